@@ -1,0 +1,44 @@
+# Helpers that give every subsystem the same shape.
+#
+# grandisor_library(NAME <target> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+#   A static library whose public headers live in <dir>/include.
+# grandisor_test(NAME <target> LABEL <subsystem> SOURCES ... [LIBS ...] [ENVIRONMENT ...])
+#   A GoogleTest executable whose cases are registered with CTest one by one,
+#   labelled by subsystem.
+# grandisor_benchmark(NAME <target> SOURCES ... [LIBS ...])
+#   A Google Benchmark executable (built, not run by CTest).
+
+function(grandisor_library)
+  cmake_parse_arguments(A "" "NAME" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  add_library(${A_NAME} STATIC ${A_SOURCES})
+  target_include_directories(${A_NAME} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include")
+  target_link_libraries(${A_NAME} PUBLIC ${A_PUBLIC_LIBS} PRIVATE grandisor_warnings ${A_PRIVATE_LIBS})
+endfunction()
+
+function(grandisor_test)
+  if(NOT GRANDISOR_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 300)
+  endif()
+  add_executable(${A_NAME} ${A_SOURCES})
+  target_link_libraries(${A_NAME} PRIVATE grandisor_warnings GTest::gtest GTest::gmock GTest::gtest_main ${A_LIBS})
+  set_target_properties(${A_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  gtest_discover_tests(${A_NAME}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
+    PROPERTIES LABELS "${A_LABEL}" TIMEOUT ${A_TIMEOUT}
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GRANDISOR_SOURCE_DIR=${CMAKE_SOURCE_DIR};GRANDISOR_BINARY_DIR=${CMAKE_BINARY_DIR};${A_ENVIRONMENT}")
+endfunction()
+
+function(grandisor_benchmark)
+  if(NOT GRANDISOR_BUILD_BENCHMARKS)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${A_NAME} ${A_SOURCES})
+  target_link_libraries(${A_NAME} PRIVATE grandisor_warnings benchmark::benchmark ${A_LIBS})
+  set_target_properties(${A_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
+endfunction()
