@@ -192,7 +192,9 @@ TEST_F(LoggingTest, RejectedPiecesAppearInOneCriticalLine)
     const std::string text = log();
     const auto lines = linesContaining(text, "Errors during Logger initialization:");
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_TRUE(contains(lines[0], "[crt] [default] Errors during Logger initialization: \"Logger ERROR:")) << lines[0];
+    // Debug builds of the library add the location of the report.
+    EXPECT_TRUE(std::regex_search(lines[0], std::regex(R"(\[crt\] \[default\] (\[.*\] )?Errors during Logger initialization: "Logger ERROR:)")))
+        << lines[0];
     for (const char* piece : {"noequal", "a=b=debug", "a*b=debug", "a**=debug", "lib.kernel=Debug"})
         EXPECT_TRUE(contains(lines[0], std::string("LogRule::parse() failed on \\\"") + piece + "\\\"")) << piece;
     EXPECT_EQ(headerRules(text), (std::vector<std::string>{"*=critical", "qt*=info", "lib.cmm=debug"}));
