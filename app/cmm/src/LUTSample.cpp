@@ -18,7 +18,6 @@ bool cLUT::Sample(SampleCallback callback, void* cargo, uint32_t sampleFlags)
                             && (flags & kOutputCurves) && CurveSetUsable(kOutputCurves);
     const bool store = !(sampleFlags & kSampleInspectOnly);
     const int32_t points = grid.gridPoints;
-    const float step = 65535.0f / float(points - 1);
 
     // Grid indices of the current node, input 0 slowest: an odometer instead of a division
     // per input and node.
@@ -28,7 +27,7 @@ bool cLUT::Sample(SampleCallback callback, void* cargo, uint32_t sampleFlags)
         uint16_t in[kMaxChannels] = {};
         uint16_t out[kMaxChannels] = {};
         for (int j = 0; j < nIn; ++j) {
-            in[j] = RoundToU16(float(index[j]) * step);
+            in[j] = RoundToU16(float(index[j]) * 65535.0f / float(points - 1));
             if (throughInput)
                 in[j] = ReverseEvalCurve16(inputCurves.domain, in[j],
                                            inputCurves.curves[j].table.data());

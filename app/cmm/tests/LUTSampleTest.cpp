@@ -154,7 +154,8 @@ TEST(LUTSample, PatchNode)
     lut.PatchNode(between, value, 3, 3);
     const uint16_t zero[] = {0, 0, 0};
     lut.PatchNode(zero, value, 0, 3); // nothing to store
-    lut.PatchNode(zero, value, 3, 5); // more inputs than the table has
+    const uint16_t zero4[] = {0, 0, 0, 0};
+    lut.PatchNode(zero4, value, 3, 4); // more inputs than the table has
     EXPECT_TRUE(std::equal(before.begin(), before.end(), lut.Table().begin()));
 
     // Count beyond the outputs stores only the outputs: the next node stays.
