@@ -273,6 +273,9 @@ void cLUT::SetCurves(int kind, const sCurve* curves)
 
 void cLUT::SetMatrix(uint32_t stage, const int32_t matrix[9], const int32_t offsets[3])
 {
+    // A 3 x 3 stage needs three channels on its side.
+    if ((stage == kOutputMatrix ? nOut : nIn) < 3)
+        return;
     if (stage == kPreMatrix) {
         if (!IsIdentityMatrix(matrix)) {
             flags |= kPreMatrix;

@@ -154,6 +154,13 @@ TEST(LUT, PreMatrixAndInputMode)
     lut.SetMatrix(cLUT::kPreMatrix, kIdentity, nullptr);
     EXPECT_EQ(lut.Flags(), 0u);
     EXPECT_EQ(lut.Matrix(cLUT::kPreMatrix)[0], 0x10000);
+
+    cLUT gray(0, 1, 3);
+    gray.SetMatrix(cLUT::kPreMatrix, half, nullptr);
+    gray.SetMatrix(cLUT::kInputMatrix, half, kNoOffsets);
+    EXPECT_EQ(gray.Flags(), 0u);
+    gray.SetMatrix(cLUT::kOutputMatrix, half, kNoOffsets);
+    EXPECT_EQ(gray.Flags(), uint32_t(cLUT::kOutputMatrix));
 }
 
 // Every specialised evaluator gives exactly what the general chain gives: an identity

@@ -92,7 +92,8 @@ public:
     void SetCurves(int kind, const sCurve* curves);
     // stage kPreMatrix (offsets unused, may be null), kInputMatrix or kOutputMatrix: 9 s15.16
     // values (0x10000 = 1.0), 3 offsets of the same scale. An identity matrix (within 1e-4)
-    // without offsets removes the stage. Other stages change nothing.
+    // without offsets removes the stage. Other stages, and a side with fewer than three
+    // channels, change nothing.
     void SetMatrix(uint32_t stage, const int32_t matrix[9], const int32_t offsets[3]);
     // Installs the Lab re-encoding stages given in `stages` (kInputLabV2ToV4,
     // kOutputLabV4ToV2) and removes the other one; a stage needs at least three channels on
