@@ -83,6 +83,21 @@ public:
     png_infop info = nullptr;
 };
 
+png_uint_32 pixelsPerMetre(double dpi)
+{
+    const double ppm = std::round(dpi / metresPerInch);
+    return ppm < 1.0 ? 1u : ppm > 2147483647.0 ? 2147483647u : static_cast<png_uint_32>(ppm);
+}
+
+// pHYs counts pixels per metre, so a whole dpi value comes back slightly off (72 dpi is
+// 2835 per metre, 72.009 dpi); a count that is the rounding of a whole dpi reads as that.
+double dpiFromPixelsPerMetre(png_uint_32 ppm)
+{
+    const double dpi = ppm * metresPerInch;
+    const double whole = std::round(dpi);
+    return whole >= 1.0 && pixelsPerMetre(whole) == ppm ? whole : dpi;
+}
+
 struct PngHeader {
     png_uint_32 width = 0;
     png_uint_32 height = 0;
@@ -132,7 +147,7 @@ bool readHeader(PngReader& r, std::FILE* file, PngHeader& header, std::vector<st
     png_uint_32 y = 0;
     int unit = 0;
     if (png_get_pHYs(r.png, r.info, &x, &y, &unit) && unit == PNG_RESOLUTION_METER && x > 0 && y > 0)
-        header.resolution = {x * metresPerInch, y * metresPerInch};
+        header.resolution = {dpiFromPixelsPerMetre(x), dpiFromPixelsPerMetre(y)};
     return true;
 }
 
@@ -178,12 +193,6 @@ bool writeAll(PngWriter& w, std::FILE* file, const PngOutput& out, png_bytepp ro
     png_write_image(w.png, rows);
     png_write_end(w.png, w.info);
     return true;
-}
-
-png_uint_32 pixelsPerMetre(double dpi)
-{
-    const double ppm = std::round(dpi / metresPerInch);
-    return ppm < 1.0 ? 1u : ppm > 2147483647.0 ? 2147483647u : static_cast<png_uint_32>(ppm);
 }
 
 std::vector<png_bytep> rowPointers(std::vector<std::uint8_t>& pixels, std::size_t rowBytes, std::size_t rows)

@@ -20,9 +20,8 @@ struct RoundTripCase {
     ColorMode mode;
     SampleDepth depth;
     bool alpha;
-    // Largest sample difference allowed (lossy JPEG) and resolution precision of the format.
+    // Largest sample difference allowed (lossy JPEG).
     double tolerance;
-    double resolutionPrecision;
 };
 
 std::string caseName(const testing::TestParamInfo<RoundTripCase>& info)
@@ -38,14 +37,14 @@ std::vector<RoundTripCase> roundTripCases()
     for (const bool alpha : {false, true}) {
         for (const ColorMode mode : {ColorMode::Grayscale, ColorMode::RGB})
             for (const SampleDepth depth : {SampleDepth::Bits8, SampleDepth::Bits16})
-                cases.push_back({".png", mode, depth, alpha, 0.0, 0.02}); // pHYs counts per metre
+                cases.push_back({".png", mode, depth, alpha, 0.0});
         for (const ColorMode mode : {ColorMode::Grayscale, ColorMode::RGB, ColorMode::CMYK, ColorMode::Lab})
             for (const SampleDepth depth : {SampleDepth::Bits8, SampleDepth::Bits16, SampleDepth::Float32})
                 if (isSupported(mode, depth))
-                    cases.push_back({".tif", mode, depth, alpha, 0.0, 0.0001});
+                    cases.push_back({".tif", mode, depth, alpha, 0.0});
     }
     for (const ColorMode mode : {ColorMode::Grayscale, ColorMode::RGB, ColorMode::CMYK})
-        cases.push_back({".jpg", mode, SampleDepth::Bits8, false, 12.0, 0.0});
+        cases.push_back({".jpg", mode, SampleDepth::Bits8, false, 12.0});
     return cases;
 }
 
@@ -78,8 +77,7 @@ TEST_P(ImageFileRoundTrip, KeepsSamplesProfileAndResolution)
     std::string where;
     EXPECT_TRUE(sameSamples(original, copy, c.tolerance, &where)) << where;
     EXPECT_EQ(copy.iccProfile(), original.iccProfile());
-    EXPECT_NEAR(copy.resolution().horizontal, 300.0, c.resolutionPrecision);
-    EXPECT_NEAR(copy.resolution().vertical, 150.0, c.resolutionPrecision);
+    EXPECT_EQ(copy.resolution(), (Resolution{300.0, 150.0}));
     EXPECT_EQ(copy.title(), std::string("image") + c.extension);
     EXPECT_EQ(copy.hasTransparency(), c.alpha);
     EXPECT_EQ(copy.layerCount(), c.alpha ? 1 : 0);
@@ -102,6 +100,43 @@ TEST(ImageFile, JpegLossStaysSmallOnSmoothImages)
     for (std::size_t i = 0; i < a.size(); ++i)
         sum += std::abs(int(a[i]) - int(b[i]));
     EXPECT_LT(sum / double(a.size()), 1.5);
+}
+
+TEST(ImageFile, PngResolutionKeepsFractionalDpi)
+{
+    TempDir dir;
+    Document d(2, 2, ColorMode::RGB, SampleDepth::Bits8, false);
+    d.setResolution({118.11, 72.0}); // 4650 per metre: no whole dpi
+    writeImageFile(d, dir.file("r.png"));
+    const Resolution r = readImageFile(dir.file("r.png")).resolution();
+    EXPECT_NEAR(r.horizontal, 118.11, 0.001);
+    EXPECT_NE(r.horizontal, 118.0);
+    EXPECT_EQ(r.vertical, 72.0);
+}
+
+TEST(ImageFile, PaletteAndInterlacedPngsAreExpanded)
+{
+    TempDir dir;
+    // Two palette entries, the second fully transparent; four pixels 0 1 1 0, interlaced.
+    writeRawPalettePng(dir.file("p.png"), {{255, 0, 0}, {0, 0, 255}}, {255, 0}, {0, 1, 1, 0}, 2, 2);
+    const Document d = readImageFile(dir.file("p.png"));
+    ASSERT_EQ(d.mode(), ColorMode::RGB);
+    ASSERT_EQ(d.depth(), SampleDepth::Bits8);
+    ASSERT_TRUE(d.hasTransparency());
+    std::vector<std::uint8_t> pixels(16);
+    d.readRect(d.bounds(), 0, 3, pixels.data(), 8);
+    const std::vector<std::uint8_t> expected{255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 255, 0, 255, 0, 0, 255};
+    EXPECT_EQ(pixels, expected);
+}
+
+TEST(ImageFile, BundledSampleIsA16BitRgbPicture)
+{
+    const Document d = readImageFile(SAMPLE_IMAGE_PATH);
+    EXPECT_EQ(d.width(), 320);
+    EXPECT_EQ(d.height(), 240);
+    EXPECT_EQ(d.mode(), ColorMode::RGB);
+    EXPECT_EQ(d.depth(), SampleDepth::Bits16);
+    EXPECT_FALSE(d.hasTransparency());
 }
 
 TEST(ImageFile, MissingResolutionMeans72Dpi)

@@ -62,6 +62,31 @@ void writeRawPng16Gray(const std::string& path, const std::vector<std::uint16_t>
     png_destroy_write_struct(&png, &info);
 }
 
+void writeRawPalettePng(const std::string& path, const std::vector<std::array<std::uint8_t, 3>>& palette,
+                        const std::vector<std::uint8_t>& alphas, const std::vector<std::uint8_t>& indices,
+                        std::uint32_t width, std::uint32_t height)
+{
+    auto file = openFile(path, "wb");
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file.get());
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_ADAM7,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_color> colours;
+    for (const auto& c : palette)
+        colours.push_back({c[0], c[1], c[2]});
+    png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
+    png_set_tRNS(png, info, alphas.data(), static_cast<int>(alphas.size()), nullptr);
+    png_write_info(png, info);
+    std::vector<std::uint8_t> pixels(indices);
+    std::vector<png_bytep> rows;
+    for (std::uint32_t y = 0; y < height; ++y)
+        rows.push_back(pixels.data() + std::size_t{y} * width);
+    png_write_image(png, rows.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+}
+
 void writePngHeaderOnly(const std::string& path, std::uint32_t width, std::uint32_t height)
 {
     std::vector<std::uint8_t> out{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};

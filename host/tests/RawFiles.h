@@ -2,6 +2,7 @@
 // Image files written and read straight through libpng, libtiff and libjpeg, bypassing the
 // host's conversions: the independent reference for the sample conventions.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,6 +11,12 @@ namespace Vemra::Host::Testing {
 
 // A 16-bit grayscale PNG with the given samples in one row.
 void writeRawPng16Gray(const std::string& path, const std::vector<std::uint16_t>& samples);
+
+// An 8-bit palette PNG, Adam7-interlaced, with a tRNS chunk of `alphas` (may be shorter
+// than the palette) and one palette index per pixel.
+void writeRawPalettePng(const std::string& path, const std::vector<std::array<std::uint8_t, 3>>& palette,
+                        const std::vector<std::uint8_t>& alphas, const std::vector<std::uint8_t>& indices,
+                        std::uint32_t width, std::uint32_t height);
 
 // A PNG of `width` x `height` with only an IHDR and an empty IDAT chunk: enough for a
 // reader to learn the size and nothing more.
