@@ -31,11 +31,11 @@ void StdioFile::close(const std::string& shownPath)
         throw ImageFileError(shownPath, std::string("write failed: ") + std::strerror(errno));
 }
 
-std::vector<std::uint8_t> interleavedPixels(const Document& document)
+SampleBuffer interleavedPixels(const Document& document)
 {
     const auto rowBytes = static_cast<std::ptrdiff_t>(document.width()) * document.planeCount()
                           * document.bytesPerSample();
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(document.height()));
+    SampleBuffer pixels(static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(document.height()));
     document.readRect(document.bounds(), 0, document.planeCount() - 1, pixels.data(), rowBytes);
     return pixels;
 }

@@ -37,7 +37,7 @@ private:
 };
 
 // The document's pixels, planes 0..n-1 interleaved, rows without padding.
-std::vector<std::uint8_t> interleavedPixels(const Document& document);
+SampleBuffer interleavedPixels(const Document& document);
 
 // A new document for a file's image; a size beyond the document limits or an unsupported
 // mode/depth pair becomes an ImageFileError naming the file.

@@ -137,7 +137,7 @@ Document::Document(int width, int height, ColorMode mode, SampleDepth depth, boo
         throw std::invalid_argument(std::string("Document: ") + colorModeName(mode) + " has no "
                                     + std::to_string(static_cast<int>(depth)) + "-bit samples");
     checkDocumentSize(width, height, "Document");
-    samples.assign(planeSize() * static_cast<std::size_t>(planeCount()), 0);
+    samples = SampleBuffer(planeSize() * static_cast<std::size_t>(planeCount()));
 }
 
 std::size_t Document::planeSize() const

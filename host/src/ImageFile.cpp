@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <random>
 
 #include <fcntl.h>
@@ -175,10 +176,15 @@ bool canWrite(ImageFormat format, const Document& document, std::string* reason)
 
 Document readImageFile(const std::string& path)
 {
-    switch (sniffFormat(path)) {
-    case ImageFormat::PNG: return detail::readPng(path);
-    case ImageFormat::TIFF: return detail::readTiff(path);
-    case ImageFormat::JPEG: return detail::readJpeg(path);
+    const ImageFormat format = sniffFormat(path);
+    try {
+        switch (format) {
+        case ImageFormat::PNG: return detail::readPng(path);
+        case ImageFormat::TIFF: return detail::readTiff(path);
+        case ImageFormat::JPEG: return detail::readJpeg(path);
+        }
+    } catch (const std::bad_alloc&) {
+        throw ImageFileError(path, "not enough memory to read the image");
     }
     throw ImageFileError(path, "unknown format");
 }
@@ -193,10 +199,14 @@ void writeImageFile(const Document& document, const std::string& path, const Wri
         throw ImageFileError(path, "JPEG quality " + std::to_string(options.jpegQuality) + " outside 1..100");
 
     TemporaryOutput output(path);
-    switch (format) {
-    case ImageFormat::PNG: detail::writePng(document, output.file(), path); break;
-    case ImageFormat::TIFF: detail::writeTiff(document, output.file(), path); break;
-    case ImageFormat::JPEG: detail::writeJpeg(document, output.file(), path, options.jpegQuality); break;
+    try {
+        switch (format) {
+        case ImageFormat::PNG: detail::writePng(document, output.file(), path); break;
+        case ImageFormat::TIFF: detail::writeTiff(document, output.file(), path); break;
+        case ImageFormat::JPEG: detail::writeJpeg(document, output.file(), path, options.jpegQuality); break;
+        }
+    } catch (const std::bad_alloc&) {
+        throw ImageFileError(path, "not enough memory to write the image");
     }
     output.commit();
 }

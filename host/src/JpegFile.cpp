@@ -199,7 +199,7 @@ std::uint16_t density(double dpi)
     return d < 1.0 ? 1 : d > 65535.0 ? 65535 : static_cast<std::uint16_t>(d);
 }
 
-std::vector<JSAMPROW> rowPointers(std::vector<std::uint8_t>& pixels, std::size_t rowBytes, std::size_t rows)
+std::vector<JSAMPROW> rowPointers(SampleBuffer& pixels, std::size_t rowBytes, std::size_t rows)
 {
     std::vector<JSAMPROW> pointers(rows);
     for (std::size_t y = 0; y < rows; ++y)
@@ -226,7 +226,7 @@ Document readJpeg(const std::string& path)
         throw ImageFileError(path, "unexpected number of JPEG components");
 
     const std::size_t rowBytes = std::size_t{header.width} * static_cast<std::size_t>(header.components);
-    std::vector<std::uint8_t> pixels(rowBytes * header.height);
+    SampleBuffer pixels(rowBytes * header.height);
     auto rows = rowPointers(pixels, rowBytes, header.height);
     if (!readRows(decompressor, rows.data()))
         throw ImageFileError(path, std::string("corrupt or truncated JPEG: ") + decompressor.error.message);

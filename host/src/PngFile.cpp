@@ -195,7 +195,7 @@ bool writeAll(PngWriter& w, std::FILE* file, const PngOutput& out, png_bytepp ro
     return true;
 }
 
-std::vector<png_bytep> rowPointers(std::vector<std::uint8_t>& pixels, std::size_t rowBytes, std::size_t rows)
+std::vector<png_bytep> rowPointers(SampleBuffer& pixels, std::size_t rowBytes, std::size_t rows)
 {
     std::vector<png_bytep> pointers(rows);
     for (std::size_t y = 0; y < rows; ++y)
@@ -220,7 +220,7 @@ Document readPng(const std::string& path)
     Document document = newDocument(path, header.width, header.height,
                                     colour ? ColorMode::RGB : ColorMode::Grayscale, depth, alpha);
 
-    std::vector<std::uint8_t> pixels(header.rowBytes * header.height);
+    SampleBuffer pixels(header.rowBytes * header.height);
     auto rows = rowPointers(pixels, header.rowBytes, header.height);
     if (!readRows(reader, rows.data()))
         throw ImageFileError(path, std::string("corrupt or truncated PNG: ") + reader.messages.error);

@@ -181,7 +181,7 @@ void placeChunk(std::size_t sampleBytes, const std::uint8_t* chunk, std::size_t 
 }
 
 // Decodes every strip or tile into `image` (width x height pixels of `keep` samples).
-void readPixels(TIFF* tiff, const TiffLayout& layout, std::size_t keep, std::vector<std::uint8_t>& image,
+void readPixels(TIFF* tiff, const TiffLayout& layout, std::size_t keep, SampleBuffer& image,
                 TiffMessages& messages, const std::string& path)
 {
     const bool tiled = TIFFIsTiled(tiff) != 0;
@@ -284,7 +284,7 @@ Document readTiff(const std::string& path)
 
     const std::size_t keep = static_cast<std::size_t>(document.planeCount());
     const std::size_t pixelCount = std::size_t{layout.width} * layout.height;
-    std::vector<std::uint8_t> image(pixelCount * keep * static_cast<std::size_t>(document.bytesPerSample()));
+    SampleBuffer image(pixelCount * keep * static_cast<std::size_t>(document.bytesPerSample()));
     readPixels(tiff.get(), layout, keep, image, messages, path);
 
     if (layout.associatedAlpha)

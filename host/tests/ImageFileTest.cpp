@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 
 using namespace Vemra::Host;
 using namespace Vemra::Host::Testing;
@@ -416,6 +417,50 @@ TEST(ImageFile, HugeDimensionsAreRefusedBeforeAllocating)
     t.writePixels = false;
     writeRawTiff(dir.file("big.tif"), t);
     expectFileError([&] { readImageFile(dir.file("big.tif")); }, dir.file("big.tif"), "exceeds the limit");
+}
+
+// A header within the limits but without the data behind it fails at the data, having
+// committed no memory for the pixels it never got.
+TEST(ImageFile, LargeHeaderWithoutDataFailsAtTheData)
+{
+    TempDir dir;
+    RawTiff t;
+    t.width = 40000;
+    t.height = 40000;
+    t.samplesPerPixel = 3;
+    t.photometric = PHOTOMETRIC_RGB;
+    t.writePixels = false;
+    writeRawTiff(dir.file("hollow.tif"), t);
+    expectFileError([&] { readImageFile(dir.file("hollow.tif")); }, dir.file("hollow.tif"), "");
+}
+
+// Damaged files end in an error or, where the damage is only in the pixels, in a picture;
+// never in a crash (run under the sanitizers to see reads out of bounds).
+TEST(ImageFile, RandomDamageNeverCrashes)
+{
+    TempDir dir;
+    std::mt19937 random(20261216);
+    for (const char* name : {"f.png", "f.tif", "f.jpg"}) {
+        Document d(24, 16, ColorMode::RGB, SampleDepth::Bits8, false);
+        fillSmooth(d);
+        d.setIccProfile(makeIccProfile(ColorMode::RGB, 64));
+        writeImageFile(d, dir.file(name));
+        const auto original = readBytes(dir.file(name));
+        for (int round = 0; round < 60; ++round) {
+            auto bytes = original;
+            const int flips = 1 + static_cast<int>(random() % 4);
+            for (int i = 0; i < flips; ++i)
+                bytes[random() % bytes.size()] ^= static_cast<std::uint8_t>(1u << (random() % 8));
+            const std::string damaged = dir.file(std::string("damaged-") + name);
+            writeBytes(damaged, bytes);
+            try {
+                const Document copy = readImageFile(damaged);
+                EXPECT_GT(copy.width(), 0);
+            } catch (const ImageFileError& e) {
+                EXPECT_EQ(std::string(e.what()).rfind(damaged + ": ", 0), 0u) << e.what();
+            }
+        }
+    }
 }
 
 TEST(ImageFile, FormatsRefuseWhatTheyCannotHold)

@@ -16,13 +16,15 @@
 //   0 transparent .. max opaque.
 //
 // Storage is planar: each plane is width x height samples, rows top to bottom without
-// padding, in native byte order. The block filter's rectangles of chosen planes go through
+// padding, in native byte order, in one SampleBuffer (memory is committed as it is written). The block filter's rectangles of chosen planes go through
 // `readRect` / `writeRect`, which interleave or de-interleave them.
 //
 // Threading: a value type with no shared state; one object must not be changed from two
 // threads at once.
 // Failures: invalid arguments throw std::invalid_argument; sizes beyond the limits below
 // throw std::length_error; both name the operation and the reason.
+
+#include "host/SampleBuffer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -159,7 +161,7 @@ private:
     std::string name;
     int layers;
     bool background;
-    std::vector<std::uint8_t> samples;
+    SampleBuffer samples;
 };
 
 template <class T> std::span<T> Document::plane(int index)
