@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <csetjmp>
+#include <memory>
 
 namespace Vemra::Host::detail {
 
@@ -87,6 +88,10 @@ public:
     bool created = false;
 };
 
+struct FreeBytes {
+    void operator()(JOCTET* p) const { std::free(p); }
+};
+
 struct JpegHeader {
     unsigned width = 0;
     unsigned height = 0;
@@ -120,8 +125,9 @@ bool readHeader(JpegDecompressor& d, std::FILE* file, JpegHeader& header, std::v
     JOCTET* data = nullptr;
     unsigned int length = 0;
     if (jpeg_read_icc_profile(&d.info, &data, &length)) {
+        // No libjpeg call while the owner lives, so no longjmp can skip its destructor.
+        const std::unique_ptr<JOCTET, FreeBytes> owned(data);
         profile.assign(data, data + length);
-        std::free(data);
     }
     header.adobeInverted = d.info.saw_Adobe_marker;
     if (d.info.density_unit == 1 || d.info.density_unit == 2) {
