@@ -113,10 +113,11 @@ TEST_F(ApplicationTest, DialogFromAWorkerReturnsThePressedButton)
 TEST_F(ApplicationTest, DialogParentIsTheLargestVisibleWindow)
 {
     EXPECT_EQ(app->find_dialog_parent(), nullptr);
+    // Qt lists top-level widgets in no fixed order, so one window is larger both ways.
     QWidget first;
     QWidget second;
     first.resize(800, 600);
-    second.resize(1000, 400);
+    second.resize(1000, 700);
     first.show();
     second.show();
     EXPECT_EQ(app->find_dialog_parent(), &second);
