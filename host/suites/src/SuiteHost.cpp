@@ -2,6 +2,7 @@
 
 #include "SuiteSupport.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -58,11 +59,17 @@ PIBoolean basicIsEqual(const char* token1, const char* token2)
     return std::strcmp(token1, token2) == 0;
 }
 
+// No object may exceed PTRDIFF_MAX bytes; larger requests fail without asking the heap.
+bool blockSizeAllowed(size_t size)
+{
+    return size <= size_t(PTRDIFF_MAX);
+}
+
 SPErr basicAllocateBlock(size_t size, void** block)
 {
     if (!block)
         return kSPBadParameterError;
-    *block = std::malloc(size == 0 ? 1 : size);
+    *block = blockSizeAllowed(size) ? std::malloc(size == 0 ? 1 : size) : nullptr;
     return *block ? kSPNoError : kSPOutOfMemoryError;
 }
 
@@ -77,7 +84,7 @@ SPErr basicReallocateBlock(void* block, size_t newSize, void** newBlock)
     if (!newBlock)
         return kSPBadParameterError;
     // On failure the old block stays valid and stays the caller's.
-    *newBlock = std::realloc(block, newSize == 0 ? 1 : newSize);
+    *newBlock = blockSizeAllowed(newSize) ? std::realloc(block, newSize == 0 ? 1 : newSize) : nullptr;
     return *newBlock ? kSPNoError : kSPOutOfMemoryError;
 }
 

@@ -103,6 +103,15 @@ TEST(SuiteAcquisition, BasicSuiteComparesAndAllocates)
     void* none = &block;
     EXPECT_EQ(basic->AllocateBlock(SIZE_MAX, &none), kSPOutOfMemoryError);
     EXPECT_EQ(none, nullptr);
+
+    // A failed resize keeps the old block, which stays the caller's.
+    ASSERT_EQ(basic->AllocateBlock(4, &block), kSPNoError);
+    static_cast<unsigned char*>(block)[0] = 42;
+    void* resized = &block;
+    EXPECT_EQ(basic->ReallocateBlock(block, SIZE_MAX, &resized), kSPOutOfMemoryError);
+    EXPECT_EQ(resized, nullptr);
+    EXPECT_EQ(static_cast<unsigned char*>(block)[0], 42);
+    EXPECT_EQ(basic->FreeBlock(block), kSPNoError);
     EXPECT_EQ(basic->Undefined(), kSPUnimplementedError);
 }
 
