@@ -79,6 +79,11 @@ typedef struct ColorServicesInfo {
     } selectorParameter;
 } ColorServicesInfo;
 
+/* Callers check infoSize against 56: keep the struct at that size on 64-bit systems. */
+#if UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu
+typedef char PIColorServicesInfoSizeCheck[sizeof(ColorServicesInfo) == 56 ? 1 : -1];
+#endif
+
 typedef OSErr (*ColorServicesProc)(ColorServicesInfo* info);
 
 /* Buffer procs: version 2, five procs counted, eight slots. */
