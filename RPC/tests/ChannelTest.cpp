@@ -43,7 +43,7 @@ int slaveConversation(const std::string& path, uint64_t bytes)
 
     const SizeRequest request{.bytes = bytes};
     slave.send_message(S2M_LoadHandleMemory, request);
-    std::vector<std::byte> received(bytes);
+    Buffer received(bytes);
     if (bytes > 0) {
         ok = slave.receive_data_block(received.data(), bytes) && ok;
         ok = ok && received == pattern(bytes, Seed);
@@ -105,7 +105,7 @@ TEST_P(Channel, StreamsArriveByteExactBothWays)
     call.hasActionParameters = 1;
     ASSERT_TRUE(master.send_message(M2S_Automation, call));
 
-    const std::vector<std::byte> expected = pattern(bytes, Seed);
+    const Buffer expected = pattern(bytes, Seed);
     bool echoedExactly = false;
     AutomationFinishMsg finish;
     for (bool serving = true; serving;) {
@@ -119,7 +119,7 @@ TEST_P(Channel, StreamsArriveByteExactBothWays)
             break;
         case S2M_StoreHandleMemory: {
             master.load(request);
-            std::vector<std::byte> echo(request.bytes);
+            Buffer echo(request.bytes);
             if (request.bytes > 0) {
                 ASSERT_TRUE(master.send_message(M2S_ClearToSend, nullptr, 0));
                 ASSERT_TRUE(master.receive_data_block(echo.data(), request.bytes));

@@ -93,19 +93,17 @@ void ForkedProcess::kill(int signal)
         ::kill(processId, signal);
 }
 
-std::vector<std::byte> pattern(size_t size, uint32_t seed)
+Buffer pattern(size_t size, uint32_t seed)
 {
-    std::vector<std::byte> bytes(size);
+    Buffer bytes(size);
+    auto* words = reinterpret_cast<uint64_t*>(bytes.data());
     uint64_t x = 0x9E3779B97F4A7C15ull ^ seed;
-    size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
+    for (size_t i = 0; i < size / 8 + 1; ++i) {
         x ^= x << 13;
         x ^= x >> 7;
         x ^= x << 17;
-        std::memcpy(bytes.data() + i, &x, 8);
+        words[i] = x;
     }
-    for (; i < size; ++i)
-        bytes[i] = static_cast<std::byte>(i * 31 + seed);
     return bytes;
 }
 

@@ -9,7 +9,9 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,8 +56,24 @@ private:
     std::optional<int> status;
 };
 
+// A byte buffer left uninitialised, so large streams cost no extra pass.
+class Buffer {
+public:
+    explicit Buffer(size_t size) : words(new uint64_t[size / 8 + 1]), length(size) {}
+    std::byte* data() const { return reinterpret_cast<std::byte*>(words.get()); }
+    size_t size() const { return length; }
+    bool operator==(const Buffer& other) const
+    {
+        return length == other.length && std::memcmp(data(), other.data(), length) == 0;
+    }
+
+private:
+    std::unique_ptr<uint64_t[]> words;
+    size_t length;
+};
+
 // Reproducible bytes for stream checks.
-std::vector<std::byte> pattern(size_t size, uint32_t seed);
+Buffer pattern(size_t size, uint32_t seed);
 
 // Request record of the test conversation: a stream size.
 struct SizeRequest {
