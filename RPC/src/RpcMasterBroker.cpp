@@ -213,7 +213,7 @@ bool RpcMasterBroker::receive_data_block(void* destination, uint64_t size)
         MASTER_CHECK(block == expected, "pad()->get_msg_block() == block_number",
                      numbers("block %lld, expected %lld", block, expected));
         if (n > remaining) {
-            rpc_log_always("receive_data_block: expected %d bytes of %d, block_size %d\n", static_cast<int>(remaining),
+            rpc_log_banner("receive_data_block: expected %d bytes of %d, block_size %d\n", static_cast<int>(remaining),
                            static_cast<int>(size), static_cast<int>(n));
             MASTER_CHECK(false, "block_size <= size",
                          numbers("block of %lld bytes, %lld remain of the stream", n,

@@ -198,6 +198,8 @@ bool RpcSlaveBroker::send_data_block(const void* source, uint64_t size)
     if (size > RpcMsgPad::MaxDataStreamSize)
         throw std::runtime_error("RpcSlaveBroker: data size > RpcMsgPad::MaxDataStreamSize");
     rpc_log("sending data stream (size:%d)\n", static_cast<int>(size));
+    if (size == 0)
+        return true;
     RpcMsgPad p = pad();
     const auto* in = static_cast<const std::byte*>(source);
     uint64_t remaining = size;
