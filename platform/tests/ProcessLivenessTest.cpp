@@ -52,30 +52,34 @@ TEST(ProcessLiveness, ChildRunsThenZombieThenGone)
 TEST(ProcessLiveness, ParentDeathSignalReachesOrphan)
 {
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-    int report[2];
-    ASSERT_EQ(::pipe(report), 0);
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
 
+    // The grandchild reports its pid and whether it is armed in one write, so the
+    // report cannot interleave with anything else.
+    struct Report {
+        pid_t pid;
+        char armed;
+    };
     const pid_t parent = ::fork();
     ASSERT_GE(parent, 0);
     if (parent == 0) {
         const pid_t self = ::getpid();
-        const pid_t grandchild = ::fork();
-        if (grandchild == 0) {
-            const char armed = armParentDeathSignal(self, SIGKILL) ? 'y' : 'n';
-            (void)!::write(report[1], &armed, 1);
+        if (::fork() == 0) {
+            const Report report{::getpid(), armParentDeathSignal(self, SIGKILL) ? 'y' : 'n'};
+            (void)!::write(channel[1], &report, sizeof report);
             for (;;)
                 ::pause();
         }
-        (void)!::write(report[1], &grandchild, sizeof grandchild);
         for (;;)
             ::pause();
     }
-    ::close(report[1]);
-    pid_t grandchild = 0;
-    char armed = 0;
-    ASSERT_EQ(::read(report[0], &grandchild, sizeof grandchild), static_cast<ssize_t>(sizeof grandchild));
-    ASSERT_EQ(::read(report[0], &armed, 1), 1);
-    ::close(report[0]);
+    ::close(channel[1]);
+    Report received{};
+    ASSERT_EQ(::read(channel[0], &received, sizeof received), static_cast<ssize_t>(sizeof received));
+    ::close(channel[0]);
+    const pid_t grandchild = received.pid;
+    const char armed = received.armed;
     EXPECT_EQ(armed, 'y');
 
     ::kill(parent, SIGKILL);
