@@ -55,7 +55,8 @@ struct Rig {
     {
         master.initBroker(folder.channelPath(), mode);
         slave.initBroker(folder.channelPath());
-        slave.setReplyTimeout(std::chrono::milliseconds(300));
+        // Long enough that a slow peer thread never looks like a silent one.
+        slave.setReplyTimeout(std::chrono::seconds(20));
     }
 
     TempFolder folder;
@@ -201,8 +202,12 @@ const std::vector<Case<RpcSlaveBroker>> slaveCases = {
      "RpcSlaveBroker: Synchronization error", Kind::Runtime},
     {"HostFailureWord", [](auto& s) { s.send_message(S2M_Progress, nullptr, 0); }, {setHeaderWord(36, 1, false)},
      "Fatal error in host process\nCan't continue", Kind::Runtime},
-    {"NoAnswer", [](auto& s) { s.send_message(S2M_Progress, nullptr, 0); }, {silence()}, "RpcSlaveBroker: Timeout",
-     Kind::Runtime},
+    {"NoAnswer",
+     [](auto& s) {
+         s.setReplyTimeout(std::chrono::milliseconds(200));
+         s.send_message(S2M_Progress, nullptr, 0);
+     },
+     {silence()}, "RpcSlaveBroker: Timeout", Kind::Runtime},
     {"StopFoundBeforeSend",
      [](auto& s) {
          s.pad().set_message_code(M2S_Stop);
