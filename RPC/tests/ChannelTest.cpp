@@ -145,6 +145,9 @@ TEST_P(Channel, StreamsArriveByteExactBothWays)
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFEXITED(*status));
     EXPECT_EQ(WEXITSTATUS(*status), 0);
+    // Every wake-up was taken exactly once.
+    EXPECT_EQ(master.pad().flag_master().load(), 0);
+    EXPECT_EQ(master.pad().flag_slave().load(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, Channel,
