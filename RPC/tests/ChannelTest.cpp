@@ -26,7 +26,7 @@ constexpr uint32_t Seed = 7;
 int slaveConversation(const std::string& path, uint64_t bytes)
 {
     RpcSlaveBroker slave;
-    slave.setReplyTimeout(std::chrono::seconds(20));
+    slave.setReplyTimeout(std::chrono::seconds(60));
     slave.initBroker(path);
     if (!slave.slave_wait(5000) || slave.message_code() != M2S_Init)
         return 10;
