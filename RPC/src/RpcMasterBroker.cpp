@@ -1,11 +1,11 @@
 #include "rpc/RpcMasterBroker.h"
 
 #include "ProtocolCheck.h"
+#include "SemaphoreWait.h"
 #include "SpinFlag.h"
 #include "rpc/ChannelLocation.h"
 #include "rpc/ChannelLog.h"
 
-#include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <boost/interprocess/permissions.hpp>
 #include <boost/interprocess/sync/named_semaphore.hpp>
 #include <sched.h>
@@ -362,8 +362,7 @@ bool RpcMasterBroker::timedWaitMaster(int ms)
         return timed_flag_master(ms);
     if (!masterSemaphore)
         return false;
-    const auto deadline = boost::posix_time::microsec_clock::universal_time() + boost::posix_time::milliseconds(ms);
-    return masterSemaphore->timed_wait(deadline);
+    return detail::timedWaitSemaphore(*masterSemaphore, ms);
 }
 
 bool RpcMasterBroker::tryWaitMaster()

@@ -1,12 +1,12 @@
 #include "rpc/RpcSlaveBroker.h"
 
 #include "ProtocolCheck.h"
+#include "SemaphoreWait.h"
 #include "SpinFlag.h"
 #include "platform/ProcessLiveness.h"
 #include "rpc/ChannelLocation.h"
 #include "rpc/ChannelLog.h"
 
-#include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <boost/interprocess/sync/named_semaphore.hpp>
 #include <sched.h>
 
@@ -30,12 +30,6 @@ std::string numbers(const char* format, long long a, long long b = 0)
     char text[128];
     std::snprintf(text, sizeof text, format, a, b);
     return text;
-}
-
-bool timedWait(ipc::named_semaphore& semaphore, int ms)
-{
-    const auto deadline = boost::posix_time::microsec_clock::universal_time() + boost::posix_time::milliseconds(ms);
-    return semaphore.timed_wait(deadline);
 }
 
 } // namespace
@@ -227,7 +221,7 @@ bool RpcSlaveBroker::waitSlave(int ms)
 {
     if (pad().wake_mode() == WakeMode::SpinLock)
         return timed_flag_slave(ms);
-    return slaveSemaphore && timedWait(*slaveSemaphore, ms);
+    return slaveSemaphore && detail::timedWaitSemaphore(*slaveSemaphore, ms);
 }
 
 void RpcSlaveBroker::postMaster()

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -92,6 +95,41 @@ TEST(InProcessChannel, IgnoreFlagOutlastsTheTimeout)
     ends.master.disconnectFromChild();
     program.join();
     EXPECT_TRUE(answered);
+}
+
+void noteSignal(int) {}
+
+// sem_timedwait is never restarted after a signal handler; the host may run handlers
+// (SIGCHLD, timers) at any time, and a wait must simply go on.
+TEST(InProcessChannel, WaitsGoOnThroughSignals)
+{
+    struct sigaction action {};
+    action.sa_handler = noteSignal;
+    sigemptyset(&action.sa_mask);
+    struct sigaction previous {};
+    ASSERT_EQ(::sigaction(SIGUSR1, &action, &previous), 0);
+
+    Ends ends(WakeMode::Semaphore);
+    ends.slave.setReplyTimeout(std::chrono::seconds(5));
+    const pthread_t masterThread = ::pthread_self();
+    std::thread program([&] {
+        try {
+            ends.answerHello();
+            for (int i = 0; i < 50; ++i) {
+                ::pthread_kill(masterThread, SIGUSR1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            ends.slave.send_message(S2M_AutomationFinish, AutomationFinishMsg{});
+        } catch (const std::exception&) {
+            // The master gave up; its failure is reported below.
+        }
+    });
+    ASSERT_TRUE(ends.master.connectToChild());
+    EXPECT_NO_THROW(EXPECT_TRUE(ends.master.send_message(M2S_Automation, AutomationCallMsg{})));
+    EXPECT_EQ(ends.master.message_code(), uint32_t{S2M_AutomationFinish});
+    ends.master.disconnectFromChild();
+    program.join();
+    ::sigaction(SIGUSR1, &previous, nullptr);
 }
 
 TEST(InProcessChannel, EmptyStreamsMoveNothing)
