@@ -58,8 +58,24 @@ bool RpcSlaveBroker::initBroker(const std::string& path)
 
     file = MappedFileImpl::openSlave(path);
     rpc_log("RpcSlaveBroker::initBroker(), file mapped\n");
+    // A channel refused half-way is given up whole, so that a later call starts afresh
+    // instead of finding a mapping without its semaphores.
+    try {
+        attachToPad(path);
+    } catch (...) {
+        doneBroker();
+        throw;
+    }
+    return true;
+}
+
+void RpcSlaveBroker::attachToPad(const std::string& path)
+{
     const RpcMsgPad p = pad();
-    if (p.wake_mode() == WakeMode::Semaphore) {
+    // The mode is read once: a later change of the spin byte must not leave us posting
+    // semaphores we never opened.
+    mode = p.wake_mode();
+    if (mode == WakeMode::Semaphore) {
         masterSemaphore = std::make_unique<ipc::named_semaphore>(ipc::open_only, masterSemaphoreName(path).c_str());
         slaveSemaphore = std::make_unique<ipc::named_semaphore>(ipc::open_only, slaveSemaphoreName(path).c_str());
     }
@@ -78,7 +94,6 @@ bool RpcSlaveBroker::initBroker(const std::string& path)
                       static_cast<int>(p.get_version()), static_cast<int>(RpcDataVersion));
         throw std::runtime_error(text);
     }
-    return true;
 }
 
 void RpcSlaveBroker::doneBroker()
@@ -219,16 +234,16 @@ bool RpcSlaveBroker::slave_wait(int ms)
 
 bool RpcSlaveBroker::waitSlave(int ms)
 {
-    if (pad().wake_mode() == WakeMode::SpinLock)
+    if (mode == WakeMode::SpinLock)
         return timed_flag_slave(ms);
     return slaveSemaphore && detail::timedWaitSemaphore(*slaveSemaphore, ms);
 }
 
 void RpcSlaveBroker::postMaster()
 {
-    if (pad().wake_mode() == WakeMode::SpinLock)
+    if (mode == WakeMode::SpinLock)
         post_flag_master();
-    else
+    else if (masterSemaphore)
         masterSemaphore->post();
 }
 

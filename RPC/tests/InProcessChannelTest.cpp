@@ -132,6 +132,27 @@ TEST(InProcessChannel, WaitsGoOnThroughSignals)
     ::sigaction(SIGUSR1, &previous, nullptr);
 }
 
+// The program reads the wake-up mode once; a spin byte changed later (a damaged or
+// hostile pad) must not make it post semaphores it never opened.
+TEST(InProcessChannel, ModeIsFixedWhenTheChannelIsMapped)
+{
+    Ends ends(WakeMode::SpinLock);
+    std::thread host([&] {
+        for (int answer = 0; answer < 2; ++answer) {
+            if (!ends.master.timedWaitMaster(5000))
+                return;
+            ends.master.pad().header()[40] = std::byte{0};
+            ends.master.pad().set_message_code(M2S_Void);
+            ends.master.pad().set_data_size(0);
+            ends.master.postSlave();
+        }
+    });
+    EXPECT_TRUE(ends.slave.send_message(S2M_Progress, nullptr, 0));
+    EXPECT_TRUE(ends.slave.send_message(S2M_Progress, nullptr, 0));
+    host.join();
+    EXPECT_EQ(ends.slave.wake_mode(), WakeMode::SpinLock);
+}
+
 TEST(InProcessChannel, EmptyStreamsMoveNothing)
 {
     Ends ends(WakeMode::Semaphore);

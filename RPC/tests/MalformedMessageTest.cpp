@@ -75,7 +75,7 @@ std::thread playSlave(Rig& rig, std::vector<Step> steps)
             step.write(rig.slave.pad());
             if (!step.wake)
                 continue;
-            if (rig.slave.pad().wake_mode() == WakeMode::SpinLock)
+            if (rig.slave.wake_mode() == WakeMode::SpinLock)
                 rig.slave.post_flag_master();
             else
                 rig.slave.post_master_semaphore();

@@ -144,6 +144,7 @@ TEST(SlaveBroker, RefusesChannelsItCannotUse)
         } catch (const std::runtime_error& e) {
             EXPECT_EQ(std::string(e.what()).rfind(textStart, 0), 0u) << e.what();
         }
+        EXPECT_FALSE(slave.isInitialised()) << "nothing stays open after a refusal";
     };
     expectRefusal("slave open failed");
 
@@ -163,6 +164,7 @@ TEST(SlaveBroker, RefusesChannelsItCannotUse)
     ipc::named_semaphore::remove(masterSemaphoreName(path).c_str());
     RpcSlaveBroker slave;
     EXPECT_THROW(slave.initBroker(path), ipc::interprocess_exception);
+    EXPECT_FALSE(slave.isInitialised());
 }
 
 TEST(SlaveBroker, TakesHostIdFromPad)

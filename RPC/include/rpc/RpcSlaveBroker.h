@@ -48,8 +48,8 @@ public:
     RpcSlaveBroker& operator=(const RpcSlaveBroker&) = delete;
 
     // Maps the channel, opens the semaphores (semaphore mode) and takes the host id
-    // from the pad; then checks the version (the mapping stays open for doneBroker
-    // when it throws). True, also when already done.
+    // from the pad; then checks the version. True, also when already done. When it
+    // throws, nothing stays open.
     bool initBroker(const std::string& path);
     // Closes the semaphore handles (the plug-in removes the names) and unmaps.
     void doneBroker();
@@ -85,6 +85,7 @@ public:
     bool slave_wait(int ms);
     // Wakes a master that may still wait (nothing in spin-lock mode).
     void post_master_semaphore();
+    WakeMode wake_mode() const { return mode; }
     bool is_foreign_byte_order() const { return pad().get_bo_mark() != RpcMsgPad::ByteOrderMark; }
 
     // The host-alive test: the process exists and is not a zombie.
@@ -103,6 +104,7 @@ public:
     RpcMsgPad pad() const;
 
 private:
+    void attachToPad(const std::string& path);
     bool waitSlave(int ms);
     void postMaster();
     [[noreturn]] void hostGone();
@@ -110,6 +112,7 @@ private:
     MappedFileImpl file;
     std::unique_ptr<boost::interprocess::named_semaphore> masterSemaphore;
     std::unique_ptr<boost::interprocess::named_semaphore> slaveSemaphore;
+    WakeMode mode = WakeMode::Semaphore;
     pid_t hostId = 0;
     std::chrono::milliseconds replyTimeout = DefaultReplyTimeout;
 };
