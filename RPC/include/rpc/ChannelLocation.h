@@ -1,0 +1,31 @@
+#pragma once
+// Where the channel file and its semaphores live, and their names.
+//
+// The channel file lies in a folder private to the user (mode 0700), so that no other
+// user can replace, read or pre-create it. Its name carries the host's process id,
+// so one host process has at most one channel at a time. Pure functions except
+// `ensurePrivateDirectory`; all thread-safe.
+
+#include <string>
+#include <sys/types.h>
+
+namespace Vemra::RPC {
+
+// Makes sure `path` is a directory of its own that only this user can enter: creates
+// it (and missing parents, with mode 0700) when absent; refuses a symbolic link, a
+// non-directory and a directory owned by another user; narrows the mode of our own
+// directory to 0700. Throws std::runtime_error naming the path and the reason.
+void ensurePrivateDirectory(const std::string& path);
+
+// "<directory>/vemra-%08X" with the host's process id in upper-case hexadecimal.
+std::string channelFilePath(const std::string& directory, pid_t hostPid);
+
+// The text after the last '/', and of that the text after the last '\\'.
+std::string fileBaseName(const std::string& path);
+
+// The semaphore names for a channel file: base name + "_m" (master) or "_s"
+// (slave), each with a leading '/'.
+std::string masterSemaphoreName(const std::string& channelPath);
+std::string slaveSemaphoreName(const std::string& channelPath);
+
+} // namespace Vemra::RPC
