@@ -1,5 +1,7 @@
 #include "kernel/ProductInfo.h"
 
+#include "platform/ProductInfo.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QSysInfo>
@@ -45,9 +47,18 @@ QString makerAndDisplayName()
 
 } // namespace
 
+namespace {
+
+QString fromBuild(std::string_view text)
+{
+    return QString::fromLatin1(text.data(), int(text.size()));
+}
+
+} // namespace
+
 QString productName()
 {
-    return QStringLiteral("Grandisor");
+    return fromBuild(Vemra::Platform::productName);
 }
 
 QString productNameLower()
@@ -57,12 +68,12 @@ QString productNameLower()
 
 QString productVersion()
 {
-    return QStringLiteral("13.0");
+    return fromBuild(Vemra::Platform::productShortVersion);
 }
 
 QString productFullVersion()
 {
-    return QStringLiteral("13.0.1674.30862 plugin");
+    return fromBuild(Vemra::Platform::productVersion) + QStringLiteral(" plugin");
 }
 
 QString productDisplayName()
