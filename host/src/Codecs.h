@@ -47,6 +47,15 @@ Document newDocument(const std::string& shownPath, std::int64_t width, std::int6
 // A document's default title: the file name without its folder.
 std::string titleForPath(const std::string& path);
 
+// Start of each row of an interleaved buffer, as the codec libraries take them.
+inline std::vector<std::uint8_t*> rowPointers(SampleBuffer& pixels, std::size_t rowBytes, std::size_t rows)
+{
+    std::vector<std::uint8_t*> pointers(rows);
+    for (std::size_t y = 0; y < rows; ++y)
+        pointers[y] = pixels.data() + y * rowBytes;
+    return pointers;
+}
+
 // Whether a resolution read from a file can be kept (finite, above 0).
 bool isValidResolution(double dpi);
 

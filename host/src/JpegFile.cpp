@@ -205,14 +205,6 @@ std::uint16_t density(double dpi)
     return d < 1.0 ? 1 : d > 65535.0 ? 65535 : static_cast<std::uint16_t>(d);
 }
 
-std::vector<JSAMPROW> rowPointers(SampleBuffer& pixels, std::size_t rowBytes, std::size_t rows)
-{
-    std::vector<JSAMPROW> pointers(rows);
-    for (std::size_t y = 0; y < rows; ++y)
-        pointers[y] = pixels.data() + y * rowBytes;
-    return pointers;
-}
-
 } // namespace
 
 Document readJpeg(const std::string& path)

@@ -195,14 +195,6 @@ bool writeAll(PngWriter& w, std::FILE* file, const PngOutput& out, png_bytepp ro
     return true;
 }
 
-std::vector<png_bytep> rowPointers(SampleBuffer& pixels, std::size_t rowBytes, std::size_t rows)
-{
-    std::vector<png_bytep> pointers(rows);
-    for (std::size_t y = 0; y < rows; ++y)
-        pointers[y] = pixels.data() + y * rowBytes;
-    return pointers;
-}
-
 } // namespace
 
 Document readPng(const std::string& path)
