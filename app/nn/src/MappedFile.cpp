@@ -9,7 +9,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <exception>
+#include <limits>
 #include <utility>
 
 namespace Vemra::NN {
@@ -179,7 +181,8 @@ std::int32_t bytesToGiB(std::int64_t bytes)
     if (bytes < 0)
         return 0;
     constexpr std::int64_t GiB = std::int64_t{1} << 30;
-    return static_cast<std::int32_t>(bytes / GiB + (bytes % GiB >= GiB / 2 ? 1 : 0));
+    const std::int64_t whole = bytes / GiB + (bytes % GiB >= GiB / 2 ? 1 : 0);
+    return static_cast<std::int32_t>(std::min<std::int64_t>(whole, std::numeric_limits<std::int32_t>::max()));
 }
 
 } // namespace Vemra::NN

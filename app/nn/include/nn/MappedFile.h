@@ -65,7 +65,7 @@ std::optional<std::vector<std::uint8_t>> loadFileBytes(const std::string& path);
 // The GPU's memory in bytes. No portable query exists here: a fixed 3 GiB.
 std::uint64_t gpuMemoryBytes();
 
-// Whole GiB, rounded half up; 0 for negative counts.
+// Whole GiB, rounded half up; 0 for negative counts, limited to the int32 range.
 std::int32_t bytesToGiB(std::int64_t bytes);
 
 } // namespace Vemra::NN
