@@ -1,6 +1,7 @@
 #include "nn/Startup.h"
 
 #include "nn/AiConfig.h"
+#include "nn/LoadedModelsCache.h"
 #include "nn/Log.h"
 #include "nn/MappedFile.h"
 #include "nn/ModelCipher.h"
@@ -29,6 +30,9 @@ struct FrameworkSlot {
         &create_api<FrameworkType::Onxxruntime>};
     std::atomic<void (*)()> releaseModelOwners{nullptr};
 
+    // The cache is made first so that it is still there when the slot goes at process exit.
+    FrameworkSlot() { LoadedModelsCache::instance(); }
+
     // At process exit the framework goes the way shutdown() takes it.
     ~FrameworkSlot()
     {
@@ -41,6 +45,7 @@ struct FrameworkSlot {
         if (current) {
             if (auto* release = releaseModelOwners.load())
                 release();
+            LoadedModelsCache::instance().clear();
             current.reset();
         }
     }
@@ -146,9 +151,11 @@ void shutdown()
     if (!current)
         return;
     FrameworkSlot& s = slot();
-    // Without the slot's lock: the models' owners may wait for creations that use the framework.
+    // Without the slot's lock: the models' owners, and model loads still running, may wait for
+    // work that uses the framework.
     if (auto* release = s.releaseModelOwners.load())
         release();
+    LoadedModelsCache::instance().clear();
     std::unique_ptr<FrameworkApi> ending;
     {
         const std::lock_guard lock(s.mutex);

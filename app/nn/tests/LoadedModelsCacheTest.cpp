@@ -51,6 +51,12 @@ protected:
         LayerTest::SetUp();
         NnTest::startFakeRuntime("");
     }
+    void TearDown() override
+    {
+        // Loads still running use the framework: they end before it goes.
+        cache.clear();
+        LayerTest::TearDown();
+    }
 
     // A model file enciphered under the built-in key, and its plain bytes.
     std::vector<std::uint8_t> makeEncipheredModel(const std::string& name, std::size_t size)
@@ -236,7 +242,8 @@ TEST_F(CacheTest, BytesOutliveEvictionAndClearing)
         NnTest::writeFile(pathOf(fmt::format("F{:d}.ox", i)), std::vector<std::uint8_t>(600, 'f'));
         cache.prefetch(fmt::format("F{:d}", i));
     }
-    EXPECT_EQ(std::count(cache.names().begin(), cache.names().end(), "Kept"), 0);
+    const std::vector<std::string> names = cache.names();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Kept"), 0);
     cache.clear();
     EXPECT_TRUE(cache.names().empty());
     ASSERT_EQ(bytes.size(), 1000u);

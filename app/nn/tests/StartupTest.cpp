@@ -1,4 +1,5 @@
 #include "nn/AiConfig.h"
+#include "nn/LoadedModelsCache.h"
 #include "nn/Startup.h"
 
 #include "NnTestSupport.h"
@@ -195,4 +196,15 @@ TEST_F(StartupTest, CapabilitiesFollowTheCurrentFramework)
     const Capabilities second = capabilities();
     EXPECT_EQ(second.type, FrameworkType::None);
     EXPECT_FALSE(second.gpuUsable);
+}
+
+TEST_F(StartupTest, ShutdownEmptiesTheModelCacheFirst)
+{
+    NnTest::startFakeRuntime("");
+    for (int i = 0; i < 4; ++i) {
+        NnTest::writeFile(pathOf(fmt::format("S{:d}.ox", i)), std::vector<std::uint8_t>(100000, 's'));
+        LoadedModelsCache::instance().prefetch(fmt::format("S{:d}", i));
+    }
+    shutdown();
+    EXPECT_TRUE(LoadedModelsCache::instance().names().empty());
 }

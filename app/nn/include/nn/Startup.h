@@ -38,7 +38,8 @@ bool isFrameworkRunning();
 FrameworkApi& frameworkApi();
 // Creates the ONNX Runtime framework unless a framework runs; true when one runs afterwards.
 bool initOnnxRuntime(const std::string& options);
-// Releases the models' owners, then destroys the framework. Nothing happens without one.
+// Releases the models' owners, empties the loaded-models cache (waiting for loads that still
+// run), then destroys the framework. Nothing happens without one.
 void shutdown();
 // The accelerator name of the current framework, or "CPU" when it has none.
 std::string frameworkVersion();
