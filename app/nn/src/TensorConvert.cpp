@@ -77,15 +77,23 @@ template <DataType T> inline float toFloat(ElementT<T> x)
 // Truncation toward zero, limited to the integer type's range; NaN gives 0.
 template <class I> inline I saturatingTruncate(double r)
 {
-    constexpr double upper = static_cast<double>(std::numeric_limits<I>::max()) + 1.0; // a power of two
     constexpr double lower = static_cast<double>(std::numeric_limits<I>::lowest());
-    if (r != r)
-        return 0;
-    if (r >= upper)
-        return std::numeric_limits<I>::max();
-    if (r <= lower)
-        return std::numeric_limits<I>::lowest();
-    return static_cast<I>(r);
+    if constexpr (sizeof(I) < 8) {
+        // Both limits are exact doubles: selects only, so that the loops vectorise.
+        constexpr double upper = static_cast<double>(std::numeric_limits<I>::max());
+        const double number = r == r ? r : 0.0;
+        return static_cast<I>(number < lower ? lower : number > upper ? upper : number);
+    } else {
+        // The largest 64-bit values are no doubles; compare with the power of two above them.
+        constexpr double beyond = static_cast<double>(std::numeric_limits<I>::max()) + 1.0;
+        if (r != r)
+            return 0;
+        if (r >= beyond)
+            return std::numeric_limits<I>::max();
+        if (r <= lower)
+            return std::numeric_limits<I>::lowest();
+        return static_cast<I>(r);
+    }
 }
 
 template <DataType D, DataType S> inline ElementT<D> convertOne(ElementT<S> x)
