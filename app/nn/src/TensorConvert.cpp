@@ -102,8 +102,11 @@ template <DataType D, DataType S> inline ElementT<D> convertOne(ElementT<S> x)
         return floatToHalf(toFloat<S>(x));
     } else if constexpr (D == DataType::BFloat16) {
         return floatToBFloat16(toFloat<S>(x));
-    } else if constexpr (!isInteger<D>) {
-        return static_cast<ElementT<D>>(normalised<S>(x));
+    } else if constexpr (D == DataType::Float32) {
+        // Directly, not through double: a signalling NaN of a 16-bit type keeps its bits.
+        return toFloat<S>(x);
+    } else if constexpr (D == DataType::Float64) {
+        return normalised<S>(x);
     } else if constexpr (isNarrowInteger<D> && isNarrowInteger<S>) {
         // Exact integer rescaling; the product of two 32-bit full scales still fits 63 bits.
         using Limits = std::numeric_limits<ElementT<D>>;
