@@ -8,7 +8,7 @@ namespace {
 
 FileLookup& installedLookup()
 {
-    static FileLookup lookup;
+    static FileLookup lookup = standardFileLookup();
     return lookup;
 }
 

@@ -208,3 +208,25 @@ TEST_F(StartupTest, ShutdownEmptiesTheModelCacheFirst)
     shutdown();
     EXPECT_TRUE(LoadedModelsCache::instance().names().empty());
 }
+
+TEST(StandardFileLookup, ModelFolderAndConfigurationFolder)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // In a process of its own: the program's folders are read once per process.
+    EXPECT_EXIT(
+        {
+            QTemporaryDir root;
+            const std::string base = root.path().toStdString();
+            qputenv("GRANDISOR_RESOURCES_DIR", QByteArray::fromStdString(base + "/resources"));
+            qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(base + "/config"));
+            qputenv("XDG_DATA_DIRS", QByteArray::fromStdString(base + "/shared"));
+            const FileLookup lookup = standardFileLookup();
+            const bool noConfig = lookup.configFile().empty();
+            const bool modelPath = lookup.modelFile("PhotoX4.ox") == base + "/resources/models/PhotoX4.ox";
+            QDir().mkpath(root.path() + "/config/VEMRA");
+            NnTest::writeText(base + "/config/VEMRA/vemra_ai.cfg", "GPU=0\n");
+            const bool config = lookup.configFile() == base + "/config/VEMRA/vemra_ai.cfg";
+            std::exit(noConfig && modelPath && config ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
