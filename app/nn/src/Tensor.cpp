@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <algorithm>
 #include <span>
 #include <stdexcept>
 #include <utility>
@@ -19,10 +20,16 @@ DataShape::DataShape(std::initializer_list<std::int32_t> dimensions)
         dims[i++] = d;
 }
 
+// The rank is a public field that runtimes fill in; never read past the slots.
+static int usedDims(std::int32_t rank)
+{
+    return std::clamp(rank, 0, DataShape::MaxDims);
+}
+
 std::int64_t DataShape::elementCount() const
 {
     std::int64_t count = 1;
-    for (int i = 0; i < rank; ++i) {
+    for (int i = 0; i < usedDims(rank); ++i) {
         if (dims[i] <= 0)
             return 0;
         if (__builtin_mul_overflow(count, dims[i], &count))
@@ -33,7 +40,7 @@ std::int64_t DataShape::elementCount() const
 
 std::string DataShape::toString() const
 {
-    return fmt::format("[{}]", fmt::join(std::span(dims, static_cast<std::size_t>(rank)), ", "));
+    return fmt::format("[{}]", fmt::join(std::span(dims, static_cast<std::size_t>(usedDims(rank))), ", "));
 }
 
 Tensor::Tensor(const TensorInfo& info) : TensorInfo(info)
