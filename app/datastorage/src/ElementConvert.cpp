@@ -3,6 +3,7 @@
 #include "datastorage/Logging.h"
 #include "datastorage/SimdConvert.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstring>
@@ -82,12 +83,15 @@ struct Block {
 };
 
 // The per-pair kernel of the strided form: packed sides go row by row (or as one run
-// when rows follow each other without gaps), anything else element by element.
+// when rows follow each other without gaps). Other shapes go through a small packed
+// scratch run: strided samples are gathered into it, converted as a run and scattered,
+// so that the conversion itself runs at full width whatever the strides.
 template <typename D, typename S>
 void convertStrided(const Block& b, int level)
 {
-    const bool packed = b.dps == int32_t(sizeof(D)) && b.sps == int32_t(sizeof(S));
-    if (packed) {
+    const bool dPacked = b.dps == int32_t(sizeof(D));
+    const bool sPacked = b.sps == int32_t(sizeof(S));
+    if (dPacked && sPacked) {
         const int64_t n = int64_t(b.width) * b.height;
         if (b.drs == b.width * int32_t(sizeof(D)) && b.srs == b.width * int32_t(sizeof(S)) && n <= INT32_MAX) {
             convertRun<D, S>(b.dst, b.src, int32_t(n), level);
@@ -97,11 +101,29 @@ void convertStrided(const Block& b, int level)
             convertRun<D, S>(b.dst + ptrdiff_t(r) * b.drs, b.src + ptrdiff_t(r) * b.srs, b.width, level);
         return;
     }
+    constexpr int32_t Chunk = 256;
+    alignas(16) S gathered[Chunk];
+    alignas(16) D converted[Chunk];
     for (int32_t r = 0; r < b.height; ++r) {
         unsigned char* d = b.dst + ptrdiff_t(r) * b.drs;
         const unsigned char* s = b.src + ptrdiff_t(r) * b.srs;
-        for (int32_t c = 0; c < b.width; ++c)
-            storeAt<D>(d + ptrdiff_t(c) * b.dps, convertOne<D, S>(loadAt<S>(s + ptrdiff_t(c) * b.sps)));
+        for (int32_t c0 = 0; c0 < b.width; c0 += Chunk) {
+            const int32_t n = std::min(Chunk, b.width - c0);
+            const unsigned char* from = s + ptrdiff_t(c0) * b.sps;
+            if (!sPacked) {
+                for (int32_t i = 0; i < n; ++i)
+                    gathered[i] = loadAt<S>(from + ptrdiff_t(i) * b.sps);
+                from = reinterpret_cast<const unsigned char*>(gathered);
+            }
+            unsigned char* to = d + ptrdiff_t(c0) * b.dps;
+            if (dPacked) {
+                convertRun<D, S>(to, from, n, level);
+                continue;
+            }
+            convertRun<D, S>(converted, from, n, level);
+            for (int32_t i = 0; i < n; ++i)
+                storeAt<D>(to + ptrdiff_t(i) * b.dps, converted[i]);
+        }
     }
 }
 
