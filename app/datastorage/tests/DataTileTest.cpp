@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <barrier>
 #include <cstring>
 #include <thread>
 
@@ -47,17 +49,29 @@ TEST(DataTile, ReaderAndWriterWithoutOwnerFreeOnTheLastRelease)
 // all three at zero and free the tile twice. Run under the sanitizers.
 TEST(DataTile, ConcurrentReleasesFreeExactlyOnce)
 {
-    for (int round = 0; round < 2000; ++round) {
+    constexpr int Rounds = 3000;
+    std::barrier sync(3);
+    std::atomic<DataTile*> shared{nullptr};
+    auto releaser = [&](int mode) {
+        for (int round = 0; round < Rounds; ++round) {
+            sync.arrive_and_wait(); // tile published
+            shared.load()->release(mode);
+            sync.arrive_and_wait(); // round over
+        }
+    };
+    std::thread reader(releaser, int(DataTile::ReadMode));
+    std::thread writer(releaser, int(DataTile::WriteMode));
+    for (int round = 0; round < Rounds; ++round) {
         TileRef owner = TileRef::create(1);
-        DataTile* tile = owner.get();
-        tile->acquire(DataTile::ReadMode);
-        tile->acquire(DataTile::WriteMode);
-        std::thread reader([tile] { tile->release(DataTile::ReadMode); });
-        std::thread writer([tile] { tile->release(DataTile::WriteMode); });
-        owner.reset();
-        reader.join();
-        writer.join();
+        owner->acquire(DataTile::ReadMode);
+        owner->acquire(DataTile::WriteMode);
+        shared = owner.get();
+        sync.arrive_and_wait();
+        owner.reset(); // races with both releases
+        sync.arrive_and_wait();
     }
+    reader.join();
+    writer.join();
 }
 
 TEST(DataTile, PendingUniformTileIsFoundOnceThenUniform)
