@@ -88,6 +88,9 @@ void BM_ChannelSet(benchmark::State& state)
     std::mt19937 rng(2);
     for (auto& b : buf)
         b = uint8_t(rng());
+    // The first write allocates every tile; what is measured is the steady state of
+    // writing private tiles in place and scanning each for uniformity.
+    setData(ch, {0, 0, ChannelSide, ChannelSide}, buf.data(), ChannelSide, chunks);
     for (auto _ : state)
         setData(ch, {0, 0, ChannelSide, ChannelSide}, buf.data(), ChannelSide, chunks);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(buf.size()) * 2);

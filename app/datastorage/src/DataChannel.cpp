@@ -53,7 +53,7 @@ void DataChannel::init(const ISize& size, int type)
     elemSize_ = checkedElementSize(type);
     type_ = type;
     size_ = {std::max(size.width, 0), std::max(size.height, 0)};
-    sizeInTiles_ = {(size_.width + Edge - 1) / Edge, (size_.height + Edge - 1) / Edge};
+    sizeInTiles_ = {int32_t((int64_t(size_.width) + Edge - 1) / Edge), int32_t((int64_t(size_.height) + Edge - 1) / Edge)};
     const size_t count = size_t(sizeInTiles_.width) * size_t(sizeInTiles_.height);
     tiles_.clear();
     mtxs_.reset();
