@@ -4,7 +4,8 @@
 #   A static library whose public headers live in <dir>/include.
 # grandisor_test(NAME <target> LABEL <subsystem> SOURCES ... [LIBS ...] [ENVIRONMENT ...])
 #   A GoogleTest executable whose cases are registered with CTest one by one,
-#   labelled by subsystem.
+#   labelled by subsystem. Tests run with QT_QPA_PLATFORM=offscreen plus ENVIRONMENT
+#   (VAR=value entries), and see GRANDISOR_SOURCE_DIR / GRANDISOR_BINARY_DIR as macros.
 # grandisor_benchmark(NAME <target> SOURCES ... [LIBS ...])
 #   A Google Benchmark executable (built, not run by CTest).
 
@@ -26,11 +27,16 @@ function(grandisor_test)
   add_executable(${A_NAME} ${A_SOURCES})
   target_link_libraries(${A_NAME} PRIVATE grandisor_warnings GTest::gtest GTest::gmock GTest::gtest_main ${A_LIBS})
   set_target_properties(${A_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  target_compile_definitions(${A_NAME} PRIVATE
+    GRANDISOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}" GRANDISOR_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  # gtest_discover_tests cannot carry a list-valued ENVIRONMENT to the tests it discovers,
+  # so discovery and every test run start through env(1) with the test environment.
+  set_target_properties(${A_NAME} PROPERTIES
+    CROSSCOMPILING_EMULATOR "/usr/bin/env;QT_QPA_PLATFORM=offscreen;${A_ENVIRONMENT}")
   gtest_discover_tests(${A_NAME}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
-    PROPERTIES LABELS "${A_LABEL}" TIMEOUT ${A_TIMEOUT}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GRANDISOR_SOURCE_DIR=${CMAKE_SOURCE_DIR};GRANDISOR_BINARY_DIR=${CMAKE_BINARY_DIR};${A_ENVIRONMENT}")
+    PROPERTIES LABELS "${A_LABEL}" TIMEOUT ${A_TIMEOUT})
 endfunction()
 
 function(grandisor_benchmark)

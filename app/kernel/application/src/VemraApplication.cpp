@@ -1,0 +1,262 @@
+#include "kernel/VemraApplication.h"
+
+#include "kernel/BuiltInResources.h"
+#include "kernel/Logging.h"
+#include "kernel/ProductInfo.h"
+#include "style/StyleServices.h"
+#include "gui/VemraMessageBox.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFileOpenEvent>
+#include <QMutex>
+#include <QNetworkReply>
+#include <QSslConfiguration>
+#include <QSslError>
+#include <QThread>
+#include <QWidget>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+// The organisation domain Qt is given; the maker's web site.
+constexpr const char* makerWebDomain = "vemra.example";
+
+// QApplication keeps a reference to the count it was given: the default constructor's one
+// lives for the whole process.
+int noArgumentCount = 0;
+
+// Serialises do_in_gui_thread callers from other threads; never taken in the GUI thread.
+QMutex guiCallMutex;
+std::function<void()> pendingGuiCall;
+
+bool inGuiThread()
+{
+    return QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+QIcon applicationIcon()
+{
+    QIcon icon;
+    const QString product = ::productName().remove(QLatin1Char(' '));
+    const QDir dir(QStringLiteral(":/appicon/Resources"));
+    for (const QString& file : dir.entryList({QStringLiteral("*_*x*.png")}, QDir::Files)) {
+        const int underscore = file.indexOf(QLatin1Char('_'));
+        if (file.left(underscore).compare(product, Qt::CaseInsensitive) != 0)
+            continue;
+        const QString size = file.mid(underscore + 1, file.size() - underscore - 1 - 4);
+        const QStringList wh = size.split(QLatin1Char('x'));
+        bool okW = false;
+        bool okH = false;
+        const int w = wh.value(0).toInt(&okW);
+        const int h = wh.value(1).toInt(&okH);
+        if (wh.size() == 2 && okW && okH && w == h)
+            icon.addFile(dir.filePath(file), QSize(w, h));
+    }
+    return icon;
+}
+
+} // namespace
+
+VemraApplication::VemraApplication() : VemraApplication(noArgumentCount, nullptr, ::productName()) {}
+
+VemraApplication::VemraApplication(int& argc, char** argv, const QString& product)
+    : QApplication(argc, argv),
+      availableLanguages(QStringLiteral("en de fr es ru it pt jp")),
+      settings(QSettings::UserScope, ::organizationName(), product),
+      settingsStore(&settings)
+{
+    // show_dialog is invoked by name across threads with these argument types.
+    qRegisterMetaType<QMessageBox::StandardButtons>("QMessageBox::StandardButtons");
+    qRegisterMetaType<QMessageBox::Icon>("QMessageBox::Icon");
+    qRegisterMetaType<int*>("int*");
+
+    qCDebug(kernelLogCategory) << "VemraApplication ctor " << productFullVersion();
+    qCDebug(kernelLogCategory, "VemraApplication ctor: init logger\n");
+    init_logger();
+    qCDebug(kernelLogCategory, "VemraApplication ctor: logger done\n");
+
+    qCDebug(kernelLogCategory, "VemraApplication ctor: init qrc\n");
+    Vemra::registerBuiltInResources();
+    qCDebug(kernelLogCategory, "VemraApplication ctor: qrc done\n");
+
+    qCDebug(kernelLogCategory, "VemraApplication ctor: init translations\n");
+    installTranslators();
+    qCDebug(kernelLogCategory, "VemraApplication ctor: translations done\n");
+
+    qCDebug(kernelLogCategory, "VemraApplication ctor: set lang\n");
+    loadLanguageList();
+    QString lang = settings.value(QStringLiteral("LangNo"), QString()).toString();
+    if (lang.isEmpty())
+        lang = QString::fromLatin1(system_language());
+    switchLanguage(lang.toLower());
+    qCDebug(kernelLogCategory, "VemraApplication ctor: lang done\n");
+
+    setOrganizationName(::organizationName());
+    setOrganizationDomain(QString::fromLatin1(makerWebDomain));
+    setApplicationName(::productName());
+    setQuitOnLastWindowClosed(false);
+
+    windowIconSet = applicationIcon();
+    setWindowIcon(windowIconSet);
+    qCDebug(kernelLogCategory, "VemraApplication ctor: icon done\n");
+
+    noInternetSetting = settings.value(QStringLiteral("NoInternet"), false).toBool();
+    for (int i = 0; i < argc && argv; ++i)
+        arguments.append(QString::fromUtf8(argv[i]));
+    qCDebug(kernelLogCategory, "VemraApplication ctor: params done\n");
+
+    qCDebug(kernelLogCategory, "VemraApplication ctor: async ssl\n");
+    connect(&sslWatcher, &QFutureWatcher<void>::finished, this, &VemraApplication::OnNetInit, Qt::QueuedConnection);
+    if (!noInternetSetting) {
+        // Loading the TLS backend and the system certificates is slow: never in the GUI thread.
+        sslWatcher.setFuture(QtConcurrent::run([] {
+            qCDebug(kernelLogCategory, "VemraApplication ctor: ssl init\n");
+            (void)QSslConfiguration::defaultConfiguration();
+            qCDebug(kernelLogCategory, "VemraApplication ctor: ssl done\n");
+        }));
+    }
+    connect(&networkManager, &QNetworkAccessManager::sslErrors, this, &VemraApplication::onSslErrors,
+            Qt::DirectConnection);
+    qCDebug(kernelLogCategory, "VemraApplication ctor: done\n");
+
+    startStyle();
+}
+
+VemraApplication::~VemraApplication()
+{
+    qCDebug(kernelLogCategory, "VemraApplication dtor.0\n");
+    // The network start-up task must not outlive the object that watches it.
+    sslWatcher.waitForFinished();
+    removeTranslator(&productTranslator);
+    removeTranslator(&libraryTranslator);
+    removeTranslator(&qtTranslator);
+    settings.sync();
+    Vemra::unregisterBuiltInResources();
+    qCDebug(kernelLogCategory, "VemraApplication dtor.+\n");
+}
+
+VemraApplication* VemraApplication::instance()
+{
+    return qobject_cast<VemraApplication*>(QCoreApplication::instance());
+}
+
+void VemraApplication::installTranslators()
+{
+    installTranslator(&qtTranslator);
+    installTranslator(&libraryTranslator);
+    installTranslator(&productTranslator);
+}
+
+void VemraApplication::startStyle()
+{
+    const Vemra::SettingsGroupRW root = settingsGroup(QString());
+    QStyle* style = createStyleByName(resolveStyleName(root.value(QStringLiteral("Style")).toString()));
+    const double scale = root.value(QStringLiteral("UIScale"), autoUiScale()).toDouble();
+    applyStyle(style, scale);
+}
+
+Vemra::SettingsGroupRW VemraApplication::settingsGroup(const QString& group)
+{
+    return Vemra::SettingsGroupRW(&settingsStore, group);
+}
+
+Qt::MouseButtons VemraApplication::mouseButtons() const
+{
+    return QGuiApplication::mouseButtons();
+}
+
+void VemraApplication::emitStyleChanged()
+{
+    emit styleChanged();
+}
+
+void VemraApplication::setStyleScale(double scale)
+{
+    if (scale == styleScale)  // a NaN never compares equal, so it counts as a change
+        return;
+    styleScale = scale;
+    emit styleScaleChanged(scale);
+}
+
+void VemraApplication::quit()
+{
+    emit quitting();
+    QCoreApplication::quit();
+}
+
+QWidget* VemraApplication::find_dialog_parent() const
+{
+    QWidget* candidate = nullptr;
+    int maxWidth = 0;
+    int maxHeight = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!widget->isVisible())
+            continue;
+        const QRect g = widget->geometry();
+        if (g.width() > maxWidth || g.height() > maxHeight)
+            candidate = widget;
+        maxWidth = std::max(maxWidth, g.width());
+        maxHeight = std::max(maxHeight, g.height());
+    }
+    return candidate;
+}
+
+void VemraApplication::show_dialog(const QString& title, const QString& msg, QMessageBox::StandardButtons buttons,
+                                   QMessageBox::Icon ico, int* pRes)
+{
+    if (!inGuiThread()) {
+        QMetaObject::invokeMethod(this, "show_dialog", Qt::BlockingQueuedConnection, Q_ARG(QString, title),
+                                  Q_ARG(QString, msg), Q_ARG(QMessageBox::StandardButtons, buttons),
+                                  Q_ARG(QMessageBox::Icon, ico), Q_ARG(int*, pRes));
+        return;
+    }
+    VemraMessageBox box(ico, title, msg, buttons, find_dialog_parent());
+    const int result = box.exec();
+    if (pRes)
+        *pRes = result;
+}
+
+void VemraApplication::do_in_gui_thread(std::function<void()> fn)
+{
+    if (!fn)
+        return;
+    if (inGuiThread()) {
+        fn();
+        return;
+    }
+    QMutexLocker lock(&guiCallMutex);
+    pendingGuiCall = std::move(fn);
+    QMetaObject::invokeMethod(this, "do_in_gui_thread_internal", Qt::BlockingQueuedConnection);
+    pendingGuiCall = nullptr;
+}
+
+void VemraApplication::do_in_gui_thread_internal()
+{
+    if (pendingGuiCall)
+        pendingGuiCall();
+}
+
+bool VemraApplication::event(QEvent* e)
+{
+    if (e->type() == QEvent::FileOpen) {
+        const QString file = static_cast<QFileOpenEvent*>(e)->file();
+        if (QFileInfo::exists(file))
+            pendingFiles.append(file);
+    }
+    return QApplication::event(e);
+}
+
+void VemraApplication::OnNetInit()
+{
+    networkIsReady = true;
+    emit networkReady();
+}
+
+void VemraApplication::onSslErrors(QNetworkReply* reply, const QList<QSslError>& errors)
+{
+    if (errors.isEmpty())
+        return;
+    qCWarning(kernelLogCategory) << "SSL error:" << int(errors.first().error()) << errors.first().errorString()
+                                 << "on URL" << reply->request().url();
+}

@@ -1,0 +1,49 @@
+#include "style/StyleServices.h"
+
+#include <QApplication>
+#include <QStringList>
+#include <QStyle>
+#include <QStyleFactory>
+
+namespace {
+
+const QStringList& offeredStyles()
+{
+    static const QStringList names{QStringLiteral("VemraStyle")};
+    return names;
+}
+
+} // namespace
+
+QString defaultStyleName()
+{
+    return QStringLiteral("VemraStyle");
+}
+
+QString resolveStyleName(const QString& stored)
+{
+    return offeredStyles().contains(stored) ? stored : defaultStyleName();
+}
+
+QStyle* createStyleByName(const QString&)
+{
+    return QStyleFactory::create(QStringLiteral("Fusion"));
+}
+
+double autoUiScale()
+{
+    return 1.0;
+}
+
+void applyStyle(QStyle* style, double scale)
+{
+    if (scale <= 0.0)
+        scale = autoUiScale();
+    QApplication::setStyle(style);
+    QApplication::setPalette(QApplication::style()->standardPalette());
+    // The application object lives above this library; reach it through its meta-object.
+    if (QObject* app = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(app, "setStyleScale", Qt::DirectConnection, Q_ARG(double, scale));
+        QMetaObject::invokeMethod(app, "emitStyleChanged", Qt::DirectConnection);
+    }
+}

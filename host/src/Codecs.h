@@ -1,0 +1,53 @@
+#pragma once
+// The format-specific readers and writers behind ImageFile.h. Each throws ImageFileError
+// naming `shownPath`; writers write to `file`, which may be a temporary name.
+
+#include "host/Document.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace Vemra::Host::detail {
+
+Document readPng(const std::string& path);
+Document readTiff(const std::string& path);
+Document readJpeg(const std::string& path);
+
+void writePng(const Document& document, const std::string& file, const std::string& shownPath);
+void writeTiff(const Document& document, const std::string& file, const std::string& shownPath);
+void writeJpeg(const Document& document, const std::string& file, const std::string& shownPath,
+               int quality);
+
+// Owner of a C stream; fopen failures throw ImageFileError with the system's reason.
+class StdioFile {
+public:
+    StdioFile(const std::string& file, const char* mode, const std::string& shownPath);
+    ~StdioFile();
+    StdioFile(const StdioFile&) = delete;
+    StdioFile& operator=(const StdioFile&) = delete;
+
+    std::FILE* get() const { return stream; }
+    // Flushes and closes; throws ImageFileError when the data did not reach the file.
+    void close(const std::string& shownPath);
+
+private:
+    std::FILE* stream;
+};
+
+// The document's pixels, planes 0..n-1 interleaved, rows without padding.
+SampleBuffer interleavedPixels(const Document& document);
+
+// A new document for a file's image; a size beyond the document limits or an unsupported
+// mode/depth pair becomes an ImageFileError naming the file.
+Document newDocument(const std::string& shownPath, std::int64_t width, std::int64_t height,
+                     ColorMode mode, SampleDepth depth, bool transparency);
+
+// A document's default title: the file name without its folder.
+std::string titleForPath(const std::string& path);
+
+// Whether a resolution read from a file can be kept (finite, above 0).
+bool isValidResolution(double dpi);
+
+} // namespace Vemra::Host::detail

@@ -1,0 +1,214 @@
+#include "host/ImageFile.h"
+
+#include "Codecs.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <random>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Vemra::Host {
+
+namespace {
+
+std::string lowerExtension(const std::string& path)
+{
+    std::string ext = std::filesystem::path(path).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext;
+}
+
+// The format by the file's first bytes; throws when it is none of ours.
+ImageFormat sniffFormat(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw ImageFileError(path, std::string("cannot open: ") + std::strerror(errno));
+    struct stat info {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    std::array<unsigned char, 8> magic{};
+    const ssize_t got = regular ? ::read(fd, magic.data(), magic.size()) : 0;
+    const int readError = errno;
+    ::close(fd);
+    if (!regular)
+        throw ImageFileError(path, "not a regular file");
+    if (got < 0)
+        throw ImageFileError(path, std::string("cannot read: ") + std::strerror(readError));
+    auto starts = [&](std::initializer_list<unsigned char> bytes) {
+        return static_cast<std::size_t>(got) >= bytes.size() && std::equal(bytes.begin(), bytes.end(), magic.begin());
+    };
+    if (starts({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}))
+        return ImageFormat::PNG;
+    if (starts({'I', 'I', 42, 0}) || starts({'M', 'M', 0, 42}) || starts({'I', 'I', 43, 0}) || starts({'M', 'M', 0, 43}))
+        return ImageFormat::TIFF;
+    if (starts({0xFF, 0xD8, 0xFF}))
+        return ImageFormat::JPEG;
+    if (got == 0)
+        throw ImageFileError(path, "the file is empty");
+    throw ImageFileError(path, "not a PNG, TIFF or JPEG file");
+}
+
+// A new file beside the output, created exclusively so that no other file is overwritten;
+// removed again unless committed. The name starts with a dot so that a half-written file
+// does not look like a result.
+class TemporaryOutput {
+public:
+    explicit TemporaryOutput(const std::string& finalPath)
+        : target(finalPath)
+    {
+        const std::filesystem::path out(finalPath);
+        const std::filesystem::path folder = out.has_parent_path() ? out.parent_path() : std::filesystem::path(".");
+        std::random_device random;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const auto candidate = folder / ("." + out.filename().string() + "." + std::to_string(random()) + ".tmp");
+            const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+            if (fd >= 0) {
+                ::close(fd);
+                path = candidate.string();
+                return;
+            }
+            if (errno != EEXIST)
+                throw ImageFileError(finalPath, "cannot create a file in " + folder.string() + ": " + std::strerror(errno));
+        }
+        throw ImageFileError(finalPath, "cannot find a free temporary name in " + folder.string());
+    }
+
+    ~TemporaryOutput()
+    {
+        if (!committed)
+            ::unlink(path.c_str());
+    }
+    TemporaryOutput(const TemporaryOutput&) = delete;
+    TemporaryOutput& operator=(const TemporaryOutput&) = delete;
+
+    const std::string& file() const { return path; }
+
+    // Makes the written data durable, then puts it in place of the output in one step.
+    void commit()
+    {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::fsync(fd) != 0) {
+            const int error = errno;
+            if (fd >= 0)
+                ::close(fd);
+            throw ImageFileError(target, std::string("cannot flush the written file: ") + std::strerror(error));
+        }
+        ::close(fd);
+        if (::rename(path.c_str(), target.c_str()) != 0)
+            throw ImageFileError(target, std::string("cannot replace the file: ") + std::strerror(errno));
+        committed = true;
+    }
+
+private:
+    std::string target;
+    std::string path;
+    bool committed = false;
+};
+
+// libjpeg splits a profile into at most 255 APP2 chunks of 65519 bytes.
+constexpr std::size_t maxJpegProfileSize = 255 * 65519;
+
+} // namespace
+
+const char* imageFormatName(ImageFormat format)
+{
+    switch (format) {
+    case ImageFormat::PNG: return "PNG";
+    case ImageFormat::TIFF: return "TIFF";
+    case ImageFormat::JPEG: return "JPEG";
+    }
+    return "unknown";
+}
+
+ImageFormat imageFormatForPath(const std::string& path)
+{
+    const std::string ext = lowerExtension(path);
+    if (ext == ".png")
+        return ImageFormat::PNG;
+    if (ext == ".tif" || ext == ".tiff")
+        return ImageFormat::TIFF;
+    if (ext == ".jpg" || ext == ".jpeg")
+        return ImageFormat::JPEG;
+    throw ImageFileError(path, "unknown image file extension \"" + ext + "\" (use .png, .tif, .tiff, .jpg or .jpeg)");
+}
+
+bool canWrite(ImageFormat format, const Document& document, std::string* reason)
+{
+    auto refuse = [&](std::string why) {
+        if (reason)
+            *reason = std::move(why);
+        return false;
+    };
+    const std::string what = std::string(colorModeName(document.mode())) + " "
+                             + std::to_string(static_cast<int>(document.depth())) + "-bit";
+    switch (format) {
+    case ImageFormat::PNG:
+        if (document.mode() != ColorMode::Grayscale && document.mode() != ColorMode::RGB)
+            return refuse("PNG cannot hold " + what + " images (Grayscale and RGB only)");
+        if (document.depth() == SampleDepth::Float32)
+            return refuse("PNG cannot hold " + what + " images (8 and 16 bits only)");
+        return true;
+    case ImageFormat::JPEG:
+        if (document.mode() == ColorMode::Lab)
+            return refuse("JPEG cannot hold " + what + " images (Grayscale, RGB and CMYK only)");
+        if (document.depth() != SampleDepth::Bits8)
+            return refuse("JPEG cannot hold " + what + " images (8 bits only)");
+        if (document.hasTransparency())
+            return refuse("JPEG cannot hold transparency");
+        if (document.iccProfile().size() > maxJpegProfileSize)
+            return refuse("the ICC profile is too large for JPEG");
+        return true;
+    case ImageFormat::TIFF:
+        if (document.iccProfile().size() > 0xFFFFFFFFu)
+            return refuse("the ICC profile is too large for TIFF");
+        return true;
+    }
+    return refuse("unknown format");
+}
+
+Document readImageFile(const std::string& path)
+{
+    const ImageFormat format = sniffFormat(path);
+    try {
+        switch (format) {
+        case ImageFormat::PNG: return detail::readPng(path);
+        case ImageFormat::TIFF: return detail::readTiff(path);
+        case ImageFormat::JPEG: return detail::readJpeg(path);
+        }
+    } catch (const std::bad_alloc&) {
+        throw ImageFileError(path, "not enough memory to read the image");
+    }
+    throw ImageFileError(path, "unknown format");
+}
+
+void writeImageFile(const Document& document, const std::string& path, const WriteOptions& options)
+{
+    const ImageFormat format = imageFormatForPath(path);
+    std::string reason;
+    if (!canWrite(format, document, &reason))
+        throw ImageFileError(path, reason);
+    if (options.jpegQuality < 1 || options.jpegQuality > 100)
+        throw ImageFileError(path, "JPEG quality " + std::to_string(options.jpegQuality) + " outside 1..100");
+
+    TemporaryOutput output(path);
+    try {
+        switch (format) {
+        case ImageFormat::PNG: detail::writePng(document, output.file(), path); break;
+        case ImageFormat::TIFF: detail::writeTiff(document, output.file(), path); break;
+        case ImageFormat::JPEG: detail::writeJpeg(document, output.file(), path, options.jpegQuality); break;
+        }
+    } catch (const std::bad_alloc&) {
+        throw ImageFileError(path, "not enough memory to write the image");
+    }
+    output.commit();
+}
+
+} // namespace Vemra::Host

@@ -1,0 +1,47 @@
+#pragma once
+// Documents, profiles and folders for the host tests, all made here from numbers.
+
+#include "host/Document.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace Vemra::Host::Testing {
+
+// A minimal ICC profile that libpng accepts: a valid header for the colour space, D50
+// illuminant and one tag holding `payloadSize` bytes of a pattern, so byte-for-byte
+// comparisons mean something.
+std::vector<std::uint8_t> makeIccProfile(ColorMode mode, std::size_t payloadSize = 256);
+
+// Fills every plane with a pattern that reaches the ends of the depth's range (float
+// samples also go beyond 0..1), different per plane and seed.
+void fillPattern(Document& document, unsigned seed = 0);
+
+// Fills with smooth gradients, for lossy formats.
+void fillSmooth(Document& document);
+
+// Whether two documents hold the same samples; `tolerance` applies to samples in the
+// document's range. On a difference, `where` says which sample.
+bool sameSamples(const Document& a, const Document& b, double tolerance = 0.0, std::string* where = nullptr);
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    std::string file(const std::string& name) const { return (path / name).string(); }
+    // File names in the folder, sorted.
+    std::vector<std::string> entries() const;
+
+    std::filesystem::path path;
+};
+
+std::vector<std::uint8_t> readBytes(const std::string& file);
+void writeBytes(const std::string& file, const std::vector<std::uint8_t>& bytes);
+
+} // namespace Vemra::Host::Testing
