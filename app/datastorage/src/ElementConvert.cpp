@@ -103,7 +103,10 @@ void convertStrided(const Block& b, int level)
     }
     constexpr int32_t Chunk = 256;
     alignas(16) S gathered[Chunk];
-    alignas(16) D converted[Chunk];
+    // Deliberately off the 16-byte grid: the kernels store to aligned destinations
+    // non-temporally, which would evict the scratch right before it is scattered.
+    alignas(16) D convertedStore[Chunk + 1];
+    D* const converted = convertedStore + 1;
     for (int32_t r = 0; r < b.height; ++r) {
         unsigned char* d = b.dst + ptrdiff_t(r) * b.drs;
         const unsigned char* s = b.src + ptrdiff_t(r) * b.srs;
