@@ -1,5 +1,6 @@
 #include "datastorage/ConstantTileCache.h"
 #include "datastorage/DataChannel.h"
+#include "datastorage/ElementConvert.h"
 #include "datastorage/RectList.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 using Vemra::DataStorage::DataChannel;
 using Rect = Vemra::Detail::RectT<int>;
@@ -300,6 +303,109 @@ TEST(DataChannel, ShareTileWithinOneRow)
     setElement8(ch, 192, 0, 10); // shared now, so copied first
     EXPECT_EQ(element8(ch, 0, 0), 9);
     EXPECT_EQ(element8(ch, 192, 0), 10);
+}
+
+} // namespace
+
+namespace {
+
+// Every element size and both release modes, on an interior and on an edge tile: a tile
+// written full of one value ends as the cached tile of that value, immediately with the
+// full test (checkMode 1, and always on edge tiles), after the first query otherwise.
+TEST(DataChannel, UniformTileTable)
+{
+    struct Case {
+        int type;
+        int checkMode;
+        int tile; // 0 interior, 1 edge (the channel is 100 wide)
+    };
+    std::vector<Case> cases;
+    for (int type : {-1, -2, -3, -4, 1, 2, 4, 8})
+        for (int mode : {0, 1})
+            for (int tile : {0, 1})
+                cases.push_back({type, mode, tile});
+    for (const Case& c : cases) {
+        DataChannel ch({100, 64}, c.type);
+        const unsigned es = ch.elemSize();
+        unsigned char value[8];
+        for (unsigned b = 0; b < es; ++b)
+            value[b] = static_cast<unsigned char>(0x31 + b);
+        {
+            DataChannel::TileReadWrite w(&ch, c.tile, c.checkMode);
+            auto* d = static_cast<unsigned char*>(w.data());
+            for (int i = 0; i < DataTile::Elements; ++i)
+                std::memcpy(d + size_t(i) * es, value, es);
+        }
+        const bool immediate = c.checkMode == 1 || c.tile == 1;
+        const std::string what = "type " + std::to_string(c.type) + " mode " + std::to_string(c.checkMode)
+            + " tile " + std::to_string(c.tile);
+        EXPECT_EQ(ch.tileRef(c.tile).get() == cachedTile(es, value), immediate) << what;
+        EXPECT_TRUE(ch.isTileUniform(c.tile)) << what;
+        EXPECT_EQ(ch.tileRef(c.tile).get(), cachedTile(es, value)) << what;
+        unsigned char got[8] = {};
+        ch.tileValue(c.tile, got);
+        EXPECT_EQ(std::memcmp(got, value, es), 0) << what;
+
+        // Writing into the cached tile copies it first: the cache keeps its value.
+        {
+            DataChannel::TileReadWrite w(&ch, c.tile, c.checkMode);
+            static_cast<unsigned char*>(w.data())[0] ^= 0xff;
+        }
+        EXPECT_NE(ch.tileRef(c.tile).get(), cachedTile(es, value)) << what;
+        EXPECT_EQ(cachedTile(es, value)->data[0], value[0]) << what;
+        EXPECT_FALSE(ch.isTileUniform(c.tile)) << what;
+    }
+}
+
+// Copies between every pair of sample types: same type shares every tile, other types
+// convert private tiles element by element and uniform tiles into cached tiles.
+TEST(DataChannel, ConvertingCopyTable)
+{
+    const int types[] = {-1, -2, -3, -4};
+    const double samples[] = {0.0, 0.25, 0.5, 1.0};
+    for (int from : types) {
+        DataChannel src({130, 64}, from);
+        const unsigned ses = src.elemSize();
+        unsigned char flat[8], mixed[4][8];
+        auto encode = [&](double v, unsigned char* out) {
+            switch (from) {
+            case -1: { const uint8_t x = uint8_t(v * 255); std::memcpy(out, &x, 1); break; }
+            case -2: { const uint16_t x = uint16_t(v * 65535); std::memcpy(out, &x, 2); break; }
+            case -3: { const float x = float(v); std::memcpy(out, &x, 4); break; }
+            default: std::memcpy(out, &v, 8);
+            }
+        };
+        encode(0.5, flat);
+        src.fillRect({0, 0, 64, 64}, flat);
+        {
+            DataChannel::TileReadWrite w(&src, 1, 0);
+            auto* d = static_cast<unsigned char*>(w.data());
+            for (int i = 0; i < DataTile::Elements; ++i) {
+                encode(samples[i % 4], mixed[i % 4]);
+                std::memcpy(d + size_t(i) * ses, mixed[i % 4], ses);
+            }
+        }
+        for (int to : types) {
+            DataChannel dst(src, to);
+            const unsigned des = dst.elemSize();
+            EXPECT_EQ(dst.size(), src.size());
+            if (to == from) {
+                for (int n = 0; n < src.tileCount(); ++n)
+                    EXPECT_EQ(dst.tileRef(n).get(), src.tileRef(n).get());
+                continue;
+            }
+            unsigned char expectFlat[8] = {};
+            convertElements(expectFlat, flat, to, from, 1);
+            EXPECT_EQ(dst.tileRef(0).get(), cachedTile(des, expectFlat)) << from << "->" << to;
+            DataChannel::TileReadOnly r(&dst, 1);
+            const auto* d = static_cast<const unsigned char*>(r.data());
+            for (int i = 0; i < 8; ++i) {
+                unsigned char expected[8] = {};
+                convertElements(expected, mixed[i % 4], to, from, 1);
+                EXPECT_EQ(std::memcmp(d + size_t(i) * des, expected, des), 0) << from << "->" << to << " at " << i;
+            }
+        }
+    }
 }
 
 } // namespace
