@@ -29,7 +29,7 @@ OSErr refuse(ActionDescriptor& result, OSErr err, const std::string& text)
     return err;
 }
 
-// A unit float of the expected unit, as a whole number of its unit when `whole`.
+// A key that may be missing (present false), else a finite unit float of the expected unit.
 struct SizeValue {
     bool present = false;
     double value = 0;

@@ -208,13 +208,18 @@ void FilterSession::flush()
 OSErr FilterSession::advance()
 {
     flush();
+    record.maskData = nullptr;
+    record.maskRowBytes = 0;
     OSErr err = fetch(inRect(), record.inLoPlane, record.inHiPlane, input, record.inData, record.inRowBytes,
                       record.inColumnBytes, record.inPlaneBytes);
     if (err == kPINoErr)
         err = fetch(outRect(), record.outLoPlane, record.outHiPlane, output, record.outData, record.outRowBytes,
                     record.outColumnBytes, record.outPlaneBytes);
-    record.maskData = nullptr;
-    record.maskRowBytes = 0;
+    if (err != kPINoErr) {
+        // Nothing half-fetched stays visible to the filter.
+        input.active = output.active = false;
+        record.inData = record.outData = nullptr;
+    }
     return err;
 }
 

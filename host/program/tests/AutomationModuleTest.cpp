@@ -104,6 +104,11 @@ struct FailureCase {
     SPErr expected;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << "step" << c.stepResult;
+}
+
 class AutomationStepFailure : public AutomationModule, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(AutomationStepFailure, RestoresTheDocumentAndPassesTheResultOn)

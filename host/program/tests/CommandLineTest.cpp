@@ -40,6 +40,11 @@ struct ParseCase {
     HostOptions expected;
 };
 
+void PrintTo(const ParseCase& c, std::ostream* os)
+{
+    *os << "[" << c.line << "]";
+}
+
 class CommandLineParsing : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(CommandLineParsing, GivesTheOptions)
@@ -79,6 +84,11 @@ struct ErrorCase {
     std::string line;
     std::string message;
 };
+
+void PrintTo(const ErrorCase& c, std::ostream* os)
+{
+    *os << "[" << c.line << "]";
+}
 
 class CommandLineErrors : public ::testing::TestWithParam<ErrorCase> {};
 

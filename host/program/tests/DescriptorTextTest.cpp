@@ -96,6 +96,11 @@ struct BadText {
     std::string message;
 };
 
+void PrintTo(const BadText& c, std::ostream* os)
+{
+    *os << c.message << " (" << c.text.size() << " bytes)";
+}
+
 class DescriptorTextErrors : public ::testing::TestWithParam<BadText> {};
 
 TEST_P(DescriptorTextErrors, NameTheLineAndTheReason)

@@ -34,6 +34,12 @@ struct GetCase {
     DescriptorEnumID modeCode;
 };
 
+void PrintTo(const GetCase& c, std::ostream* os)
+{
+    *os << colorModeName(c.mode) << static_cast<int>(c.depth) << "_layers" << c.layers
+        << (c.background ? "_background" : "");
+}
+
 class DocumentGet : public ::testing::TestWithParam<GetCase> {};
 
 TEST_P(DocumentGet, AnswersTheKeysThePlugInReads)
@@ -94,6 +100,11 @@ struct SizeCase {
     double width, height, dpi;
     int expectWidth, expectHeight;
 };
+
+void PrintTo(const SizeCase& c, std::ostream* os)
+{
+    *os << c.width << "x" << c.height << "_" << c.dpi << "dpi";
+}
 
 class ImageSizeEvent : public ::testing::TestWithParam<SizeCase> {};
 

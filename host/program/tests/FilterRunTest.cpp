@@ -21,6 +21,11 @@ struct FilterCase {
     std::int16_t imageMode;
 };
 
+void PrintTo(const FilterCase& c, std::ostream* os)
+{
+    *os << colorModeName(c.mode) << static_cast<int>(c.depth) << (c.transparency ? "Alpha" : "");
+}
+
 class FilterRecordRun : public ::testing::TestWithParam<FilterCase> {
 protected:
     FilterPlugin filter{testFilterModule()};

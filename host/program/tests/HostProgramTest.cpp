@@ -7,6 +7,7 @@
 #include "TestImages.h"
 
 #include "pluginapi/GrandisorTerms.h"
+#include "pluginapi/PIActions.h"
 #include "pluginapi/PIErrors.h"
 
 #include <gmock/gmock.h>
@@ -93,6 +94,11 @@ struct ExitCase {
     std::string message;
 };
 
+void PrintTo(const ExitCase& c, std::ostream* os)
+{
+    *os << "step" << c.stepResult << "_exit" << c.status;
+}
+
 class HostProgramResults : public HostProgram, public ::testing::WithParamInterface<ExitCase> {};
 
 TEST_P(HostProgramResults, ThePlugInsResultGivesTheExitStatusAndNoOutput)
@@ -160,7 +166,17 @@ TEST_F(HostProgram, WithADisplayTheQtPlatformIsLeftAlone)
 {
     ScopedEnv display("DISPLAY", ":99");
     ASSERT_EQ(run({"--width", "100", "--record", record, input, output}), exitSuccess) << err.str();
-    EXPECT_EQ(readDescriptorFile(record).get<Text>(code("tsQt"))->bytes, "");
+    const ActionDescriptor recorded = readDescriptorFile(record);
+    EXPECT_EQ(recorded.get<Text>(code("tsQt"))->bytes, "");
+    EXPECT_EQ(*recorded.get<std::int32_t>(code("tsPi")), plugInDialogDontDisplay) << "silent unless --dialog";
+}
+
+TEST_F(HostProgram, DialogPlaysWithTheDialogAndTheDocumentsSize)
+{
+    ScopedEnv display("WAYLAND_DISPLAY", "wayland-9");
+    ASSERT_EQ(run({"--dialog", "--record", record, input, output}), exitSuccess) << err.str();
+    EXPECT_EQ(*readDescriptorFile(record).get<std::int32_t>(code("tsPi")), plugInDialogDisplay);
+    EXPECT_EQ(readImageFile(output).width(), 20) << "100 percent";
 }
 
 TEST(PluginResults, AreDescribedForPeople)

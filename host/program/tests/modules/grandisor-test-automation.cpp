@@ -12,8 +12,9 @@
 //   'tsRs' integer the result of "Do It" when the step succeeded
 // Handed back (always, replacing the action's descriptor): 'NmbL', 'Md  ', 'Dpth', 'Ttl ',
 // 'Cnt ' as Get answered them, 'tsGl' whether the globals of "Reload" came back, 'tsQt' the
-// QT_QPA_PLATFORM seen, 'tsIn' whether a descriptor came in, 'tsRd' a float and 'tsSt' a
-// string that went through a put and a get, and the filter's answers.
+// QT_QPA_PLATFORM seen, 'tsIn' whether a descriptor came in, 'tsPi' the play option,
+// 'tsRd' a float and 'tsSt' a string that went through a put and a get, and the filter's
+// answers.
 
 #include "pluginapi/ASZString.h"
 #include "pluginapi/GrandisorTerms.h"
@@ -152,6 +153,7 @@ int32_t doIt(PSActionsPlugInMessage* message, Suites& s)
     if (s.desc->Make(&out) != kPINoErr)
         return kPIInternalFailure;
     s.desc->PutBoolean(out, PI_CODE('t', 's', 'I', 'n'), in != nullptr);
+    s.desc->PutInteger(out, PI_CODE('t', 's', 'P', 'i'), parameters->playInfo);
     s.desc->PutBoolean(out, PI_CODE('t', 's', 'G', 'l'), message->d.globals == &globalsMarker);
     const char* qpa = std::getenv("QT_QPA_PLATFORM");
     s.desc->PutString(out, PI_CODE('t', 's', 'Q', 't'), qpa ? qpa : "");
