@@ -81,6 +81,10 @@ int Run::operator()(std::span<const std::string> args)
         return fail(exitFileError, e.what());
     }
 
+    std::error_code sameFile;
+    if (std::filesystem::equivalent(options.input, options.output, sameFile))
+        return fail(exitUsage, "OUTPUT is the INPUT file; the input is never changed");
+
     std::optional<ActionDescriptor> replayed;
     if (!options.replayFile.empty()) {
         try {
@@ -114,6 +118,10 @@ int Run::operator()(std::span<const std::string> args)
     if (outcome.reload != kSPNoError)
         return fail(outcome.reload == kPIUserCanceledErr ? exitCancelled : exitPluginError,
                     "the plug-in's \"Reload\" failed: " + describePluginResult(outcome.reload));
+    // A step result too wide for SuspendHistory's 16 bits comes back as kHostErrStepFailed;
+    // the step's own result says what happened.
+    if (*outcome.doIt == kHostErrStepFailed && outcome.stepResult != 0)
+        outcome.doIt = outcome.stepResult;
     if (*outcome.doIt == kPIUserCanceledErr)
         return fail(exitCancelled, "the plug-in was cancelled or ended with a message; " + options.output
                                        + " was not written");

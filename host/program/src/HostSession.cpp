@@ -62,7 +62,9 @@ HostSession::Outcome HostSession::run(PIAutomationEntryProc entry,
         actionParameters.playInfo = playInfo;
         actionParameters.recordInfo = 0;
         actionParameters.descriptor = parameters ? host.addDescriptor(*parameters) : nullptr;
+        host.setLastStepResult(0);
         outcome.doIt = call(entry, kPSPhotoshopCaller, kPSDoIt, &actionParameters);
+        outcome.stepResult = host.lastStepResult();
         if (actionParameters.descriptor) {
             if (const ActionDescriptor* kept = host.descriptor(actionParameters.descriptor)) {
                 outcome.recorded = *kept;

@@ -120,6 +120,7 @@ TEST_P(AutomationStepFailure, RestoresTheDocumentAndPassesTheResultOn)
     parameters.put(code("tsRt"), {GetParam().stepResult});
     const auto outcome = run(document, parameters);
     EXPECT_EQ(outcome.doIt, GetParam().expected);
+    EXPECT_EQ(outcome.stepResult, GetParam().stepResult);
     EXPECT_EQ(document.width(), 10);
     EXPECT_EQ(document.height(), 6);
     EXPECT_EQ(document.resolution(), before.resolution());
@@ -128,7 +129,7 @@ TEST_P(AutomationStepFailure, RestoresTheDocumentAndPassesTheResultOn)
 
 INSTANTIATE_TEST_SUITE_P(Results, AutomationStepFailure,
                          ::testing::Values(FailureCase{kPIUserCanceledErr, kPIUserCanceledErr},
-                                           FailureCase{kPIInternalFailure, kPIInternalFailure},
+                                           FailureCase{kPIInternalFailure, kHostErrStepFailed},
                                            FailureCase{-1, -1}));
 
 TEST_F(AutomationModule, AnUnknownEventFailsWhenNoFilterIsLoaded)

@@ -123,6 +123,11 @@ TEST_F(HostProgram, FileAndLoadingProblemsHaveTheirOwnStatus)
     EXPECT_EQ(run({"--width", "200", dir.file("missing.png"), output}), exitFileError);
     EXPECT_THAT(err.str(), HasSubstr("missing.png"));
 
+    EXPECT_EQ(run({"--width", "200", input, input}), exitUsage);
+    EXPECT_THAT(err.str(), HasSubstr("OUTPUT is the INPUT file"));
+    EXPECT_EQ(run({"--width", "200", input, dir.path.string() + "/./in.png"}), exitUsage);
+    EXPECT_EQ(readBytes(input), original);
+
     EXPECT_EQ(run({"--width", "200", input, dir.file("out.bmp")}), exitFileError);
     EXPECT_THAT(err.str(), HasSubstr("out.bmp"));
 

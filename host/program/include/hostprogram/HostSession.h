@@ -49,6 +49,9 @@ public:
     struct Outcome {
         SPErr reload = 0;
         std::optional<SPErr> doIt; // not called when "Reload" failed
+        // The full result of the history step that "Do It" ran (SuspendHistory itself returns
+        // only a 16-bit code: kHostErrStepFailed for a result that does not fit).
+        std::int32_t stepResult = 0;
         SPErr unload = 0;
         // The descriptor the action parameters held after "Do It": what a recorded action
         // keeps (the plug-in's own when it handed one back, else the one it was given).

@@ -8,7 +8,8 @@
 //                  integer as the resolution
 //   'tsFl' integer play the block filter's event with 'kVCd' 1, 'kVTf' "test-path" and
 //                  'tsOp' = this value; its result's 'tsSm' and 'kVIM' are handed back
-//   'tsRt' integer the history step's result (after the events above)
+//   'tsRt' integer the history step's result (after the events above); "Do It" returns
+//                  what SuspendHistory returned
 //   'tsRs' integer the result of "Do It" when the step succeeded
 // Handed back (always, replacing the action's descriptor): 'NmbL', 'Md  ', 'Dpth', 'Ttl ',
 // 'Cnt ' as Get answered them, 'tsGl' whether the globals of "Reload" came back, 'tsQt' the
@@ -221,11 +222,10 @@ int32_t doIt(PSActionsPlugInMessage* message, Suites& s)
         const OSErr stepErr = s.control->SuspendHistory(document, runStep, &step, name);
         if (name)
             s.zstrings->Release(name);
+        // Like the real plug-in: the result is SuspendHistory's.
         result = stepErr;
         if (stepErr == kPINoErr)
             getInteger(s, in, PI_CODE('t', 's', 'R', 's'), result);
-        else if (stepErr == kHostErrStepFailed)
-            getInteger(s, in, PI_CODE('t', 's', 'R', 't'), result);
     }
     s.ref->Free(document);
 
