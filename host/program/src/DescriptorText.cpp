@@ -43,9 +43,9 @@ std::string codeText(std::uint32_t code)
 
 std::string numberText(double value)
 {
+    // The shortest form that reads back as the same double.
     std::array<char, 64> buffer;
-    const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                         std::chars_format::general, 17);
+    const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
     return std::string(buffer.data(), ec == std::errc() ? end : buffer.data());
 }
 
@@ -266,6 +266,12 @@ private:
     int lineNumber;
 };
 
+bool isComment(std::string_view line)
+{
+    const std::size_t first = line.find_first_not_of(" \t");
+    return first != std::string_view::npos && line[first] == '#';
+}
+
 DescriptorValue readValue(LineReader& line, std::string_view type)
 {
     if (type == "long")
@@ -329,7 +335,7 @@ ActionDescriptor descriptorFromText(std::string_view text)
     std::set<DescriptorKeyID> seen;
     for (std::size_t i = 1; i < lines.size(); ++i) {
         LineReader line(lines[i], int(i + 1));
-        if (line.atEnd() || lines[i].find_first_not_of(" \t") == lines[i].find('#'))
+        if (line.atEnd() || isComment(lines[i]))
             continue;
         const std::string_view first = line.word();
         if (first == "class") {

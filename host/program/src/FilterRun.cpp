@@ -19,9 +19,11 @@ std::int16_t clamp16(std::int64_t v)
     return std::int16_t(std::clamp<std::int64_t>(v, 0, std::numeric_limits<std::int16_t>::max()));
 }
 
+// 16.16 fixed point holds up to 32767 dots per inch; beyond that the largest value stands in.
 PIFixed toFixed(double dpi)
 {
-    return PIFixed(std::clamp(std::llround(dpi * 65536.0), 1LL, (long long)std::numeric_limits<PIFixed>::max()));
+    const double fixed = std::clamp(dpi * 65536.0, 1.0, double(std::numeric_limits<PIFixed>::max()));
+    return PIFixed(std::llround(fixed));
 }
 
 PixelRect fromRect(const PIRect16& r) { return {r.top, r.left, r.bottom, r.right}; }

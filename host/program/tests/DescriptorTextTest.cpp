@@ -50,12 +50,14 @@ TEST(DescriptorText, TheFormatIsReadableLines)
 {
     ActionDescriptor d;
     d.put(keyScaleX, {200.0});
+    d.put(keyScaleY, {0.1});
     d.put(keyScaleUnit, {Enumerated{typeScaleUnit, enumUnitPixels}});
     d.put(keyResolutionDPI, {std::int32_t(300)});
     d.put(keyMode, {Enumerated{typeColorSpace, enumRGBColorMode}});
     d.put(PI_CODE(0, 0, 0, 7), {Text{"x"}});
     EXPECT_EQ(descriptorToText(d), "grandisor-descriptor 1\n"
                                    "'kVSx' doub 200\n"
+                                   "'kVSy' doub 0.1\n"
                                    "'kVSU' enum 'tVSU' 'vUPi'\n"
                                    "'kVSD' long 300\n"
                                    "'Md  ' enum 'ClrS' 'RGBC'\n"

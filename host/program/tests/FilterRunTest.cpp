@@ -140,6 +140,17 @@ TEST_F(FilterRecordCases, ARectangleOutsideTheDocumentFailsAdvanceState)
     EXPECT_EQ(host.handles().count(), 0u);
 }
 
+TEST_F(FilterRecordCases, AFilterThatNeverEmptiesItsRectanglesIsStopped)
+{
+    Document document = makeDocument(3, 2);
+    ActionDescriptor parameters = operation(0);
+    parameters.put(code("tsLp"), {std::int32_t(1)});
+    ActionDescriptor result;
+    EXPECT_EQ(run(document, parameters, result), kHostErrHandlerFailed);
+    EXPECT_NE(result.get<Text>(keyMessage), nullptr);
+    EXPECT_EQ(host.handles().count(), 0u);
+}
+
 TEST_F(FilterRecordCases, TheEventsParametersReachTheFilter)
 {
     Document document = makeDocument(3, 3);

@@ -9,7 +9,7 @@
 // is not printable ASCII or is a quote, 0x followed by eight hexadecimal digits. TYPE and
 // VALUE:
 //   long  a 32-bit integer                  comp  a 64-bit integer
-//   doub  a number (17 significant digits; inf, -inf and nan allowed)
+//   doub  a number (the shortest form that reads back exactly; inf, -inf, nan allowed)
 //   UntF  CODE NUMBER (unit, then value)    bool  true or false
 //   TEXT  "text"   alis "file path"         (escapes \\ \" \n \r \t \xHH)
 //   enum  CODE CODE (enumeration type, then value)

@@ -7,6 +7,8 @@
 //   'tsTl' integer  tile side in pixels (default 5), so that documents take many rectangles
 //   'ts16' integer  1: leave the 32-bit coordinates off and use the 16-bit rectangles
 //   'tsBd' integer  1: ask for a rectangle one pixel beyond the document after the first tile
+//   'tsLp' integer  1: Continue never empties the rectangles (kept in the host's data slot
+//                   from Start to Continue)
 // Answer (the descriptor closed into the descriptor parameters):
 //   'tsSm' float    sum of every input sample (16-bit and float samples as stored)
 //   'tsNk' integer  number of rectangles fetched
@@ -35,6 +37,7 @@ struct Options {
     int32_t tile = 5;
     int32_t use16 = 0;
     int32_t badRect = 0;
+    int32_t endless = 0;
     int32_t pathLength = -1;
 };
 
@@ -54,6 +57,7 @@ Options readOptions(FilterRecord* r)
         if (key == code("tsTl")) read->getIntegerProc(token, &o.tile);
         if (key == code("ts16")) read->getIntegerProc(token, &o.use16);
         if (key == code("tsBd")) read->getIntegerProc(token, &o.badRect);
+        if (key == code("tsLp")) read->getIntegerProc(token, &o.endless);
         if (key == keyBlockFilePath) {
             PIHandle text = nullptr;
             if (read->getTextProc(token, &text) == kPINoErr) {
@@ -93,9 +97,10 @@ void setRects(FilterRecord* r, bool use32, int32_t top, int32_t left, int32_t bo
     }
 }
 
-int16_t start(FilterRecord* r)
+int16_t start(FilterRecord* r, intptr_t* data)
 {
     const Options o = readOptions(r);
+    *data = o.endless;
     const bool use32 = r->bigDocumentData && !o.use16;
     if (r->bigDocumentData)
         r->bigDocumentData->PluginUsing32BitCoordinates = use32 ? 1 : 0;
@@ -169,12 +174,12 @@ int16_t start(FilterRecord* r)
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) void ENTRYPOINT(int16_t selector, FilterRecord* record,
-                                                                   intptr_t*, int16_t* result)
+                                                                   intptr_t* data, int16_t* result)
 {
     *result = 0;
     if (selector == filterSelectorStart) {
-        *result = start(record);
-    } else if (selector == filterSelectorContinue) {
+        *result = start(record, data);
+    } else if (selector == filterSelectorContinue && *data == 0) {
         // Everything was done in Start: empty rectangles end the filter.
         if (record->bigDocumentData && record->bigDocumentData->PluginUsing32BitCoordinates) {
             record->bigDocumentData->inRect32 = {};
