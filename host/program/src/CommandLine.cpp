@@ -174,7 +174,7 @@ Running:
   --block-filter FILE
                      the block filter (default: grandisor-blockfilter.so beside
                      grandisor-host)
-  --help             show this help and exit
+  -h, --help         show this help and exit
 
 Values may also follow an '=' (--width=200). "--" ends the options.
 

@@ -3,6 +3,7 @@
 #include "pluginapi/PIErrors.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace Vemra::Host {
@@ -45,6 +46,13 @@ std::optional<SizeValue> readUnitFloat(const ActionDescriptor& parameters, Descr
     if (!u || u->unit != unit || !std::isfinite(u->value))
         return std::nullopt;
     return SizeValue{true, u->value};
+}
+
+std::string numberText(double value)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", value);
+    return buffer;
 }
 
 } // namespace
@@ -107,7 +115,7 @@ OSErr playImageSize(Document& document, const ActionDescriptor& parameters, Acti
     if (newWidth < 1 || newHeight < 1 || newWidth > double(maxDocumentSide) || newHeight > double(maxDocumentSide)
         || newWidth * newHeight > double(maxDocumentPixels))
         return refuse(result, kPIParamErr,
-                      "Image size: " + std::to_string(width->value) + " x " + std::to_string(height->value)
+                      "Image size: " + numberText(newWidth) + " x " + numberText(newHeight)
                           + " pixels is outside the document limits");
     Resolution newResolution = document.resolution();
     if (resolution->present) {
