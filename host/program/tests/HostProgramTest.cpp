@@ -154,6 +154,12 @@ TEST_F(HostProgram, ThePlugInsAreLookedForBesideTheProgramByDefault)
     EXPECT_THAT(e.str(), HasSubstr((dir.path / "grandisor-thunk.so").string()));
 }
 
+TEST(ExecutableFolder, IsTheFolderOfTheRunningProgram)
+{
+    EXPECT_EQ(std::filesystem::canonical(executableFolder()),
+              std::filesystem::canonical(std::filesystem::path(GRANDISOR_BINARY_DIR) / "tests"));
+}
+
 TEST_F(HostProgram, CommandLineErrorsAndHelp)
 {
     EXPECT_EQ(run({input}), exitUsage);
