@@ -1,0 +1,45 @@
+#pragma once
+// grandisor-host from its command line to its exit status (CommandLine.h has the options).
+//
+// Order: options; display check; INPUT read; OUTPUT's format checked against the document;
+// the replayed file read; both plug-ins loaded; "Reload", "Do It", "Unload"; OUTPUT written;
+// the record written. Each failure ends the run with one line "grandisor-host: <reason>" on
+// the error stream and its exit status; OUTPUT and the record are written only on success.
+//
+// Without a display (DISPLAY and WAYLAND_DISPLAY unset or empty) a silent run sets
+// QT_QPA_PLATFORM=offscreen in this process's environment, which the plug-in's child
+// inherits; --dialog without a display is a command-line error.
+//
+// Not reentrant: one run at a time per process (it owns the process's one SuiteHost and
+// changes the environment).
+
+#include <filesystem>
+#include <ostream>
+#include <span>
+#include <string>
+
+namespace Vemra::Host {
+
+enum ExitStatus : int {
+    exitSuccess = 0,
+    exitPluginError = 1,
+    exitUsage = 2,
+    exitCancelled = 3,
+    exitFileError = 4,
+    exitPluginLoadError = 5,
+};
+
+inline constexpr const char* thunkFileName = "grandisor-thunk.so";
+inline constexpr const char* blockFilterFileName = "grandisor-blockfilter.so";
+
+// args excludes the program name; programFolder is where the default plug-ins are.
+int runHostProgram(std::span<const std::string> args, const std::filesystem::path& programFolder,
+                   std::ostream& out, std::ostream& err);
+
+// The folder of the running executable.
+std::filesystem::path executableFolder();
+
+// "cancelled (-128)", "internal failure ('fbar')", "error -50" and the like.
+std::string describePluginResult(std::int32_t result);
+
+} // namespace Vemra::Host
