@@ -28,6 +28,11 @@ struct SelectorCase {
     bool returnEnds;
 };
 
+void PrintTo(const SelectorCase& c, std::ostream* out)
+{
+    *out << GlueMachine::eventName(c.event);
+}
+
 class SelectorRound : public testing::TestWithParam<SelectorCase> {};
 
 TEST_P(SelectorRound, GoesFromIdleAndBackOrEnds)

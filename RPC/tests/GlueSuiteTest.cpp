@@ -709,4 +709,35 @@ TEST(ForwardedProcFailure, UnlockedHandleIsNotLeftInTheListWhenItsLoadFails)
          {S2M_LoadHandleMemory, [](TestMaster& m) { m.answer(M2S_Void); }}});
 }
 
+// The program may sit idle between host calls as long as the host likes; within a call
+// the reply time-out applies. Shortened here to 100 ms, against a master that takes
+// 300 ms both for its first call and for one reply.
+TEST(ReplyTimeOut, AppliesWithinACallOnly)
+{
+    using namespace std::chrono_literals;
+    TestMaster master;
+    std::thread program([&] {
+        RpcSlaveBroker& broker = slaveBroker();
+        broker.initBroker(master.channelPath());
+        broker.setReplyTimeout(100ms);
+        EXPECT_TRUE(connectToMaster());
+        EXPECT_EQ(broker.message_code(), uint32_t{M2S_Automation});
+        try {
+            descriptors.Free(object<PIActionDescriptor>(D));
+            ADD_FAILURE() << "no time-out";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "RpcSlaveBroker: Timeout");
+        }
+        broker.setReplyTimeout(RpcSlaveBroker::DefaultReplyTimeout);
+        broker.doneBroker();
+    });
+    master.hello();
+    std::this_thread::sleep_for(300ms);
+    master.answer(M2S_Automation, AutomationCallMsg{});
+    EXPECT_EQ(master.code(), uint32_t{S2M_ActionDescriptorProcs_Free});
+    std::this_thread::sleep_for(300ms);
+    master.stop();
+    program.join();
+}
+
 } // namespace

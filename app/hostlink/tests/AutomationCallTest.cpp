@@ -194,8 +194,9 @@ TEST_P(FatalRun, EndsTheProgram)
     const std::string output = TestMaster::readFile(master.outputPath());
     const std::string log = TestMaster::readFile(master.channelLogPath());
     EXPECT_TRUE(contains(output, c.output)) << output;
-    if (c.status == 15)
+    if (c.status == 15) {
         EXPECT_TRUE(contains(output, "RPC Error: ")) << output;
+    }
     EXPECT_TRUE(contains(log, c.log)) << log;
 }
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <string>
 
 namespace {
@@ -133,6 +135,37 @@ TEST(ProgramEntryHello, AutomationCallWithoutAnEntryEndsWithFifteen)
     EXPECT_EQ(master.waitForExit(), 15);
     EXPECT_TRUE(contains(TestMaster::readFile(master.outputPath()), "No automation entry in this program"));
 }
+
+// This program installs no filter: a filter selector reaches the placeholder entry the
+// hello chose, which stops the process.
+struct SelectorCase {
+    uint32_t code;
+    int32_t entryPoint;
+    const char* place;
+};
+
+void PrintTo(const SelectorCase& c, std::ostream* out)
+{
+    *out << c.code << " to entry " << c.entryPoint;
+}
+
+class FilterSelector : public testing::TestWithParam<SelectorCase> {};
+
+TEST_P(FilterSelector, StopsTheProgramAtThePlaceholderEntry)
+{
+    TestMaster master;
+    master.start(App, Environment);
+    master.hello(GetParam().entryPoint);
+    sendExpectingTheEnd(master, GetParam().code);
+    EXPECT_EQ(master.waitForExit(), 128 + SIGABRT);
+    const std::string log = TestMaster::readFile(master.channelLogPath());
+    EXPECT_TRUE(contains(log, std::string("Error at this point: ") + GetParam().place)) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Selectors, FilterSelector,
+                         testing::Values(SelectorCase{M2S_About, 0, "RPC/GlueEntryPoint,"},
+                                         SelectorCase{M2S_Start, 0, "RPC/GlueEntryPoint,"},
+                                         SelectorCase{M2S_Finish, 1, "RPC/GlueEntryPoint2,"}));
 
 class WithoutArguments : public testing::TestWithParam<std::vector<std::string>> {};
 
