@@ -8,6 +8,7 @@
 #include "rpc/ProtocolError.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -108,10 +109,17 @@ PIBoolean glueSPIsEqual(const char* token1, const char* token2)
     return std::strcmp(token1, token2) == 0 ? 1 : 0;
 }
 
+// No object may be larger than PTRDIFF_MAX bytes: such requests fail without asking
+// the heap.
+bool blockSizeAllowed(size_t size)
+{
+    return size <= static_cast<size_t>(PTRDIFF_MAX);
+}
+
 SPErr glueSPAllocateBlock(size_t size, void** block)
 {
     // malloc(0) may give null: a request for nothing still gets a block of its own.
-    void* p = std::malloc(std::max<size_t>(size, 1));
+    void* p = blockSizeAllowed(size) ? std::malloc(std::max<size_t>(size, 1)) : nullptr;
     if (block)
         *block = p;
     return p ? kSPNoError : kSPOutOfMemoryError;
@@ -123,9 +131,10 @@ SPErr glueSPFreeBlock(void* block)
     return kSPNoError;
 }
 
+// A failed resize leaves the old block as it was; the caller still owns it.
 SPErr glueSPReallocateBlock(void* block, size_t newSize, void** newBlock)
 {
-    void* p = std::realloc(block, std::max<size_t>(newSize, 1));
+    void* p = blockSizeAllowed(newSize) ? std::realloc(block, std::max<size_t>(newSize, 1)) : nullptr;
     if (newBlock)
         *newBlock = p;
     return p ? kSPNoError : kSPOutOfMemoryError;

@@ -4,10 +4,8 @@
 
 #include "GlueSupport.h"
 
-#include <algorithm>
 #include <cstring>
 #include <limits>
-#include <vector>
 
 namespace Vemra::Glue::detail {
 

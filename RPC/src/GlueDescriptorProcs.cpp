@@ -6,12 +6,46 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <vector>
 
 namespace Vemra::Glue::detail {
 
 using namespace RPC;
+
+namespace {
+
+WireRecord<24> descriptorKey(PIActionDescriptor descriptor, DescriptorKeyID key)
+{
+    WireRecord<24> record;
+    record.put(8, hostValue(descriptor));
+    record.put(16, key);
+    return record;
+}
+
+WireRecord<48> putRecord(PIActionDescriptor descriptor)
+{
+    WireRecord<48> record;
+    record.put(8, hostValue(descriptor));
+    return record;
+}
+
+OSErr putReply(uint32_t replyCode, const char* condition, int line, const char* function)
+{
+    detail::expectReply(replyCode, condition, line, function);
+    return hostError(loadReply<8>().get<int32_t>(4));
+}
+
+WireRecord<48> referencePart(PIActionReference reference, DescriptorClassID desiredClass)
+{
+    WireRecord<48> record;
+    record.put(8, hostValue(reference));
+    record.put(16, desiredClass);
+    return record;
+}
+
+} // namespace
+
+#define GLUE_PUT_REPLY(code) putReply(code, "message_code() == " #code, __LINE__, __func__)
 
 // ---- Action descriptor procs ----
 
@@ -36,18 +70,6 @@ OSErr glueFree(PIActionDescriptor descriptor)
     return hostError(loadReply<8>().get<int32_t>(4));
 }
 
-namespace {
-
-WireRecord<24> descriptorKey(PIActionDescriptor descriptor, DescriptorKeyID key)
-{
-    WireRecord<24> record;
-    record.put(8, hostValue(descriptor));
-    record.put(16, key);
-    return record;
-}
-
-} // namespace
-
 OSErr glueHasKey(PIActionDescriptor descriptor, DescriptorKeyID key, PIBoolean* hasKey)
 {
     rpc_log("> glueHasKey: descriptor:%p key:%d\n", static_cast<void*>(descriptor), static_cast<int>(key));
@@ -60,29 +82,6 @@ OSErr glueHasKey(PIActionDescriptor descriptor, DescriptorKeyID key, PIBoolean* 
 }
 
 // The put requests share one 48-byte layout; each proc fills its own fields.
-namespace {
-
-WireRecord<48> putRecord(PIActionDescriptor descriptor)
-{
-    WireRecord<48> record;
-    record.put(8, hostValue(descriptor));
-    return record;
-}
-
-} // namespace
-
-namespace {
-
-OSErr putReply(uint32_t replyCode, const char* condition, int line, const char* function)
-{
-    detail::expectReply(replyCode, condition, line, function);
-    return hostError(loadReply<8>().get<int32_t>(4));
-}
-
-} // namespace
-
-#define GLUE_PUT_REPLY(code) putReply(code, "message_code() == " #code, __LINE__, __func__)
-
 OSErr gluePutInteger(PIActionDescriptor descriptor, DescriptorKeyID key, int32_t value)
 {
     rpc_log("> gluePutInteger descriptor: %p key:%d value:%d\n", static_cast<void*>(descriptor),
@@ -271,18 +270,6 @@ OSErr glueFreeReference(PIActionReference reference)
     request(S2M_ActionReferenceProcs_Free, record);
     return GLUE_PUT_REPLY(M2S_ActionReferenceProcs_FreeReply);
 }
-
-namespace {
-
-WireRecord<48> referencePart(PIActionReference reference, DescriptorClassID desiredClass)
-{
-    WireRecord<48> record;
-    record.put(8, hostValue(reference));
-    record.put(16, desiredClass);
-    return record;
-}
-
-} // namespace
 
 OSErr gluePutIndex(PIActionReference reference, DescriptorClassID desiredClass, uint32_t index)
 {
