@@ -1,0 +1,13 @@
+#pragma once
+// The entry of grandisor-app.
+//
+// The host plug-in starts the program with three arguments: the channel file, the
+// channel log and the application log. GlueMain handles the diagnostic options first
+// (status 0), shows the installation hint when the three arguments are absent (returns
+// -1, status 255), sets up both logs, asks to be ended with its parent (the host), and
+// then runs the slave loop until the plug-in stops it (0), the host has gone (0, or 1
+// when noticed during a wait) or a fatal channel error ends the process (15).
+//
+// Main thread only; called once.
+
+int GlueMain(int argc, char** argv);

@@ -1,0 +1,46 @@
+#include "hostlink/GlueMain.h"
+
+#include "hostlink/SystemInfo.h"
+#include "kernel/Diagnostics.h"
+#include "kernel/Logging.h"
+#include "platform/ProcessLiveness.h"
+#include "rpc/ChannelLog.h"
+#include "rpc/GlueEntry.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <string>
+
+using namespace Vemra::RPC;
+
+int GlueMain(int argc, char** argv)
+{
+    // Taken first: once the host has gone, the parent we see is another process.
+    const pid_t host = ::getppid();
+
+    if (handle_diagnostic_options(argc, argv))
+        return 0;
+    // The plug-in passes the channel file, the channel log and the application log.
+    if (argc < 4) {
+        show_install_hint(argc, argv);
+        return -1;
+    }
+    const std::string channelPath = argv[1];
+    set_channel_log_paths(argv[2], argv[3]);
+    set_log_file_path(argv[3]);
+    init_logger();
+
+    rpc_log("System info:\n\t%s\n", Vemra::HostLink::systemInfoText(Vemra::HostLink::currentSystemFacts()).c_str());
+    rpc_log("[GlueMain] Start\n");
+
+    // The program must not outlive the host that started it, even when the host dies
+    // while the program is busy with something other than the channel.
+    if (!Vemra::Platform::armParentDeathSignal(host, SIGTERM)) {
+        rpc_log("work_as_slave: host is not running (dead?)\n");
+        return 0;
+    }
+    const int result = work_as_slave(channelPath);
+    rpc_log("[GlueMain] Finish\n");
+    return result;
+}

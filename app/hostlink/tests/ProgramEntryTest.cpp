@@ -1,0 +1,193 @@
+// grandisor-app as the plug-in's child, driven by the test master: the hello, the stop,
+// the fatal ends of the loop and the start without arguments.
+
+#include "rpc/ChannelLog.h"
+#include "rpctest/TestMaster.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <string>
+
+namespace {
+
+using namespace Vemra::RPC;
+using namespace Vemra::RPC::Testing;
+
+const std::string App = GRANDISOR_BINARY_DIR "/bin/grandisor-app";
+
+// The program runs without a display and with debug lines in its channel log.
+const std::vector<std::string> Environment = {"QT_QPA_PLATFORM=offscreen", "VEMRA_RPC_LOG=1"};
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// Sends a message after which the program ends without an answer. The program wakes
+// us on its way out, so the master sees either the end or a wake-up without answer.
+void sendExpectingTheEnd(TestMaster& master, uint32_t code, const void* record = nullptr, uint32_t size = 0)
+{
+    try {
+        EXPECT_FALSE(master.broker().send_message(code, record, size));
+    } catch (const std::runtime_error&) {
+    }
+}
+
+class ProgramEntry : public testing::TestWithParam<WakeMode> {};
+
+std::string modeName(const testing::TestParamInfo<WakeMode>& info)
+{
+    return info.param == WakeMode::Semaphore ? "Semaphore" : "SpinLock";
+}
+
+TEST_P(ProgramEntry, AnswersHelloWithItsProcessIdAndEndsWithZeroOnStop)
+{
+    TestMaster master(GetParam());
+    master.start(App, Environment);
+    const InitedMsg inited = master.hello();
+    EXPECT_EQ(inited.slavePid, master.childPid());
+    EXPECT_EQ(inited.zero, 0u);
+    master.stop();
+    EXPECT_EQ(master.waitForExit(), 0);
+
+    const std::string log = TestMaster::readFile(master.channelLogPath());
+    EXPECT_TRUE(contains(log, "[S]: selected EP # 0\n")) << log;
+    EXPECT_TRUE(contains(log, "[S]: Slave: ~State_Active - 2\n")) << log;
+    EXPECT_TRUE(contains(log, "[S]: work_as_slave: machine terminated\n")) << log;
+    EXPECT_TRUE(contains(log, "[S]: [GlueMain] Finish\n")) << log;
+    EXPECT_FALSE(contains(TestMaster::readFile(master.outputPath()), "RPC Error"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ProgramEntry, testing::Values(WakeMode::Semaphore, WakeMode::SpinLock), modeName);
+
+// Codes the program never expects at the head of its loop: replies, and codes it does
+// not know. Each ends it with 15 and the alert on standard error, without waiting.
+class UnexpectedCode : public testing::TestWithParam<uint32_t> {};
+
+TEST_P(UnexpectedCode, EndsWithFifteenAndTheAlert)
+{
+    TestMaster master;
+    master.start(App, Environment);
+    master.hello();
+    sendExpectingTheEnd(master, GetParam());
+    EXPECT_EQ(master.waitForExit(), 15);
+
+    const std::string text = "Unexpected message id = " + std::to_string(GetParam());
+    const std::string output = TestMaster::readFile(master.outputPath());
+    EXPECT_TRUE(contains(output, "RPC Error: ")) << output;
+    EXPECT_TRUE(contains(output, "std::exception std::runtime_error: " + text)) << output;
+    const std::string log = TestMaster::readFile(master.channelLogPath());
+    EXPECT_TRUE(contains(log, product_banner())) << log;
+    EXPECT_TRUE(contains(log, text)) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, UnexpectedCode,
+                         testing::Values(uint32_t{M2S_Void}, uint32_t{M2S_Init}, uint32_t{M2S_ClearToSend},
+                                         uint32_t{M2S_ActionControlProcs_PlayReply}, uint32_t{100}));
+
+TEST(ProgramEntryHello, NoHelloWithinTheLimitEndsWithFifteen)
+{
+    TestMaster master;
+    master.start(App, {"QT_QPA_PLATFORM=offscreen", "GRANDISOR_HELLO_WAIT_MS=200"});
+    EXPECT_EQ(master.waitForExit(), 15);
+    EXPECT_TRUE(contains(TestMaster::readFile(master.outputPath()), "Error connecting to master"));
+}
+
+TEST(ProgramEntryHello, HelloWithAnEntryOutsideTheTableEndsWithFifteen)
+{
+    TestMaster master;
+    master.start(App, Environment);
+    EXPECT_THROW(master.hello(2), std::runtime_error);
+    EXPECT_EQ(master.waitForExit(), 15);
+    EXPECT_TRUE(contains(TestMaster::readFile(master.outputPath()), "Error connecting to master"));
+}
+
+TEST(ProgramEntryHello, MissingChannelFileEndsWithFifteen)
+{
+    TestMaster master;
+    master.startWith(App, {master.folder() + "/no-such-channel", master.channelLogPath(), master.appLogPath()},
+                     Environment);
+    EXPECT_EQ(master.waitForExit(), 15);
+    EXPECT_TRUE(contains(TestMaster::readFile(master.outputPath()), "RPC Error: "));
+}
+
+// The plug-in's alien call ends the machine: the program leaves without an answer.
+TEST(ProgramEntryHello, AlienCallEndsWithZero)
+{
+    TestMaster master;
+    master.start(App, Environment);
+    master.hello();
+    sendExpectingTheEnd(master, M2S_AlienCall);
+    EXPECT_EQ(master.waitForExit(), 0);
+    EXPECT_TRUE(contains(TestMaster::readFile(master.channelLogPath()), "[S]: Slave: Ev_AlienCall\n"));
+}
+
+// The product has no automation entry yet: the call ends it through the fatal handler.
+TEST(ProgramEntryHello, AutomationCallWithoutAnEntryEndsWithFifteen)
+{
+    TestMaster master;
+    master.start(App, Environment);
+    master.hello();
+    const AutomationCallMsg call;
+    sendExpectingTheEnd(master, M2S_Automation, &call, call.size);
+    EXPECT_EQ(master.waitForExit(), 15);
+    EXPECT_TRUE(contains(TestMaster::readFile(master.outputPath()), "No automation entry in this program"));
+}
+
+// This program installs no filter: a filter selector reaches the placeholder entry the
+// hello chose, which stops the process.
+struct SelectorCase {
+    uint32_t code;
+    int32_t entryPoint;
+    const char* place;
+};
+
+void PrintTo(const SelectorCase& c, std::ostream* out)
+{
+    *out << c.code << " to entry " << c.entryPoint;
+}
+
+class FilterSelector : public testing::TestWithParam<SelectorCase> {};
+
+TEST_P(FilterSelector, StopsTheProgramAtThePlaceholderEntry)
+{
+    TestMaster master;
+    master.start(App, Environment);
+    master.hello(GetParam().entryPoint);
+    sendExpectingTheEnd(master, GetParam().code);
+    EXPECT_EQ(master.waitForExit(), 128 + SIGABRT);
+    const std::string log = TestMaster::readFile(master.channelLogPath());
+    EXPECT_TRUE(contains(log, std::string("Error at this point: ") + GetParam().place)) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Selectors, FilterSelector,
+                         testing::Values(SelectorCase{M2S_About, 0, "RPC/GlueEntryPoint,"},
+                                         SelectorCase{M2S_Start, 0, "RPC/GlueEntryPoint,"},
+                                         SelectorCase{M2S_Finish, 1, "RPC/GlueEntryPoint2,"}));
+
+class WithoutArguments : public testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(WithoutArguments, ShowsTheInstallHintAndEndsWith255)
+{
+    TestMaster master;
+    master.startWith(App, GetParam(), {"QT_QPA_PLATFORM=offscreen"});
+    EXPECT_EQ(master.waitForExit(), 255);
+    EXPECT_TRUE(contains(TestMaster::readFile(master.outputPath()),
+                         "Installation: Please drag this file into the Plugins folder"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, WithoutArguments,
+                         testing::Values(std::vector<std::string>{}, std::vector<std::string>{"a"},
+                                         std::vector<std::string>{"a", "b"}));
+
+TEST(ProgramEntryDiagnostics, VersionOptionEndsWithZeroBeforeTheChannel)
+{
+    TestMaster master;
+    master.startWith(App, {"--version"}, {"QT_QPA_PLATFORM=offscreen"});
+    EXPECT_EQ(master.waitForExit(), 0);
+    EXPECT_FALSE(TestMaster::readFile(master.outputPath()).empty());
+}
+
+} // namespace
