@@ -58,11 +58,11 @@ bool IsIdentityTable(const std::vector<uint16_t>& table)
 // Installs the set unless every curve of it is the identity.
 void InstallUnlessIdentity(cLUT& lut, int kind, std::vector<sCurve>& curves)
 {
+    if (std::all_of(curves.begin(), curves.end(), [](const sCurve& c) { return IsIdentityTable(c.table); }))
+        return;
     for (sCurve& curve : curves)
         curve.checksum = CurveChecksum(curve);
-    if (!std::all_of(curves.begin(), curves.end(),
-                     [](const sCurve& c) { return IsIdentityTable(c.table); }))
-        lut.SetCurves(kind, curves.data());
+    lut.SetCurves(kind, curves.data());
 }
 
 bool MatrixDiffersFromIdentity(const int32_t m[9])

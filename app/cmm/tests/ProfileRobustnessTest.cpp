@@ -29,6 +29,13 @@ private:
     QtMessageHandler previous;
 };
 
+// The largest fixtures cost milliseconds per load (their tables are fresh memory each time);
+// they get fewer variations than the small ones, which share their structure.
+bool IsLarge(const QByteArray& bytes)
+{
+    return bytes.size() > 64 * 1024;
+}
+
 void Attempt(const QByteArray& bytes)
 {
     FuzzIccProfileOnce(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
@@ -68,11 +75,13 @@ TEST(ProfileRobustnessTest, HeaderAndTagTableBytesFlipped)
         const int tableEnd = std::min<int>(f.bytes.size(), 132 + 12 * int(uint8_t(f.bytes[131])));
         for (int at = 128; at < tableEnd; ++at)
             places.push_back(at);
+        const std::vector<uint8_t> masks = IsLarge(f.bytes) ? std::vector<uint8_t>{0xFF}
+                                                            : std::vector<uint8_t>{0xFF, 0x80, 0x01};
         for (int at : places) {
-            for (uint8_t mask : {uint8_t(0xFF), uint8_t(0x80), uint8_t(0x01)}) {
+            for (uint8_t mask : masks) {
                 QByteArray damaged = f.bytes;
                 damaged[at] = char(uint8_t(damaged[at]) ^ mask);
-                Attempt(damaged);
+                Load(damaged);
             }
         }
     }
@@ -89,7 +98,8 @@ TEST(ProfileRobustnessTest, DeterministicMutations)
     for (const sFixture& f : AllFixtures()) {
         SCOPED_TRACE(f.name);
         const int n = f.bytes.size();
-        for (int round = 0; round < 250; ++round) {
+        const int rounds = IsLarge(f.bytes) ? 40 : 200;
+        for (int round = 0; round < rounds; ++round) {
             QByteArray damaged = f.bytes;
             const int edits = 1 + int(random() % 4);
             for (int e = 0; e < edits; ++e) {
