@@ -9,6 +9,8 @@
 #include <QDataStream>
 #include <QIODevice>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <vector>
 

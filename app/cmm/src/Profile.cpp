@@ -31,9 +31,12 @@ struct sTagEntry {
     uint32_t size;
 };
 
+// Step of every failure after the header. A reader that recognised the damage has already
+// logged it and marked the stream corrupt; a read that merely ran out of data (ReadPastEnd) or
+// a bound check has not, and is reported here.
 bool Corrupted(QDataStream& s, const QString& source)
 {
-    if (s.status() != QDataStream::Ok)
+    if (s.status() == QDataStream::ReadCorruptData)
         return false;
     MarkCorrupt(s);
     qCCritical(cmmLogCategory, "%s", qPrintable(QStringLiteral("Corrupted '%1' profile structure\n").arg(source)));

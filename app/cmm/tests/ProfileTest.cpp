@@ -125,6 +125,14 @@ TEST(ProfileTest, TagOffsetInsideTheHeaderNamesTheEntry)
     EXPECT_TRUE(log.hasCritical(kCat, QStringLiteral("Corrupted 'MemoryBlock' profile structure\n")));
 }
 
+TEST(ProfileTest, DataEndingInsideATagIsACorruptStructure)
+{
+    const QByteArray bytes = MinimalRGB().Build();
+    LogCapture log;
+    EXPECT_FALSE(Load(bytes.left(bytes.size() - 6)));
+    EXPECT_TRUE(log.hasCritical(kCat, QStringLiteral("Corrupted 'MemoryBlock' profile structure\n")));
+}
+
 TEST(ProfileTest, TagOffsetBeyondTheDataEndsTagReading)
 {
     QByteArray bytes = MinimalRGB().Build();
