@@ -14,7 +14,8 @@ namespace Vemra::CMM {
 
 namespace {
 
-const QString kNotice = QStringLiteral("https://grandisor.org");
+// The maker's web address (the host of the product page links).
+const QString kNotice = QStringLiteral("https://www.vemra.example");
 
 // "%1 " with the white's name, or nothing when there is no white or no name.
 QString WhiteNamePrefix(const sCIExyY* white)

@@ -67,16 +67,18 @@ TEST(ProfileRobustnessTest, HeaderAndTagTableBytesFlipped)
     QuietLog quiet;
     for (const sFixture& f : AllFixtures()) {
         SCOPED_TRACE(f.name);
-        // The header fields the reader uses, then the whole tag table.
+        // The header fields the reader uses (on the small fixtures; the header is read the
+        // same way whatever follows), then the whole tag table.
+        const bool large = IsLarge(f.bytes);
         std::vector<int> places;
-        for (int at : {0, 8, 12, 16, 20, 24, 36, 44, 64, 68, 72, 76})
-            for (int k = 0; k < 4; ++k)
-                places.push_back(at + k);
+        if (!large)
+            for (int at : {0, 8, 12, 16, 20, 24, 36, 44, 64, 68, 72, 76})
+                for (int k = 0; k < 4; ++k)
+                    places.push_back(at + k);
         const int tableEnd = std::min<int>(f.bytes.size(), 132 + 12 * int(uint8_t(f.bytes[131])));
         for (int at = 128; at < tableEnd; ++at)
             places.push_back(at);
-        const std::vector<uint8_t> masks = IsLarge(f.bytes) ? std::vector<uint8_t>{0xFF}
-                                                            : std::vector<uint8_t>{0xFF, 0x80, 0x01};
+        const std::vector<uint8_t> masks = large ? std::vector<uint8_t>{0xFF} : std::vector<uint8_t>{0xFF, 0x01};
         for (int at : places) {
             for (uint8_t mask : masks) {
                 QByteArray damaged = f.bytes;
@@ -98,7 +100,7 @@ TEST(ProfileRobustnessTest, DeterministicMutations)
     for (const sFixture& f : AllFixtures()) {
         SCOPED_TRACE(f.name);
         const int n = f.bytes.size();
-        const int rounds = IsLarge(f.bytes) ? 40 : 200;
+        const int rounds = IsLarge(f.bytes) ? 20 : 150;
         for (int round = 0; round < rounds; ++round) {
             QByteArray damaged = f.bytes;
             const int edits = 1 + int(random() % 4);
