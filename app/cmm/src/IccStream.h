@@ -12,7 +12,6 @@
 #include <algorithm>
 
 #include <cstdint>
-#include <vector>
 
 namespace Vemra::CMM::Icc {
 
@@ -78,11 +77,11 @@ inline int64_t Remaining(const sTagReadContext& c)
     return std::max<int64_t>(0, end - device->pos());
 }
 
-// n big-endian u16 values; false on a short read (the stream then reports it).
+// n big-endian u16 values, read in place; false on a short read (the stream then reports it).
 inline bool ReadU16Array(QDataStream& s, uint16_t* out, size_t n)
 {
-    std::vector<char> bytes(n * 2);
-    if (n != 0 && s.readRawData(bytes.data(), int(bytes.size())) != int(bytes.size())) {
+    char* bytes = reinterpret_cast<char*>(out);
+    if (n != 0 && s.readRawData(bytes, int(n * 2)) != int(n * 2)) {
         s.setStatus(QDataStream::ReadPastEnd);
         return false;
     }
