@@ -103,7 +103,10 @@ TEST(LUTElementTest, ImpossibleLayoutsAreRefused)
     struct sCase {
         const char* name;
         QByteArray element;
+        const char* line;
     };
+    const char* corrupted = "Corrupted 'MemoryBlock' profile structure\n";
+    const char* invalidClut = "Invalid CLUT structure\n";
     sLut16 grid1 = Lut(3, 3, 2, 2, 2);
     grid1.gridPoints = 1;
     grid1.table.resize(3);
@@ -122,21 +125,21 @@ TEST(LUTElementTest, ImpossibleLayoutsAreRefused)
     sMultiProcess channels0;
     channels0.inputs = 0;
     const sCase cases[] = {
-        {"mft2 grid of 1", Mft2(grid1)},
-        {"mft2 curves of 1 entry", Mft2(entries1)},
-        {"mft2 17 inputs", Mft2(channels17)},
-        {"mft1 17 inputs", Mft1(channels17)},
-        {"mft1 grid of 255", Mft1(mft1Grid)},
-        {"mft2 grid beyond 32 bits", Mft2(huge)},
-        {"mft2 table beyond the tag", Mft2(Lut(3, 3, 9, 2, 2)).left(200)},
-        {"mAB uneven grid", unevenBytes},
-        {"mAB no inputs", MultiProcess(channels0)},
+        {"mft2 grid of 1", Mft2(grid1), corrupted},
+        {"mft2 curves of 1 entry", Mft2(entries1), corrupted},
+        {"mft2 17 inputs", Mft2(channels17), corrupted},
+        {"mft1 17 inputs", Mft1(channels17), corrupted},
+        {"mft1 grid of 255", Mft1(mft1Grid), corrupted},
+        {"mft2 grid beyond 32 bits", Mft2(huge), corrupted},
+        {"mft2 table beyond the tag", Mft2(Lut(3, 3, 9, 2, 2)).left(200), corrupted},
+        {"mAB uneven grid", unevenBytes, invalidClut},
+        {"mAB no inputs", MultiProcess(channels0), corrupted},
     };
     for (const sCase& c : cases) {
         SCOPED_TRACE(c.name);
         LogCapture log;
         EXPECT_FALSE(WithTable(c.element));
-        EXPECT_GE(log.count(), 1);
+        EXPECT_TRUE(log.hasCritical(kCat, QString::fromLatin1(c.line)));
     }
 }
 

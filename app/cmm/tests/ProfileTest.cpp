@@ -143,6 +143,24 @@ TEST(ProfileTest, TagOffsetBeyondTheDataEndsTagReading)
     EXPECT_FALSE(p->HasTag(Sig("wtpt")));
 }
 
+// Sizes from the tag table are bounded by the data before anything is allocated.
+TEST(ProfileTest, HugeTagSizesCostNothing)
+{
+    sProfile p;
+    p.tags = {{"desc", Desc("Sized")}, {"ncl2", Bytes().sig("ncl2").zeros(20).data}};
+    QByteArray bytes = p.Build();
+    PutU32(bytes, 132 + 12 + 8, 0xFFFFFFF0u); // the raw tag claims almost 4 GiB
+    const cProfile::ptr_t loaded = Load(bytes);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->TagAs<sRawTag>(Sig("ncl2"))->bytes.size(), 24);
+
+    PutU32(bytes, 132 + 8, 0xFFFFFFFFu); // the text claims 4 GiB and a count to match
+    PutU32(bytes, 132 + 12 + 12 + 8, 0xFFFFFFF0u);
+    LogCapture log;
+    EXPECT_FALSE(Load(bytes));
+    EXPECT_TRUE(log.hasCritical(kCat, QStringLiteral("Invalid TextDescriptionType structure\n")));
+}
+
 TEST(ProfileTest, CurvesOfEveryCount)
 {
     struct sCase {
