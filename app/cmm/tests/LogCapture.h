@@ -21,6 +21,14 @@ public:
     {
         return lines().contains(QStringLiteral("%1|critical|%2").arg(QLatin1String(category), text));
     }
+    bool hasCriticalStartingWith(const char* category, const QString& prefix) const
+    {
+        const QString head = QStringLiteral("%1|critical|%2").arg(QLatin1String(category), prefix);
+        for (const QString& line : lines())
+            if (line.startsWith(head))
+                return true;
+        return false;
+    }
     int count() const { return int(lines().size()); }
 
 private:
