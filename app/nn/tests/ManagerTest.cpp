@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <future>
+#include <mutex>
 #include <thread>
 
 using namespace Vemra::NN;
@@ -53,7 +54,10 @@ public:
     std::unique_ptr<IModel> createModel(RunMode mode, const void*, std::size_t size, const NamesList&,
                                         std::string_view name, const NamesList&) override
     {
-        created.push_back(fmt::format("{:s} {:s} {:d}", runModeName(mode), name, size));
+        {
+            const std::lock_guard lock(createdMutex);
+            created.push_back(fmt::format("{:s} {:s} {:d}", runModeName(mode), name, size));
+        }
         if (holdCreation) {
             creationStarted.set_value();
             releaseCreation.get_future().wait();
@@ -62,6 +66,8 @@ public:
         return std::make_unique<ScalingModel>();
     }
 
+    // Creations run on threads of their own, several at once.
+    static inline std::mutex createdMutex;
     static inline std::vector<std::string> created;
     static inline bool holdCreation = false;
     static inline std::promise<void> creationStarted;

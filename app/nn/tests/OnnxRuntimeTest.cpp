@@ -12,6 +12,7 @@
 #include "TestNetworks.h"
 
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -100,6 +101,150 @@ struct StandIn {
         if (failThreadingOptions)
             return table.CreateStatus(Ort::ErrorCode::Fail, "injected");
         return realBase->GetApi(Ort::ApiVersion)->CreateThreadingOptions(out);
+    }
+
+    // Live runtime objects by kind, counted through the table's create and release slots.
+    enum Kind { EnvKind, ThreadingKind, OptionsKind, RunOptionsKind, SessionKind, ValueKind, TypeInfoKind,
+                TensorInfoKind, NameKind, KindCount };
+    static inline std::array<std::atomic<int>, KindCount> live{};
+    static const Ort::Api& real() { return *realBase->GetApi(Ort::ApiVersion); }
+    template <Kind K> static void made(Ort::Status* status) { live[K] += status ? 0 : 1; }
+
+    static Ort::Status* countedThreading(Ort::ThreadingOptions** out)
+    {
+        Ort::Status* status = threadingOptions(out);
+        made<ThreadingKind>(status);
+        return status;
+    }
+    static void releaseThreading(Ort::ThreadingOptions* o) { live[ThreadingKind] -= o ? 1 : 0; real().ReleaseThreadingOptions(o); }
+    static Ort::Status* createEnv(Ort::LoggingLevel level, const char* id, const Ort::ThreadingOptions* t, Ort::Env** out)
+    {
+        Ort::Status* status = real().CreateEnvWithGlobalThreadPools(level, id, t, out);
+        made<EnvKind>(status);
+        return status;
+    }
+    static void releaseEnv(Ort::Env* e) { live[EnvKind] -= e ? 1 : 0; real().ReleaseEnv(e); }
+    static Ort::Status* createOptions(Ort::SessionOptions** out)
+    {
+        Ort::Status* status = real().CreateSessionOptions(out);
+        made<OptionsKind>(status);
+        return status;
+    }
+    static Ort::Status* cloneOptions(const Ort::SessionOptions* in, Ort::SessionOptions** out)
+    {
+        Ort::Status* status = real().CloneSessionOptions(in, out);
+        made<OptionsKind>(status);
+        return status;
+    }
+    static void releaseOptions(Ort::SessionOptions* o) { live[OptionsKind] -= o ? 1 : 0; real().ReleaseSessionOptions(o); }
+    static Ort::Status* createRunOptions(Ort::RunOptions** out)
+    {
+        Ort::Status* status = real().CreateRunOptions(out);
+        made<RunOptionsKind>(status);
+        return status;
+    }
+    static void releaseRunOptions(Ort::RunOptions* o) { live[RunOptionsKind] -= o ? 1 : 0; real().ReleaseRunOptions(o); }
+    static Ort::Status* createSession(const Ort::Env* e, const void* d, std::size_t n, const Ort::SessionOptions* o,
+                                      Ort::Session** out)
+    {
+        Ort::Status* status = real().CreateSessionFromArray(e, d, n, o, out);
+        made<SessionKind>(status);
+        return status;
+    }
+    static void releaseSession(Ort::Session* s) { live[SessionKind] -= s ? 1 : 0; real().ReleaseSession(s); }
+    static Ort::Status* createTensor(Ort::Allocator* a, const std::int64_t* shape, std::size_t rank, Ort::ElementType t,
+                                     Ort::Value** out)
+    {
+        Ort::Status* status = real().CreateTensorAsOrtValue(a, shape, rank, t, out);
+        made<ValueKind>(status);
+        return status;
+    }
+    static Ort::Status* countedRun(Ort::Session* session, const Ort::RunOptions* options, const char* const* inputNames,
+                                   const Ort::Value* const* inputs, std::size_t inputCount, const char* const* outputNames,
+                                   std::size_t outputCount, Ort::Value** outputs)
+    {
+        Ort::Status* status = run(session, options, inputNames, inputs, inputCount, outputNames, outputCount, outputs);
+        for (std::size_t i = 0; i < outputCount; ++i)
+            live[ValueKind] += outputs[i] ? 1 : 0;
+        return status;
+    }
+    static void releaseValue(Ort::Value* v) { live[ValueKind] -= v ? 1 : 0; real().ReleaseValue(v); }
+    static Ort::Status* inputTypeInfo(const Ort::Session* s, std::size_t i, Ort::TypeInfo** out)
+    {
+        Ort::Status* status = real().SessionGetInputTypeInfo(s, i, out);
+        made<TypeInfoKind>(status);
+        return status;
+    }
+    static Ort::Status* outputTypeInfo(const Ort::Session* s, std::size_t i, Ort::TypeInfo** out)
+    {
+        Ort::Status* status = real().SessionGetOutputTypeInfo(s, i, out);
+        made<TypeInfoKind>(status);
+        return status;
+    }
+    static void releaseTypeInfo(Ort::TypeInfo* t) { live[TypeInfoKind] -= t ? 1 : 0; real().ReleaseTypeInfo(t); }
+    static Ort::Status* tensorInfo(const Ort::Value* v, Ort::TensorTypeAndShapeInfo** out)
+    {
+        Ort::Status* status = real().GetTensorTypeAndShape(v, out);
+        made<TensorInfoKind>(status);
+        return status;
+    }
+    static void releaseTensorInfo(Ort::TensorTypeAndShapeInfo* t)
+    {
+        live[TensorInfoKind] -= t ? 1 : 0;
+        real().ReleaseTensorTypeAndShapeInfo(t);
+    }
+    static Ort::Status* inputName(const Ort::Session* s, std::size_t i, Ort::Allocator* a, char** out)
+    {
+        Ort::Status* status = real().SessionGetInputName(s, i, a, out);
+        made<NameKind>(status);
+        return status;
+    }
+    static Ort::Status* outputName(const Ort::Session* s, std::size_t i, Ort::Allocator* a, char** out)
+    {
+        Ort::Status* status = real().SessionGetOutputName(s, i, a, out);
+        made<NameKind>(status);
+        return status;
+    }
+    static Ort::Status* freeName(Ort::Allocator* a, void* p)
+    {
+        live[NameKind] -= p ? 1 : 0;
+        return real().AllocatorFree(a, p);
+    }
+
+    // Counts every runtime object the binding makes and releases.
+    static void countObjects()
+    {
+        for (auto& count : live)
+            count = 0;
+        table.CreateThreadingOptions = &countedThreading;
+        table.ReleaseThreadingOptions = &releaseThreading;
+        table.CreateEnvWithGlobalThreadPools = &createEnv;
+        table.ReleaseEnv = &releaseEnv;
+        table.CreateSessionOptions = &createOptions;
+        table.CloneSessionOptions = &cloneOptions;
+        table.ReleaseSessionOptions = &releaseOptions;
+        table.CreateRunOptions = &createRunOptions;
+        table.ReleaseRunOptions = &releaseRunOptions;
+        table.CreateSessionFromArray = &createSession;
+        table.ReleaseSession = &releaseSession;
+        table.CreateTensorAsOrtValue = &createTensor;
+        table.Run = &countedRun;
+        table.ReleaseValue = &releaseValue;
+        table.SessionGetInputTypeInfo = &inputTypeInfo;
+        table.SessionGetOutputTypeInfo = &outputTypeInfo;
+        table.ReleaseTypeInfo = &releaseTypeInfo;
+        table.GetTensorTypeAndShape = &tensorInfo;
+        table.ReleaseTensorTypeAndShapeInfo = &releaseTensorInfo;
+        table.SessionGetInputName = &inputName;
+        table.SessionGetOutputName = &outputName;
+        table.AllocatorFree = &freeName;
+    }
+    static std::vector<int> liveCounts()
+    {
+        std::vector<int> counts;
+        for (const auto& count : live)
+            counts.push_back(count.load());
+        return counts;
     }
 
     // Loads the real runtime and resets every switch.
@@ -605,4 +750,43 @@ TEST(OnnxRuntimeBinding, StatusTextNamesTheCode)
               "ONNX error ORT_NO_SUCHFILE (3): where");
     EXPECT_EQ(Onnxruntime::statusText(ort, ort.CreateStatus(static_cast<Ort::ErrorCode>(14), "later")),
               "ONNX error  (14): later");
+}
+
+TEST(OnnxRuntimeBinding, EveryRuntimeObjectIsReleased)
+{
+    REQUIRE_RUNTIME();
+    StandIn::prepare();
+    StandIn::countObjects();
+    const std::vector<int> none(StandIn::KindCount, 0);
+    for (int round = 0; round < 2; ++round) {
+        std::unique_ptr<API> api = API::create(StandIn::lookup(), "");
+        ASSERT_NE(api, nullptr);
+        ASSERT_EQ(api->acceleratorName(), "CoreML");
+        // Environment, threading options, CPU options, one pooled GPU set, two run options.
+        std::vector<int> afterSetUp = none;
+        afterSetUp[StandIn::EnvKind] = afterSetUp[StandIn::ThreadingKind] = 1;
+        afterSetUp[StandIn::OptionsKind] = afterSetUp[StandIn::RunOptionsKind] = 2;
+        EXPECT_EQ(StandIn::liveCounts(), afterSetUp);
+        {
+            const std::vector<float> image(2 * 2 * 3, 0.5f);
+            const Tensor input = Tensor::wrapConst({DataType::Float32, {1, 2, 2, 3}}, image.data());
+            const auto cpu = modelOf(*api, TestNetworks::nearestX4());
+            const auto gpu = modelOf(*api, TestNetworks::nearestX4(), RunMode::GPU);
+            const auto second = modelOf(*api, TestNetworks::nearestX4(), RunMode::GPU);
+            ASSERT_TRUE(cpu && gpu && second);
+            EXPECT_EQ(cpu->run(&input, 1).index(), 1u);
+            EXPECT_EQ(gpu->run(&input, 1).index(), 1u);
+            StandIn::failRuns = true;
+            EXPECT_EQ(second->run(&input, 1).index(), 0u);
+            StandIn::failRuns = false;
+            EXPECT_EQ(modelOf(*api, TestNetworks::swappedInputs(), RunMode::CPU, {"x"}, {}), nullptr);
+            EXPECT_EQ(StandIn::live[StandIn::SessionKind], 3);
+            EXPECT_EQ(StandIn::live[StandIn::ValueKind], 0);
+            EXPECT_EQ(StandIn::live[StandIn::TypeInfoKind], 0);
+            EXPECT_EQ(StandIn::live[StandIn::TensorInfoKind], 0);
+            EXPECT_EQ(StandIn::live[StandIn::NameKind], 0);
+        }
+        api.reset();
+        EXPECT_EQ(StandIn::liveCounts(), none) << "round " << round;
+    }
 }
