@@ -22,7 +22,6 @@ namespace {
 std::atomic<API*> currentApi{nullptr};
 // Once enabling CoreML failed, no later framework of the process tries again.
 std::atomic<bool> coreMLFailed{false};
-std::atomic<bool> teardownTerminated{false};
 
 constexpr std::array<std::string_view, 12> errorCodeNames{
     "ORT_OK",        "ORT_FAIL",         "ORT_INVALID_ARGUMENT", "ORT_NO_SUCHFILE",
@@ -64,12 +63,20 @@ std::filesystem::path programFolder()
     return error ? std::filesystem::path() : program.parent_path();
 }
 
+// Installed while the runtime's objects are released, so that a runtime that ends the process
+// there leaves a trace. A terminate handler must not return: the line is written at once.
 void onTerminateDuringTeardown()
 {
-    teardownTerminated.store(true);
-    // A terminate handler must not return; the line is written now because nothing runs later.
     log(LogLevel::Critical, "~API(): std::terminate() called\n");
     std::abort();
+}
+
+void applyOptions(const std::string& options)
+{
+    if (options.find("GPU=N") != std::string::npos) {
+        log(LogLevel::Debug, "GPU disabled, opts = \"{:s}\"\n", options);
+        disableGpu();
+    }
 }
 
 } // namespace
@@ -132,10 +139,7 @@ void API::checkStatus(Ort::Status* status) const
 
 std::unique_ptr<API> API::create(const std::filesystem::path& libraryPath, const std::string& options)
 {
-    if (options.find("GPU=N") != std::string::npos) {
-        log(LogLevel::Debug, "GPU disabled, opts = \"{:s}\"\n", options);
-        disableGpu();
-    }
+    applyOptions(options);
     SharedLib runtime;
     try {
         runtime.load(libraryPathFor(libraryPath).string());
@@ -145,19 +149,16 @@ std::unique_ptr<API> API::create(const std::filesystem::path& libraryPath, const
     } catch (const std::exception& e) {
         log(LogLevel::Critical, "Failed to load onnxruntime: {:s}\n", e.what());
     }
-    return setUp(std::move(runtime), nullptr, options);
+    return setUp(std::move(runtime), nullptr);
 }
 
 std::unique_ptr<API> API::create(SymbolLookup symbols, const std::string& options)
 {
-    if (options.find("GPU=N") != std::string::npos) {
-        log(LogLevel::Debug, "GPU disabled, opts = \"{:s}\"\n", options);
-        disableGpu();
-    }
-    return setUp(SharedLib(), std::move(symbols), options);
+    applyOptions(options);
+    return setUp(SharedLib(), std::move(symbols));
 }
 
-std::unique_ptr<API> API::setUp(SharedLib runtime, SymbolLookup symbols, const std::string&)
+std::unique_ptr<API> API::setUp(SharedLib runtime, SymbolLookup symbols)
 {
     void* entry = symbols ? symbols(Ort::GetApiBaseSymbol) : runtime.symbol(Ort::GetApiBaseSymbol);
     if (!entry) {
@@ -247,7 +248,6 @@ void API::build()
 API::~API()
 {
     const std::terminate_handler previous = std::set_terminate(&onTerminateDuringTeardown);
-    teardownTerminated.store(false);
     for (OwnedRunOptions& run : runOptions)
         run.reset();
     {

@@ -80,6 +80,7 @@ public:
 
     std::unique_ptr<IModel> createModel(RunMode mode, const void* data, std::size_t size, const NamesList& inputs,
                                         std::string_view name, const NamesList& outputs) override;
+    // "CoreML" when the GPU is usable, else empty; set during creation.
     const std::string& acceleratorName() const override;
     const char* modelSuffix() const override { return ".ox"; }
     bool prepareModelData(std::vector<std::uint8_t>& bytes) override;
@@ -109,7 +110,7 @@ public:
 
 private:
     API(SharedLib library, SymbolLookup lookup, const Ort::Api& ortApi, std::string version);
-    static std::unique_ptr<API> setUp(SharedLib library, SymbolLookup lookup, const std::string& options);
+    static std::unique_ptr<API> setUp(SharedLib library, SymbolLookup lookup);
     void build();
     void* exportedSymbol(const char* name) const;
     // Called with the pool's mutex held.
