@@ -164,6 +164,22 @@ void shutdown()
     }
 }
 
+void cancelRuns()
+{
+    FrameworkSlot& s = slot();
+    const std::lock_guard lock(s.mutex);
+    if (s.current)
+        s.current->cancelRuns();
+}
+
+void resumeRuns()
+{
+    FrameworkSlot& s = slot();
+    const std::lock_guard lock(s.mutex);
+    if (s.current)
+        s.current->resumeRuns();
+}
+
 std::string frameworkVersion()
 {
     std::string name = frameworkApi().acceleratorName();

@@ -11,10 +11,14 @@
 
 #include <QTemporaryDir>
 
+#include <openssl/evp.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
+#include <stdexcept>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -99,6 +103,22 @@ inline std::vector<std::uint8_t> binaryBytes(std::size_t size, std::uint32_t see
         b = static_cast<std::uint8_t>(state >> 24);
     }
     return bytes;
+}
+
+// The bytes enciphered as the shipped model files are (AES-256-CBC, PKCS#7 padding).
+inline std::vector<std::uint8_t> encipherModel(std::span<const std::uint8_t> plain,
+                                               const Vemra::NN::ModelCipherKey& key = Vemra::NN::ModelCipherKey::builtIn())
+{
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    std::vector<std::uint8_t> out(plain.size() + 16);
+    int written = 0;
+    int last = 0;
+    if (!context || EVP_EncryptInit_ex(context.get(), EVP_aes_256_cbc(), nullptr, key.key.data(), key.iv.data()) != 1 ||
+        EVP_EncryptUpdate(context.get(), out.data(), &written, plain.data(), static_cast<int>(plain.size())) != 1 ||
+        EVP_EncryptFinal_ex(context.get(), out.data() + written, &last) != 1)
+        throw std::runtime_error("encipherModel failed");
+    out.resize(static_cast<std::size_t>(written + last));
+    return out;
 }
 
 // A framework that says it is ONNX Runtime: its accelerator name decides whether the GPU

@@ -94,6 +94,10 @@ public:
     // used. Runs on the model loading threads, several at once.
     virtual bool prepareModelData(std::vector<std::uint8_t>& bytes) = 0;
     virtual FrameworkType type() const = 0;
+    // Makes the run in progress stop early and fail, and every later run fail, until
+    // resumeRuns. Any thread, also during a run. Frameworks that cannot interrupt a run ignore it.
+    virtual void cancelRuns() {}
+    virtual void resumeRuns() {}
 };
 
 // Creation function of the framework of type T; runs on a thread of its own. Null means no

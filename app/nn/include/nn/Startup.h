@@ -41,6 +41,11 @@ bool initOnnxRuntime(const std::string& options);
 // Releases the models' owners, empties the loaded-models cache (waiting for loads that still
 // run), then destroys the framework. Nothing happens without one.
 void shutdown();
+// Makes the run of the current framework that is in progress stop early and fail, and every
+// later run of it fail, until resumeRuns (or the framework's end). Any thread; never waits for a
+// framework that is still being created (nothing happens then).
+void cancelRuns();
+void resumeRuns();
 // The accelerator name of the current framework, or "CPU" when it has none.
 std::string frameworkVersion();
 

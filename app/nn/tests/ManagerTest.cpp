@@ -1,0 +1,258 @@
+#include "nn/LoadedModelsCache.h"
+#include "nn/Manager.h"
+#include "nn/Startup.h"
+
+#include "NnTestSupport.h"
+
+#include <atomic>
+#include <future>
+#include <mutex>
+#include <thread>
+
+using namespace Vemra::NN;
+using NnTest::LayerTest;
+using NnTest::LogRecorder;
+
+namespace {
+
+// What the counting runtime's models do on a run.
+struct ModelBehaviour {
+    std::int64_t scale = 4;        // output edge over input edge
+    std::int32_t outputRank = 4;   // of the first output
+    bool throwOnRun = false;
+};
+
+// Read by the models at every run.
+ModelBehaviour behaviour;
+
+// A model that answers every run with one Float32 output of the input's shape scaled as told.
+class ScalingModel final : public IModel {
+public:
+    const std::vector<ModelEndpoint>& inputs() const override { return endpoints; }
+    const std::vector<ModelEndpoint>& outputs() const override { return endpoints; }
+    TensorListResult run(const Tensor* inputs, std::size_t) override
+    {
+        if (behaviour.throwOnRun)
+            throw std::runtime_error("the model broke");
+        TensorInfo info{DataType::Float32, inputs[0].shape};
+        info.shape.rank = behaviour.outputRank;
+        info.shape.dims[1] *= behaviour.scale;
+        info.shape.dims[2] *= behaviour.scale;
+        std::vector<Tensor> outputs;
+        outputs.emplace_back(info);
+        return TensorListResult(std::in_place_index<1>, std::move(outputs));
+    }
+
+private:
+    std::vector<ModelEndpoint> endpoints;
+};
+
+// Counts the models it creates; can hold a creation until released.
+class CountingRuntime final : public NnTest::FakeRuntime {
+public:
+    CountingRuntime() : FakeRuntime("FakeGPU") {}
+    std::unique_ptr<IModel> createModel(RunMode mode, const void*, std::size_t size, const NamesList&,
+                                        std::string_view name, const NamesList&) override
+    {
+        {
+            const std::lock_guard lock(createdMutex);
+            created.push_back(fmt::format("{:s} {:s} {:d}", runModeName(mode), name, size));
+        }
+        if (holdCreation) {
+            creationStarted.set_value();
+            releaseCreation.get_future().wait();
+            creationFinished = true;
+        }
+        return std::make_unique<ScalingModel>();
+    }
+
+    // Creations run on threads of their own, several at once.
+    static inline std::mutex createdMutex;
+    static inline std::vector<std::string> created;
+    static inline bool holdCreation = false;
+    static inline std::promise<void> creationStarted;
+    static inline std::promise<void> releaseCreation;
+    static inline std::atomic<bool> creationFinished{false};
+};
+
+class ManagerTest : public LayerTest {
+protected:
+    void SetUp() override
+    {
+        LayerTest::SetUp();
+        CountingRuntime::created.clear();
+        behaviour = {};
+        CountingRuntime::holdCreation = false;
+        replaceFrameworkFactory(FrameworkType::Onxxruntime,
+                                [](const std::string&, const std::filesystem::path&, const std::filesystem::path&)
+                                    -> std::unique_ptr<FrameworkApi> { return std::make_unique<CountingRuntime>(); });
+        for (const char* name : {"PhotoX2", "PhotoX4", "HardX4"})
+            NnTest::writeFile(pathOf(std::string(name) + ".ox"), NnTest::encipherModel(NnTest::binaryBytes(300, 7)));
+    }
+    void TearDown() override
+    {
+        ManagerCore::destroyInstance();
+        LayerTest::TearDown();
+    }
+
+    void start()
+    {
+        init(FrameworkType::Onxxruntime, "", "", "");
+        ASSERT_TRUE(isFrameworkRunning());
+    }
+
+    TensorListResult runTile(RunMode mode, ModelType type, std::int32_t edge = 8)
+    {
+        tile.assign(static_cast<std::size_t>(edge) * edge * 3, 0.5f);
+        const Tensor input = Tensor::wrapConst({DataType::Float32, {1, edge, edge, 3}}, tile.data());
+        return runModel(ManagerCore::instance(), mode, type, &input, 1);
+    }
+
+    static std::string errorOf(const TensorListResult& result)
+    {
+        return result.index() == 0 ? std::get<0>(result) : std::string("(no error)");
+    }
+
+    std::vector<float> tile;
+};
+
+} // namespace
+
+TEST_F(ManagerTest, TwoRunsOfOneModelCreateOneSession)
+{
+    start();
+    const LogRecorder recorder;
+    for (int i = 0; i < 2; ++i) {
+        const TensorListResult result = runTile(RunMode::CPU, ModelType::PhotoX4);
+        ASSERT_EQ(result.index(), 1u) << errorOf(result);
+        EXPECT_EQ(std::get<1>(result).front().shape.toString(), "[1, 32, 32, 3]");
+    }
+    EXPECT_EQ(CountingRuntime::created, std::vector<std::string>{"CPU PhotoX4 300"});
+    EXPECT_EQ(recorder.count("ModelSession ctor( CPU, \"PhotoX4\" )\n"), 1u);
+    EXPECT_EQ(recorder.count("ManagerCore::run( CPU, \"PhotoX4\" )\n"), 2u);
+}
+
+TEST_F(ManagerTest, AnotherModeReplacesTheSessionAndKeepsTheBytes)
+{
+    start();
+    ASSERT_EQ(runTile(RunMode::GPU, ModelType::PhotoX4).index(), 1u);
+    const LogRecorder recorder;
+    ASSERT_EQ(runTile(RunMode::CPU, ModelType::PhotoX4).index(), 1u);
+    EXPECT_EQ(CountingRuntime::created, (std::vector<std::string>{"GPU PhotoX4 300", "CPU PhotoX4 300"}));
+    EXPECT_TRUE(recorder.contains(LogLevel::Debug, "ManagerCore::prepare, rebuild list:\nOLD: * macOS: unimplemented\n"
+                                                   "NEW CPU: [PhotoX4], GPU: []\n"));
+    EXPECT_EQ(LoadedModelsCache::instance().names(), std::vector<std::string>{"PhotoX4"});
+    EXPECT_EQ(recorder.count("locate_model(\"PhotoX4\") -> \"" + pathOf("PhotoX4.ox") + "\"\n"), 0u);
+}
+
+TEST_F(ManagerTest, PreparedSessionsStayForTheirRuns)
+{
+    start();
+    const std::string_view names[] = {"PhotoX2", "PhotoX4"};
+    ManagerCore::instance().prepare(names, 2, nullptr, 0);
+    ASSERT_EQ(runTile(RunMode::CPU, ModelType::PhotoX4).index(), 1u);
+    behaviour.scale = 2;
+    ASSERT_EQ(runTile(RunMode::CPU, ModelType::PhotoX2).index(), 1u);
+    EXPECT_EQ(CountingRuntime::created.size(), 2u);
+}
+
+TEST_F(ManagerTest, UnknownModeFindsNoSession)
+{
+    start();
+    const LogRecorder recorder;
+    EXPECT_EQ(errorOf(runTile(RunMode::Unknown, ModelType::PhotoX4)), "ManagerCore::run - not found in list after prepare!");
+    EXPECT_EQ(recorder.count("ModelSession ctor( GPU, \"PhotoX4\" )\n"), 1u);
+}
+
+TEST_F(ManagerTest, MissingModelFileThenEmptyModel)
+{
+    start();
+    EXPECT_EQ(errorOf(runTile(RunMode::CPU, ModelType::PhotoX8)), "Error loading " + pathOf("PhotoX8.ox"));
+    const LogRecorder recorder;
+    EXPECT_EQ(errorOf(runTile(RunMode::CPU, ModelType::PhotoX8)), "model PhotoX8 for CPU is empty (error loading?)");
+    EXPECT_TRUE(recorder.contains(LogLevel::Critical, "model PhotoX8 for CPU is empty (error loading?)\n"));
+}
+
+TEST_F(ManagerTest, WithoutFrameworkEveryRunFails)
+{
+    EXPECT_EQ(errorOf(runTile(RunMode::CPU, ModelType::PhotoX4)), "FrameworkApi not inited!");
+}
+
+TEST_F(ManagerTest, NullFrameworkRunsFailAsDisabled)
+{
+    init(FrameworkType::None, "", "", "");
+    EXPECT_EQ(errorOf(runTile(RunMode::CPU, ModelType::PhotoX4)), "AI module disabled");
+}
+
+TEST_F(ManagerTest, ExceptionOfARunBecomesItsError)
+{
+    start();
+    behaviour.throwOnRun = true;
+    const LogRecorder recorder;
+    EXPECT_EQ(errorOf(runTile(RunMode::CPU, ModelType::PhotoX4)), "the model broke");
+    EXPECT_TRUE(recorder.contains(LogLevel::Critical, "ManagerCore::run, exception caught: the model broke\n"));
+}
+
+TEST_F(ManagerTest, OutputOfTheWrongShapeIsAnError)
+{
+    start();
+    struct Case {
+        std::int64_t scale;
+        std::int32_t rank;
+        const char* error;
+    };
+    const Case cases[] = {
+        {2, 4, "Model PhotoX4: output Float32 [1, 16, 16, 3], expected [1, 32, 32, 3]"},
+        {4, 3, "Model PhotoX4: output Float32 [1, 32, 32], expected [1, 32, 32, 3]"},
+        {8, 4, "Model PhotoX4: output Float32 [1, 64, 64, 3], expected [1, 32, 32, 3]"},
+    };
+    for (const Case& c : cases) {
+        ManagerCore::destroyInstance();
+        behaviour = {c.scale, c.rank, false};
+        EXPECT_EQ(errorOf(runTile(RunMode::CPU, ModelType::PhotoX4)), c.error);
+    }
+    const std::vector<float> flat(12, 0.0f);
+    const Tensor notAnImage = Tensor::wrapConst({DataType::Float32, {12}}, flat.data());
+    EXPECT_EQ(errorOf(runModel(ManagerCore::instance(), RunMode::CPU, ModelType::PhotoX4, &notAnImage, 1)),
+              "Model PhotoX4: input Float32 [12] is not an NHWC image");
+}
+
+TEST_F(ManagerTest, SecondManagerIsRefused)
+{
+    ManagerCore::instance();
+    const LogRecorder recorder;
+    EXPECT_THROW({ ManagerCore second; }, std::runtime_error);
+    EXPECT_TRUE(recorder.contains(LogLevel::Critical, "ManagerCore already created\n"));
+}
+
+TEST_F(ManagerTest, DestroyingWaitsForACreationThatRuns)
+{
+    start();
+    CountingRuntime::holdCreation = true;
+    CountingRuntime::creationStarted = {};
+    CountingRuntime::releaseCreation = {};
+    CountingRuntime::creationFinished = false;
+    const std::string_view name = "PhotoX4";
+    ManagerCore::instance().prepare(&name, 1, nullptr, 0);
+    CountingRuntime::creationStarted.get_future().wait();
+    std::thread releaser([] { CountingRuntime::releaseCreation.set_value(); });
+    ManagerCore::destroyInstance();
+    EXPECT_TRUE(CountingRuntime::creationFinished);
+    releaser.join();
+}
+
+TEST_F(ManagerTest, ShutdownDestroysTheManagerFirst)
+{
+    start();
+    ASSERT_EQ(runTile(RunMode::CPU, ModelType::PhotoX4).index(), 1u);
+    const LogRecorder recorder;
+    shutdown();
+    const auto lines = recorder.snapshot();
+    const auto position = [&](const std::string& text) {
+        return std::find_if(lines.begin(), lines.end(), [&](const LogRecorder::Line& l) { return l.text == text; }) -
+               lines.begin();
+    };
+    EXPECT_LT(position("~ManagerCore\n"), position("~FrameworkApi\n"));
+    EXPECT_LT(position("~FrameworkApi\n"), static_cast<std::ptrdiff_t>(lines.size()));
+    EXPECT_TRUE(LoadedModelsCache::instance().names().empty());
+}
