@@ -1,0 +1,188 @@
+#include "blockfile/BlockFileIO.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include <unistd.h>
+
+namespace Vemra::BlockFile {
+
+namespace {
+
+// Large enough that the system calls cost little next to the copying; small enough to stay
+// in the cache.
+constexpr std::size_t bufferSize = std::size_t{1} << 20;
+
+} // namespace
+
+BlockWriter::BlockWriter(int fd) : fd(fd), buffer(bufferSize) {}
+
+bool BlockWriter::writeThrough(const std::uint8_t* bytes, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, bytes, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            failure = "writing the block file failed";
+            return false;
+        }
+        bytes += n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+bool BlockWriter::write(const void* bytes, std::size_t size)
+{
+    if (failure)
+        return false;
+    const auto* p = static_cast<const std::uint8_t*>(bytes);
+    if (used + size > buffer.size()) {
+        if (!flush())
+            return false;
+        if (size >= buffer.size())
+            return writeThrough(p, size);
+    }
+    std::memcpy(buffer.data() + used, p, size);
+    used += size;
+    return true;
+}
+
+bool BlockWriter::flush()
+{
+    if (failure)
+        return false;
+    const std::size_t n = std::exchange(used, 0);
+    return writeThrough(buffer.data(), n);
+}
+
+bool BlockWriter::writeHeader(const Header& header)
+{
+    const auto bytes = encodeHeader(header);
+    return write(bytes.data(), bytes.size());
+}
+
+bool BlockWriter::writeProfile(std::span<const std::uint8_t> profile)
+{
+    return write(profile.data(), profile.size());
+}
+
+bool BlockWriter::writeCount(std::int32_t blockCount)
+{
+    std::uint8_t bytes[4];
+    storeInt32(bytes, blockCount);
+    return write(bytes, sizeof bytes);
+}
+
+bool BlockWriter::beginBlock(const Rect& rect)
+{
+    const auto bytes = encodeBlockPrefix(rect);
+    return write(bytes.data(), bytes.size());
+}
+
+bool BlockWriter::writeRow(const void* bytes, std::size_t size) { return write(bytes, size); }
+
+BlockReader::BlockReader(int fd, std::int64_t fileSize) : fd(fd), fileSize(fileSize), buffer(bufferSize) {}
+
+bool BlockReader::fail(Problem problem)
+{
+    if (!failure)
+        failure = problem;
+    return false;
+}
+
+bool BlockReader::read(void* bytes, std::size_t size)
+{
+    if (failure)
+        return false;
+    consumed += std::int64_t(size);
+    auto* out = static_cast<std::uint8_t*>(bytes);
+    const std::size_t buffered = std::min(size, end - begin);
+    std::memcpy(out, buffer.data() + begin, buffered);
+    begin += buffered;
+    out += buffered;
+    size -= buffered;
+    while (size > 0) {
+        // Large requests go straight into the caller's memory; small ones refill the buffer.
+        const bool direct = size >= buffer.size();
+        std::uint8_t* target = direct ? out : buffer.data();
+        const ssize_t n = ::read(fd, target, direct ? size : buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return fail("reading the block file failed");
+        if (n == 0)
+            return fail("block file ends early");
+        if (direct) {
+            out += n;
+            size -= std::size_t(n);
+            continue;
+        }
+        begin = 0;
+        end = std::size_t(n);
+        const std::size_t take = std::min(size, end);
+        std::memcpy(out, buffer.data(), take);
+        begin = take;
+        out += take;
+        size -= take;
+    }
+    return true;
+}
+
+bool BlockReader::readHeader(Header& header)
+{
+    std::uint8_t bytes[headerSize];
+    if (!read(bytes, sizeof bytes))
+        return false;
+    std::int32_t sizeField = 0;
+    header = decodeHeader(std::span<const std::uint8_t, headerSize>(bytes), sizeField);
+    if (Problem p = headerProblem(sizeField, header, fileSize))
+        return fail(p);
+    return true;
+}
+
+bool BlockReader::readProfile(std::int32_t size, std::vector<std::uint8_t>& profile)
+{
+    if (size < 0 || consumed + size > fileSize)
+        return fail("profile is longer than the file");
+    profile.resize(std::size_t(size));
+    if (!read(profile.data(), profile.size()))
+        return false;
+    return true;
+}
+
+bool BlockReader::readCount(std::int32_t& blockCount)
+{
+    std::uint8_t bytes[4];
+    if (!read(bytes, sizeof bytes))
+        return false;
+    blockCount = loadInt32(bytes);
+    if (blockCount < 0)
+        return fail("negative block count");
+    if (consumed + std::int64_t{blockCount} * std::int64_t(blockPrefixSize) > fileSize)
+        return fail("file is shorter than its block count promises");
+    return true;
+}
+
+bool BlockReader::readBlock(const PixelLayout& layout, Rect& rect, std::vector<std::uint8_t>& pixels)
+{
+    std::uint8_t prefix[blockPrefixSize];
+    if (!read(prefix, sizeof prefix))
+        return false;
+    if (Problem p = decodeBlockPrefix(std::span<const std::uint8_t, blockPrefixSize>(prefix), rect))
+        return fail(p);
+    if (Problem p = rectProblem(rect, layout.width, layout.height))
+        return fail(p);
+    const std::int64_t bytes = layout.blockBytes(rect);
+    if (consumed + bytes > fileSize)
+        return fail("block file ends early");
+    pixels.resize(std::size_t(bytes));
+    if (!read(pixels.data(), pixels.size()))
+        return false;
+    return true;
+}
+
+} // namespace Vemra::BlockFile
