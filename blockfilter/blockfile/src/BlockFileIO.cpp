@@ -12,12 +12,18 @@ namespace Vemra::BlockFile {
 namespace {
 
 // Large enough that the system calls cost little next to the copying; small enough to stay
-// in the cache.
+// in the cache. A reader never needs more than its file holds.
 constexpr std::size_t bufferSize = std::size_t{1} << 20;
+constexpr std::size_t smallestReadBuffer = 64;
+
+std::size_t readBufferSize(std::int64_t fileSize)
+{
+    return std::size_t(std::clamp<std::int64_t>(fileSize, smallestReadBuffer, bufferSize));
+}
 
 } // namespace
 
-BlockWriter::BlockWriter(int fd) : fd(fd), buffer(bufferSize) {}
+BlockWriter::BlockWriter(int fd) : fd(fd), buffer(new std::uint8_t[bufferSize]), capacity(bufferSize) {}
 
 bool BlockWriter::writeThrough(const std::uint8_t* bytes, std::size_t size)
 {
@@ -40,13 +46,13 @@ bool BlockWriter::write(const void* bytes, std::size_t size)
     if (failure)
         return false;
     const auto* p = static_cast<const std::uint8_t*>(bytes);
-    if (used + size > buffer.size()) {
+    if (used + size > capacity) {
         if (!flush())
             return false;
-        if (size >= buffer.size())
+        if (size >= capacity)
             return writeThrough(p, size);
     }
-    std::memcpy(buffer.data() + used, p, size);
+    std::memcpy(buffer.get() + used, p, size);
     used += size;
     return true;
 }
@@ -56,7 +62,7 @@ bool BlockWriter::flush()
     if (failure)
         return false;
     const std::size_t n = std::exchange(used, 0);
-    return writeThrough(buffer.data(), n);
+    return writeThrough(buffer.get(), n);
 }
 
 bool BlockWriter::writeHeader(const Header& header)
@@ -85,7 +91,11 @@ bool BlockWriter::beginBlock(const Rect& rect)
 
 bool BlockWriter::writeRow(const void* bytes, std::size_t size) { return write(bytes, size); }
 
-BlockReader::BlockReader(int fd, std::int64_t fileSize) : fd(fd), fileSize(fileSize), buffer(bufferSize) {}
+BlockReader::BlockReader(int fd, std::int64_t fileSize)
+    : fd(fd), fileSize(fileSize), buffer(new std::uint8_t[readBufferSize(fileSize)]),
+      capacity(readBufferSize(fileSize))
+{
+}
 
 bool BlockReader::fail(Problem problem)
 {
@@ -101,15 +111,15 @@ bool BlockReader::read(void* bytes, std::size_t size)
     consumed += std::int64_t(size);
     auto* out = static_cast<std::uint8_t*>(bytes);
     const std::size_t buffered = std::min(size, end - begin);
-    std::memcpy(out, buffer.data() + begin, buffered);
+    std::memcpy(out, buffer.get() + begin, buffered);
     begin += buffered;
     out += buffered;
     size -= buffered;
     while (size > 0) {
         // Large requests go straight into the caller's memory; small ones refill the buffer.
-        const bool direct = size >= buffer.size();
-        std::uint8_t* target = direct ? out : buffer.data();
-        const ssize_t n = ::read(fd, target, direct ? size : buffer.size());
+        const bool direct = size >= capacity;
+        std::uint8_t* target = direct ? out : buffer.get();
+        const ssize_t n = ::read(fd, target, direct ? size : capacity);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -124,7 +134,7 @@ bool BlockReader::read(void* bytes, std::size_t size)
         begin = 0;
         end = std::size_t(n);
         const std::size_t take = std::min(size, end);
-        std::memcpy(out, buffer.data(), take);
+        std::memcpy(out, buffer.get(), take);
         begin = take;
         out += take;
         size -= take;

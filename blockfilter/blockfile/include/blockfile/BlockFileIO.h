@@ -11,6 +11,7 @@
 #include "blockfile/BlockFileFormat.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -36,7 +37,8 @@ private:
     bool writeThrough(const std::uint8_t* bytes, std::size_t size);
 
     int fd;
-    std::vector<std::uint8_t> buffer;
+    std::unique_ptr<std::uint8_t[]> buffer;
+    std::size_t capacity;
     std::size_t used = 0;
     Problem failure = nullptr;
 };
@@ -65,7 +67,8 @@ private:
     int fd;
     std::int64_t fileSize;
     std::int64_t consumed = 0;
-    std::vector<std::uint8_t> buffer;
+    std::unique_ptr<std::uint8_t[]> buffer;
+    std::size_t capacity;
     std::size_t begin = 0;
     std::size_t end = 0;
     Problem failure = nullptr;

@@ -50,16 +50,17 @@ std::vector<std::uint8_t> encodeWriteFile(const std::vector<TestBlock>& blocks, 
 
 std::vector<std::uint8_t> pixelsOf(const Host::Document& d, const TestRect& r)
 {
-    const int bytes = d.bytesPerSample();
+    const std::size_t bytes = std::size_t(d.bytesPerSample());
     const int planes = d.planeCount();
-    std::vector<std::uint8_t> out;
-    out.reserve(std::size_t(r.bottom - r.top) * std::size_t(r.right - r.left) * std::size_t(planes * bytes));
+    const std::size_t width = std::size_t(r.right - r.left);
+    std::vector<std::uint8_t> out(std::size_t(r.bottom - r.top) * width * std::size_t(planes) * bytes);
+    std::uint8_t* o = out.data();
     for (int y = r.top; y < r.bottom; ++y)
         for (int x = r.left; x < r.right; ++x)
             for (int p = 0; p < planes; ++p) {
-                const auto plane = d.planeBytes(p);
-                const std::size_t at = (std::size_t(y) * std::size_t(d.width()) + std::size_t(x)) * std::size_t(bytes);
-                out.insert(out.end(), plane.begin() + std::ptrdiff_t(at), plane.begin() + std::ptrdiff_t(at + std::size_t(bytes)));
+                const std::size_t at = (std::size_t(y) * std::size_t(d.width()) + std::size_t(x)) * bytes;
+                std::memcpy(o, d.planeBytes(p).data() + at, bytes);
+                o += bytes;
             }
     return out;
 }
