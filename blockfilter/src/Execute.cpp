@@ -4,6 +4,7 @@
 #include "pluginapi/GrandisorTerms.h"
 #include "pluginapi/PIErrors.h"
 
+#include <limits>
 #include <optional>
 
 using namespace Vemra::BlockFilter;
@@ -12,8 +13,8 @@ using Vemra::BlockFile::Rect;
 namespace {
 
 // The document as the record describes it, or nothing when the filter cannot move its pixels
-// (a mode without colour planes, a depth other than 8, 16 or 32 bits, an empty size, or a size
-// that 16-bit rectangles cannot address).
+// (a mode without colour planes, a depth other than 8, 16 or 32 bits, an empty size, or more
+// blocks than the file can count).
 std::optional<ImageLayout> describeImage(const FilterRecord& record)
 {
     const int colourPlanes = Vemra::BlockFile::colourPlanesForMode(record.imageMode);
@@ -35,6 +36,9 @@ std::optional<ImageLayout> describeImage(const FilterRecord& record)
         image.pixels.height = record.wholeSize.v;
     }
     if (image.pixels.width < 1 || image.pixels.height < 1)
+        return std::nullopt;
+    // The read form counts its blocks in an int32.
+    if (Vemra::BlockFile::blockCountFor(image.pixels.width, image.pixels.height) > std::numeric_limits<std::int32_t>::max())
         return std::nullopt;
     return image;
 }
