@@ -25,6 +25,8 @@ std::string caseName(const ReadCase& c)
            + std::to_string(c.rowPadding);
 }
 
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << caseName(c); }
+
 std::vector<ReadCase> readCases()
 {
     std::vector<ReadCase> cases;

@@ -16,6 +16,13 @@ struct WriteCase {
     int rowPadding;
 };
 
+std::string caseName(const WriteCase& c)
+{
+    return std::string(c.kind.name) + (c.transparency ? "_alpha" : "") + (c.bigDocument ? "_big" : "_small");
+}
+
+void PrintTo(const WriteCase& c, std::ostream* out) { *out << caseName(c); }
+
 std::vector<WriteCase> writeCases()
 {
     std::vector<WriteCase> cases;
@@ -51,10 +58,8 @@ TEST_P(WriteCommand, RestoresEveryBlockInAnyOrderAndDeletesTheFile)
     EXPECT_TRUE(samePixels(document, wanted));
 }
 
-INSTANTIATE_TEST_SUITE_P(Documents, WriteCommand, ::testing::ValuesIn(writeCases()), [](const auto& info) {
-    return std::string(info.param.kind.name) + (info.param.transparency ? "_alpha" : "")
-           + (info.param.bigDocument ? "_big" : "_small");
-});
+INSTANTIATE_TEST_SUITE_P(Documents, WriteCommand, ::testing::ValuesIn(writeCases()),
+                         [](const auto& info) { return caseName(info.param); });
 
 // The read command's file, modified and turned into the write form, comes back exactly.
 TEST(WriteCommandRoundTrip, ModifiedReadFileRestoresExactly)
