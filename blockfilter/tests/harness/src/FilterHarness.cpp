@@ -72,7 +72,7 @@ bool FilterHarness::fill(Buffer& buffer, const Host::PixelRect& rect, int loPlan
         return false;
     buffer.rowBytes = std::ptrdiff_t(rect.width()) * (hiPlane - loPlane + 1) * document.bytesPerSample()
                       + options.rowPadding;
-    buffer.bytes.assign(std::size_t(buffer.rowBytes) * std::size_t(rect.height()), 0xA5);
+    buffer.bytes.resize(std::size_t(buffer.rowBytes) * std::size_t(rect.height()));
     document.readRect(rect, loPlane, hiPlane, buffer.bytes.data(), buffer.rowBytes);
     return true;
 }
