@@ -89,10 +89,9 @@ OSErr readBlocks(FilterRecord& record, const ImageLayout& image, const std::stri
         const std::int64_t rowBytes = pixels.rowBytes(rect);
         if (!inputHolds(record, rowBytes) || !writer.beginBlock(rect))
             return errorExit(kPINoErr);
-        const auto* rows = static_cast<const std::uint8_t*>(record.inData);
-        for (std::int64_t y = 0; y < rect.height(); ++y)
-            if (!writer.writeRow(rows + y * record.inRowBytes, std::size_t(rowBytes)))
-                return errorExit(kPINoErr);
+        if (!writer.writeRows(static_cast<const std::uint8_t*>(record.inData), rect.height(),
+                              std::size_t(rowBytes), record.inRowBytes))
+            return errorExit(kPINoErr);
     }
     if (!writer.flush() || !file->close())
         return errorExit(kPINoErr);

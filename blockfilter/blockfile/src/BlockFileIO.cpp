@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace Vemra::BlockFile {
@@ -90,6 +91,57 @@ bool BlockWriter::beginBlock(const Rect& rect)
 }
 
 bool BlockWriter::writeRow(const void* bytes, std::size_t size) { return write(bytes, size); }
+
+bool BlockWriter::writeGathered(iovec* parts, int count)
+{
+    while (count > 0) {
+        const ssize_t n = ::writev(fd, parts, count);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            failure = "writing the block file failed";
+            return false;
+        }
+        // A short write: skip what went out and continue inside the first part not yet done.
+        std::size_t written = std::size_t(n);
+        while (count > 0 && written >= parts->iov_len) {
+            written -= parts->iov_len;
+            ++parts;
+            --count;
+        }
+        if (count > 0) {
+            parts->iov_base = static_cast<std::uint8_t*>(parts->iov_base) + written;
+            parts->iov_len -= written;
+        }
+    }
+    return true;
+}
+
+bool BlockWriter::writeRows(const std::uint8_t* first, std::int64_t rows, std::size_t rowBytes,
+                            std::ptrdiff_t stride)
+{
+    if (failure)
+        return false;
+    if (std::uint64_t(rows) * rowBytes < capacity) {
+        for (std::int64_t y = 0; y < rows; ++y)
+            if (!write(first + y * stride, rowBytes))
+                return false;
+        return true;
+    }
+    if (!flush())
+        return false;
+    constexpr int maxParts = 1024; // IOV_MAX on Linux
+    iovec parts[maxParts];
+    for (std::int64_t row = 0; row < rows;) {
+        const int count = int(std::min<std::int64_t>(maxParts, rows - row));
+        for (int i = 0; i < count; ++i)
+            parts[i] = {const_cast<std::uint8_t*>(first + (row + i) * stride), rowBytes};
+        if (!writeGathered(parts, count))
+            return false;
+        row += count;
+    }
+    return true;
+}
 
 BlockReader::BlockReader(int fd, std::int64_t fileSize)
     : fd(fd), fileSize(fileSize), buffer(new std::uint8_t[readBufferSize(fileSize)]),

@@ -113,6 +113,35 @@ TEST(BlockFileIO, WriteFormCountChecks)
     }
 }
 
+TEST(BlockFileIO, StridedRowsArriveInOrderBufferedOrGathered)
+{
+    TempFolder folder;
+    const std::string path = folder.path() + "/rows";
+    struct Case {
+        std::int64_t rows;
+        std::size_t rowBytes;
+        std::ptrdiff_t stride;
+    };
+    // Below the buffer, just above it, and more than one gathered write of 1024 rows.
+    for (const Case c : {Case{3, 10, 13}, Case{300, 4000, 4001}, Case{2100, 1000, 1003}}) {
+        std::vector<std::uint8_t> source(std::size_t(c.rows) * std::size_t(c.stride));
+        for (std::size_t i = 0; i < source.size(); ++i)
+            source[i] = std::uint8_t(i * 7 + i / 251);
+        {
+            Fd file(path, O_WRONLY | O_CREAT | O_TRUNC);
+            BlockWriter writer(file.fd);
+            ASSERT_TRUE(writer.writeCount(5));
+            ASSERT_TRUE(writer.writeRows(source.data(), c.rows, c.rowBytes, c.stride));
+            ASSERT_TRUE(writer.flush());
+        }
+        std::vector<std::uint8_t> expected;
+        Testing::appendInt32(expected, 5);
+        for (std::int64_t y = 0; y < c.rows; ++y)
+            expected.insert(expected.end(), source.begin() + y * c.stride, source.begin() + y * c.stride + std::ptrdiff_t(c.rowBytes));
+        EXPECT_TRUE(Testing::readFileBytes(path) == expected) << c.rows << " rows";
+    }
+}
+
 TEST(BlockFileIO, WriterReportsAFailedWrite)
 {
     Fd file("/dev/full", O_WRONLY);
@@ -123,6 +152,11 @@ TEST(BlockFileIO, WriterReportsAFailedWrite)
     EXPECT_FALSE(writer.flush());
     EXPECT_NE(writer.problem(), nullptr);
     EXPECT_FALSE(writer.writeRow(row.data(), row.size())) << "failures are sticky";
+
+    BlockWriter gathered(file.fd);
+    std::vector<std::uint8_t> rows(std::size_t{4} << 20, 1);
+    EXPECT_FALSE(gathered.writeRows(rows.data(), 1024, 4096, 4096));
+    EXPECT_NE(gathered.problem(), nullptr);
 }
 
 } // namespace

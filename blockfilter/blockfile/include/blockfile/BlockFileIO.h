@@ -15,6 +15,8 @@
 #include <span>
 #include <vector>
 
+struct iovec;
+
 namespace Vemra::BlockFile {
 
 class BlockWriter {
@@ -27,6 +29,9 @@ public:
     // The tag, the rectangle size and the rectangle; the block's rows follow with writeRow.
     bool beginBlock(const Rect& rect);
     bool writeRow(const void* bytes, std::size_t size);
+    // `rows` rows of `rowBytes` bytes, `stride` bytes apart. A run larger than the buffer goes
+    // to the system straight from the caller's memory, one gathered write per 1024 rows.
+    bool writeRows(const std::uint8_t* first, std::int64_t rows, std::size_t rowBytes, std::ptrdiff_t stride);
     // Hands every buffered byte to the system.
     bool flush();
 
@@ -35,6 +40,7 @@ public:
 private:
     bool write(const void* bytes, std::size_t size);
     bool writeThrough(const std::uint8_t* bytes, std::size_t size);
+    bool writeGathered(::iovec* parts, int count);
 
     int fd;
     std::unique_ptr<std::uint8_t[]> buffer;
