@@ -15,6 +15,10 @@ namespace {
 
 FilterHarness* active = nullptr;
 
+// What an output buffer holds before the filter writes it: a host owes no current pixels
+// there, so a filter that leaves part of it unwritten damages the document visibly.
+constexpr std::uint8_t unfilledByte = 0xA5;
+
 PIFixed toFixed(double dpi) { return PIFixed(std::lround(dpi * 65536.0)); }
 
 Host::PixelRect fromRect(const PIRect32& r) { return {r.top, r.left, r.bottom, r.right}; }
@@ -57,7 +61,7 @@ bool FilterHarness::requestedRects(Host::PixelRect& in, Host::PixelRect& out) co
     return !in.isEmpty() || !out.isEmpty();
 }
 
-bool FilterHarness::fill(Buffer& buffer, const Host::PixelRect& rect, int loPlane, int hiPlane)
+bool FilterHarness::fill(Buffer& buffer, const Host::PixelRect& rect, int loPlane, int hiPlane, bool withPixels)
 {
     buffer.rect = rect;
     buffer.loPlane = loPlane;
@@ -72,8 +76,13 @@ bool FilterHarness::fill(Buffer& buffer, const Host::PixelRect& rect, int loPlan
         return false;
     buffer.rowBytes = std::ptrdiff_t(rect.width()) * (hiPlane - loPlane + 1) * document.bytesPerSample()
                       + options.rowPadding;
-    buffer.bytes.resize(std::size_t(buffer.rowBytes) * std::size_t(rect.height()));
-    document.readRect(rect, loPlane, hiPlane, buffer.bytes.data(), buffer.rowBytes);
+    const std::size_t size = std::size_t(buffer.rowBytes) * std::size_t(rect.height());
+    if (withPixels) {
+        buffer.bytes.resize(size);
+        document.readRect(rect, loPlane, hiPlane, buffer.bytes.data(), buffer.rowBytes);
+    } else {
+        buffer.bytes.assign(size, unfilledByte);
+    }
     return true;
 }
 
@@ -92,8 +101,8 @@ OSErr FilterHarness::advance(bool countCall)
     Host::PixelRect in;
     Host::PixelRect out;
     requestedRects(in, out);
-    if (!fill(input, in, record.inLoPlane, record.inHiPlane)
-        || !fill(output, out, record.outLoPlane, record.outHiPlane))
+    if (!fill(input, in, record.inLoPlane, record.inHiPlane, true)
+        || !fill(output, out, record.outLoPlane, record.outHiPlane, false))
         return kPIParamErr;
     const int bytes = document.bytesPerSample();
     record.inData = in.isEmpty() ? nullptr : input.bytes.data();

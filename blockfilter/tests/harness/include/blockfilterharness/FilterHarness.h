@@ -5,9 +5,11 @@
 // and output buffers at the document's depth.
 //
 // advanceState first writes the previous output buffer back into the document, then fills the
-// input buffer and the output buffer (with the current pixels) for the rectangles the filter
-// asks for; the output is written back once more when the start selector returns. Buffers may
-// carry padding at the end of every row, so that a filter that ignores the row stride fails.
+// input buffer with the document's pixels and the output buffer with a fixed junk byte for the
+// rectangles the filter asks for; the output is written back once more when the start selector
+// returns. So a filter that asks for output it does not write in full damages the document.
+// Buffers may carry padding at the end of every row, so that a filter that ignores the row
+// stride fails.
 //
 // One harness plays at a time (advanceState has no context argument); run() is not re-entrant.
 // Host thread only.
@@ -85,7 +87,7 @@ private:
     static OSErr advanceStateProc();
     OSErr advance(bool countCall);
     bool requestedRects(Host::PixelRect& in, Host::PixelRect& out) const;
-    bool fill(Buffer& buffer, const Host::PixelRect& rect, int loPlane, int hiPlane);
+    bool fill(Buffer& buffer, const Host::PixelRect& rect, int loPlane, int hiPlane, bool withPixels);
     void writeBackOutput();
 
     Host::Document& document;
