@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 
 namespace Vemra::DataStorage {
@@ -113,6 +114,17 @@ bool DataPyramid::canHold(const PixelFormat& format, bool withPalette, QString* 
     return true;
 }
 
+bool DataPyramid::canHold(const PixelPlane& plane, QString* why)
+{
+    const unsigned beyond = plane.channelMask(MaskAllSlots) & ~MaskPyramidIds;
+    if (beyond) {
+        if (why)
+            *why = QString::asprintf("Unsupported ChannelId: %d\n", std::countr_zero(beyond));
+        return false;
+    }
+    return canHold(plane.pixelFormat(MaskAllSlots), plane.palette() != nullptr, why);
+}
+
 // Construction.
 
 DataPyramid::DataPyramid() = default;
@@ -187,7 +199,7 @@ void DataPyramid::initFromPlane(const PixelPlane& plane)
 {
     const PixelFormat format = plane.pixelFormat(MaskAllSlots);
     QString why;
-    if (!canHold(format, plane.palette() != nullptr, &why)) {
+    if (!canHold(plane, &why)) {
         qCCritical(logCategoryDs, "DataPyramid: plane refused: %s", qPrintable(why));
         return;
     }

@@ -68,7 +68,7 @@ DataPyramid& DataPyramid::operator=(const DataPyramid& other)
 bool DataPyramid::assign(const PixelPlane& plane)
 {
     QString why;
-    if (!canHold(plane.pixelFormat(MaskAllSlots), plane.palette() != nullptr, &why)) {
+    if (!canHold(plane, &why)) {
         qCCritical(logCategoryDs, "DataPyramid::assign: plane refused: %s", qPrintable(why));
         return false;
     }

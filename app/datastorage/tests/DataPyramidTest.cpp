@@ -191,8 +191,10 @@ TEST(DataPyramid, PlaneItCannotHoldIsRefused)
     EXPECT_FALSE(p.assign(mixedPlane));
     EXPECT_EQ(p.channel(IdGray), before);
     EXPECT_TRUE(p.assign(patternPlane({10, 10}, MaskGray)));
-
+    PixelPlane many(0x3fffeu & ~unsigned(MaskIndexed), TypeUInt8, {10, 10}); // 16 channels besides id 17
     QString why;
+    EXPECT_FALSE(DataPyramid::canHold(many, &why));
+    EXPECT_EQ(why, QStringLiteral("Unsupported ChannelId: 17\n"));
     EXPECT_FALSE(DataPyramid::canHold(PixelFormat(1u << IdIndex, TypeUInt8), false, &why));
     EXPECT_EQ(why, QStringLiteral("For indexed mode, palette must be defined\n"));
     EXPECT_FALSE(DataPyramid::canHold(PixelFormat(MaskGray, TypeUInt16), true, &why));

@@ -172,6 +172,8 @@ public:
     // Whether a pyramid can hold channels of this format (with or without a palette);
     // the reason goes to why when it cannot.
     static bool canHold(const PixelFormat& format, bool withPalette, QString* why);
+    // The same for every channel of a plane (ids up to 30) with its palette.
+    static bool canHold(const PixelPlane& plane, QString* why);
     // The last transaction number handed out; setting it is for tests of the wrap-around.
     static uint32_t transactionCounter();
     static void setTransactionCounter(uint32_t value);
