@@ -79,11 +79,14 @@ TEST(DataPyramid, ReadingOneTileOfLevelThreeComputesOnlyWhatItCovers)
     for (int l = 1; l <= 4; ++l) {
         const DataPyramid::Level& level = p.level(l);
         const int span = l <= 3 ? 1 << (3 - l) : 0;
+        // An empty rectangle brings nothing up to date: the samples as the read left them.
+        const DataChannel* samples = level.channel({0, 0, 0, 0}, IdGreen);
         for (int ty = 0; ty < level.sizeInTiles().height; ++ty) {
             for (int tx = 0; tx < level.sizeInTiles().width; ++tx) {
                 const int n = ty * level.sizeInTiles().width + tx;
                 const bool needed = l <= 3 && tx >= span && tx < 2 * span && ty < span;
                 EXPECT_EQ(level.isTileValid(n, IdGreen), needed) << "level " << l << " tile " << tx << "," << ty;
+                EXPECT_EQ(samples->isTileUniform(n), !needed) << "level " << l << " tile " << tx << "," << ty;
                 EXPECT_FALSE(level.isTileValid(n, IdRed));
             }
         }
