@@ -117,12 +117,16 @@ private:
 class DataChannel::TileReadOnly {
 public:
     TileReadOnly(const DataChannel* channel, int tileNum);
+    // Not positioned yet.
+    explicit TileReadOnly(const DataChannel* channel) : TileReadOnly(channel, -1) {}
     TileReadOnly(TileReadOnly&& other) noexcept;
     TileReadOnly& operator=(TileReadOnly&& other) noexcept;
     ~TileReadOnly();
 
     // Moves to another tile; a number outside the table logs (critical) and unpositions.
     void switchTo(int tileNum);
+    // Moves to the tile at (column, row) of the channel's tile grid.
+    void switchTo(int column, int row) { switchTo(row * channel_->sizeInTiles().width + column); }
     // The constant of the current tile (only for a tile known uniform).
     void value(void* dst) const;
     void swap(TileReadOnly& other) noexcept;
@@ -148,12 +152,16 @@ private:
 class DataChannel::TileReadWrite {
 public:
     TileReadWrite(DataChannel* channel, int tileNum, int checkMode);
+    // Not positioned yet, quick uniformity check.
+    explicit TileReadWrite(DataChannel* channel) : TileReadWrite(channel, -1, 0) {}
     TileReadWrite(TileReadWrite&& other) noexcept;
     TileReadWrite& operator=(TileReadWrite&& other) noexcept;
     ~TileReadWrite();
 
     // Moves to another tile; a number outside the table logs (debug) and unpositions.
     void switchTo(int tileNum);
+    // Moves to the tile at (column, row) of the channel's tile grid.
+    void switchTo(int column, int row) { switchTo(row * channel_->sizeInTiles().width + column); }
     void swap(TileReadWrite& other) noexcept;
 
     void* data() const { return data_; }
