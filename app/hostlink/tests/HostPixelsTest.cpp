@@ -84,7 +84,7 @@ std::vector<double> hostValues(int hostType)
         for (int i = 0; i <= 32768; i += 7)
             v.push_back(double(float(i) / 32768.0f));
         // None of these lands on a half, where the SSE prefix rounds to even.
-        for (double x : {0.1, 0.2, 0.7, 0.9, 0.999, 1e-6})
+        for (double x : {0.123457, 0.424242, 0.876543, 0.999, 1e-6})
             v.push_back(double(float(x)));
     }
     return v;
