@@ -20,21 +20,21 @@ constexpr int32_t maxSharpnessAmount = 100;
 int32_t unitFromEnumeration(DescriptorEnumID value)
 {
     switch (value) {
-    case enumUnitPixels: return unitPixels;
-    case enumUnitMillimetres: return unitMillimetres;
-    case enumUnitCentimetres: return unitCentimetres;
-    case enumUnitInches: return unitInches;
-    default: return unitPercent;
+    case enumUnitPixels: return sizeUnitPixels;
+    case enumUnitMillimetres: return sizeUnitMillimetres;
+    case enumUnitCentimetres: return sizeUnitCentimetres;
+    case enumUnitInches: return sizeUnitInches;
+    default: return sizeUnitPercent;
     }
 }
 
 DescriptorEnumID enumerationFromUnit(int32_t unit)
 {
     switch (unit) {
-    case unitPixels: return enumUnitPixels;
-    case unitMillimetres: return enumUnitMillimetres;
-    case unitCentimetres: return enumUnitCentimetres;
-    case unitInches: return enumUnitInches;
+    case sizeUnitPixels: return enumUnitPixels;
+    case sizeUnitMillimetres: return enumUnitMillimetres;
+    case sizeUnitCentimetres: return enumUnitCentimetres;
+    case sizeUnitInches: return enumUnitInches;
     default: return enumUnitPercent;
     }
 }

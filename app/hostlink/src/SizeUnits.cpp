@@ -7,10 +7,10 @@ double pixelsPerUnit(int32_t unit, int32_t resolution)
 {
     const double dpi = resolution;
     switch (unit) {
-    case unitMillimetres: return dpi / 25.4;
-    case unitCentimetres: return dpi * 10 / 25.4;
-    case unitInches: return dpi;
-    case unitMetres: return dpi * 1000 / 25.4;
+    case sizeUnitMillimetres: return dpi / 25.4;
+    case sizeUnitCentimetres: return dpi * 10 / 25.4;
+    case sizeUnitInches: return dpi;
+    case sizeUnitMetres: return dpi * 1000 / 25.4;
     default: return 0;
     }
 }
@@ -19,7 +19,7 @@ double pixelsPerUnit(int32_t unit, int32_t resolution)
 
 double unitToPixels(double value, int32_t unit, int32_t resolution)
 {
-    if (unit == unitPixels)
+    if (unit == sizeUnitPixels)
         return value;
     if (resolution < 1)
         return 0;
@@ -28,7 +28,7 @@ double unitToPixels(double value, int32_t unit, int32_t resolution)
 
 double pixelsToUnit(double pixels, int32_t unit, int32_t resolution)
 {
-    if (unit == unitPixels)
+    if (unit == sizeUnitPixels)
         return pixels;
     if (resolution < 1)
         return 0;

@@ -27,7 +27,7 @@
 struct ScriptParams {
     double widthValue = 0;  // new width in the unit (the percentage in percent mode)
     double heightValue = 0; // new height in the unit
-    int32_t unit = unitNone;
+    int32_t unit = sizeUnitNone;
     int32_t resolution = 0;  // dots per inch
     int32_t resolution2 = 0; // copy of the resolution made when read from a script
     int32_t outputWidth = 0; // pixels, computed by the run; never in a script

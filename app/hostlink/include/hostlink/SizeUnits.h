@@ -17,13 +17,13 @@
 #include <cstdint>
 
 enum ScriptUnit : int32_t {
-    unitNone = 0,
-    unitPercent = 1,
-    unitPixels = 2,
-    unitMillimetres = 3,
-    unitCentimetres = 4,
-    unitInches = 5,
-    unitMetres = 6
+    sizeUnitNone = 0,
+    sizeUnitPercent = 1,
+    sizeUnitPixels = 2,
+    sizeUnitMillimetres = 3,
+    sizeUnitCentimetres = 4,
+    sizeUnitInches = 5,
+    sizeUnitMetres = 6
 };
 
 double unitToPixels(double value, int32_t unit, int32_t resolution);
