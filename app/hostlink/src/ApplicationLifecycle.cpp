@@ -52,7 +52,11 @@ void waitForApplicationTasks()
     for (;;) {
         if (QCoreApplication::instance())
             QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (usesEnded(slice) && QThreadPool::globalInstance()->waitForDone(int(slice.count())))
+        if (!usesEnded(slice))
+            continue;
+        // The global pool is gone once an earlier application object has been deleted.
+        QThreadPool* pool = QThreadPool::globalInstance();
+        if (!pool || pool->waitForDone(int(slice.count())))
             return;
     }
 }
