@@ -7,7 +7,8 @@
 // start-up, the quick preview) holds an ApplicationUse for as long as it runs:
 // destroy_application first waits until no use is held and the global thread pool is idle,
 // processing the main thread's events meanwhile (so that a task waiting on the GUI thread
-// can finish), and only then deletes the object.
+// can finish), and only then deletes the object. The wait has no limit: a task that never
+// ends keeps the run from ending, which is safer than deleting the object under it.
 //
 // Messages go to "lib.adobeplugin". Main thread only, except ApplicationUse, which may be
 // copied and destroyed on any thread.
