@@ -1,0 +1,46 @@
+#pragma once
+// The application object's life around each run, and the fatal alert.
+//
+// Each run creates the program's application object (VemraApplication) at its start and
+// deletes it at its end, so one child process may hold many in turn. A task that may still
+// use the application object after the run has handed out its work (the neural layer's
+// start-up, the quick preview) holds an ApplicationUse for as long as it runs:
+// destroy_application first waits until no use is held and the global thread pool is idle,
+// processing the main thread's events meanwhile (so that a task waiting on the GUI thread
+// can finish), and only then deletes the object. The wait has no limit: a task that never
+// ends keeps the run from ending, which is safer than deleting the object under it.
+//
+// Messages go to "lib.adobeplugin". Main thread only, except ApplicationUse, which may be
+// copied and destroyed on any thread.
+
+#include <string>
+
+// Creates the application object for one run: VemraApplication's default form, quitting on
+// the last closed window off. When the object is missing afterwards: the fatal alert
+// "Application constructor failed". On any failure: the critical line and the fatal alert
+// "Exception during Application initialization". Never throws; the caller finds out
+// through QCoreApplication::instance(). An application object that still exists is kept
+// (Qt allows only one).
+void create_application();
+
+// Waits for the tasks (above), then deletes the application object, if any. Debug lines
+// "HU.Q1", "HU.Q2", "HU.Q3", "HU.QE"; a failure is logged ("HU.Q4a" / "HU.Q4b" and a critical
+// line) and alerted ("Exception during Application cleanup"). Never throws.
+void destroy_application();
+
+// The alert "RPC Error" with the UTF-8 text as its message (see platform/Alert.h: it does
+// not wait for the user unless the program installed a presenter that does).
+void showFatalAlert(const std::string& text);
+
+// One use of the application object by a task that runs beside the main thread. Copying
+// makes another use; every copy ends its use when destroyed.
+class ApplicationUse {
+public:
+    ApplicationUse();
+    ApplicationUse(const ApplicationUse&);
+    ApplicationUse& operator=(const ApplicationUse&) = default;
+    ~ApplicationUse();
+};
+
+// Uses held now.
+int applicationUseCount();

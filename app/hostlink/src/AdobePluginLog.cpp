@@ -1,0 +1,7 @@
+#include "hostlink/AdobePluginLog.h"
+
+const QLoggingCategory& logCategoryAdobePlugin()
+{
+    static const QLoggingCategory category("lib.adobeplugin");
+    return category;
+}

@@ -1,0 +1,129 @@
+#include "hostlink/ApplicationLifecycle.h"
+
+#include "hostlink/AdobePluginLog.h"
+
+#include "kernel/VemraApplication.h"
+#include "platform/Alert.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QThreadPool>
+
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <stdexcept>
+
+namespace {
+
+std::mutex usesMutex;
+std::condition_variable usesChanged;
+int uses = 0;
+
+void addUse()
+{
+    const std::lock_guard lock(usesMutex);
+    ++uses;
+}
+
+void dropUse()
+{
+    {
+        const std::lock_guard lock(usesMutex);
+        --uses;
+    }
+    usesChanged.notify_all();
+}
+
+// True when no use is held; otherwise waits for the last one to end, at most `slice`.
+bool usesEnded(std::chrono::milliseconds slice)
+{
+    std::unique_lock lock(usesMutex);
+    return usesChanged.wait_for(lock, slice, [] { return uses == 0; });
+}
+
+// The tasks may wait for the GUI thread (calls run there, queued signals), so the main
+// thread keeps serving its events until every task has ended.
+void waitForApplicationTasks()
+{
+    const auto slice = std::chrono::milliseconds(5);
+    for (;;) {
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (!usesEnded(slice))
+            continue;
+        // The global pool is gone once an earlier application object has been deleted.
+        QThreadPool* pool = QThreadPool::globalInstance();
+        if (!pool || pool->waitForDone(int(slice.count())))
+            return;
+    }
+}
+
+} // namespace
+
+ApplicationUse::ApplicationUse()
+{
+    addUse();
+}
+
+ApplicationUse::ApplicationUse(const ApplicationUse&)
+{
+    addUse();
+}
+
+ApplicationUse::~ApplicationUse()
+{
+    dropUse();
+}
+
+int applicationUseCount()
+{
+    const std::lock_guard lock(usesMutex);
+    return uses;
+}
+
+void showFatalAlert(const std::string& text)
+{
+    Vemra::Platform::showAlert("RPC Error", text);
+}
+
+void create_application()
+{
+    try {
+        if (QCoreApplication::instance()) {
+            qCWarning(logCategoryAdobePlugin(), "create_application: the application object still exists\n");
+        } else {
+            new VemraApplication();
+            if (!QCoreApplication::instance()) {
+                showFatalAlert("Application constructor failed");
+                throw std::runtime_error("Application constructor failed");
+            }
+        }
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+    } catch (...) {
+        qCCritical(logCategoryAdobePlugin(), "Exception during Application initialization");
+        showFatalAlert("Exception during Application initialization");
+    }
+}
+
+void destroy_application()
+{
+    qCDebug(logCategoryAdobePlugin(), "HU.Q1\n");
+    try {
+        waitForApplicationTasks();
+        qCDebug(logCategoryAdobePlugin(), "HU.Q2\n");
+        delete QCoreApplication::instance();
+        qCDebug(logCategoryAdobePlugin(), "HU.Q3\n");
+    } catch (const std::exception& e) {
+        qCDebug(logCategoryAdobePlugin(), "HU.Q4a\n");
+        qCCritical(logCategoryAdobePlugin(), "%s", e.what());
+        showFatalAlert("Exception during Application cleanup");
+    } catch (...) {
+        qCDebug(logCategoryAdobePlugin(), "HU.Q4b\n");
+        qCCritical(logCategoryAdobePlugin(), "Unknown Exception during Application cleanup");
+        showFatalAlert("Exception during Application cleanup");
+    }
+    qCDebug(logCategoryAdobePlugin(), "HU.QE\n");
+}

@@ -1,0 +1,115 @@
+// The application object around runs: two runs in one process, each leaving tasks behind
+// that still use the application object when the run ends; the markers of a deletion with
+// nothing to delete.
+
+#include "hostlink/ApplicationLifecycle.h"
+
+#include "kernel/VemraApplication.h"
+
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrentRun>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Settings of the runs go to a temporary folder, never to the user's.
+class SettingsSandbox : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("user"));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, dir.filePath("system"));
+        qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
+        qputenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8());
+    }
+    QTemporaryDir dir;
+};
+const auto* sandbox = ::testing::AddGlobalTestEnvironment(new SettingsSandbox);
+
+// A task that needs the GUI thread (as the neural layer's start-up and the quick preview
+// do for their results): it cannot end before the main thread serves its events.
+void useTheApplication(std::atomic<int>& done)
+{
+    VemraApplication* app = VemraApplication::instance();
+    if (!app)
+        return;
+    app->do_in_gui_thread([&done] {
+        if (VemraApplication::instance())
+            ++done;
+    });
+}
+
+TEST(ApplicationLifecycle, TwoRunsInOneProcessEachWaitForTheTasksThatUseTheApplication)
+{
+    for (int run = 0; run < 2; ++run) {
+        create_application();
+        ASSERT_NE(VemraApplication::instance(), nullptr) << "run " << run;
+        EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
+
+        std::atomic<int> done{0};
+        // A task on a thread of its own, holding a use of the application object.
+        std::thread startup([&done, use = ApplicationUse()] { useTheApplication(done); });
+        // A task on the global thread pool.
+        QFuture<void> preview = QtConcurrent::run([&done] { useTheApplication(done); });
+        EXPECT_GE(applicationUseCount(), 1);
+
+        destroy_application();
+        EXPECT_EQ(QCoreApplication::instance(), nullptr);
+        EXPECT_EQ(done.load(), 2) << "run " << run;
+        EXPECT_EQ(applicationUseCount(), 0);
+        EXPECT_TRUE(preview.isFinished());
+        startup.join();
+    }
+}
+
+TEST(ApplicationLifecycle, AnApplicationThatStillExistsIsKept)
+{
+    create_application();
+    QCoreApplication* first = QCoreApplication::instance();
+    ASSERT_NE(first, nullptr);
+    create_application();
+    EXPECT_EQ(QCoreApplication::instance(), first);
+    destroy_application();
+    EXPECT_EQ(QCoreApplication::instance(), nullptr);
+}
+
+std::vector<std::string> adobePluginLines;
+
+void keepAdobePluginLines(QtMsgType, const QMessageLogContext& context, const QString& text)
+{
+    if (context.category && std::string(context.category) == "lib.adobeplugin")
+        adobePluginLines.push_back(text.trimmed().toStdString());
+}
+
+// The program's log filter may already be installed (an earlier run started the logger).
+QLoggingCategory::CategoryFilter previousFilter = nullptr;
+
+void enableAdobePluginDebug(QLoggingCategory* category)
+{
+    if (previousFilter)
+        previousFilter(category);
+    if (qstrcmp(category->categoryName(), "lib.adobeplugin") == 0)
+        category->setEnabled(QtDebugMsg, true);
+}
+
+TEST(ApplicationLifecycle, DestroyingWithoutAnApplicationOnlyLogsItsMarkers)
+{
+    ASSERT_EQ(QCoreApplication::instance(), nullptr);
+    previousFilter = QLoggingCategory::installFilter(enableAdobePluginDebug);
+    adobePluginLines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepAdobePluginLines);
+    destroy_application();
+    qInstallMessageHandler(previous);
+    QLoggingCategory::installFilter(previousFilter);
+    EXPECT_EQ(adobePluginLines, (std::vector<std::string>{"HU.Q1", "HU.Q2", "HU.Q3", "HU.QE"}));
+}
+
+} // namespace
