@@ -246,3 +246,27 @@ TEST_F(ThunkSession, TwentyReloadUnloadCyclesLeakNothing)
 
 } // namespace
 } // namespace Vemra::Thunk::Testing
+
+namespace Vemra::Thunk::Testing {
+namespace {
+
+TEST(ThunkModule, TheLegacyEntryAborts)
+{
+    EXPECT_DEATH(
+        {
+            Host::PluginModule module(THUNK_MODULE);
+            reinterpret_cast<void (*)()>(module.symbol("CFM_AUTOMATION_ENTRY"))();
+        },
+        "");
+}
+
+TEST(ThunkModule, ExportsOnlyItsEntries)
+{
+    Host::PluginModule module(THUNK_MODULE);
+    EXPECT_NO_THROW(module.symbol("AUTOMATION_ENTRY"));
+    EXPECT_THROW(module.symbol("_ZN5Vemra5Thunk8childPidEv"), Host::PluginLoadError);
+    EXPECT_THROW(module.symbol("_ZN5Vemra3RPC14rpc_log_alwaysEPKcz"), Host::PluginLoadError);
+}
+
+} // namespace
+} // namespace Vemra::Thunk::Testing
