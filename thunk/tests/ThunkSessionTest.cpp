@@ -21,6 +21,8 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace Vemra::Thunk::Testing {
 namespace {
@@ -34,14 +36,21 @@ constexpr const char* Interface = kSPInterfaceCaller;
 class ThunkSession : public ::testing::Test {
 protected:
     // One module for the suite: the plug-in keeps its channel name for the host process.
-    static void SetUpTestSuite()
+    static void SetUpTestSuite() { loadModule("tmp"); }
+
+    // A temporary directory inside the sandboxed editor's container selects spin-lock mode.
+    static void loadModule(const char* temporary)
     {
+        for (const char* name : SavedVariables)
+            if (const char* value = std::getenv(name))
+                savedEnvironment.emplace_back(name, value);
         scratch = std::make_unique<ScratchFolder>("thunk-session");
-        for (const char* sub : {"home", "data", "tmp"})
+        temporaryFolder = scratch->path() / temporary;
+        for (const fs::path& sub : {fs::path("home"), fs::path("data"), temporaryFolder})
             fs::create_directories(scratch->path() / sub);
         ::setenv("HOME", (scratch->path() / "home").c_str(), 1);
         ::setenv("XDG_DATA_HOME", (scratch->path() / "data").c_str(), 1);
-        ::setenv("TMPDIR", (scratch->path() / "tmp").c_str(), 1);
+        ::setenv("TMPDIR", temporaryFolder.c_str(), 1);
         ::unsetenv("VEMRA_RPC_DIR");
         ::setenv("VEMRA_RPC_LOG", "1", 1);
         ::setenv("GRANDISOR_APP", THUNK_TEST_CHILD, 1);
@@ -52,12 +61,21 @@ protected:
     {
         plugin.reset();
         scratch.reset();
+        for (const char* name : SavedVariables)
+            ::unsetenv(name);
+        for (const auto& [name, value] : savedEnvironment)
+            ::setenv(name.c_str(), value.c_str(), 1);
+        savedEnvironment.clear();
     }
+
+    static constexpr const char* SavedVariables[] = {"HOME", "XDG_DATA_HOME", "TMPDIR", "VEMRA_RPC_DIR",
+                                                     "VEMRA_RPC_LOG", "GRANDISOR_APP"};
+    static inline std::vector<std::pair<std::string, std::string>> savedEnvironment;
 
     void SetUp() override { document.setTitle(scenario::DocumentTitle); }
 
     static fs::path logFolder() { return scratch->path() / "data" / "VEMRA" / "Logs"; }
-    static fs::path channelFolder() { return scratch->path() / "tmp" / ("grandisor-" + std::to_string(::getuid())); }
+    static fs::path channelFolder() { return temporaryFolder / ("grandisor-" + std::to_string(::getuid())); }
 
     SPErr call(const char* caller, const char* selector, PIActionParameters* parameters = nullptr)
     {
@@ -75,12 +93,14 @@ protected:
     }
 
     static std::unique_ptr<ScratchFolder> scratch;
+    static fs::path temporaryFolder;
     static std::unique_ptr<AutomationPlugin> plugin;
     Document document{12, 8, ColorMode::RGB, SampleDepth::Bits8, false};
     HostSession session{document};
 };
 
 std::unique_ptr<ScratchFolder> ThunkSession::scratch;
+fs::path ThunkSession::temporaryFolder;
 std::unique_ptr<AutomationPlugin> ThunkSession::plugin;
 
 TEST_F(ThunkSession, ReloadDoItUnloadRelayToTheChildAndLeaveOnlyTheLogPair)
@@ -219,6 +239,14 @@ TEST_F(ThunkSession, KillingTheChildDuringACallEndsTheCallWithAnErrorAndReloadSt
     expectNothingLeft();
 }
 
+TEST_F(ThunkSession, DoItFromAnotherCallerCarriesNoActionParameters)
+{
+    ASSERT_EQ(reload(), kSPNoError);
+    EXPECT_EQ(call(Interface, kPSDoIt), scenario::UnknownScenario) << "not the recorded-action path";
+    EXPECT_EQ(unload(), kSPNoError);
+    expectNothingLeft();
+}
+
 TEST_F(ThunkSession, UnloadAfterTheChildDiedStillEndsTheConnection)
 {
     ASSERT_EQ(reload(), kSPNoError);
@@ -226,6 +254,23 @@ TEST_F(ThunkSession, UnloadAfterTheChildDiedStillEndsTheConnection)
     ASSERT_EQ(children.size(), 1u);
     ::kill(children.front(), SIGKILL);
     EXPECT_EQ(unload(), kPIInternalFailure);
+    expectNothingLeft();
+}
+
+class SandboxedThunkSession : public ThunkSession {
+protected:
+    static void SetUpTestSuite() { loadModule("com.seriflabs.affinityphoto/tmp"); }
+};
+
+TEST_F(SandboxedThunkSession, RunsTheChannelInSpinLockModeWithoutSemaphores)
+{
+    ASSERT_EQ(reload(), kSPNoError);
+    EXPECT_TRUE(channelSemaphores().empty()) << "spin-lock mode wakes through the pad";
+    EXPECT_EQ(folderEntries(channelFolder()).size(), 1u);
+    EXPECT_EQ(call(Interface, scenario::History), kSPNoError);
+    EXPECT_EQ(call(Interface, scenario::Handle), kSPNoError);
+    EXPECT_EQ(unload(), kSPNoError);
+    EXPECT_EQ(document.width(), static_cast<int>(scenario::HistoryWidth));
     expectNothingLeft();
 }
 
