@@ -5,6 +5,8 @@
 #include "rpc/ChannelLocation.h"
 #include "rpc/ChannelLog.h"
 
+#include "platform/ProcessLiveness.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -46,11 +48,16 @@ struct Child {
         const pid_t r = ::waitpid(pid, &status, WNOHANG);
         if (r == 0)
             return true;
-        if (r == pid)
+        if (r == pid) {
             end = WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
                                       : "exit status " + std::to_string(WEXITSTATUS(status));
-        else
-            end = "gone"; // reaped elsewhere (the host ignores SIGCHLD)
+        } else {
+            // A host that ignores SIGCHLD has its children reaped by the kernel, and
+            // waitpid cannot see them: ask the process table instead.
+            if (Platform::isProcessAlive(pid))
+                return true;
+            end = "ended";
+        }
         pid = 0;
         return false;
     }
@@ -63,8 +70,12 @@ struct Child {
         if (pid > 0) {
             ::kill(pid, SIGKILL);
             int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            pid_t r;
+            while ((r = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
             }
+            // Reaped by the kernel (SIGCHLD ignored): it is gone once the kill is through.
+            while (r < 0 && Platform::isProcessAlive(pid))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             end = "killed";
             pid = 0;
         }

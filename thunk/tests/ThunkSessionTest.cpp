@@ -247,6 +247,19 @@ TEST_F(ThunkSession, DoItFromAnotherCallerCarriesNoActionParameters)
     expectNothingLeft();
 }
 
+TEST_F(ThunkSession, AHostThatIgnoresChildSignalsStillSeesItsChild)
+{
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous {};
+    ::sigaction(SIGCHLD, &ignore, &previous);
+    EXPECT_EQ(reload(), kSPNoError);
+    EXPECT_EQ(call(Interface, scenario::Descriptor), kSPNoError);
+    EXPECT_EQ(unload(), kSPNoError);
+    ::sigaction(SIGCHLD, &previous, nullptr);
+    expectNothingLeft();
+}
+
 TEST_F(ThunkSession, UnloadAfterTheChildDiedStillEndsTheConnection)
 {
     ASSERT_EQ(reload(), kSPNoError);
