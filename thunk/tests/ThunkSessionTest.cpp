@@ -9,6 +9,7 @@
 
 #include "pluginapi/PIErrors.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -17,7 +18,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -175,6 +178,52 @@ INSTANTIATE_TEST_SUITE_P(
         std::replace(name.begin(), name.end(), '-', '_');
         return name;
     });
+
+struct RefusalCase {
+    const char* scenario;
+    const char* logged; // in the channel log
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os)
+{
+    *os << c.scenario;
+}
+
+class ThunkRefusals : public ThunkSession, public ::testing::WithParamInterface<RefusalCase> {};
+
+std::string newestChannelLog(const fs::path& folder)
+{
+    int newest = -1;
+    for (const auto& name : folderEntries(folder))
+        if (name.starts_with("VemraRPC_"))
+            newest = std::max(newest, std::atoi(name.c_str() + 9));
+    std::ifstream file(folder / ("VemraRPC_" + std::to_string(newest) + ".log"));
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The plug-in ends the call with an error and answers nothing; the next call's message
+// ends the child's wait, so "Unload" still goes through.
+TEST_P(ThunkRefusals, EndTheCallWithAnErrorAndLeaveTheHostUntouched)
+{
+    ASSERT_EQ(reload(), kSPNoError);
+    EXPECT_EQ(call(Interface, GetParam().scenario), kPIInternalFailure);
+    EXPECT_THAT(newestChannelLog(logFolder()), ::testing::HasSubstr(GetParam().logged));
+    EXPECT_EQ(session.suites().descriptors().size(), 0u);
+    EXPECT_EQ(unload(), kSPNoError);
+    EXPECT_EQ(session.suites().outstandingAcquisitions(), 0);
+    expectNothingLeft();
+}
+
+INSTANTIATE_TEST_SUITE_P(Raw, ThunkRefusals,
+                         ::testing::Values(RefusalCase{scenario::RawUnacquired, "GetSuite: 'df135115"},
+                                           RefusalCase{scenario::RawLongString, "length <= MaxChildStringLength"},
+                                           RefusalCase{scenario::RawUnlistedCode, "Unexpected message ID = 260"},
+                                           RefusalCase{scenario::RawReturn, "Master: Unconsumed event"}),
+                         [](const auto& info) {
+                             std::string name = info.param.scenario;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 TEST_F(ThunkSession, CallerOrSelectorLongerThan250CharactersIsRefused)
 {

@@ -17,6 +17,12 @@ inline constexpr const char* History = "history";
 inline constexpr const char* Foreign = "foreign";
 inline constexpr const char* LeaveAcquired = "leave-acquired";
 inline constexpr const char* Hang = "hang";
+// Raw requests that break the rules; each sends one message and returns 0 once the
+// plug-in's next message (the next call) arrives.
+inline constexpr const char* RawUnacquired = "raw-unacquired";
+inline constexpr const char* RawLongString = "raw-long-string";
+inline constexpr const char* RawUnlistedCode = "raw-unlisted-code";
+inline constexpr const char* RawReturn = "raw-return";
 
 inline constexpr int32_t UnknownScenario = 999;
 

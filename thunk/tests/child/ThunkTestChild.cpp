@@ -10,7 +10,10 @@
 #include "ThunkScenarios.h"
 
 #include "hostlink/GlueMain.h"
+#include "rpc/GlueAPI.h"
 #include "rpc/GlueEntry.h"
+#include "rpc/Messages.h"
+#include "rpc/WireRecord.h"
 
 #include "pluginapi/ASZString.h"
 #include "pluginapi/GrandisorTerms.h"
@@ -265,6 +268,36 @@ SPErr recordAction(PIActionParameters* parameters)
     return 0;
 }
 
+// Sends one message as it stands; the plug-in answers nothing, and the next call's
+// M2S_Automation ends the wait.
+template <uint32_t Size>
+SPErr raw(uint32_t code, const Vemra::RPC::WireRecord<Size>& record)
+{
+    Vemra::Glue::slaveBroker().send_message(code, record);
+    return 0;
+}
+
+SPErr rawRequest(const std::string& scenario)
+{
+    using namespace Vemra::RPC;
+    if (scenario == RawUnacquired) {
+        WireRecord<24> record;
+        record.put(16, KeyInteger);
+        return raw(S2M_ActionDescriptorProcs_GetInteger, record);
+    }
+    if (scenario == RawLongString) {
+        descriptors();
+        WireRecord<48> record;
+        record.put(32, KeyString);
+        record.put(36, uint32_t{32} << 20);
+        return raw(S2M_ActionDescriptorProcs_PutString, record);
+    }
+    if (scenario == RawUnlistedCode)
+        return raw(260, WireRecord<8>());
+    WireRecord<24> record;
+    return raw(S2M_Return, record);
+}
+
 SPErr entry(const char* caller, const char* selector, void* message)
 {
     auto& m = *static_cast<PSActionsPlugInMessage*>(message);
@@ -295,6 +328,8 @@ SPErr entry(const char* caller, const char* selector, void* message)
         return foreignValue();
     if (scenario == LeaveAcquired)
         return descriptors() ? 0 : 1;
+    if (scenario.starts_with("raw-"))
+        return rawRequest(scenario);
     if (scenario == Hang) {
         for (;;)
             ::pause();
