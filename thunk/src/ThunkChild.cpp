@@ -262,7 +262,7 @@ void doneChild()
     if (c.pid <= 0)
         return;
     if (c.poll())
-        rpc_log("### doneChild: stop child process\n");
+        rpc_log("### doneChild: kill child process\n");
     c.stop();
 }
 
