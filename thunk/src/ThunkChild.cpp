@@ -1,0 +1,279 @@
+#include "thunk/ThunkChild.h"
+
+#include "thunk/ThunkLogs.h"
+
+#include "rpc/ChannelLocation.h"
+#include "rpc/ChannelLog.h"
+
+#include "platform/ProcessLiveness.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace Vemra::Thunk {
+
+using RPC::rpc_log;
+using RPC::rpc_log_always;
+
+namespace {
+
+// Time the child gets to end after the stop message before it is killed.
+constexpr auto StopGrace = std::chrono::milliseconds(500);
+
+struct Child {
+    pid_t pid = 0;
+    std::string end;
+
+    // Reaps the child when it has ended; true while it runs.
+    bool poll()
+    {
+        if (pid <= 0)
+            return false;
+        int status = 0;
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == 0)
+            return true;
+        if (r == pid) {
+            end = WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                      : "exit status " + std::to_string(WEXITSTATUS(status));
+        } else {
+            // A host that ignores SIGCHLD has its children reaped by the kernel, and
+            // waitpid cannot see them: ask the process table instead.
+            if (Platform::isProcessAlive(pid))
+                return true;
+            end = "ended";
+        }
+        pid = 0;
+        return false;
+    }
+
+    void stop()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + StopGrace;
+        while (poll() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            int status = 0;
+            pid_t r;
+            while ((r = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+            }
+            // Reaped by the kernel (SIGCHLD ignored): it is gone once the kill is through.
+            while (r < 0 && Platform::isProcessAlive(pid))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            end = "killed";
+            pid = 0;
+        }
+    }
+
+    // A host that unloads the plug-in without "Unload" leaves no child behind.
+    ~Child() { stop(); }
+};
+
+Child& child()
+{
+    static Child c;
+    return c;
+}
+
+std::string& sharedNameBuffer()
+{
+    static std::string name;
+    return name;
+}
+
+std::string environmentValue(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::string moduleDirectory()
+{
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&moduleDirectory), &info) == 0 || !info.dli_fname)
+        return {};
+    std::string path = info.dli_fname;
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+pid_t startProcess(const std::string& path, const std::vector<std::string>& arguments)
+{
+    rpc_log("startProcess:%s with: %d parameters (posix_spawn)\n", path.c_str(), static_cast<int>(arguments.size()));
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(path.c_str()));
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    // The host's own descriptors are not the child's business.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int signal : {SIGPIPE, SIGCHLD, SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGUSR2})
+        sigaddset(&defaults, signal);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    pid_t pid = 0;
+    const int error = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (error != 0) {
+        rpc_log_always("startProcess: posix_spawn failed, [%d] '%s'\n", error, std::strerror(error));
+        return 0;
+    }
+    rpc_log("startProcess. process:%d\n", static_cast<int>(pid));
+    return pid;
+}
+
+} // namespace
+
+std::string temporaryDirectory()
+{
+    for (const char* name : {"TMPDIR", "TEMPDIR", "TMP", "TEMP"})
+        if (const char* value = std::getenv(name))
+            return value;
+    return "/tmp";
+}
+
+bool isSandboxed()
+{
+    static const bool sandboxed = temporaryDirectory().find("com.seriflabs.affinityphoto") != std::string::npos;
+    return sandboxed;
+}
+
+bool checkFileName(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        rpc_log("checkFileName( \"%s\" ) : FAILED, errno = %d, message = %s\n", path.c_str(), error,
+                std::strerror(error));
+        return false;
+    }
+    rpc_log("checkFileName( \"%s\" ) : OK\n", path.c_str());
+    ::close(fd);
+    ::unlink(path.c_str());
+    return true;
+}
+
+std::string sharedName()
+{
+    rpc_log("%s, %d start\n", "std::string Vemra::Thunk::sharedName()", 72);
+    std::string& name = sharedNameBuffer();
+    if (name.empty()) {
+        const std::string rpcDir = environmentValue("VEMRA_RPC_DIR");
+        const std::string tmpDir = temporaryDirectory();
+        rpc_log("VEMRA_RPC_DIR = %s\ntmp_dir = %s\n", rpcDir.c_str(), tmpDir.c_str());
+        const std::string folderName = "/grandisor-" + std::to_string(::getuid());
+        for (const std::string& directory : {rpcDir, tmpDir, std::string("/var/tmp"), std::string("/tmp")}) {
+            if (directory.empty())
+                continue;
+            const std::string candidate = RPC::channelFilePath(directory + folderName, ::getpid());
+            if (candidate.size() > MaxSharedNameLength) {
+                rpc_log("sharedName: '%s' is too long, skipped\n", candidate.c_str());
+                continue;
+            }
+            try {
+                RPC::ensurePrivateDirectory(directory + folderName);
+            } catch (const std::exception& e) {
+                rpc_log("sharedName: %s\n", e.what());
+                continue;
+            }
+            if (checkFileName(candidate)) {
+                name = candidate;
+                break;
+            }
+        }
+        if (name.empty())
+            throw std::runtime_error("no folder takes the channel file");
+    } else {
+        // The folder may have been cleaned away since the first connection.
+        RPC::ensurePrivateDirectory(name.substr(0, name.find_last_of('/')));
+    }
+    rpc_log("Shared name: '%s'\n", name.c_str());
+    return name;
+}
+
+std::string childName()
+{
+    rpc_log("childName() - enter\n");
+    const std::string overridden = environmentValue("GRANDISOR_APP");
+    if (!overridden.empty())
+        return overridden;
+    return moduleDirectory() + "/grandisor-app";
+}
+
+bool initChild()
+{
+    rpc_log("initChild() - enter\n");
+    Child& c = child();
+    if (c.pid > 0) {
+        if (c.poll()) {
+            rpc_log("initChild() - already runned\n");
+            return true;
+        }
+        rpc_log_always("initChild() - the previous child ended (%s); starting a new one\n", c.end.c_str());
+    }
+    const std::string path = childName();
+    const std::string shared = sharedName();
+    rpc_log("Init child:%s shared file:%s\n", path.c_str(), shared.c_str());
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        throw std::runtime_error("Main module '" + path + "' not found!");
+    c.end.clear();
+    c.pid = startProcess(path, {shared, thunkLogPath(), appLogPath()});
+    rpc_log("initChild() - exit\n");
+    return c.poll();
+}
+
+bool isChildRunning()
+{
+    return child().poll();
+}
+
+void doneChild()
+{
+    Child& c = child();
+    if (c.pid <= 0)
+        return;
+    if (c.poll())
+        rpc_log("### doneChild: kill child process\n");
+    c.stop();
+}
+
+pid_t childPid()
+{
+    return child().pid;
+}
+
+std::string childEnd()
+{
+    return child().end;
+}
+
+} // namespace Vemra::Thunk

@@ -1,0 +1,149 @@
+#include "thunk/ThunkLogs.h"
+
+#include "rpc/ChannelLog.h"
+
+#include <dirent.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <set>
+#include <utility>
+
+namespace Vemra::Thunk {
+
+namespace {
+
+constexpr const char* ChannelPrefix = "VemraRPC_";
+constexpr const char* AppPrefix = "Vemra_";
+
+std::string homeDirectory()
+{
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return home;
+    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir)
+        return entry->pw_dir;
+    return {};
+}
+
+void createDirectories(const std::string& path)
+{
+    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        ::mkdir(path.substr(0, slash).c_str(), 0700);
+        if (slash == std::string::npos)
+            return;
+    }
+}
+
+bool startsWith(const std::string& text, const char* prefix)
+{
+    return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
+// The number right after the prefix: blanks, a sign, digits; it must end exactly four
+// characters before the end of the name. No digits read as 0 and consume nothing.
+std::optional<int32_t> logNumber(const std::string& name)
+{
+    if (name.size() < 11)
+        return std::nullopt;
+    std::size_t pos;
+    if (startsWith(name, AppPrefix))
+        pos = std::char_traits<char>::length(AppPrefix);
+    else if (startsWith(name, ChannelPrefix))
+        pos = std::char_traits<char>::length(ChannelPrefix);
+    else
+        return std::nullopt;
+
+    std::size_t at = pos;
+    while (at < name.size() && std::isspace(static_cast<unsigned char>(name[at])))
+        ++at;
+    bool negative = false;
+    if (at < name.size() && (name[at] == '+' || name[at] == '-'))
+        negative = name[at++] == '-';
+    const std::size_t digits = at;
+    int64_t value = 0;
+    while (at < name.size() && std::isdigit(static_cast<unsigned char>(name[at]))) {
+        // Saturate: a name is no reason to overflow.
+        value = std::min<int64_t>(value * 10 + (name[at] - '0'), int64_t{1} << 32);
+        ++at;
+    }
+    if (at == digits)
+        at = pos;
+    if (at != name.size() - 4)
+        return std::nullopt;
+    value = negative ? -value : value;
+    value = std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+    return static_cast<int32_t>(value);
+}
+
+LogPair& currentPair()
+{
+    static LogPair pair;
+    return pair;
+}
+
+} // namespace
+
+std::string logDirectory()
+{
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const std::string base = data && data[0] == '/' ? std::string(data) : homeDirectory() + "/.local/share";
+    return base + "/VEMRA/Logs";
+}
+
+LogPair nextLogPair(const std::string& directory)
+{
+    createDirectories(directory);
+    LogPair pair;
+    std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(directory.c_str()), ::closedir);
+    if (listing) {
+        std::set<std::pair<int32_t, std::string>> counted;
+        while (const dirent* entry = ::readdir(listing.get())) {
+            const std::string name = entry->d_name;
+            if (const auto number = logNumber(name))
+                counted.emplace(*number, name);
+        }
+        while (counted.size() > MaxLogFilesKept) {
+            ::unlink((directory + "/" + counted.begin()->second).c_str());
+            counted.erase(counted.begin());
+        }
+        const int64_t next = counted.empty() ? 1 : int64_t{counted.rbegin()->first} + 1;
+        pair.number = static_cast<int32_t>(std::min<int64_t>(next, std::numeric_limits<int32_t>::max()));
+    }
+    pair.channelLog = directory + "/" + ChannelPrefix + std::to_string(pair.number) + ".log";
+    pair.appLog = directory + "/" + AppPrefix + std::to_string(pair.number) + ".log";
+    return pair;
+}
+
+void initLogFiles()
+{
+    LogPair& pair = currentPair();
+    try {
+        pair = nextLogPair(logDirectory());
+    } catch (const std::exception&) {
+        pair = LogPair();
+    }
+    RPC::set_channel_log_paths(pair.channelLog.c_str(), pair.appLog.c_str());
+    std::fprintf(stderr, "\n* * *\nThunk log: %s\nAppLog: %s\n* * *\n", pair.channelLog.c_str(), pair.appLog.c_str());
+}
+
+std::string thunkLogPath()
+{
+    return currentPair().channelLog;
+}
+
+std::string appLogPath()
+{
+    return currentPair().appLog;
+}
+
+} // namespace Vemra::Thunk

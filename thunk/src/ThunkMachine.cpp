@@ -1,0 +1,210 @@
+#include "thunk/ThunkMachine.h"
+
+#include "thunk/HostValues.h"
+#include "thunk/SelectorService.h"
+#include "thunk/ThunkChild.h"
+
+#include "rpc/ChannelLog.h"
+
+#include <boost/mpl/list.hpp>
+#include <boost/statechart/event.hpp>
+#include <boost/statechart/simple_state.hpp>
+#include <boost/statechart/state.hpp>
+#include <boost/statechart/state_machine.hpp>
+#include <boost/statechart/termination.hpp>
+#include <boost/statechart/transition.hpp>
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+namespace Vemra::Thunk {
+
+using RPC::rpc_log;
+using RPC::rpc_log_always;
+namespace sc = boost::statechart;
+
+silent_exception::silent_exception(int line, const char* file)
+{
+    char text[2048];
+    std::snprintf(text, sizeof text, "EXCEPTION: at %s, %d", file, line);
+    message = text;
+}
+
+silent_exception::~silent_exception() = default;
+
+const char* silent_exception::what() const noexcept
+{
+    return message.c_str();
+}
+
+RPC::RpcMasterBroker& broker()
+{
+    static RPC::RpcMasterBroker master([] { return isChildRunning(); });
+    return master;
+}
+
+struct Ev_Return : sc::event<Ev_Return> {};
+struct Ev_Auto_Reload : sc::event<Ev_Auto_Reload> {};
+struct Ev_Auto_Unload : sc::event<Ev_Auto_Unload> {};
+
+struct State_Active;
+struct State_Idle;
+struct State_Entrypoint;
+struct State_Auto_Loaded;
+
+struct ThunkMachine : sc::state_machine<ThunkMachine, State_Active> {
+    ~ThunkMachine() override = default;
+    void unconsumed_event(const sc::event_base&) { throw std::runtime_error("Master: Unconsumed event"); }
+};
+
+namespace {
+
+// Stops the child, removes the channel and gives back what the child left acquired.
+void endConnection() noexcept
+{
+    try {
+        broker().disconnectFromChild();
+    } catch (...) {
+    }
+    try {
+        doneChild();
+    } catch (...) {
+    }
+    try {
+        broker().doneBroker();
+    } catch (...) {
+    }
+    try {
+        releaseLeftoverSuites();
+    } catch (...) {
+    }
+    hostValues().clear();
+}
+
+} // namespace
+
+struct State_Active : sc::simple_state<State_Active, ThunkMachine, State_Idle> {
+    State_Active()
+    {
+        rpc_log("Master: State_Active : enter\n");
+        hostValues().clear();
+        try {
+            const auto mode = isSandboxed() ? RPC::WakeMode::SpinLock : RPC::WakeMode::Semaphore;
+            if (!broker().initBroker(sharedName(), mode))
+                throw std::runtime_error("Error initializing broker");
+            if (!initChild())
+                throw std::runtime_error("Error launching child process: " + childName());
+            if (!broker().connectToChild())
+                throw std::runtime_error("Error connecting to child");
+        } catch (...) {
+            endConnection();
+            throw;
+        }
+        rpc_log("Master: State_Active : exit\n");
+    }
+    ~State_Active() override
+    {
+        rpc_log("Master: ~State_Active...\n");
+        endConnection();
+        rpc_log("Master: ~State_Active : exit\n");
+    }
+};
+
+// The other states only trace their entry and exit.
+template <class State>
+struct Traced {
+    Traced() { rpc_log("Master: %s : enter\n", State::name); }
+    ~Traced() { rpc_log("Master: %s : exit\n", State::name); }
+};
+
+struct State_Idle : sc::simple_state<State_Idle, State_Active>, Traced<State_Idle> {
+    static constexpr const char* name = "State_Idle";
+    using reactions = sc::transition<Ev_Auto_Reload, State_Auto_Loaded>;
+};
+
+struct State_Entrypoint : sc::simple_state<State_Entrypoint, State_Active, State_Auto_Loaded>,
+                          Traced<State_Entrypoint> {
+    static constexpr const char* name = "State_Entrypoint";
+};
+
+struct State_Auto_Loaded : sc::simple_state<State_Auto_Loaded, State_Entrypoint>, Traced<State_Auto_Loaded> {
+    static constexpr const char* name = "State_Auto_Loaded";
+    using reactions = sc::termination<Ev_Auto_Unload>;
+};
+
+namespace {
+
+std::unique_ptr<ThunkMachine>& machine()
+{
+    // What a machine's exit uses must outlive it, also when the module is unloaded with
+    // a connection open: made first, destroyed after the machine.
+    static const bool dependencies = (broker(), hostValues(), childPid(), hostContext(), releaseLeftoverSuites(), true);
+    static std::unique_ptr<ThunkMachine> m;
+    (void)dependencies;
+    return m;
+}
+
+template <class Event>
+void post()
+{
+    thunkMachine();
+    machine()->process_event(Event());
+}
+
+} // namespace
+
+bool machineExists()
+{
+    return machine() != nullptr;
+}
+
+bool machine_terminated()
+{
+    return !machine() || machine()->terminated();
+}
+
+void thunkMachine()
+{
+    if (machine())
+        return;
+    rpc_log("Thunk machine initialization ...\n");
+    machine() = std::make_unique<ThunkMachine>();
+    try {
+        machine()->initiate();
+    } catch (...) {
+        // The entry has undone its work; a failed machine is of no further use.
+        machine().reset();
+        throw;
+    }
+    rpc_log("Thunk machine initialized\n");
+}
+
+void killThunkMachine()
+{
+    rpc_log("killing Thunk machine\n");
+    machine().reset();
+}
+
+void postAutoReload()
+{
+    if (machine() && (machine()->terminated() || !isChildRunning())) {
+        rpc_log_always("Reload: the program has ended (%s); it is started again\n", childEnd().c_str());
+        killThunkMachine();
+    }
+    post<Ev_Auto_Reload>();
+}
+
+void postAutoUnload()
+{
+    post<Ev_Auto_Unload>();
+}
+
+void postReturn()
+{
+    post<Ev_Return>();
+    if (machine()->terminated())
+        killThunkMachine();
+}
+
+} // namespace Vemra::Thunk
