@@ -77,6 +77,9 @@ OSErr glueSuspendHistory(PIActionReference reference, PISuspendHistoryProc proc,
     record.put(16, hostValue(operationName));
     request(S2M_ActionControlProcs_SuspendHistory, record);
     rpc_log("glueSuspendHistory: step (1) message: %d\n", static_cast<int>(slaveBroker().message_code()));
+    // A host that refuses the step never calls back: its answer is the final reply.
+    if (slaveBroker().message_code() == M2S_ActionControlProcs_SuspendHistoryReply)
+        return hostError(loadReply<8>().get<int32_t>(4));
     GLUE_EXPECT_REPLY(M2S_ActionControlProcs_SuspendHistoryCallback);
 
     // The master serves whatever the callback asks for inside the host's callback.

@@ -682,6 +682,32 @@ TEST(SuspendHistory, NestsAndReturnsEachStepsResult)
                                              S2M_ActionDescriptorProcs_GetInteger}));
 }
 
+// A host that refuses the step answers at once and never calls back; the program gets the
+// host's error and goes on.
+TEST(SuspendHistory, RefusedStepReturnsTheHostsError)
+{
+    bool called = false;
+    OSErr result = 0;
+    const auto served = converse(
+        [&] {
+            result = control.SuspendHistory(
+                object<PIActionReference>(R),
+                [](void* flag) -> int32_t {
+                    *static_cast<bool*>(flag) = true;
+                    return 0;
+                },
+                &called, object<ASZString>(Z));
+        },
+        {{S2M_ActionControlProcs_SuspendHistory, [](TestMaster& m) {
+              WireRecord<8> reply;
+              reply.put(4, int32_t{HostErr});
+              m.answer(M2S_ActionControlProcs_SuspendHistoryReply, reply);
+          }}});
+    EXPECT_EQ(result, HostErr);
+    EXPECT_FALSE(called);
+    EXPECT_EQ(served, std::vector<uint32_t>{S2M_ActionControlProcs_SuspendHistory});
+}
+
 // A reply of another code or size is a protocol violation that reaches the caller as an
 // exception (the slave loop ends the program on it).
 TEST(ForwardedProcFailure, WrongReplyCodeThrowsProtocolError)
