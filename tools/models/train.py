@@ -25,8 +25,10 @@ import tempfile
 import time
 
 import numpy as np
+import onnx
 import torch
 import torch.nn.functional as F
+from onnx import numpy_helper
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -43,6 +45,7 @@ BATCH = 16
 LEARNING_RATE = 1e-3
 LINEAR_RATE = 1e-4          # the cubic-initialised path moves slowly
 WARMUP_STEPS = 200          # Adam's first steps at full rate would knock the body off balance
+SECOND_RATE = 3e-4
 CHECK_TILES = [(17, 23), (64, 64), (40, 97)]
 CHECK_TOLERANCE = 1e-4
 
@@ -79,16 +82,12 @@ class Sampler:
         return lr, hr
 
 
-def train(name, sets, steps_scale, log):
-    cfg = net.MODELS[name]
-    seed = sorted(net.MODELS).index(name) + 1
-    torch.manual_seed(seed)
-    model = net.build(name)
-    sampler = Sampler(sets, cfg["kind"], cfg["factor"], cfg["patch"], seed)
+def run_stage(name, model, sampler, steps, rates, loss_fn, label, log):
+    """One training stage: Adam from a fresh state, warm-up, cosine decay."""
     linear = list(model.linear.parameters())
     others = [p for n, p in model.named_parameters() if not n.startswith("linear.")]
-    opt = torch.optim.Adam([{"params": others, "lr": LEARNING_RATE}, {"params": linear, "lr": LINEAR_RATE}])
-    steps = max(1, int(cfg["steps"] * steps_scale))
+    opt = torch.optim.Adam([{"params": others, "lr": rates[0]}, {"params": linear, "lr": rates[1]}])
+
     def rate(s):
         return min(1.0, (s + 1) / WARMUP_STEPS) * (0.5 * (1 + math.cos(math.pi * s / steps)) * 0.99 + 0.01)
     sched = torch.optim.lr_scheduler.LambdaLR(opt, rate)
@@ -96,16 +95,65 @@ def train(name, sets, steps_scale, log):
     running = 0.0
     for step in range(1, steps + 1):
         lr, hr = sampler.batch(BATCH)
-        loss = F.l1_loss(model(lr), hr)
+        loss = loss_fn(model(lr), hr)
         opt.zero_grad()
         loss.backward()
         opt.step()
         sched.step()
         running += loss.item()
         if step % 250 == 0 or step == steps:
-            log(f"{name} step {step}/{steps} loss {running / (250 if step % 250 == 0 else step % 250):.5f} "
+            log(f"{name} {label} step {step}/{steps} loss {running / (250 if step % 250 == 0 else step % 250):.6f} "
                 f"{time.time() - start:.0f} s")
             running = 0.0
+
+
+def fold_biases(model):
+    """Moves the linear path's bias into the tail's, as the exported graph holds
+    them, so that a second stage starts from exactly the weights of a file."""
+    with torch.no_grad():
+        model.tail.bias.copy_(torch.from_numpy(model.tail.bias.numpy() + model.linear.bias.numpy()))
+        model.linear.bias.zero_()
+
+
+def load_first_stage(name, folder):
+    """The network as the first stage left it, read back from its .ox file."""
+    with open(os.path.join(folder, name + ".ox"), "rb") as f:
+        graph = onnx.load_from_string(cipher.decipher(f.read()))
+    weights = {t.name: torch.from_numpy(numpy_helper.to_array(t).copy()) for t in graph.graph.initializer}
+    model = net.build(name)
+    convs = [model.head] + list(model.body)
+    with torch.no_grad():
+        model.linear.weight.copy_(weights["linear_w"])
+        model.linear.bias.zero_()
+        for i, conv in enumerate(convs):
+            conv.weight.copy_(weights[f"conv{i}_w"])
+            conv.bias.copy_(weights[f"conv{i}_b"])
+        model.tail.weight.copy_(weights["tail_w"])
+        model.tail.bias.copy_(weights["tail_b"])
+    return model
+
+
+def train(name, sets, steps_scale, log, first_stage_folder=None):
+    """First stage: L1 loss from the cubic start. Networks with a second stage
+    then go on from the first stage's weights with a fresh optimiser, lower
+    rates, other samples and the squared error, which is what PSNR measures."""
+    cfg = net.MODELS[name]
+    seed = sorted(net.MODELS).index(name) + 1
+    if first_stage_folder:
+        model = load_first_stage(name, first_stage_folder)
+        log(f"{name}: first stage read from {first_stage_folder}")
+    else:
+        torch.manual_seed(seed)
+        model = net.build(name)
+        sampler = Sampler(sets, cfg["kind"], cfg["factor"], cfg["patch"], seed)
+        run_stage(name, model, sampler, max(1, int(cfg["steps"] * steps_scale)),
+                  (LEARNING_RATE, LINEAR_RATE), F.l1_loss, "stage 1", log)
+    second = int(cfg.get("second_stage", 0) * steps_scale)
+    if second:
+        fold_biases(model)
+        sampler = Sampler(sets, cfg["kind"], cfg["factor"], cfg["patch"], seed + 100)
+        run_stage(name, model, sampler, second, (SECOND_RATE, SECOND_RATE * LINEAR_RATE / LEARNING_RATE),
+                  F.mse_loss, "stage 2", log)
     return model.eval()
 
 
@@ -163,7 +211,7 @@ _job = {}
 def make(name):
     """Trains, checks and writes one network (in a worker process)."""
     torch.set_num_threads(1)
-    model = train(name, _job["sets"], _job["steps_scale"], log)
+    model = train(name, _job["sets"], _job["steps_scale"], log, _job["first_stage"])
     plain = export.to_onnx(model, name)
     check(name, model, plain, _job["ort"], log)
     write_model(name, plain, _job["out"], log)
@@ -178,12 +226,16 @@ def main():
     p.add_argument("--steps-scale", type=float, default=1.0, help="fraction of the training steps (smoke tests)")
     p.add_argument("--onnxruntime-node", metavar="NODE_MODULES",
                    help="node_modules folder holding onnxruntime-node, to check the graphs with ONNX Runtime too")
+    p.add_argument("--first-stage-from", metavar="FOLDER",
+                   help="skip the first stage and read its result from the .ox files in FOLDER "
+                        "(files written by a run of this tool that stopped after the first stage)")
     args = p.parse_args()
     os.makedirs(args.out, exist_ok=True)
 
     start = time.time()
     log("preparing training material")
-    _job.update(sets=data.training_sets(), steps_scale=args.steps_scale, ort=args.onnxruntime_node, out=args.out)
+    _job.update(sets=data.training_sets(), steps_scale=args.steps_scale, ort=args.onnxruntime_node, out=args.out,
+                first_stage=args.first_stage_from)
     log(f"{len(_job['sets']['photo'])} photographs, {len(_job['sets']['hard'])} hard-edged pages")
     # Longest first, so that the last ones to start are the quick ones.
     names = sorted(args.only or net.MODELS, key=lambda n: -net.MODELS[n]["factor"])
