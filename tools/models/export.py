@@ -1,0 +1,62 @@
+"""Writes a trained network as a small, explicit ONNX graph (opset 17):
+
+    input [1, h, w, 3] -> Transpose -> Pad(edge, 2) -> Conv 5x5 ----------------+
+                                    \-> Conv 3x3 -> LeakyRelu -> ... -> Conv 3x3 -> Add -> DepthToSpace(CRD)
+                                                                                   -> Transpose -> output [1, S*h, S*w, 3]
+
+Both branches' biases are folded into the tail convolution. Building the graph
+by hand keeps it to the operators every ONNX Runtime since 1.10 runs on the CPU,
+with no shape arithmetic left over from tracing.
+"""
+
+import numpy as np
+import onnx
+from onnx import TensorProto, helper, numpy_helper
+
+from net import LEAKY_SLOPE
+
+OPSET = 17
+IR_VERSION = 8
+
+
+def _array(t):
+    return t.detach().cpu().numpy().astype(np.float32)
+
+
+def to_onnx(net, name):
+    f = net.factor
+    inits = [numpy_helper.from_array(np.array([0, 0, 2, 2, 0, 0, 2, 2], np.int64), "pads")]
+    nodes = [
+        helper.make_node("Transpose", ["input"], ["x"], perm=[0, 3, 1, 2]),
+        helper.make_node("Pad", ["x", "pads"], ["x_padded"], mode="edge"),
+    ]
+    inits.append(numpy_helper.from_array(_array(net.linear.weight), "linear_w"))
+    nodes.append(helper.make_node("Conv", ["x_padded", "linear_w"], ["linear"], kernel_shape=[5, 5]))
+
+    convs = [net.head] + list(net.body)
+    prev = "x"
+    for i, conv in enumerate(convs):
+        inits += [numpy_helper.from_array(_array(conv.weight), f"conv{i}_w"),
+                  numpy_helper.from_array(_array(conv.bias), f"conv{i}_b")]
+        nodes += [helper.make_node("Conv", [prev, f"conv{i}_w", f"conv{i}_b"], [f"conv{i}"],
+                                   kernel_shape=[3, 3], pads=[1, 1, 1, 1]),
+                  helper.make_node("LeakyRelu", [f"conv{i}"], [f"feat{i}"], alpha=LEAKY_SLOPE)]
+        prev = f"feat{i}"
+    inits += [numpy_helper.from_array(_array(net.tail.weight), "tail_w"),
+              numpy_helper.from_array(_array(net.tail.bias) + _array(net.linear.bias), "tail_b")]
+    nodes += [
+        helper.make_node("Conv", [prev, "tail_w", "tail_b"], ["residual"], kernel_shape=[3, 3], pads=[1, 1, 1, 1]),
+        helper.make_node("Add", ["linear", "residual"], ["phases"]),
+        helper.make_node("DepthToSpace", ["phases"], ["y"], blocksize=f, mode="CRD"),
+        helper.make_node("Transpose", ["y"], ["output"], perm=[0, 2, 3, 1]),
+    ]
+    graph = helper.make_graph(
+        nodes, name,
+        [helper.make_tensor_value_info("input", TensorProto.FLOAT, [1, "height", "width", 3])],
+        [helper.make_tensor_value_info("output", TensorProto.FLOAT, [1, "out_height", "out_width", 3])],
+        inits)
+    model = helper.make_model(graph, producer_name="grandisor-models",
+                              opset_imports=[helper.make_opsetid("", OPSET)])
+    model.ir_version = IR_VERSION
+    onnx.checker.check_model(model)
+    return model.SerializeToString()

@@ -1,0 +1,249 @@
+#!/usr/bin/python3
+"""Trains the product's six enlargement networks and writes them as enciphered
+model files.
+
+    tools/models/train.py                      # all six, into app/resources/models
+    tools/models/train.py --only PhotoX4       # one of them
+
+For every network: train from fixed seeds, build the ONNX graph, check it
+(onnx.checker, then the numpy evaluator and, with --onnxruntime-node, ONNX
+Runtime against the PyTorch output on random tiles), encipher it and check that
+deciphering gives the graph back. Each network trains on one thread of its own
+(several networks at once with --jobs), so the results do not depend on how
+many run side by side.
+"""
+
+import argparse
+import json
+import multiprocessing
+import math
+import os
+import random
+import subprocess
+import sys
+import tempfile
+import time
+
+import numpy as np
+import onnx
+import torch
+import torch.nn.functional as F
+from onnx import numpy_helper
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+import cipher  # noqa: E402
+import data  # noqa: E402
+import export  # noqa: E402
+import net  # noqa: E402
+import onnx_numpy  # noqa: E402
+
+REPO = os.path.dirname(os.path.dirname(HERE))
+DEFAULT_OUT = os.path.join(REPO, "app", "resources", "models")
+BATCH = 16
+LEARNING_RATE = 1e-3
+LINEAR_RATE = 1e-4          # the cubic-initialised path moves slowly
+WARMUP_STEPS = 200          # Adam's first steps at full rate would knock the body off balance
+SECOND_RATE = 3e-4
+CHECK_TILES = [(17, 23), (64, 64), (40, 97)]
+CHECK_TOLERANCE = 1e-4
+
+
+class Sampler:
+    """Random training pairs: a crop of a high-resolution image of the model's
+    material, in one of the eight flips and rotations, degraded by `data.degrade`."""
+
+    def __init__(self, sets, kind, factor, patch, seed):
+        self.sets = sets
+        self.kind = kind
+        self.factor = factor
+        self.hr_edge = patch * factor
+        self.rng = random.Random(seed)
+        self.gen = torch.Generator().manual_seed(seed)
+
+    def _crop(self, kind):
+        img = self.rng.choice(self.sets[kind])
+        h, w, _ = img.shape
+        y = self.rng.randrange(0, (h - self.hr_edge) // self.factor + 1) * self.factor
+        x = self.rng.randrange(0, (w - self.hr_edge) // self.factor + 1) * self.factor
+        crop = np.rot90(img[y:y + self.hr_edge, x:x + self.hr_edge], self.rng.randrange(4))
+        return crop[:, ::-1] if self.rng.random() < 0.5 else crop
+
+    def batch(self, size):
+        kinds = [self.kind if self.kind != "mixed" else self.rng.choice(["photo", "hard"]) for _ in range(size)]
+        hr = torch.from_numpy(np.stack([self._crop(k) for k in kinds])).permute(0, 3, 1, 2).float() / 255
+        blur, noise = [], []
+        for k in kinds:
+            (b0, b1), (n0, n1) = data.DEGRADE_TRAIN[k]
+            blur.append(self.rng.uniform(b0, b1))
+            noise.append(self.rng.uniform(n0, n1))
+        lr = data.degrade(hr, self.factor, torch.tensor(blur), torch.tensor(noise), self.gen)
+        return lr, hr
+
+
+def run_stage(name, model, sampler, steps, rates, loss_fn, label, log):
+    """One training stage: Adam from a fresh state, warm-up, cosine decay."""
+    linear = list(model.linear.parameters())
+    others = [p for n, p in model.named_parameters() if not n.startswith("linear.")]
+    opt = torch.optim.Adam([{"params": others, "lr": rates[0]}, {"params": linear, "lr": rates[1]}])
+
+    def rate(s):
+        return min(1.0, (s + 1) / WARMUP_STEPS) * (0.5 * (1 + math.cos(math.pi * s / steps)) * 0.99 + 0.01)
+    sched = torch.optim.lr_scheduler.LambdaLR(opt, rate)
+    start = time.time()
+    running = 0.0
+    for step in range(1, steps + 1):
+        lr, hr = sampler.batch(BATCH)
+        loss = loss_fn(model(lr), hr)
+        opt.zero_grad()
+        loss.backward()
+        opt.step()
+        sched.step()
+        running += loss.item()
+        if step % 250 == 0 or step == steps:
+            log(f"{name} {label} step {step}/{steps} loss {running / (250 if step % 250 == 0 else step % 250):.6f} "
+                f"{time.time() - start:.0f} s")
+            running = 0.0
+
+
+def fold_biases(model):
+    """Moves the linear path's bias into the tail's, as the exported graph holds
+    them, so that a second stage starts from exactly the weights of a file."""
+    with torch.no_grad():
+        model.tail.bias.copy_(torch.from_numpy(model.tail.bias.numpy() + model.linear.bias.numpy()))
+        model.linear.bias.zero_()
+
+
+def load_first_stage(name, folder):
+    """The network as the first stage left it, read back from its .ox file."""
+    with open(os.path.join(folder, name + ".ox"), "rb") as f:
+        graph = onnx.load_from_string(cipher.decipher(f.read()))
+    weights = {t.name: torch.from_numpy(numpy_helper.to_array(t).copy()) for t in graph.graph.initializer}
+    model = net.build(name)
+    convs = [model.head] + list(model.body)
+    with torch.no_grad():
+        model.linear.weight.copy_(weights["linear_w"])
+        model.linear.bias.zero_()
+        for i, conv in enumerate(convs):
+            conv.weight.copy_(weights[f"conv{i}_w"])
+            conv.bias.copy_(weights[f"conv{i}_b"])
+        model.tail.weight.copy_(weights["tail_w"])
+        model.tail.bias.copy_(weights["tail_b"])
+    return model
+
+
+def train(name, sets, steps_scale, log, first_stage_folder=None):
+    """First stage: L1 loss from the cubic start. Networks with a second stage
+    then go on from the first stage's weights with a fresh optimiser, lower
+    rates, other samples and the squared error, which is what PSNR measures."""
+    cfg = net.MODELS[name]
+    seed = sorted(net.MODELS).index(name) + 1
+    if first_stage_folder:
+        model = load_first_stage(name, first_stage_folder)
+        log(f"{name}: first stage read from {first_stage_folder}")
+    else:
+        torch.manual_seed(seed)
+        model = net.build(name)
+        sampler = Sampler(sets, cfg["kind"], cfg["factor"], cfg["patch"], seed)
+        run_stage(name, model, sampler, max(1, int(cfg["steps"] * steps_scale)),
+                  (LEARNING_RATE, LINEAR_RATE), F.l1_loss, "stage 1", log)
+    second = int(cfg.get("second_stage", 0) * steps_scale)
+    if second:
+        fold_biases(model)
+        sampler = Sampler(sets, cfg["kind"], cfg["factor"], cfg["patch"], seed + 100)
+        run_stage(name, model, sampler, second, (SECOND_RATE, SECOND_RATE * LINEAR_RATE / LEARNING_RATE),
+                  F.mse_loss, "stage 2", log)
+    return model.eval()
+
+
+def check(name, model, plain, ort_modules, log):
+    """Compares the ONNX graph with the PyTorch network on random tiles."""
+    wrapped = net.ChannelsLast(model).eval()
+    rng = np.random.RandomState(12345)
+    for h, w in CHECK_TILES:
+        x = rng.rand(1, h, w, 3).astype(np.float32)
+        with torch.no_grad():
+            ref = wrapped(torch.from_numpy(x)).numpy()
+        results = {"numpy": onnx_numpy.run(plain, x)}
+        if ort_modules:
+            results["onnxruntime"] = run_ort(ort_modules, plain, x, ref.shape)
+        for who, y in results.items():
+            if y.shape != ref.shape:
+                raise RuntimeError(f"{name}: {who} output shape {y.shape}, expected {ref.shape}")
+            diff = float(np.abs(y - ref).max())
+            if diff > CHECK_TOLERANCE:
+                raise RuntimeError(f"{name}: {who} differs from PyTorch by {diff} on a {h}x{w} tile")
+            log(f"{name}: {who} matches PyTorch on {h}x{w} (max difference {diff:.2e})")
+
+
+def run_ort(modules, plain, x, shape):
+    with tempfile.TemporaryDirectory() as tmp:
+        model, src, dst = (os.path.join(tmp, n) for n in ("m.onnx", "in.f32", "out.f32"))
+        with open(model, "wb") as f:
+            f.write(plain)
+        x.tofile(src)
+        out = subprocess.run(["node", os.path.join(HERE, "ort_run.js"), modules, model, str(x.shape[1]),
+                              str(x.shape[2]), "1", src, dst], check=True, stdout=subprocess.PIPE, text=True)
+        dims = json.loads(out.stdout)["outputShape"]
+        return np.fromfile(dst, np.float32).reshape(dims)
+
+
+def write_model(name, plain, out_dir, log):
+    sealed = cipher.encipher(plain)
+    if cipher.decipher(sealed) != plain:
+        raise RuntimeError(f"{name}: deciphering does not give the model back")
+    if cipher.looks_plain(sealed):
+        raise RuntimeError(f"{name}: the enciphered file would be taken as not enciphered")
+    path = os.path.join(out_dir, name + ".ox")
+    with open(path, "wb") as f:
+        f.write(sealed)
+    log(f"{name}: wrote {path} ({len(sealed)} bytes)")
+
+
+def log(msg):
+    print(time.strftime("%H:%M:%S"), msg, flush=True)
+
+
+_job = {}
+
+
+def make(name):
+    """Trains, checks and writes one network (in a worker process)."""
+    torch.set_num_threads(1)
+    model = train(name, _job["sets"], _job["steps_scale"], log, _job["first_stage"])
+    plain = export.to_onnx(model, name)
+    check(name, model, plain, _job["ort"], log)
+    write_model(name, plain, _job["out"], log)
+    return name
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("--only", nargs="+", choices=sorted(net.MODELS), help="networks to train (default: all)")
+    p.add_argument("--out", default=DEFAULT_OUT, help="folder for the .ox files")
+    p.add_argument("--jobs", type=int, default=4, help="networks trained side by side, one thread each (default 4)")
+    p.add_argument("--steps-scale", type=float, default=1.0, help="fraction of the training steps (smoke tests)")
+    p.add_argument("--onnxruntime-node", metavar="NODE_MODULES",
+                   help="node_modules folder holding onnxruntime-node, to check the graphs with ONNX Runtime too")
+    p.add_argument("--first-stage-from", metavar="FOLDER",
+                   help="skip the first stage and read its result from the .ox files in FOLDER "
+                        "(files written by a run of this tool that stopped after the first stage)")
+    args = p.parse_args()
+    os.makedirs(args.out, exist_ok=True)
+
+    start = time.time()
+    log("preparing training material")
+    _job.update(sets=data.training_sets(), steps_scale=args.steps_scale, ort=args.onnxruntime_node, out=args.out,
+                first_stage=args.first_stage_from)
+    log(f"{len(_job['sets']['photo'])} photographs, {len(_job['sets']['hard'])} hard-edged pages")
+    # Longest first, so that the last ones to start are the quick ones.
+    names = sorted(args.only or net.MODELS, key=lambda n: -net.MODELS[n]["factor"])
+    with multiprocessing.get_context("fork").Pool(min(args.jobs, len(names))) as pool:
+        for name in pool.imap_unordered(make, names):
+            log(f"{name} done")
+    log(f"all done in {time.time() - start:.0f} s")
+
+
+if __name__ == "__main__":
+    main()
