@@ -5,6 +5,7 @@
 #include "rpc/GlueAPI.h"
 #include "rpc/GlueEntry.h"
 #include "rpc/ProtocolError.h"
+#include "rpctest/InProcessConversation.h"
 #include "rpctest/TestMaster.h"
 
 #include <gtest/gtest.h>
@@ -47,39 +48,9 @@ WireRecord<Size> errorReply(size_t offset, int32_t error)
     return reply;
 }
 
-// Hello, one automation call during which `programSide` runs and the master serves
-// `table`, then the stop. Returns the request codes the master served.
 std::vector<uint32_t> converse(const std::function<void()>& programSide, const Table& table)
 {
-    TestMaster master;
-    std::thread program([&] {
-        RpcSlaveBroker& broker = slaveBroker();
-        try {
-            broker.initBroker(master.channelPath());
-            if (connectToMaster())
-                programSide();
-            else
-                ADD_FAILURE() << "no hello";
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << "program side: " << e.what();
-        }
-        try {
-            broker.send_message(S2M_AutomationFinish, AutomationFinishMsg{}, true);
-        } catch (const std::exception&) {
-            // the master has stopped already
-        }
-        broker.doneBroker();
-    });
-    try {
-        master.hello();
-        EXPECT_EQ(master.call(M2S_Automation, AutomationCallMsg{}, table, {S2M_AutomationFinish}),
-                  uint32_t{S2M_AutomationFinish});
-    } catch (const std::exception& e) {
-        ADD_FAILURE() << "master side: " << e.what();
-    }
-    master.stop();
-    program.join();
-    return master.served();
+    return converseInProcess(programSide, table);
 }
 
 struct ForwardedCase {

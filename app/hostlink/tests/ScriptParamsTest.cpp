@@ -12,6 +12,7 @@
 #include "pluginapi/PIErrors.h"
 #include "rpc/GlueAPI.h"
 #include "rpc/GlueEntry.h"
+#include "rpctest/InProcessConversation.h"
 #include "rpctest/TestMaster.h"
 
 #include <gtest/gtest.h>
@@ -136,41 +137,20 @@ protected:
 
     void converse(const std::function<void()>& programSide)
     {
-        TestMaster master;
-        std::thread program([&] {
-            RpcSlaveBroker& broker = Vemra::Glue::slaveBroker();
-            try {
-                broker.initBroker(master.channelPath());
-                if (connectToMaster()) {
-                    HostSuites suites;
-                    suites.basic = Vemra::Glue::spBasicSuite();
-                    suites.descriptor = &Vemra::Glue::actionDescriptorProcs();
-                    suites.reference = &Vemra::Glue::actionReferenceProcs();
-                    suites.control = &Vemra::Glue::actionControlProcs();
-                    setCurrentHostSuites(suites);
-                    programSide();
-                    setCurrentHostSuites({});
-                } else {
-                    ADD_FAILURE() << "no hello";
-                }
-            } catch (const std::exception& e) {
-                ADD_FAILURE() << "program side: " << e.what();
-            }
-            try {
-                broker.send_message(S2M_AutomationFinish, AutomationFinishMsg{}, true);
-            } catch (const std::exception&) {
-            }
-            broker.doneBroker();
-        });
-        try {
-            master.hello();
-            EXPECT_EQ(master.call(M2S_Automation, AutomationCallMsg{}, table, {S2M_AutomationFinish}),
-                      uint32_t{S2M_AutomationFinish});
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << "master side: " << e.what();
-        }
-        master.stop();
-        program.join();
+        converseInProcess(
+            [&] {
+                HostSuites suites;
+                suites.basic = Vemra::Glue::spBasicSuite();
+                suites.descriptor = &Vemra::Glue::actionDescriptorProcs();
+                suites.reference = &Vemra::Glue::actionReferenceProcs();
+                suites.control = &Vemra::Glue::actionControlProcs();
+                setCurrentHostSuites(suites);
+                struct Reset {
+                    ~Reset() { setCurrentHostSuites({}); }
+                } reset;
+                programSide();
+            },
+            table);
     }
 
     // A descriptor in the host's store, as a recorded action hands it over.
