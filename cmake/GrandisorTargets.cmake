@@ -31,8 +31,11 @@ function(grandisor_test)
     GRANDISOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}" GRANDISOR_BINARY_DIR="${CMAKE_BINARY_DIR}")
   # gtest_discover_tests cannot carry a list-valued ENVIRONMENT to the tests it discovers,
   # so discovery and every test run start through env(1) with the test environment.
-  set_target_properties(${A_NAME} PROPERTIES
-    CROSSCOMPILING_EMULATOR "/usr/bin/env;QT_QPA_PLATFORM=offscreen;${A_ENVIRONMENT}")
+  set(environment "QT_QPA_PLATFORM=offscreen" ${A_ENVIRONMENT})
+  if(GRANDISOR_SANITIZE)
+    list(APPEND environment "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp")
+  endif()
+  set_target_properties(${A_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "/usr/bin/env;${environment}")
   gtest_discover_tests(${A_NAME}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
