@@ -2,6 +2,8 @@
 
 #include "SelectorSupport.h"
 
+#include "thunk/ParameterExchange.h"
+
 #include "rpc/ChannelLog.h"
 #include "rpc/MsgPad.h"
 #include "rpc/ParameterText.h"
@@ -35,15 +37,17 @@ void serveGetProperty()
     reply(M2S_PropertyReply, answer);
 }
 
-// An empty text: length 0, then one NUL byte as the stream once the child is ready.
+// The length, then the text as a stream once the child is ready (one NUL byte when empty).
 void serveReadParameters()
 {
-    rpc_log("read_params_as_string() :\n");
-    rpc_log("read_params_as_string() : descriptor is NULL\n");
-    replyError(M2S_Int32, 0);
+    const std::string text = read_params_as_string(nullptr, nullptr);
+    replyError(M2S_Int32, static_cast<int32_t>(text.size()));
     THUNK_CHECK(broker().message_code() == S2M_ClearToSend, "message_code() == S2M_ClearToSend");
     const char nul = 0;
-    broker().send_data_block(&nul, 1);
+    if (text.empty())
+        broker().send_data_block(&nul, 1);
+    else
+        broker().send_data_block(text.data(), text.size());
 }
 
 void serveWriteParameters()
@@ -54,8 +58,7 @@ void serveWriteParameters()
     std::string text(std::max<uint32_t>(length, 1), '\0');
     broker().receive_data_block(text.data(), text.size());
     text.resize(length);
-    rpc_log("write_params_from_string() : params\n%s\n--- end of params ---\n", text.c_str());
-    rpc_log("descriptorParameters is NULL\n");
+    write_params_from_string(nullptr, nullptr, text);
     WireRecord<16> answer;
     reply(M2S_Handle, answer);
 }
