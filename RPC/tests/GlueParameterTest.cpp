@@ -7,12 +7,12 @@
 #include "rpc/GlueParameters.h"
 #include "rpctest/TestMaster.h"
 
+#include "GlueConverse.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -33,41 +33,6 @@ const WriteDescriptorProcs& writer = writeDescriptorProcs();
 PIDescriptorHandle readedList()
 {
     return reinterpret_cast<PIDescriptorHandle>(static_cast<uintptr_t>(SPD_ReadedList));
-}
-
-// Hello, one call during which `programSide` runs while the master serves `table`, the
-// stop; the parameter state is cleaned afterwards. Returns the codes served.
-std::vector<uint32_t> converse(const std::function<void()>& programSide, const Table& table)
-{
-    TestMaster master;
-    std::thread program([&] {
-        RpcSlaveBroker& broker = slaveBroker();
-        try {
-            broker.initBroker(master.channelPath());
-            if (connectToMaster())
-                programSide();
-            else
-                ADD_FAILURE() << "no hello";
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << "program side: " << e.what();
-        }
-        clean_parameters();
-        try {
-            broker.send_message(S2M_AutomationFinish, AutomationFinishMsg{}, true);
-        } catch (const std::exception&) {
-            // the master has stopped already
-        }
-        broker.doneBroker();
-    });
-    try {
-        master.hello();
-        master.call(M2S_Automation, AutomationCallMsg{}, table, {S2M_AutomationFinish});
-    } catch (const std::exception& e) {
-        ADD_FAILURE() << "master side: " << e.what();
-    }
-    master.stop();
-    program.join();
-    return master.served();
 }
 
 // The plug-in side's answer to S2M_ReadParameters with `text` (one NUL byte when empty).
