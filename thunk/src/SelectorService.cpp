@@ -1,5 +1,6 @@
 #include "thunk/SelectorService.h"
 
+#include "FilterRequests.h"
 #include "HostRequests.h"
 #include "SelectorSupport.h"
 
@@ -68,7 +69,7 @@ void keepReturn()
 // Serves the message in the pad; true when it ends the current call or callback.
 bool serve(uint32_t code)
 {
-    if (serveHostRequest(code))
+    if (serveHostRequest(code) || serveFilterRequest(code))
         return false;
     switch (code) {
     case S2M_Progress: replyEmpty(M2S_Void); return false;

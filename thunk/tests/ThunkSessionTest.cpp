@@ -171,6 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(d.width(), static_cast<int>(scenario::HistoryWidth));
                     }},
         RequestCase{scenario::Foreign, kPIParamErr, {}},
+        RequestCase{scenario::FilterRequests, kSPNoError, {}},
         RequestCase{scenario::LeaveAcquired, kSPNoError,
                     [](ThunkSession&, HostSession& s, Document&) { EXPECT_EQ(s.suites().outstandingAcquisitions(), 1); }}),
     [](const auto& info) {

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <span>
+#include <string>
 #include <new>
 #include <vector>
 
@@ -98,7 +101,115 @@ private:
     intptr_t data = 0;
     Fetched input;
     Fetched output;
+    // Resources the filter added, by type, in the order added; the session owns the handles.
+    std::map<PIResourceType, std::vector<PIHandle>> resources;
+
+public:
+    static std::int16_t countResources(PIResourceType type);
+    static PIHandle getResource(PIResourceType type, std::int16_t index);
+    static void deleteResource(PIResourceType type, std::int16_t index);
+    static OSErr addResource(PIResourceType type, PIHandle data);
+    static OSErr getProperty(PIType signature, PIType key, std::int32_t index, intptr_t* simple,
+                             PIHandle* complex);
 };
+
+// No window, so no user to pick a colour; converting within one space is the identity.
+OSErr colorServices(ColorServicesInfo* info)
+{
+    if (!info || info->infoSize < std::int32_t(sizeof(ColorServicesInfo)))
+        return kPIParamErr;
+    switch (info->selector) {
+    case plugIncolorServicesChooseColor: return kPIUserCanceledErr;
+    case plugIncolorServicesConvertColor:
+        if (info->sourceSpace != info->resultSpace)
+            return kHostErrNotSupported;
+        info->resultGamutInfoValid = 0;
+        return kPINoErr;
+    default: return kHostErrNotSupported;
+    }
+}
+
+OSErr setProperty(PIType, PIType, std::int32_t, intptr_t, PIHandle)
+{
+    return kHostErrNotSupported;
+}
+
+std::int16_t FilterSession::countResources(PIResourceType type)
+{
+    if (!activeSession)
+        return 0;
+    const auto found = activeSession->resources.find(type);
+    return found == activeSession->resources.end() ? 0 : std::int16_t(found->second.size());
+}
+
+// Resource indices count from 1.
+PIHandle FilterSession::getResource(PIResourceType type, std::int16_t index)
+{
+    if (!activeSession)
+        return nullptr;
+    const auto found = activeSession->resources.find(type);
+    if (found == activeSession->resources.end() || index < 1 || std::size_t(index) > found->second.size())
+        return nullptr;
+    return found->second[std::size_t(index - 1)];
+}
+
+void FilterSession::deleteResource(PIResourceType type, std::int16_t index)
+{
+    PIHandle handle = getResource(type, index);
+    if (!handle)
+        return;
+    auto& list = activeSession->resources[type];
+    list.erase(list.begin() + (index - 1));
+    activeSession->host.handles().dispose(handle);
+}
+
+// The filter keeps its handle: the resource is a copy.
+OSErr FilterSession::addResource(PIResourceType type, PIHandle data)
+{
+    if (!activeSession)
+        return kHostErrNotSupported;
+    auto bytes = activeSession->host.handles().bytes(data);
+    if (!bytes)
+        return kHostErrUnknownObject;
+    auto& list = activeSession->resources[type];
+    if (list.size() >= std::size_t(std::numeric_limits<std::int16_t>::max()))
+        return kPIMemFullErr;
+    PIHandle copy = activeSession->host.handles().create(*bytes);
+    if (!copy)
+        return kPIMemFullErr;
+    list.push_back(copy);
+    return kPINoErr;
+}
+
+// The document's number of channels ('nuch', simple) and title ('titl', a new handle the
+// filter disposes); other keys are not known.
+OSErr FilterSession::getProperty(PIType signature, PIType key, std::int32_t, intptr_t* simple, PIHandle* complex)
+{
+    if (!activeSession)
+        return kHostErrNotSupported;
+    if (signature != PI_CODE('8', 'B', 'I', 'M'))
+        return kHostErrKeyNotFound;
+    const Document& document = activeSession->document;
+    if (key == PI_CODE('n', 'u', 'c', 'h')) {
+        if (simple)
+            *simple = document.planeCount();
+        return kPINoErr;
+    }
+    if (key == PI_CODE('t', 'i', 't', 'l')) {
+        if (!complex)
+            return kPIParamErr;
+        const std::string& title = document.title();
+        *complex = activeSession->host.handles().create(
+            std::span(reinterpret_cast<const std::uint8_t*>(title.data()), title.size()));
+        return *complex ? kPINoErr : kPIMemFullErr;
+    }
+    return kHostErrKeyNotFound;
+}
+
+ResourceProcs resourceProcs = {kCurrentResourceProcsVersion, kCurrentResourceProcsCount, FilterSession::countResources,
+                               FilterSession::getResource, FilterSession::deleteResource, FilterSession::addResource};
+PropertyProcs propertyProcs = {kCurrentPropertyProcsVersion, kCurrentPropertyProcsCount, FilterSession::getProperty,
+                               setProperty};
 
 FilterSession::FilterSession(SuiteHost& host, Document& document, const ActionDescriptor& parameters,
                              PIDialogPlayOptions options)
@@ -140,6 +251,10 @@ FilterSession::FilterSession(SuiteHost& host, Document& document, const ActionDe
     record.abortProc = neverAbort;
     record.progressProc = ignoreProgress;
     record.advanceState = advanceStateProc;
+    record.colorServices = colorServices;
+    record.resourceProcs = &resourceProcs;
+    record.propertyProcs = &propertyProcs;
+    record.getPropertyObsolete = FilterSession::getProperty;
     record.handleProcs = SuiteHost::handleProcs();
     record.descriptorParameters = &descriptorParameters;
     record.sSPBasic = SuiteHost::basicSuite();
@@ -167,6 +282,9 @@ FilterSession::~FilterSession()
     host.handles().dispose(profileHandle);
     if (record.parameters)
         host.handles().dispose(record.parameters);
+    for (const auto& [type, list] : resources)
+        for (PIHandle handle : list)
+            host.handles().dispose(handle);
 }
 
 OSErr FilterSession::fetch(const PixelRect& rect, int lo, int hi, Fetched& into, void*& data,

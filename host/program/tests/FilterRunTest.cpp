@@ -172,6 +172,28 @@ TEST_F(FilterRecordCases, ADocumentWithoutAProfileHasNoProfileHandle)
     EXPECT_EQ(answerInt(result, "tsIb"), 0);
 }
 
+TEST_F(FilterRecordCases, AbortPropertiesResourcesAndColourServicesAreServedFromTheRun)
+{
+    Document document = makeDocument(4, 3);
+    document.setTitle("Seven.tif");
+    ActionDescriptor result;
+    ASSERT_EQ(run(document, operation(0), result), kPINoErr);
+    const std::vector<std::pair<const char*, std::int32_t>> expected = {
+        {"tsAb", 0},
+        {"tsCh", document.planeCount()},
+        {"tsTi", 9},
+        {"tsRs", 2 * 10 + 1 + 100},
+        {"tsCc", kPIUserCanceledErr},
+        {"tsCv", 0},
+        {"tsCx", kHostErrNotSupported},
+    };
+    for (const auto& [key, value] : expected) {
+        const char name[5] = {key[0], key[1], key[2], key[3], 0};
+        EXPECT_EQ(answerInt(result, name), value) << key;
+    }
+    EXPECT_EQ(host.handles().count(), 0u) << "resources and the title handle are gone with the run";
+}
+
 TEST(FilterImageMode, CoversEveryModeAndDepth)
 {
     EXPECT_EQ(filterImageMode(ColorMode::Grayscale, SampleDepth::Bits8), plugInModeGrayScale);

@@ -17,6 +17,8 @@ inline constexpr const char* History = "history";
 inline constexpr const char* Foreign = "foreign";
 inline constexpr const char* LeaveAcquired = "leave-acquired";
 inline constexpr const char* Hang = "hang";
+// Every filter-record request, answered as without a filter record.
+inline constexpr const char* FilterRequests = "filter-requests";
 // Raw requests that break the rules; each sends one message and returns 0 once the
 // plug-in's next message (the next call) arrives.
 inline constexpr const char* RawUnacquired = "raw-unacquired";

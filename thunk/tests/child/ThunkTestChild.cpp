@@ -12,6 +12,7 @@
 #include "hostlink/GlueMain.h"
 #include "rpc/GlueAPI.h"
 #include "rpc/GlueEntry.h"
+#include "rpc/GlueParameters.h"
 #include "rpc/Messages.h"
 #include "rpc/WireRecord.h"
 
@@ -298,6 +299,78 @@ SPErr rawRequest(const std::string& scenario)
     return raw(S2M_Return, record);
 }
 
+// The answers of a plug-in without a filter record; the first one that differs is the result.
+SPErr filterRequestsWithoutRecord()
+{
+    using namespace Vemra::RPC;
+    auto& broker = Vemra::Glue::slaveBroker();
+    auto ask = [&broker](uint32_t code, auto record, uint32_t replyCode) {
+        broker.send_message(code, record);
+        return broker.message_code() == replyCode;
+    };
+    auto replyField = [&broker]<class T, uint32_t Size>(size_t offset) {
+        WireRecord<Size> reply;
+        broker.load(reply);
+        return reply.template get<T>(offset);
+    };
+
+    broker.send_message(S2M_TestAbort, nullptr, 0);
+    if (broker.message_code() != M2S_Boolean || replyField.operator()<int32_t, 8>(4) != 0)
+        return 1;
+
+    WireRecord<296> colour;
+    colour.put(10, int16_t{1});
+    colour.put(12, int16_t{2});
+    colour.put(14, int16_t{3});
+    for (int i = 0; i < 4; ++i)
+        colour.put(18 + 2 * i, static_cast<int16_t>(1000 * (i + 1)));
+    if (!ask(S2M_ColorServicesReq, colour, M2S_ColorServicesReply))
+        return 2;
+    WireRecord<296> colourReply;
+    broker.load(colourReply);
+    if (colourReply.get<int16_t>(8) != -50 || colourReply.get<int16_t>(14) != 3 ||
+        colourReply.get<int16_t>(24) != 4000 || colourReply.get<uint8_t>(16) != 0)
+        return 3;
+
+    WireRecord<8> count;
+    count.put(4, PI_CODE('P', 'a', 't', 'h'));
+    if (!ask(S2M_CountPIResources, count, M2S_Int32) || replyField.operator()<int32_t, 8>(4) != 0)
+        return 4;
+    WireRecord<12> indexed;
+    indexed.put(4, PI_CODE('P', 'a', 't', 'h'));
+    indexed.put(8, int16_t{1});
+    if (!ask(S2M_GetPIResource, indexed, M2S_Handle) || replyField.operator()<uint64_t, 16>(8) != 0)
+        return 5;
+    if (!ask(S2M_DeletePIResource, indexed, M2S_Void))
+        return 6;
+    WireRecord<24> added;
+    added.put(16, PI_CODE('P', 'a', 't', 'h'));
+    if (!ask(S2M_AddPIResource, added, M2S_Int32) || replyField.operator()<int32_t, 8>(4) != -50)
+        return 7;
+    WireRecord<40> property;
+    property.put(8, PI_CODE('8', 'B', 'I', 'M'));
+    property.put(12, PI_CODE('n', 'u', 'm', 'C'));
+    if (!ask(S2M_GetProperty, property, M2S_PropertyReply) || replyField.operator()<int32_t, 40>(32) != -50 ||
+        replyField.operator()<uint64_t, 40>(24) != 0 || replyField.operator()<int32_t, 40>(20) != 0)
+        return 8;
+    if (!ask(S2M_SetProperty, property, M2S_Int32) || replyField.operator()<int32_t, 8>(4) != -50)
+        return 9;
+
+    Vemra::RPC::ParameterTree read;
+    read.put("z.n", "kVSx");
+    if (!Vemra::Glue::read_parameters_from_host(read) || !read.empty())
+        return 10;
+    Vemra::RPC::ParameterTree written;
+    append_program_parameter(written, PI_CODE('k', 'V', 'S', 'x'), ParameterTypeText, std::string(255, 'q'));
+    uint64_t descriptor = 1;
+    if (!Vemra::Glue::write_parameters_to_host(written, descriptor) || descriptor != 0)
+        return 11;
+    descriptor = 1;
+    if (!Vemra::Glue::write_parameters_to_host(Vemra::RPC::ParameterTree{}, descriptor) || descriptor != 0)
+        return 12;
+    return 0;
+}
+
 SPErr entry(const char* caller, const char* selector, void* message)
 {
     auto& m = *static_cast<PSActionsPlugInMessage*>(message);
@@ -326,6 +399,8 @@ SPErr entry(const char* caller, const char* selector, void* message)
         return historyRoundTrips(m.d.self, HistoryWidth);
     if (scenario == Foreign)
         return foreignValue();
+    if (scenario == FilterRequests)
+        return filterRequestsWithoutRecord();
     if (scenario == LeaveAcquired)
         return descriptors() ? 0 : 1;
     if (scenario.starts_with("raw-"))

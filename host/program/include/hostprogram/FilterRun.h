@@ -9,8 +9,16 @@
 // part (32-bit), resolution in 16.16 fixed point, the ICC profile in a handle (null when the
 // document has none), the descriptor parameters with the event's descriptor flattened into a
 // handle, the handle procs, SPBasic, an abort test that never aborts and a progress proc.
-// Buffer, resource, property, image-service and channel-port procs, colour services and the
-// display procs are not provided (null).
+// Served from the run and its document:
+// - resources: the filter's own, kept for the run (indices from 1; add stores a copy and the
+//   filter keeps its handle; the host disposes them at the end);
+// - properties (also as the older get-property proc): signature '8BIM' with 'nuch' the
+//   number of planes and 'titl' the title in a new handle that the filter disposes; other
+//   keys kHostErrKeyNotFound; setting a property kHostErrNotSupported;
+// - colour services: choosing a colour is kPIUserCanceledErr (there is no user to ask),
+//   converting within one colour space gives the components unchanged, anything else
+//   kHostErrNotSupported; a null or short info kPIParamErr.
+// Buffer, image-service and channel-port procs and the display procs are not provided (null).
 //
 // Selectors: Parameters, Prepare, Start, then Continue while the filter leaves a non-empty
 // in, out or mask rectangle, then Finish. A non-zero result ends the run at once (no Finish)

@@ -15,7 +15,10 @@
 //   'tsMd' imageMode, 'tsDp' depth, 'tsPl' planes, 'tsTr' transparency flag, 'tsHr' and
 //   'tsVr' resolution (16.16), 'tsIc' ICC profile size, 'tsIb' the profile's bytes
 //   summed, 'tsDi' 1 when documentInfo's mode equals imageMode, 'tsPa' the length of the
-//   'kVTf' text when one came
+//   'kVTf' text when one came, 'tsAb' the abort test, 'tsCh' the 'nuch' property, 'tsTi' the
+//   length of the 'titl' property, 'tsRs' resources counted after two adds x 10 + after one
+//   delete, plus 100 when the second one read back, 'tsCc' choosing a colour, 'tsCv'
+//   converting within one space, 'tsCx' converting across spaces
 // Result: what advanceState returned when it failed, else 0.
 
 #include "pluginapi/GrandisorTerms.h"
@@ -97,6 +100,51 @@ void setRects(FilterRecord* r, bool use32, int32_t top, int32_t left, int32_t bo
     }
 }
 
+// The host services a filter may ask for besides pixels, answered into the result.
+void services(FilterRecord* r, WriteDescriptorProcs* write, PIWriteDescriptor token)
+{
+    HandleProcs* h = r->handleProcs;
+    write->putIntegerProc(token, code("tsAb"), r->abortProc ? r->abortProc() : -1);
+    intptr_t channels = -1;
+    PIHandle title = nullptr;
+    if (r->propertyProcs) {
+        r->propertyProcs->getPropertyProc(PI_CODE('8', 'B', 'I', 'M'), PI_CODE('n', 'u', 'c', 'h'), 0, &channels,
+                                          nullptr);
+        r->propertyProcs->getPropertyProc(PI_CODE('8', 'B', 'I', 'M'), PI_CODE('t', 'i', 't', 'l'), 0, nullptr,
+                                          &title);
+    }
+    write->putIntegerProc(token, code("tsCh"), int32_t(channels));
+    write->putIntegerProc(token, code("tsTi"), title ? h->getSizeProc(title) : -1);
+    if (title)
+        h->disposeProc(title);
+    if (r->resourceProcs) {
+        const PIResourceType type = PI_CODE('t', 's', 'R', 'z');
+        PIHandle first = h->newProc(2);
+        PIHandle second = h->newProc(3);
+        r->resourceProcs->addProc(type, first);
+        r->resourceProcs->addProc(type, second);
+        h->disposeProc(first);
+        h->disposeProc(second);
+        const int32_t afterAdds = r->resourceProcs->countProc(type);
+        r->resourceProcs->deleteProc(type, 1);
+        PIHandle kept = r->resourceProcs->getProc(type, 1);
+        const int32_t readBack = kept && h->getSizeProc(kept) == 3 ? 100 : 0;
+        write->putIntegerProc(token, code("tsRs"), afterAdds * 10 + r->resourceProcs->countProc(type) + readBack);
+    }
+    if (r->colorServices) {
+        ColorServicesInfo info{};
+        info.infoSize = sizeof info;
+        info.selector = plugIncolorServicesChooseColor;
+        write->putIntegerProc(token, code("tsCc"), r->colorServices(&info));
+        info.selector = plugIncolorServicesConvertColor;
+        info.colorComponents[0] = 7;
+        const OSErr same = r->colorServices(&info);
+        write->putIntegerProc(token, code("tsCv"), same == 0 && info.colorComponents[0] == 7 ? 0 : same);
+        info.resultSpace = 1;
+        write->putIntegerProc(token, code("tsCx"), r->colorServices(&info));
+    }
+}
+
 int16_t start(FilterRecord* r, intptr_t* data)
 {
     const Options o = readOptions(r);
@@ -164,6 +212,7 @@ int16_t start(FilterRecord* r, intptr_t* data)
         write->putIntegerProc(token, code("tsDi"), r->documentInfo && r->documentInfo->imageMode == r->imageMode);
         if (o.pathLength >= 0)
             write->putIntegerProc(token, code("tsPa"), o.pathLength);
+        services(r, write, token);
         r->handleProcs->disposeProc(dp->descriptor);
         dp->descriptor = nullptr;
         write->closeWriteDescriptorProc(token, &dp->descriptor);
