@@ -1,6 +1,6 @@
 #include "engine/AreaResample.h"
 
-#include "datastorage/PixelFormat.h"
+#include "SampleTraits.h"
 #include "kernel/ParallelFor.h"
 
 #include <algorithm>
@@ -16,17 +16,6 @@ namespace Vemra::DataStorage {
 namespace {
 
 constexpr int kTile = 64;
-
-template <typename T>
-constexpr int typeTagOf()
-{
-    if constexpr (std::is_same_v<T, unsigned char>)
-        return TypeUInt8;
-    else if constexpr (std::is_same_v<T, unsigned short>)
-        return TypeUInt16;
-    else
-        return TypeFloat;
-}
 
 // Where each source sample of one axis lands: source i covers [i s, (i + 1) s) in
 // destination units, weight[i] of it in cell[i] and the rest in cell[i] + 1.
@@ -47,17 +36,6 @@ struct AxisTable {
         }
     }
 };
-
-template <typename T>
-T storeValue(double r, bool clamp)
-{
-    if constexpr (std::is_floating_point_v<T>) {
-        return T(clamp ? std::clamp(r, 0.0, 1.0) : r);
-    } else {
-        const double rounded = std::trunc(r >= 0.0 ? r + 0.5 : r - 0.5);
-        return T(std::clamp(rounded, 0.0, double(std::numeric_limits<T>::max())));
-    }
-}
 
 // Source index range [first, last) whose footprints can reach destination cells [d0, d1).
 std::pair<int, int> sourceSpan(int d0, int d1, int srcLen, int dstLen)
@@ -116,7 +94,7 @@ void sumTiles(const DataChannel& src, DataChannel& dst, const AxisTable& cols, c
             for (int y = y0; y < y1; ++y)
                 for (int x = x0; x < x1; ++x)
                     out[size_t(x - x0) + size_t(y - y0) * kTile] =
-                        storeValue<T>(acc[size_t(x - x0) + size_t(y - y0) * kTile] * k, clamp);
+                        Detail::storeSample<T>(acc[size_t(x - x0) + size_t(y - y0) * kTile] * k, clamp);
         }
         if (progress) {
             progress->step();
@@ -132,7 +110,7 @@ template <typename T>
 void rescaleSumming(const DataChannel& source, DataChannel& dst, ProgressData* progress, bool clamp)
 {
     const ISize s = source.size(), d = dst.size();
-    if (source.type() != typeTagOf<T>() || dst.type() != typeTagOf<T>())
+    if (source.type() != Detail::typeTagOf<T>() || dst.type() != Detail::typeTagOf<T>())
         throw std::invalid_argument("rescaleSumming: channel type does not match the sample type");
     ProgressStage stage(progress);
     if (d.width <= 0 || d.height <= 0)

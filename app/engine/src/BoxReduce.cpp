@@ -1,7 +1,7 @@
 #include "engine/BoxReduce.h"
 
 #include "datastorage/ChannelTransfer.h"
-#include "datastorage/PixelFormat.h"
+#include "SampleTraits.h"
 #include "kernel/ParallelFor.h"
 
 #include <algorithm>
@@ -18,17 +18,6 @@ constexpr int kTile = 64;
 // Source samples one chunk holds at a time. Large factors make a tile's source block
 // arbitrarily large, so it is read in bands of at most this many samples instead.
 constexpr int64_t kScratchSamples = int64_t(1) << 20;
-
-template <typename T>
-constexpr int typeTagOf()
-{
-    if constexpr (std::is_same_v<T, unsigned char>)
-        return TypeUInt8;
-    else if constexpr (std::is_same_v<T, unsigned short>)
-        return TypeUInt16;
-    else
-        return TypeFloat;
-}
 
 // Integer boxes sum exactly in 64 bits; float boxes in double, so no box is too large.
 template <typename T>
@@ -127,7 +116,7 @@ void checkArguments(const DataChannel* src, const DataChannel* dst, int fx, int 
 template <typename T>
 void reduceBoxed(const DataChannel* src, DataChannel* dst, int factorX, int factorY, ProgressData* progress)
 {
-    checkArguments(src, dst, factorX, factorY, typeTagOf<T>());
+    checkArguments(src, dst, factorX, factorY, Detail::typeTagOf<T>());
     ProgressStage stage(progress);
     const ISize d = dst->size();
     if (d.width <= 0 || d.height <= 0)
