@@ -2,6 +2,8 @@
 
 #include "ResampleTestUtil.h"
 
+#include "datastorage/PlaneTransfer.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -150,6 +152,46 @@ TEST(AreaResample, RefusesEnlargementAndWrongTypes)
     DataChannel wrong({2, 2}, TypeUInt16);
     EXPECT_THROW(rescaleSumming<unsigned char>(in, wider, nullptr, false), std::invalid_argument);
     EXPECT_THROW(rescaleSumming<unsigned char>(in, wrong, nullptr, false), std::invalid_argument);
+}
+
+// RGBA pixels of 8 bits, row by row.
+PixelPlane rgbaPlane(int w, int h, const std::vector<unsigned char>& rgba)
+{
+    const unsigned mask = MaskRGB | (1u << IdAlpha);
+    PixelPlane plane(mask, TypeUInt8, {w, h});
+    tSetData(plane, plane.rect(), rgba.data(), 0, PixelFormat(mask, TypeUInt8));
+    return plane;
+}
+
+std::vector<unsigned char> rgbaOf(const PixelPlane& plane)
+{
+    const unsigned mask = MaskRGB | (1u << IdAlpha);
+    std::vector<unsigned char> out(size_t(plane.size().width) * plane.size().height * 4);
+    tGetData(plane, plane.rect(), out.data(), 0, PixelFormat(mask, TypeUInt8));
+    return out;
+}
+
+TEST(AreaResamplePlane, ColourIsWeightedByAlpha)
+{
+    // Red opaque beside blue transparent, then a pair that is wholly transparent.
+    const PixelPlane src = rgbaPlane(4, 1, {255, 0, 0, 255, 0, 0, 255, 0, 90, 90, 90, 0, 10, 20, 30, 0});
+    PixelPlane dst(MaskRGB | (1u << IdAlpha), TypeUInt8, {2, 1});
+    ProgressData progress;
+    rescaleSumming<unsigned char, PixelPlane, PixelPlane>(src, dst, &progress, false);
+    EXPECT_EQ(rgbaOf(dst), (std::vector<unsigned char>{255, 0, 0, 128, 0, 0, 0, 0}));
+    EXPECT_NEAR(progress.value.load(), 1.0, 1e-9);
+}
+
+TEST(AreaResamplePlane, UniformAlphaGivesThePlainMean)
+{
+    const PixelPlane src = rgbaPlane(3, 1, {0, 30, 60, 200, 30, 60, 90, 200, 60, 90, 120, 200});
+    PixelPlane dst(MaskRGB | (1u << IdAlpha), TypeUInt8, {2, 1});
+    rescaleSumming<unsigned char, PixelPlane, PixelPlane>(src, dst, nullptr, false);
+    EXPECT_EQ(rgbaOf(dst), (std::vector<unsigned char>{10, 40, 70, 200, 50, 80, 110, 200}));
+
+    PixelPlane wrong(MaskRGB, TypeUInt16, {2, 1});
+    EXPECT_THROW((rescaleSumming<unsigned char, PixelPlane, PixelPlane>(src, wrong, nullptr, false)),
+                 std::invalid_argument);
 }
 
 } // namespace

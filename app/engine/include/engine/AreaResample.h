@@ -20,13 +20,31 @@
 // whatever the scale.
 
 #include "datastorage/DataChannel.h"
+#include "datastorage/PixelPlane.h"
 #include "engine/ProgressData.h"
+
+#include <type_traits>
 
 namespace Vemra::DataStorage {
 
 template <typename T>
 void rescaleSumming(const DataChannel& src, DataChannel& dst, ProgressData* progress, bool clamp);
 
+// The same for every channel of a plane (ids 1..30); the destination must hold a channel of
+// type T for every id the source has (else std::invalid_argument). When the plane has a
+// non-uniform alpha channel (id 13), colour is the alpha-weighted mean (sum of v a area over
+// sum of a area; 0 where the coverage is 0). Progress units are destination tiles times
+// non-uniform channels. Instantiated with PixelPlane for both plane types.
+template <typename T, typename SrcPlane, typename DstPlane>
+    requires(!std::is_same_v<SrcPlane, DataChannel>)
+void rescaleSumming(const SrcPlane& src, DstPlane& dst, ProgressData* progress, bool clamp);
+
+extern template void rescaleSumming<unsigned char, PixelPlane, PixelPlane>(const PixelPlane&, PixelPlane&,
+                                                                            ProgressData*, bool);
+extern template void rescaleSumming<unsigned short, PixelPlane, PixelPlane>(const PixelPlane&, PixelPlane&,
+                                                                             ProgressData*, bool);
+extern template void rescaleSumming<float, PixelPlane, PixelPlane>(const PixelPlane&, PixelPlane&, ProgressData*,
+                                                                    bool);
 extern template void rescaleSumming<unsigned char>(const DataChannel&, DataChannel&, ProgressData*, bool);
 extern template void rescaleSumming<unsigned short>(const DataChannel&, DataChannel&, ProgressData*, bool);
 extern template void rescaleSumming<float>(const DataChannel&, DataChannel&, ProgressData*, bool);
