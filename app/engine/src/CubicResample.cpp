@@ -197,6 +197,89 @@ void rescaleBSpline(const DataChannel* source, DataChannel* dst, ProgressData* p
     cubicPasses<T>(*src, *dst, progress, clamp);
 }
 
+template <typename T, typename SrcPlane, typename DstPlane>
+    requires(!std::is_same_v<SrcPlane, DataChannel>)
+void rescaleBSpline(const SrcPlane* source, DstPlane* dst, ProgressData* progress, bool clamp)
+{
+    if (!source || !dst)
+        throw std::invalid_argument("rescaleBSpline: missing plane");
+    const unsigned mask = source->channelMask(MaskAllSlots);
+    for (int id = 1; id <= IdLast; ++id)
+        if ((mask >> id & 1u) &&
+            (source->channelType(id) != Detail::typeTagOf<T>() || dst->channelType(id) != Detail::typeTagOf<T>()))
+            throw std::invalid_argument("rescaleBSpline: plane channels do not match the sample type");
+    ProgressStage stage(progress);
+    const int W = dst->size().width, H = dst->size().height;
+    if (W <= 0 || H <= 0)
+        return;
+    int w = source->size().width, h = source->size().height;
+    if (w <= 0 || h <= 0)
+        throw std::invalid_argument("rescaleBSpline: empty source for a non-empty destination");
+    const double preShare = (W < w / 2 || H < h / 2) ? 0.25 : 0.0;
+    // A plane resampled into itself reads from a snapshot sharing its channels.
+    const SrcPlane snapshot = source == dst ? SrcPlane(*source) : SrcPlane();
+    const SrcPlane* src = source == dst ? &snapshot : source;
+
+    std::vector<int> ids;
+    for (int id = 1; id <= IdLast; ++id) {
+        if (!(mask >> id & 1u))
+            continue;
+        T value{};
+        if (src->channel(id)->isUniform(&value)) {
+            DataChannel* out = dst->channelForOverwrite(id);
+            out->fillRect(out->rect(), &value);
+        } else {
+            ids.push_back(id);
+        }
+    }
+    if (ids.empty())
+        return;
+    const bool staged = progress && !progress->isFlat();
+
+    std::optional<SrcPlane> reduced;
+    if (!(w / 2 < W && h / 2 < H)) {
+        const int fx = std::max(w / W, 1), fy = std::max(h / H, 1);
+        const int rw = (w + fx - 1) / fx, rh = (h + fy - 1) / fy;
+        if (rw == W && rh == H) {
+            for (int id : ids) {
+                if (staged)
+                    progress->nextStage(1.0 / double(ids.size()));
+                reduceBoxed<T>(src->channel(id), dst->writableChannel(id), fx, fy, progress);
+                if (progress && progress->canceled.load())
+                    return;
+            }
+            return;
+        }
+        if (W <= w && H <= h) {
+            rescaleSumming<T, SrcPlane, DstPlane>(*src, *dst, progress, clamp);
+            return;
+        }
+        reduced.emplace(*src);
+        reduced->resize({rw, rh}, false);
+        if (progress)
+            progress->nextStage(preShare);
+        rescaleSumming<T, SrcPlane, SrcPlane>(*src, *reduced, progress, clamp);
+        if (progress && progress->canceled.load())
+            return;
+        src = &*reduced;
+    }
+    if (progress) {
+        if (staged)
+            progress->nextStage(1.0 - preShare);
+        progress->setTotal(int32_t(2 * int64_t(ids.size()) * H));
+    }
+    for (int id : ids) {
+        cubicPasses<T>(*src->channel(id), *dst->channelForOverwrite(id), progress, clamp);
+        if (progress && progress->canceled.load())
+            return;
+    }
+}
+
+template void rescaleBSpline<unsigned char, PixelPlane, PixelPlane>(const PixelPlane*, PixelPlane*, ProgressData*,
+                                                                     bool);
+template void rescaleBSpline<unsigned short, PixelPlane, PixelPlane>(const PixelPlane*, PixelPlane*, ProgressData*,
+                                                                      bool);
+template void rescaleBSpline<float, PixelPlane, PixelPlane>(const PixelPlane*, PixelPlane*, ProgressData*, bool);
 template void rescaleBSpline<unsigned char>(const DataChannel*, DataChannel*, ProgressData*, bool);
 template void rescaleBSpline<unsigned short>(const DataChannel*, DataChannel*, ProgressData*, bool);
 template void rescaleBSpline<float>(const DataChannel*, DataChannel*, ProgressData*, bool);

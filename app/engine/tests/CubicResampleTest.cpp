@@ -5,6 +5,9 @@
 
 #include "ResampleTestUtil.h"
 
+#include "datastorage/PixelFormat.h"
+#include "datastorage/PixelPlane.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -215,6 +218,44 @@ TEST(CubicResample, CancelledRunStopsEarly)
     rescaleBSpline<unsigned char>(&in, &out, &progress, false);
     const auto got = samplesOf<unsigned char>(out);
     EXPECT_TRUE(std::all_of(got.begin(), got.end(), [](unsigned char v) { return v == 0; }));
+}
+
+TEST(CubicResamplePlane, EveryChannelLikeTheChannelForm)
+{
+    const unsigned mask = MaskGray | (1u << IdAlpha);
+    PixelPlane src(mask, TypeUInt16, {90, 70});
+    const auto gray = pattern<unsigned short>(90, 70, 1), alpha = pattern<unsigned short>(90, 70, 2);
+    setData(*src.writableChannel(IdGray), {0, 0, 90, 70}, gray.data(), 90 * 2);
+    setData(*src.writableChannel(IdAlpha), {0, 0, 90, 70}, alpha.data(), 90 * 2);
+    for (const auto& size : {ISize{150, 100}, ISize{45, 35},
+                             ISize{60, 50}}) {
+        PixelPlane dst(mask, TypeUInt16, size);
+        ProgressData progress;
+        rescaleBSpline<unsigned short, PixelPlane, PixelPlane>(&src, &dst, &progress, false);
+        EXPECT_NEAR(progress.value.load(), 1.0, 1e-9);
+        for (int id : {int(IdGray), int(IdAlpha)}) {
+            DataChannel expected(size, TypeUInt16);
+            rescaleBSpline<unsigned short>(src.channel(id), &expected, nullptr, false);
+            EXPECT_EQ(samplesOf<unsigned short>(*dst.channel(id)), samplesOf<unsigned short>(expected))
+                << size.width << "x" << size.height << " id " << id;
+        }
+    }
+}
+
+TEST(CubicResamplePlane, PreReductionWeightsColourByAlpha)
+{
+    // Shrinks x to a quarter while y grows: the area step runs on the whole plane.
+    const unsigned mask = MaskGray | (1u << IdAlpha);
+    PixelPlane src(mask, TypeUInt8, {8, 2});
+    const std::vector<unsigned char> gray{200, 200, 200, 200, 0, 0, 0, 0, 200, 200, 200, 200, 0, 0, 0, 0};
+    const std::vector<unsigned char> alpha{255, 255, 255, 255, 0, 0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 0};
+    setData(*src.writableChannel(IdGray), {0, 0, 8, 2}, gray.data(), 8);
+    setData(*src.writableChannel(IdAlpha), {0, 0, 8, 2}, alpha.data(), 8);
+    PixelPlane dst(mask, TypeUInt8, {2, 4});
+    rescaleBSpline<unsigned char, PixelPlane, PixelPlane>(&src, &dst, nullptr, false);
+    const auto g = samplesOf<unsigned char>(*dst.channel(IdGray));
+    EXPECT_EQ(g[0], 200); // transparent pixels do not darken the opaque ones
+    EXPECT_EQ(samplesOf<unsigned char>(*dst.channel(IdAlpha))[1], 0);
 }
 
 } // namespace

@@ -18,9 +18,11 @@
 // already written stay written, the band in hand is not).
 
 #include "datastorage/DataChannel.h"
+#include "datastorage/PixelPlane.h"
 #include "engine/ProgressData.h"
 
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace Vemra::DataStorage {
@@ -40,6 +42,20 @@ void computeCubicTaps(std::vector<CubicTaps>& taps, int32_t sourceSize, int32_t 
 template <typename T>
 void rescaleBSpline(const DataChannel* src, DataChannel* dst, ProgressData* progress, bool clamp);
 
+// The same for every channel id 1..30 of a plane (alpha like any other channel); the
+// destination must hold a channel of type T for each (else std::invalid_argument). A
+// pre-reduction by area uses the plane form of rescaleSumming (colour weighted by alpha).
+// Instantiated with PixelPlane for both plane types.
+template <typename T, typename SrcPlane, typename DstPlane>
+    requires(!std::is_same_v<SrcPlane, DataChannel>)
+void rescaleBSpline(const SrcPlane* src, DstPlane* dst, ProgressData* progress, bool clamp);
+
+extern template void rescaleBSpline<unsigned char, PixelPlane, PixelPlane>(const PixelPlane*, PixelPlane*,
+                                                                            ProgressData*, bool);
+extern template void rescaleBSpline<unsigned short, PixelPlane, PixelPlane>(const PixelPlane*, PixelPlane*,
+                                                                             ProgressData*, bool);
+extern template void rescaleBSpline<float, PixelPlane, PixelPlane>(const PixelPlane*, PixelPlane*, ProgressData*,
+                                                                    bool);
 extern template void rescaleBSpline<unsigned char>(const DataChannel*, DataChannel*, ProgressData*, bool);
 extern template void rescaleBSpline<unsigned short>(const DataChannel*, DataChannel*, ProgressData*, bool);
 extern template void rescaleBSpline<float>(const DataChannel*, DataChannel*, ProgressData*, bool);
