@@ -44,7 +44,7 @@ std::vector<double> samples(const PixelPlane& plane, unsigned mask)
 
 double noiseAt(int x, int y, int c)
 {
-    uint32_t s = uint32_t(x * 73856093) ^ uint32_t(y * 19349663) ^ uint32_t(c * 83492791);
+    uint32_t s = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u ^ uint32_t(c) * 83492791u;
     s = s * 1664525u + 1013904223u;
     s ^= s >> 13;
     s *= 2654435761u;
