@@ -8,7 +8,7 @@
 // weight is the sharpness s (smaller s sharpens more; the filter keeps the mean). RGB is
 // split into BT.601 luma and chroma: only luma is sharpened, chroma is resampled with
 // centre-aligned cubic convolution (a = -0.5, weights renormalised at the borders). Alpha
-// (id 13) is resampled with rescaleBSpline. Other channels are not carried over.
+// (id 13) is resampled with rescaleBSpline; any other channel of the layout comes out zero.
 //
 // The destination becomes a new plane of the source's layout and profile, of size
 // round(scale x source size), at least 1 x 1.
