@@ -1,0 +1,35 @@
+#pragma once
+// Edge-preserving denoise of a gray or RGB plane.
+//
+// Every pixel becomes a weighted mean of its 9 x 9 neighbourhood; a neighbour's weight
+// falls with the image gradient along the offset to it (structure tensor of a smoothed
+// luma), so averaging runs along edges, not across them. BT.601 luma is weighted with
+// strength 10^-level, chroma with 10^-chromaExponent. The plane is processed in blocks
+// (about `blockEdge` pixels on a side) read with a margin that covers the whole reach of
+// the filter, so the result does not depend on the block layout (up to float rounding).
+//
+// The result is built in a copy of the source and swapped into the destination at the
+// end; destination and source may be the same plane. Channels other than the colour
+// channels pass through unchanged.
+//
+// Returns false when cancelled (the destination is then unchanged). A colour layout
+// other than exactly gray or exactly red, green, blue, or a sample type other than
+// 8-bit, 16-bit or float, throws std::invalid_argument before anything changes.
+// Runs on the calling thread; only the plane transfers use the worker pool.
+
+#include "datastorage/PixelPlane.h"
+#include "engine/ProgressData.h"
+
+namespace Vemra::DataStorage {
+
+struct DenoiseParams {
+    float preSigma = 0.9f;       // smoothing of the luma before its gradients are taken
+    float gradientSigma = 1.2f;  // Gaussian of the gradient operator
+    float level = 1.0f;          // luma strength 10^-level
+    float chromaExponent = 4.5f; // chroma strength 10^-chromaExponent
+};
+
+bool FilterDenoiseGrade(const PixelPlane& src, PixelPlane& dst, const DenoiseParams& params, ProgressData* progress,
+                        int blockEdge = 1024);
+
+} // namespace Vemra::DataStorage

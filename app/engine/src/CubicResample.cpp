@@ -1,0 +1,287 @@
+#include "engine/CubicResample.h"
+
+#include "SampleTraits.h"
+#include "datastorage/ChannelTransfer.h"
+#include "engine/AreaResample.h"
+#include "engine/BoxReduce.h"
+#include "kernel/ParallelFor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <stdexcept>
+
+namespace Vemra::DataStorage {
+
+namespace {
+
+constexpr int kBand = 64;
+
+float cubicKernel(float x)
+{
+    if (x < 1.0f)
+        return 1.25f * x * x * x - 2.25f * x * x + 1.0f;
+    if (x < 2.0f)
+        return -0.75f * x * x * x + 3.75f * x * x - 6.0f * x + 3.0f;
+    return 0.0f;
+}
+
+// Source index of tap k of an entry, repeated at the edges where the entry needs it.
+int tapIndex(const CubicTaps& t, int k, int n)
+{
+    const int i = t.base - 2 + k;
+    return t.border ? std::clamp(i, 0, n - 1) : i;
+}
+
+float weighted(const CubicTaps& t, const float* s0, const float* s1, const float* s2, const float* s3,
+               const float* s4, int x)
+{
+    return ((((0.0f + s0[x] * t.weights[0]) + s1[x] * t.weights[1]) + s2[x] * t.weights[2]) + s3[x] * t.weights[3]) +
+           s4[x] * t.weights[4];
+}
+
+struct Job {
+    const DataChannel& src;
+    DataChannel& dst;
+    const std::vector<CubicTaps>& cols;
+    const std::vector<CubicTaps>& rows;
+    ProgressData* progress;
+    bool clamp;
+};
+
+// Counts one row; false when the run has been cancelled.
+bool rowDone(ProgressData* progress)
+{
+    if (!progress)
+        return true;
+    if (progress->canceled.load())
+        return false;
+    progress->step();
+    return true;
+}
+
+template <typename T>
+void runBands(const Job& job, unsigned first, unsigned last)
+{
+    const int w = job.src.size().width, h = job.src.size().height;
+    const int W = job.dst.size().width, H = job.dst.size().height;
+    std::vector<T> source;
+    std::vector<float> widened, vertical(size_t(w) * kBand);
+    std::vector<T> out(size_t(W) * kBand);
+    for (unsigned v = first; v < last; ++v) {
+        const int j0 = int(v) * kBand, j1 = std::min(j0 + kBand, H);
+        // The source rows this band's taps reach, read in one rectangle.
+        // Rows have ascending bases, so the first row's first tap and the last row's last one bound it.
+        const int r0 = tapIndex(job.rows[size_t(j0)], 0, h);
+        const int r1 = tapIndex(job.rows[size_t(j1 - 1)], 4, h) + 1;
+        source.resize(size_t(w) * size_t(r1 - r0));
+        getData(job.src, {0, r0, w, r1}, source.data(), unsigned(size_t(w) * sizeof(T)), 1);
+        widened.assign(source.begin(), source.end());
+        auto rowPtr = [&](int r) { return widened.data() + size_t(r - r0) * size_t(w); };
+        for (int j = j0; j < j1; ++j) {
+            const CubicTaps& t = job.rows[size_t(j)];
+            const float *s0 = rowPtr(tapIndex(t, 0, h)), *s1 = rowPtr(tapIndex(t, 1, h)),
+                        *s2 = rowPtr(tapIndex(t, 2, h)), *s3 = rowPtr(tapIndex(t, 3, h)),
+                        *s4 = rowPtr(tapIndex(t, 4, h));
+            float* line = vertical.data() + size_t(j - j0) * size_t(w);
+            for (int x = 0; x < w; ++x)
+                line[x] = weighted(t, s0, s1, s2, s3, s4, x);
+            if (!rowDone(job.progress))
+                return;
+        }
+        for (int j = j0; j < j1; ++j) {
+            const float* line = vertical.data() + size_t(j - j0) * size_t(w);
+            T* target = out.data() + size_t(j - j0) * size_t(W);
+            for (int k = 0; k < W; ++k) {
+                const CubicTaps& t = job.cols[size_t(k)];
+                const float* p = line + (t.base - 2);
+                float sum;
+                if (t.border) {
+                    sum = 0.0f;
+                    for (int i = 0; i < 5; ++i)
+                        sum += line[tapIndex(t, i, w)] * t.weights[i];
+                } else {
+                    sum = ((((0.0f + p[0] * t.weights[0]) + p[1] * t.weights[1]) + p[2] * t.weights[2]) +
+                           p[3] * t.weights[3]) +
+                          p[4] * t.weights[4];
+                }
+                target[k] = Detail::storeSample<T>(sum, job.clamp);
+            }
+            if (!rowDone(job.progress))
+                return;
+        }
+        setData(job.dst, {0, j0, W, j1}, out.data(), unsigned(size_t(W) * sizeof(T)), 1);
+    }
+}
+
+template <typename T>
+void cubicPasses(const DataChannel& src, DataChannel& dst, ProgressData* progress, bool clamp)
+{
+    std::vector<CubicTaps> cols, rows;
+    computeCubicTaps(cols, src.size().width, dst.size().width);
+    computeCubicTaps(rows, src.size().height, dst.size().height);
+    const Job job{src, dst, cols, rows, progress, clamp};
+    const unsigned bands = unsigned((dst.size().height + kBand - 1) / kBand);
+    parallel_for(0, bands, [&](unsigned first, unsigned last) { runBands<T>(job, first, last); }, 1,
+                 unsigned(hardware_threads));
+}
+
+} // namespace
+
+void computeCubicTaps(std::vector<CubicTaps>& taps, int32_t sourceSize, int32_t destSize)
+{
+    taps.resize(size_t(std::max(destSize, 0)));
+    for (int32_t i = 0; i < destSize; ++i) {
+        const float pos = std::max(((float(i) + 0.5f) * float(sourceSize)) / float(destSize) - 0.5f, 0.0f);
+        const int32_t base = int32_t(pos);
+        const float frac = pos - float(base);
+        CubicTaps& t = taps[size_t(i)];
+        for (int k = 0; k < 5; ++k)
+            t.weights[k] = cubicKernel(std::fabs(frac + 2.0f - float(k)));
+        t.base = base;
+        t.border = base < 2 || base >= sourceSize - 2;
+    }
+}
+
+template <typename T>
+void rescaleBSpline(const DataChannel* source, DataChannel* dst, ProgressData* progress, bool clamp)
+{
+    if (!source || !dst || source->type() != Detail::typeTagOf<T>() || dst->type() != Detail::typeTagOf<T>())
+        throw std::invalid_argument("rescaleBSpline: channel type does not match the sample type");
+    ProgressStage stage(progress);
+    const int W = dst->size().width, H = dst->size().height;
+    if (W <= 0 || H <= 0)
+        return;
+    int w = source->size().width, h = source->size().height;
+    if (w <= 0 || h <= 0)
+        throw std::invalid_argument("rescaleBSpline: empty source for a non-empty destination");
+    const double preShare = (W < w / 2 || H < h / 2) ? 0.25 : 0.0;
+
+    T value{};
+    if (source->isUniform(&value)) {
+        dst->fillRect(dst->rect(), &value);
+        return;
+    }
+    // A channel resampled into itself reads from a shared snapshot of its tiles.
+    const DataChannel snapshot = source == dst ? DataChannel(*source) : DataChannel();
+    const DataChannel* src = source == dst ? &snapshot : source;
+
+    std::optional<DataChannel> reduced;
+    if (!(w / 2 < W && h / 2 < H)) {
+        const int fx = std::max(w / W, 1), fy = std::max(h / H, 1);
+        const int rw = (w + fx - 1) / fx, rh = (h + fy - 1) / fy;
+        if (rw == W && rh == H) {
+            reduceBoxed<T>(src, dst, fx, fy, progress);
+            return;
+        }
+        if (W <= w && H <= h) {
+            rescaleSumming<T>(*src, *dst, progress, clamp);
+            return;
+        }
+        reduced.emplace(*src);
+        reduced->resize({rw, rh}, false);
+        if (progress)
+            progress->nextStage(preShare);
+        rescaleSumming<T>(*src, *reduced, progress, clamp);
+        if (progress && progress->canceled.load())
+            return;
+        src = &*reduced;
+        w = rw;
+        h = rh;
+    }
+    if (progress) {
+        if (!progress->isFlat())
+            progress->nextStage(1.0 - preShare);
+        progress->setTotal(2 * H);
+    }
+    cubicPasses<T>(*src, *dst, progress, clamp);
+}
+
+template <typename T, typename SrcPlane, typename DstPlane>
+    requires(!std::is_same_v<SrcPlane, DataChannel>)
+void rescaleBSpline(const SrcPlane* source, DstPlane* dst, ProgressData* progress, bool clamp)
+{
+    if (!source || !dst)
+        throw std::invalid_argument("rescaleBSpline: missing plane");
+    const unsigned mask = source->channelMask(MaskAllSlots);
+    for (int id = 1; id <= IdLast; ++id)
+        if ((mask >> id & 1u) &&
+            (source->channelType(id) != Detail::typeTagOf<T>() || dst->channelType(id) != Detail::typeTagOf<T>()))
+            throw std::invalid_argument("rescaleBSpline: plane channels do not match the sample type");
+    ProgressStage stage(progress);
+    const int W = dst->size().width, H = dst->size().height;
+    if (W <= 0 || H <= 0)
+        return;
+    int w = source->size().width, h = source->size().height;
+    if (w <= 0 || h <= 0)
+        throw std::invalid_argument("rescaleBSpline: empty source for a non-empty destination");
+    const double preShare = (W < w / 2 || H < h / 2) ? 0.25 : 0.0;
+    // A plane resampled into itself reads from a snapshot sharing its channels.
+    const SrcPlane snapshot = source == dst ? SrcPlane(*source) : SrcPlane();
+    const SrcPlane* src = source == dst ? &snapshot : source;
+
+    std::vector<int> ids;
+    for (int id = 1; id <= IdLast; ++id) {
+        if (!(mask >> id & 1u))
+            continue;
+        T value{};
+        if (src->channel(id)->isUniform(&value)) {
+            DataChannel* out = dst->channelForOverwrite(id);
+            out->fillRect(out->rect(), &value);
+        } else {
+            ids.push_back(id);
+        }
+    }
+    if (ids.empty())
+        return;
+    const bool staged = progress && !progress->isFlat();
+
+    std::optional<SrcPlane> reduced;
+    if (!(w / 2 < W && h / 2 < H)) {
+        const int fx = std::max(w / W, 1), fy = std::max(h / H, 1);
+        const int rw = (w + fx - 1) / fx, rh = (h + fy - 1) / fy;
+        if (rw == W && rh == H) {
+            for (int id : ids) {
+                if (staged)
+                    progress->nextStage(1.0 / double(ids.size()));
+                reduceBoxed<T>(src->channel(id), dst->writableChannel(id), fx, fy, progress);
+                if (progress && progress->canceled.load())
+                    return;
+            }
+            return;
+        }
+        if (W <= w && H <= h) {
+            rescaleSumming<T, SrcPlane, DstPlane>(*src, *dst, progress, clamp);
+            return;
+        }
+        reduced.emplace(*src);
+        reduced->resize({rw, rh}, false);
+        if (progress)
+            progress->nextStage(preShare);
+        rescaleSumming<T, SrcPlane, SrcPlane>(*src, *reduced, progress, clamp);
+        if (progress && progress->canceled.load())
+            return;
+        src = &*reduced;
+    }
+    if (progress) {
+        if (staged)
+            progress->nextStage(1.0 - preShare);
+        progress->setTotal(int32_t(2 * int64_t(ids.size()) * H));
+    }
+    for (int id : ids) {
+        cubicPasses<T>(*src->channel(id), *dst->channelForOverwrite(id), progress, clamp);
+        if (progress && progress->canceled.load())
+            return;
+    }
+}
+
+template void rescaleBSpline<unsigned char, PixelPlane, PixelPlane>(const PixelPlane*, PixelPlane*, ProgressData*,
+                                                                     bool);
+template void rescaleBSpline<unsigned short, PixelPlane, PixelPlane>(const PixelPlane*, PixelPlane*, ProgressData*,
+                                                                      bool);
+template void rescaleBSpline<float, PixelPlane, PixelPlane>(const PixelPlane*, PixelPlane*, ProgressData*, bool);
+template void rescaleBSpline<unsigned char>(const DataChannel*, DataChannel*, ProgressData*, bool);
+template void rescaleBSpline<unsigned short>(const DataChannel*, DataChannel*, ProgressData*, bool);
+template void rescaleBSpline<float>(const DataChannel*, DataChannel*, ProgressData*, bool);
+
+} // namespace Vemra::DataStorage

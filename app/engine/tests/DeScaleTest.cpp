@@ -1,0 +1,143 @@
+#include "engine/DeScale.h"
+
+#include "datastorage/PixelFormat.h"
+#include "datastorage/PlaneTransfer.h"
+
+#include "ResampleTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <stdexcept>
+
+using namespace Vemra::DataStorage;
+using namespace ResampleTest;
+
+namespace {
+
+// A plane of the mask's channels filled from f(x, y, channel index) in 0..1.
+template <typename T>
+PixelPlane planeOf(unsigned mask, int w, int h, const std::function<double(int, int, int)>& f)
+{
+    PixelPlane plane(mask, tagOf<T>(), {w, h});
+    const PixelFormat format(mask, tagOf<T>());
+    std::vector<T> buf(size_t(w) * h * format.count);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < format.count; ++c)
+                buf[(size_t(y) * w + x) * format.count + c] = T(f(x, y, c) * fullScale<T>() + (std::is_floating_point_v<T> ? 0 : 0.5));
+    tSetData(plane, plane.rect(), buf.data(), 0, format);
+    return plane;
+}
+
+template <typename T>
+std::vector<double> samples(const PixelPlane& plane, unsigned mask)
+{
+    const PixelFormat format(mask, tagOf<T>());
+    const auto s = plane.size();
+    std::vector<T> buf(size_t(s.width) * s.height * format.count);
+    tGetData(plane, plane.rect(), buf.data(), 0, format);
+    return std::vector<double>(buf.begin(), buf.end());
+}
+
+template <typename T>
+class DeScaleTyped : public ::testing::Test {};
+using SampleTypes = ::testing::Types<unsigned char, unsigned short, float>;
+TYPED_TEST_SUITE(DeScaleTyped, SampleTypes);
+
+TYPED_TEST(DeScaleTyped, ConstantStaysConstantForGrayAndRgb)
+{
+    using T = TypeParam;
+    for (unsigned mask : {unsigned(MaskGray), unsigned(MaskRGB)}) {
+        const PixelPlane src = planeOf<T>(mask, 700, 500, [](int, int, int c) { return 0.2 + 0.25 * c; });
+        const auto first = samples<T>(src, mask);
+        for (float scale : {0.3f, 0.5f, 0.8f}) {
+            for (float sharp : {1.9f, 6.0f}) {
+                PixelPlane dst;
+                DeScale(src, dst, nullptr, scale, sharp);
+                EXPECT_EQ(dst.size().width, int(std::lround(700 * scale)));
+                const auto got = samples<T>(dst, mask);
+                const int channels = mask == MaskGray ? 1 : 3;
+                for (size_t i = 0; i < got.size(); ++i)
+                    ASSERT_NEAR(got[i], first[i % channels], std::is_floating_point_v<T> ? 1e-4 : fullScale<T>() * 1e-4 + 1)
+                        << "mask " << mask << " scale " << scale << " sharp " << sharp << " at " << i;
+            }
+        }
+    }
+}
+
+TEST(DeScale, RampStaysMonotoneAcrossBlockBorders)
+{
+    // Scale 0.5 gives blocks of 256 output columns: 1400 columns make three of them.
+    const PixelPlane src = planeOf<unsigned short>(MaskGray, 1400, 40, [](int x, int, int) { return x / 1400.0; });
+    PixelPlane dst;
+    ProgressData progress;
+    DeScale(src, dst, &progress, 0.5f, 3.0f);
+    const auto got = samples<unsigned short>(dst, MaskGray);
+    const int w = dst.size().width;
+    ASSERT_EQ(w, 700);
+    for (int y = 2; y < dst.size().height - 2; ++y)
+        for (int x = 3; x < w - 3; ++x)
+            ASSERT_LT(got[size_t(y) * w + x - 1], got[size_t(y) * w + x]) << x << "," << y;
+    EXPECT_NEAR(progress.value.load(), 1.0, 1e-6);
+}
+
+TEST(DeScale, RefusesOtherLayoutsAndLeavesTheDestination)
+{
+    const PixelPlane cmyk(MaskCMYK, TypeUInt8, {20, 20});
+    PixelPlane dst(MaskGray, TypeUInt8, {3, 3});
+    EXPECT_THROW(DeScale(cmyk, dst, nullptr, 0.5f, 3.0f), std::invalid_argument);
+    EXPECT_EQ(dst.size().width, 3);
+    const PixelPlane gray(MaskGray, TypeUInt8, {20, 20});
+    EXPECT_THROW(DeScale(gray, dst, nullptr, 1.5f, 3.0f), std::invalid_argument);
+    EXPECT_THROW(DeScale(gray, dst, nullptr, 0.0f, 3.0f), std::invalid_argument);
+    EXPECT_EQ(dst.size().width, 3);
+}
+
+TEST(DeScale, TinyTargetsAndExtremeSharpnessStayFinite)
+{
+    const PixelPlane src = planeOf<float>(MaskRGB, 5, 3, [](int x, int y, int c) { return ((x + y + c) % 3) / 2.0; });
+    for (float sharp : {1.0f, 0.0f, 1.9f, 6.0f, 100.0f}) {
+        for (float scale : {0.01f, 0.2f, 0.5f}) {
+            PixelPlane dst;
+            DeScale(src, dst, nullptr, scale, sharp);
+            EXPECT_GE(dst.size().width, 1);
+            EXPECT_GE(dst.size().height, 1);
+            for (double v : samples<float>(dst, MaskRGB))
+                ASSERT_TRUE(v >= 0.0 && v <= 1.0) << "sharp " << sharp << " scale " << scale;
+        }
+    }
+}
+
+TEST(DeScale, AlphaIsResampledBesideTheColour)
+{
+    const unsigned mask = MaskGray | (1u << IdAlpha);
+    const PixelPlane src = planeOf<unsigned char>(mask, 200, 100, [](int x, int, int c) { return c == 0 ? 0.5 : (x < 100 ? 1.0 : 0.0); });
+    PixelPlane dst;
+    DeScale(src, dst, nullptr, 0.5f, 4.0f);
+    ASSERT_TRUE(dst.hasChannel(IdAlpha));
+    const auto got = samples<unsigned char>(dst, mask);
+    EXPECT_EQ(got[2 * 10 + 1], 255);  // row 0, column 10
+    EXPECT_EQ(got[2 * 90 + 1], 0);
+    EXPECT_NEAR(got[2 * 90], 128, 1);
+}
+
+TEST(DeScale, ChromaIsCentreAlignedWithoutBorderTint)
+{
+    std::vector<float> flat(size_t(9) * 7, 0.25f), out(size_t(4) * 3), scratch;
+    resampleCatmullRom(scratch, flat.data(), 9, 7, out.data(), 4, 3, nullptr);
+    for (float v : out)
+        EXPECT_NEAR(v, 0.25f, 1e-6f);
+
+    // A symmetric ramp reduced by 2 stays symmetric: no half-pixel shift.
+    std::vector<float> ramp(8), half(4);
+    for (int i = 0; i < 8; ++i)
+        ramp[size_t(i)] = float(i);
+    resampleCatmullRom(scratch, ramp.data(), 8, 1, half.data(), 4, 1, nullptr);
+    EXPECT_NEAR(half[0] + half[3], 7.0f, 1e-5f);
+    EXPECT_NEAR(half[1] + half[2], 7.0f, 1e-5f);
+    EXPECT_NEAR(half[1], 2.5f, 1e-5f);
+}
+
+} // namespace
