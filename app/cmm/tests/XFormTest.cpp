@@ -113,3 +113,36 @@ TEST(XForm, CopiesAndSwapsCarryTheWholeTransform)
     empty.Run(in, got);
     EXPECT_EQ(std::vector<uint16_t>(got, got + 3), std::vector<uint16_t>(expected, expected + 3));
 }
+
+TEST(XForm, ProofingThroughTheProofProfilesOwnTables)
+{
+    const auto rgb = Load(IccFixtures::Fixture("rgb_v2"));
+    const auto cmyk = Load(IccFixtures::Fixture("cmyk_builtin"));
+    const auto lab = BuildLabIdentityProfile(nullptr);
+    const uint16_t saturatedBlue[3] = {0, 0, 65535};
+    const uint16_t midGray[3] = {30000, 30000, 30000};
+
+    // The press profile has no preview tables: soft proofing drops it and says so.
+    {
+        LogCapture log;
+        cXForm proofed, plain;
+        CreateTransform(proofed, rgb.get(), 0x6001A, lab.get(), 0x4001A, 1,
+                        {kSoftProofing | kNoPrecalculation, cmyk.get(), 3});
+        CreateTransform(plain, rgb.get(), 0x6001A, lab.get(), 0x4001A, 1, {kNoPrecalculation, nullptr, 3});
+        ASSERT_TRUE(proofed.IsValid());
+        EXPECT_TRUE(log.hasCritical("lib.cmm", "Sorry, the proof profile has not previewing capabilities\n"));
+        uint16_t a[16] = {}, b[16] = {};
+        proofed.Run(midGray, a);
+        plain.Run(midGray, b);
+        EXPECT_EQ(std::vector<uint16_t>(a, a + 3), std::vector<uint16_t>(b, b + 3));
+    }
+    // Its gamut table marks saturated blue, not a mid gray, with the alarm colour.
+    cXForm checked;
+    CreateTransform(checked, rgb.get(), 0x6001A, lab.get(), 0x4001A, 1, {kGamutCheck | kNoPrecalculation, cmyk.get(), 3});
+    ASSERT_TRUE(checked.IsValid());
+    uint16_t out[16] = {};
+    checked.Run(saturatedBlue, out);
+    EXPECT_EQ(std::vector<uint16_t>(out, out + 4), (std::vector<uint16_t>{0x8FFF, 0x8FFF, 0x8FFF, 0}));
+    checked.Run(midGray, out);
+    EXPECT_NE(out[0], 0x8FFF);
+}
