@@ -1,0 +1,302 @@
+// Stage-by-stage transforms against Little CMS 2 as an independent reference, on the
+// generated fixture profiles, over a 17^3 grid (9^4 for CMYK input). Tolerances, as CIE76
+// differences of the results (CMYK results measured through Little CMS's own CMYK to Lab):
+// - mean under 0.5 and maximum under 2 in general;
+// - into the CMYK press profile, mean under 0.6 and maximum under 3: its PCS-to-device table
+//   runs in 16 bits here and in float there, and out-of-gamut Lab clamps differently;
+// - from CMYK with compensation, maximum under 4: the black points differ by about 0.5 L*
+//   (Little CMS estimates the destination black its own way).
+// RGB-to-RGB through the joined matrix-shaper agrees within 12 codes in 16 bits (its curves
+// are 16-bit tables here, parametric there). Absolute colorimetry is compared nowhere:
+// the two engines scale the media white differently.
+
+#include "cmm/BuiltinProfiles.h"
+#include "cmm/ColorNumerics.h"
+#include "cmm/Processing.h"
+#include "cmm/XForm.h"
+
+#include "IccFixtures.h"
+#include "LogCapture.h"
+#include "ProfileTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Vemra::CMM;
+using ProfileTestSupport::Load;
+
+namespace {
+
+struct LcmsProfileCloser {
+    void operator()(void* h) const { cmsCloseProfile(h); }
+};
+using LcmsProfile = std::unique_ptr<void, LcmsProfileCloser>;
+
+LcmsProfile OpenLcms(const QByteArray& bytes)
+{
+    return LcmsProfile(cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size())));
+}
+
+QByteArray SaveLcms(cmsHPROFILE h)
+{
+    cmsUInt32Number n = 0;
+    cmsSaveProfileToMem(h, nullptr, &n);
+    QByteArray bytes(int(n), '\0');
+    cmsSaveProfileToMem(h, bytes.data(), &n);
+    cmsCloseProfile(h);
+    return bytes;
+}
+
+const QByteArray& LabBytes()
+{
+    static const QByteArray bytes = SaveLcms(cmsCreateLab2Profile(nullptr));
+    return bytes;
+}
+
+const QByteArray& SRGBBytes()
+{
+    static const QByteArray bytes = SaveLcms(cmsCreate_sRGBProfile());
+    return bytes;
+}
+
+const QByteArray& Bytes(const std::string& name)
+{
+    if (name == "lab")
+        return LabBytes();
+    if (name == "srgb")
+        return SRGBBytes();
+    return IccFixtures::Fixture(name);
+}
+
+enum Space { Gray, RGB, CMYK, Lab };
+
+int ChannelsOfSpace(Space s) { return s == Gray ? 1 : s == CMYK ? 4 : 3; }
+
+uint32_t OurFormat(Space s)
+{
+    switch (s) {
+    case Gray: return 0x5000A;
+    case RGB: return 0x6001A;
+    case CMYK: return 0x80022;
+    default: return 0x40018;
+    }
+}
+
+cmsUInt32Number LcmsFormat(Space s)
+{
+    switch (s) {
+    case Gray: return TYPE_GRAY_16;
+    case RGB: return TYPE_RGB_16;
+    case CMYK: return TYPE_CMYK_16;
+    default: return TYPE_Lab_FLT;
+    }
+}
+
+// The grid of input pixels: 16-bit device values, or float Lab.
+std::vector<uint16_t> DeviceGrid(int channels, int points)
+{
+    std::vector<uint16_t> grid;
+    int total = 1;
+    for (int c = 0; c < channels; ++c)
+        total *= points;
+    for (int i = 0; i < total; ++i) {
+        int rest = i;
+        for (int c = 0; c < channels; ++c) {
+            grid.push_back(uint16_t((rest % points) * 65535 / (points - 1)));
+            rest /= points;
+        }
+    }
+    return grid;
+}
+
+// Lab nodes of real colours only: a Lab value whose XYZ has a negative component names no
+// colour, and the two engines carry such values differently (16-bit XYZ clamps at zero).
+std::vector<float> LabGrid(int points)
+{
+    std::vector<float> grid;
+    const std::vector<uint16_t> nodes = DeviceGrid(3, points);
+    for (size_t i = 0; i < nodes.size(); i += 3) {
+        const sCIELab lab{nodes[i] * 100.0f / 65535.0f, nodes[i + 1] * 255.0f / 65535.0f - 128.0f,
+                          nodes[i + 2] * 255.0f / 65535.0f - 128.0f};
+        const float fy = (lab.L + 16.0f) / 116.0f;
+        if (fy + lab.a / 500.0f < 0.0f || fy - lab.b / 200.0f < 0.0f)
+            continue;
+        grid.insert(grid.end(), {lab.L, lab.a, lab.b});
+    }
+    return grid;
+}
+
+// Converts pixels of a space into Lab floats with Little CMS (absolute-free, relative intent).
+std::vector<float> ToLab(const QByteArray& profile, Space space, const void* pixels, int count)
+{
+    if (space == Lab) {
+        const float* f = static_cast<const float*>(pixels);
+        return std::vector<float>(f, f + 3 * count);
+    }
+    LcmsProfile p = OpenLcms(profile);
+    LcmsProfile lab = OpenLcms(LabBytes());
+    cmsHTRANSFORM t = cmsCreateTransform(p.get(), LcmsFormat(space), lab.get(), TYPE_Lab_FLT,
+                                         INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE);
+    std::vector<float> out(3 * size_t(count));
+    cmsDoTransform(t, pixels, out.data(), cmsUInt32Number(count));
+    cmsDeleteTransform(t);
+    return out;
+}
+
+struct Case {
+    std::string input;
+    Space inSpace;
+    std::string output; // empty for a device link
+    Space outSpace;
+    int intent;
+    bool bpc;
+    double meanLimit = 0.5;
+    double worstLimit = 2.0;
+};
+
+std::string Name(const Case& c)
+{
+    return c.input + "->" + (c.output.empty() ? "link" : c.output) + " intent " + std::to_string(c.intent)
+         + (c.bpc ? " bpc" : "");
+}
+
+void ExpectAgreement(const Case& c)
+{
+    SCOPED_TRACE(Name(c));
+    const auto ourIn = Load(Bytes(c.input));
+    const auto ourOut = c.output.empty() ? cProfile::ptr_t() : Load(Bytes(c.output));
+    ASSERT_TRUE(ourIn);
+    const int flags = kNoPrecalculation | (c.bpc ? kBlackPointCompensation : 0);
+    cXForm xform;
+    CreateTransform(xform, ourIn.get(), OurFormat(c.inSpace), ourOut.get(), OurFormat(c.outSpace), c.intent,
+                    {flags, nullptr, 3});
+    ASSERT_TRUE(xform.IsValid());
+    const cInternalProcessing processor(xform);
+
+    LcmsProfile lin = OpenLcms(Bytes(c.input));
+    LcmsProfile lout = c.output.empty() ? LcmsProfile() : OpenLcms(Bytes(c.output));
+    cmsHTRANSFORM reference = cmsCreateTransform(
+        lin.get(), LcmsFormat(c.inSpace), lout.get(), LcmsFormat(c.outSpace), cmsUInt32Number(c.intent),
+        cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE | (c.bpc ? cmsFLAGS_BLACKPOINTCOMPENSATION : 0));
+    ASSERT_NE(reference, nullptr);
+
+    const int inChannels = ChannelsOfSpace(c.inSpace);
+    const int outChannels = ChannelsOfSpace(c.outSpace);
+    std::vector<uint16_t> device = DeviceGrid(inChannels, inChannels == 4 ? 9 : 17);
+    std::vector<float> lab = LabGrid(17);
+    const void* in = c.inSpace == Lab ? static_cast<const void*>(lab.data()) : device.data();
+    const int count = c.inSpace == Lab ? int(lab.size() / 3) : int(device.size() / size_t(inChannels));
+
+    // Room for float Lab or 16-bit output alike.
+    std::vector<float> ours(size_t(count) * size_t(outChannels)), theirs(ours.size());
+    processor.process(in, ours.data(), count);
+    cmsDoTransform(reference, in, theirs.data(), cmsUInt32Number(count));
+    cmsDeleteTransform(reference);
+
+    const QByteArray& outBytes = Bytes(c.output.empty() ? "cmyk_builtin" : c.output);
+    const std::vector<float> labOurs = ToLab(outBytes, c.outSpace, ours.data(), count);
+    const std::vector<float> labTheirs = ToLab(outBytes, c.outSpace, theirs.data(), count);
+    double sum = 0.0, worst = 0.0;
+    for (int i = 0; i < count; ++i) {
+        const float* a = &labOurs[3 * size_t(i)];
+        const float* b = &labTheirs[3 * size_t(i)];
+        const double d = std::sqrt(double(a[0] - b[0]) * (a[0] - b[0]) + double(a[1] - b[1]) * (a[1] - b[1])
+                                   + double(a[2] - b[2]) * (a[2] - b[2]));
+        sum += d;
+        worst = std::max(worst, d);
+    }
+    EXPECT_LT(sum / count, c.meanLimit);
+    EXPECT_LT(worst, c.worstLimit);
+}
+
+} // namespace
+
+TEST(XFormLcms, StageByStageTransformsAgreeWithLittleCMS)
+{
+    std::vector<Case> cases;
+    for (int intent = 0; intent < 3; ++intent) {
+        for (bool bpc : {false, true}) {
+            cases.push_back({"rgb_v2", RGB, "lab", Lab, intent, bpc});
+            cases.push_back({"gray_v2", Gray, "srgb", RGB, intent, bpc});
+            cases.push_back({"cmyk_builtin", CMYK, "lab", Lab, intent, bpc, 0.5, bpc ? 4.0 : 2.0});
+            if (!bpc)
+                cases.push_back({"lab", Lab, "cmyk_builtin", CMYK, intent, bpc, 0.6, 3.0});
+            cases.push_back({"rgb_v2", RGB, "cmyk_builtin", CMYK, intent, bpc, 0.6, 3.0});
+        }
+    }
+    cases.push_back({"link_mft2", RGB, "", CMYK, 0, false});
+    for (const Case& c : cases)
+        ExpectAgreement(c);
+}
+
+TEST(XFormLcms, MatrixShaperRGBAgreesWithLittleCMS)
+{
+    for (int intent : {0, 1}) {
+        SCOPED_TRACE(intent);
+        const auto in = Load(IccFixtures::Fixture("rgb_v2"));
+        const auto out = Load(SRGBBytes());
+        cXForm xform;
+        CreateTransform(xform, in.get(), 0x6001A, out.get(), 0x6001A, intent, {kNoPrecalculation, nullptr, 3});
+        ASSERT_TRUE(xform.IsValid());
+        const cInternalProcessing processor(xform);
+        LcmsProfile lin = OpenLcms(IccFixtures::Fixture("rgb_v2"));
+        LcmsProfile lout = OpenLcms(SRGBBytes());
+        cmsHTRANSFORM reference = cmsCreateTransform(lin.get(), TYPE_RGB_16, lout.get(), TYPE_RGB_16,
+                                                     cmsUInt32Number(intent), cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE);
+        const std::vector<uint16_t> grid = DeviceGrid(3, 17);
+        std::vector<uint16_t> ours(grid.size()), theirs(grid.size());
+        processor.process(grid.data(), ours.data(), int(grid.size() / 3));
+        cmsDoTransform(reference, grid.data(), theirs.data(), cmsUInt32Number(grid.size() / 3));
+        cmsDeleteTransform(reference);
+        int worst = 0;
+        for (size_t k = 0; k < grid.size(); ++k)
+            worst = std::max(worst, std::abs(int(ours[k]) - int(theirs[k])));
+        EXPECT_LE(worst, 12);
+    }
+}
+
+TEST(XFormLcms, BlackPointDetectionAgreesWithLittleCMS)
+{
+    const auto lab = BuildLabIdentityProfile(nullptr);
+    for (const char* name : {"cmyk_builtin", "rgb_v2", "rgb_lut_v4"}) {
+        const auto profile = Load(IccFixtures::Fixture(name));
+        LcmsProfile reference = OpenLcms(IccFixtures::Fixture(name));
+        // Little CMS reports no black point for absolute colorimetry; ours is measured there too.
+        for (int intent = 0; intent < 3; ++intent) {
+            SCOPED_TRACE(std::string(name) + " intent " + std::to_string(intent));
+            sCIEXYZ ours;
+            cmsCIEXYZ theirs{};
+            const bool found = DetectBlackPoint(ours, *profile, intent, *lab);
+            const bool referenceFound = cmsDetectBlackPoint(&theirs, reference.get(), cmsUInt32Number(intent), 0);
+            ASSERT_EQ(found, bool(referenceFound));
+            sCIELab a, b;
+            XYZ2Lab(a, ours);
+            XYZ2Lab(b, {float(theirs.X), float(theirs.Y), float(theirs.Z)});
+            EXPECT_LT(DeltaE(a, b), 2.0f);
+        }
+    }
+}
+
+TEST(XFormLcms, BlackPointIsNeverLighterThanHalf)
+{
+    const auto lab = BuildLabIdentityProfile(nullptr);
+    const auto cmyk = Load(IccFixtures::Fixture("cmyk_builtin"));
+    for (int intent = 0; intent < 4; ++intent) {
+        sCIEXYZ black;
+        ASSERT_TRUE(DetectBlackPoint(black, *cmyk, intent, *lab));
+        sCIELab value;
+        XYZ2Lab(value, black);
+        EXPECT_GT(value.L, 0.0f);
+        EXPECT_LE(value.L, 50.0f);
+    }
+    // A profile that cannot be measured: zero and false.
+    sCIEXYZ black{1.0f, 1.0f, 1.0f};
+    EXPECT_FALSE(DetectBlackPoint(black, *Load(LabBytes()), 1, *lab));
+    EXPECT_EQ(black.Y, 0.0f);
+}
