@@ -16,31 +16,6 @@ using namespace ResampleTest;
 
 namespace {
 
-// A plane of the mask's channels filled from f(x, y, channel index) in 0..1.
-template <typename T>
-PixelPlane planeOf(unsigned mask, int w, int h, const std::function<double(int, int, int)>& f)
-{
-    PixelPlane plane(mask, tagOf<T>(), {w, h});
-    const PixelFormat format(mask, tagOf<T>());
-    std::vector<T> buf(size_t(w) * h * format.count);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            for (int c = 0; c < format.count; ++c)
-                buf[(size_t(y) * w + x) * format.count + c] = T(f(x, y, c) * fullScale<T>() + (std::is_floating_point_v<T> ? 0 : 0.5));
-    tSetData(plane, plane.rect(), buf.data(), 0, format);
-    return plane;
-}
-
-template <typename T>
-std::vector<double> samples(const PixelPlane& plane, unsigned mask)
-{
-    const PixelFormat format(mask, tagOf<T>());
-    const auto s = plane.size();
-    std::vector<T> buf(size_t(s.width) * s.height * format.count);
-    tGetData(plane, plane.rect(), buf.data(), 0, format);
-    return std::vector<double>(buf.begin(), buf.end());
-}
-
 template <typename T>
 class DeScaleTyped : public ::testing::Test {};
 using SampleTypes = ::testing::Types<unsigned char, unsigned short, float>;

@@ -16,32 +16,6 @@ using namespace ResampleTest;
 
 namespace {
 
-template <typename T>
-PixelPlane planeOf(unsigned mask, int w, int h, const std::function<double(int, int, int)>& f)
-{
-    PixelPlane plane(mask, tagOf<T>(), {w, h});
-    const PixelFormat format(mask, tagOf<T>());
-    std::vector<T> buf(size_t(w) * h * format.count);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            for (int c = 0; c < format.count; ++c) {
-                const double v = std::clamp(f(x, y, c), 0.0, 1.0) * fullScale<T>();
-                buf[(size_t(y) * w + x) * format.count + c] = T(std::is_floating_point_v<T> ? v : v + 0.5);
-            }
-    tSetData(plane, plane.rect(), buf.data(), 0, format);
-    return plane;
-}
-
-template <typename T>
-std::vector<double> samples(const PixelPlane& plane, unsigned mask)
-{
-    const PixelFormat format(mask, tagOf<T>());
-    const auto s = plane.size();
-    std::vector<T> buf(size_t(s.width) * s.height * format.count);
-    tGetData(plane, plane.rect(), buf.data(), 0, format);
-    return std::vector<double>(buf.begin(), buf.end());
-}
-
 double noiseAt(int x, int y, int c)
 {
     uint32_t s = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u ^ uint32_t(c) * 83492791u;
