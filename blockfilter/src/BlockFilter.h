@@ -9,10 +9,12 @@
 // Threading: the host's calling thread, inside one entry-point call.
 
 #include "blockfile/BlockFileFormat.h"
+#include "blockfile/TempBlockFile.h"
 
 #include "pluginapi/PIFilter.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // Reads 'kVCd' into command and 'kVTf' into path from the record's descriptor parameters.
@@ -37,6 +39,12 @@ struct ImageLayout {
 // Puts 'kVIM' = value into a new descriptor and hands it to the host in place of the event's
 // parameters. Does nothing without descriptor parameters.
 void reportError(std::int32_t value);
+
+// Opens a command's block file; a refused path or a failed open is reported as a file failure.
+std::optional<BlockFile::TempFile> openBlockFile(const std::string& path, BlockFile::TempFile::Access access);
+
+// Reports a file failure, removes the block file and returns result.
+OSErr abandonBlockFile(BlockFile::TempFile& file, OSErr result);
 
 // Sets the input and output rectangles (the 32-bit ones when the filter uses them); an empty
 // Rect asks for nothing.

@@ -71,6 +71,22 @@ void reportError(std::int32_t value)
     closeWriteDescriptor(token, &parameters.descriptor);
 }
 
+std::optional<BlockFile::TempFile> openBlockFile(const std::string& path, BlockFile::TempFile::Access access)
+{
+    std::string reason;
+    std::optional<BlockFile::TempFile> file = BlockFile::TempFile::open(path, access, reason);
+    if (!file)
+        reportError(kBlockFilterFileFailure);
+    return file;
+}
+
+OSErr abandonBlockFile(BlockFile::TempFile& file, OSErr result)
+{
+    reportError(kBlockFilterFileFailure);
+    file.remove();
+    return result;
+}
+
 void setRects(FilterRecord& record, const ImageLayout& image, const Rect& in, const Rect& out)
 {
     if (image.uses32BitCoordinates) {

@@ -50,17 +50,10 @@ bool inputHolds(const FilterRecord& record, std::int64_t rowBytes)
 
 OSErr readBlocks(FilterRecord& record, const ImageLayout& image, const std::string& path)
 {
-    std::string reason;
-    std::optional<TempFile> file = TempFile::open(path, TempFile::Access::Overwrite, reason);
-    if (!file) {
-        reportError(kBlockFilterFileFailure);
+    std::optional<TempFile> file = openBlockFile(path, TempFile::Access::Overwrite);
+    if (!file)
         return kPINoErr;
-    }
-    auto errorExit = [&](OSErr result) {
-        reportError(kBlockFilterFileFailure);
-        file->remove();
-        return result;
-    };
+    auto errorExit = [&](OSErr result) { return abandonBlockFile(*file, result); };
 
     const BlockFile::PixelLayout& pixels = image.pixels;
     const std::int64_t blockCount = BlockFile::blockCountFor(pixels.width, pixels.height);

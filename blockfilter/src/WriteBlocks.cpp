@@ -29,17 +29,10 @@ bool outputHolds(const FilterRecord& record, std::int64_t rowBytes)
 
 OSErr writeBlocks(FilterRecord& record, const ImageLayout& image, const std::string& path)
 {
-    std::string reason;
-    std::optional<TempFile> file = TempFile::open(path, TempFile::Access::Read, reason);
-    if (!file) {
-        reportError(kBlockFilterFileFailure);
+    std::optional<TempFile> file = openBlockFile(path, TempFile::Access::Read);
+    if (!file)
         return kPINoErr;
-    }
-    auto errorExit = [&](OSErr result) {
-        reportError(kBlockFilterFileFailure);
-        file->remove();
-        return result;
-    };
+    auto errorExit = [&](OSErr result) { return abandonBlockFile(*file, result); };
 
     BlockReader reader(file->fd(), file->size());
     std::int32_t blockCount = 0;

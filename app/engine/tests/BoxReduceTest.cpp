@@ -3,6 +3,8 @@
 #include "datastorage/ChannelTransfer.h"
 #include "datastorage/PixelFormat.h"
 
+#include "ResampleTestUtil.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,36 +13,9 @@
 #include <vector>
 
 using namespace Vemra::DataStorage;
+using namespace ResampleTest;
 
 namespace {
-
-template <typename T>
-constexpr int tagOf()
-{
-    if constexpr (std::is_same_v<T, unsigned char>)
-        return TypeUInt8;
-    else if constexpr (std::is_same_v<T, unsigned short>)
-        return TypeUInt16;
-    else
-        return TypeFloat;
-}
-
-template <typename T>
-DataChannel channelOf(int w, int h, const std::vector<T>& values)
-{
-    DataChannel ch({w, h}, tagOf<T>());
-    setData(ch, ch.rect(), values.data(), unsigned(w * sizeof(T)));
-    return ch;
-}
-
-template <typename T>
-std::vector<T> samplesOf(const DataChannel& ch)
-{
-    const ISize s = ch.size();
-    std::vector<T> out(size_t(s.width) * s.height);
-    getData(ch, ch.rect(), out.data(), unsigned(s.width * sizeof(T)));
-    return out;
-}
 
 // The mean of every box computed sample by sample, independently of the tiling.
 template <typename T>
