@@ -3,12 +3,27 @@
 // differences of the results (CMYK results measured through Little CMS's own CMYK to Lab):
 // - mean under 0.5 and maximum under 2 in general;
 // - into the CMYK press profile, mean under 0.6 and maximum under 3: its PCS-to-device table
-//   runs in 16 bits here and in float there, and out-of-gamut Lab clamps differently;
-// - from CMYK with compensation, maximum under 4: the black points differ by about 0.5 L*
-//   (Little CMS estimates the destination black its own way).
-// RGB-to-RGB through the joined matrix-shaper agrees within 12 codes in 16 bits (its curves
-// are 16-bit tables here, parametric there). Absolute colorimetry is compared nowhere:
-// the two engines scale the media white differently.
+//   runs in 16 bits here and in float there, and out-of-gamut Lab clamps differently; with
+//   compensation the press black is measured through its darker colorant (or the perceptual
+//   round trip) here, while Little CMS estimates a destination black its own way, about 1.5 L*
+//   apart;
+// - from CMYK with compensation, maximum under 4: the black points differ by about 0.5 L*.
+// Where the two engines follow different rules, the reference is set up to follow ours:
+// - our transforms never adapt the observer (adaptation state 0 in every transform), Little
+//   CMS adapts fully by default, so the reference runs with adaptation state 0;
+// - with a version 4 profile on either side, perceptual and saturation transforms compensate
+//   the black point; Little CMS forces that only for a version 4 output profile, so the
+//   reference is asked for compensation in those cases.
+// Absolute colorimetry is compared on profiles whose media white and adaptation agree in both
+// engines: version 4 profiles (white read back through 'chad'), version 2 profiles without
+// 'chad'. A version 2 display profile that carries a 'chad' beside a D50 media white (as Little
+// CMS writes them) is left out there: our engine applies its 'chad' to that white, Little CMS
+// reads D50 for every version 2 display profile.
+//
+// RGB to RGB through the joined matrix-shaper carries linear light in 16 bits between its two
+// curve sets; where the output curve is steep (sRGB's toe, 12.92 output codes per linear code)
+// that intermediate's rounding shows up to about 12 codes in the output, so the agreement is
+// measured in linear light, within 2 codes in 16 bits.
 
 #include "cmm/BuiltinProfiles.h"
 #include "cmm/ColorNumerics.h"
@@ -65,8 +80,32 @@ const QByteArray& SRGBBytes()
     return bytes;
 }
 
+// A version 2 display profile in the classic form: the display's own D65 media white and no
+// 'chad' (both engines then derive the adaptation from the media white).
+const QByteArray& ClassicDisplayBytes()
+{
+    static const QByteArray bytes = [] {
+        cmsCIExyY d65;
+        cmsWhitePointFromTemp(&d65, 6504);
+        const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+        cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
+        cmsToneCurve* curves[3] = {gamma, gamma, gamma};
+        cmsHPROFILE h = cmsCreateRGBProfile(&d65, &primaries, curves);
+        cmsFreeToneCurve(gamma);
+        cmsSetProfileVersion(h, 2.1);
+        cmsWriteTag(h, cmsSigChromaticAdaptationTag, nullptr);
+        cmsCIEXYZ white;
+        cmsxyY2XYZ(&white, &d65);
+        cmsWriteTag(h, cmsSigMediaWhitePointTag, &white);
+        return SaveLcms(h);
+    }();
+    return bytes;
+}
+
 const QByteArray& Bytes(const std::string& name)
 {
+    if (name == "rgb_v2_d65")
+        return ClassicDisplayBytes();
     if (name == "lab")
         return LabBytes();
     if (name == "srgb")
@@ -115,17 +154,25 @@ std::vector<uint16_t> DeviceGrid(int channels, int points)
     return grid;
 }
 
-// Lab nodes of real colours only: a Lab value whose XYZ has a negative component names no
-// colour, and the two engines carry such values differently (16-bit XYZ clamps at zero).
-std::vector<float> LabGrid(int points)
+// The largest XYZ component that the 16-bit connection space carries.
+constexpr double kXYZ16Ceiling = 65535.0 / 32768;
+
+// Lab nodes of real colours that the 16-bit connection space can carry: a Lab value whose
+// XYZ has a negative component names no colour, and XYZ16 ends just below 2.0 (lower still
+// when a connection scales XYZ up by `ceiling`'s reciprocal); the two engines carry values
+// outside that range differently (16-bit XYZ clamps, floats do not).
+std::vector<float> LabGrid(int points, double ceiling)
 {
     std::vector<float> grid;
     const std::vector<uint16_t> nodes = DeviceGrid(3, points);
     for (size_t i = 0; i < nodes.size(); i += 3) {
         const sCIELab lab{nodes[i] * 100.0f / 65535.0f, nodes[i + 1] * 255.0f / 65535.0f - 128.0f,
                           nodes[i + 2] * 255.0f / 65535.0f - 128.0f};
-        const float fy = (lab.L + 16.0f) / 116.0f;
-        if (fy + lab.a / 500.0f < 0.0f || fy - lab.b / 200.0f < 0.0f)
+        // CIE's inverse without the engine's clamping of negative components.
+        const auto inverse = [](double f) { return f > 6.0 / 29 ? f * f * f : (f - 4.0 / 29) * 108.0 / 841; };
+        const double fy = (lab.L + 16.0) / 116;
+        const double xyz[3] = {inverse(fy + lab.a / 500.0) * 0.9642, inverse(fy), inverse(fy - lab.b / 200.0) * 0.8249};
+        if (std::any_of(xyz, xyz + 3, [ceiling](double v) { return v < 0.0 || v > ceiling; }))
             continue;
         grid.insert(grid.end(), {lab.L, lab.a, lab.b});
     }
@@ -149,6 +196,15 @@ std::vector<float> ToLab(const QByteArray& profile, Space space, const void* pix
     return out;
 }
 
+// Little CMS's adaptation state is process-wide: 0 while a reference transform is made.
+struct UnadaptedObserver {
+    UnadaptedObserver() : previous(cmsSetAdaptationState(0.0)) {}
+    ~UnadaptedObserver() { cmsSetAdaptationState(previous); }
+    UnadaptedObserver(const UnadaptedObserver&) = delete;
+    UnadaptedObserver& operator=(const UnadaptedObserver&) = delete;
+    double previous;
+};
+
 struct Case {
     std::string input;
     Space inSpace;
@@ -158,6 +214,7 @@ struct Case {
     bool bpc;
     double meanLimit = 0.5;
     double worstLimit = 2.0;
+    double xyzCeiling = kXYZ16Ceiling;
 };
 
 std::string Name(const Case& c)
@@ -181,15 +238,18 @@ void ExpectAgreement(const Case& c)
 
     LcmsProfile lin = OpenLcms(Bytes(c.input));
     LcmsProfile lout = c.output.empty() ? LcmsProfile() : OpenLcms(Bytes(c.output));
+    const bool anyV4 = ourIn->version >= cProfile::kVersion4 || (ourOut && ourOut->version >= cProfile::kVersion4);
+    const bool compensated = c.bpc || ((c.intent == 0 || c.intent == 2) && anyV4);
+    const UnadaptedObserver unadapted;
     cmsHTRANSFORM reference = cmsCreateTransform(
         lin.get(), LcmsFormat(c.inSpace), lout.get(), LcmsFormat(c.outSpace), cmsUInt32Number(c.intent),
-        cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE | (c.bpc ? cmsFLAGS_BLACKPOINTCOMPENSATION : 0));
+        cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE | (compensated ? cmsFLAGS_BLACKPOINTCOMPENSATION : 0));
     ASSERT_NE(reference, nullptr);
 
     const int inChannels = ChannelsOfSpace(c.inSpace);
     const int outChannels = ChannelsOfSpace(c.outSpace);
     std::vector<uint16_t> device = DeviceGrid(inChannels, inChannels == 4 ? 9 : 17);
-    std::vector<float> lab = LabGrid(17);
+    std::vector<float> lab = LabGrid(17, c.xyzCeiling);
     const void* in = c.inSpace == Lab ? static_cast<const void*>(lab.data()) : device.data();
     const int count = c.inSpace == Lab ? int(lab.size() / 3) : int(device.size() / size_t(inChannels));
 
@@ -220,14 +280,21 @@ void ExpectAgreement(const Case& c)
 TEST(XFormLcms, StageByStageTransformsAgreeWithLittleCMS)
 {
     std::vector<Case> cases;
-    for (int intent = 0; intent < 3; ++intent) {
+    for (int intent = 0; intent < 4; ++intent) {
+        const bool absolute = intent == 3;
         for (bool bpc : {false, true}) {
-            cases.push_back({"rgb_v2", RGB, "lab", Lab, intent, bpc});
+            if (!absolute) {
+                cases.push_back({"rgb_v2", RGB, "lab", Lab, intent, bpc});
+                cases.push_back({"rgb_v2", RGB, "cmyk_builtin", CMYK, intent, bpc, 0.6, 3.0});
+            }
+            cases.push_back({"rgb_v2_d65", RGB, "lab", Lab, intent, bpc});
+            cases.push_back({"rgb_v4", RGB, "lab", Lab, intent, bpc});
+            cases.push_back({"rgb_v4", RGB, "cmyk_builtin", CMYK, intent, bpc, 0.6, 3.0});
             cases.push_back({"gray_v2", Gray, "srgb", RGB, intent, bpc});
             cases.push_back({"cmyk_builtin", CMYK, "lab", Lab, intent, bpc, 0.5, bpc ? 4.0 : 2.0});
-            if (!bpc)
-                cases.push_back({"lab", Lab, "cmyk_builtin", CMYK, intent, bpc, 0.6, 3.0});
-            cases.push_back({"rgb_v2", RGB, "cmyk_builtin", CMYK, intent, bpc, 0.6, 3.0});
+            // Absolute colorimetry scales XYZ up by D50 over the paper white (up to 1.17).
+            cases.push_back({"lab", Lab, "cmyk_builtin", CMYK, intent, bpc, 0.6, 3.0,
+                             absolute ? kXYZ16Ceiling / 1.17 : kXYZ16Ceiling});
         }
     }
     cases.push_back({"link_mft2", RGB, "", CMYK, 0, false});
@@ -254,10 +321,20 @@ TEST(XFormLcms, MatrixShaperRGBAgreesWithLittleCMS)
         processor.process(grid.data(), ours.data(), int(grid.size() / 3));
         cmsDoTransform(reference, grid.data(), theirs.data(), cmsUInt32Number(grid.size() / 3));
         cmsDeleteTransform(reference);
-        int worst = 0;
-        for (size_t k = 0; k < grid.size(); ++k)
-            worst = std::max(worst, std::abs(int(ours[k]) - int(theirs[k])));
-        EXPECT_LE(worst, 12);
+        // sRGB's decoding, exact: the output codes back to linear light.
+        const auto linear = [](uint16_t code) {
+            const double v = code / 65535.0;
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        // Each value agrees within 2 codes as a device value or as linear light, whichever the
+        // output curve compresses: linear light in the toe, device values elsewhere.
+        double worst = 0.0;
+        for (size_t k = 0; k < grid.size(); ++k) {
+            const double device = std::abs(int(ours[k]) - int(theirs[k]));
+            const double light = std::fabs(linear(ours[k]) - linear(theirs[k])) * 65535.0;
+            worst = std::max(worst, std::min(device, light));
+        }
+        EXPECT_LE(worst, 2.0);
     }
 }
 
