@@ -7,7 +7,9 @@
 //   compensation the press black is measured through its darker colorant (or the perceptual
 //   round trip) here, while Little CMS estimates a destination black its own way, about 1.5 L*
 //   apart;
-// - from CMYK with compensation, maximum under 4: the black points differ by about 0.5 L*.
+// - from CMYK with compensation, maximum under 4: the black points differ by about 0.5 L*,
+//   and the compensated colours next to black (L* under 5) reach Lab through XYZ16 values of a
+//   few codes, which carry their a* and b* coarsely (up to 4 apart where L* is about 0).
 // Where the two engines follow different rules, the reference is set up to follow ours:
 // - our transforms never adapt the observer (adaptation state 0 in every transform), Little
 //   CMS adapts fully by default, so the reference runs with adaptation state 0;
