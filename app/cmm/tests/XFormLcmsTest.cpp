@@ -7,6 +7,8 @@
 //   compensation the press black is measured through its darker colorant (or the perceptual
 //   round trip) here, while Little CMS estimates a destination black its own way, about 1.5 L*
 //   apart;
+// - soft proofing through the press profile, whose preview tables are Little CMS's own proof
+//   round trip sampled on a 33^3 grid, as a proof profile: the general limits;
 // - from CMYK with compensation, maximum under 4: the black points differ by about 0.5 L*,
 //   and the compensated colours next to black (L* under 5) reach Lab through XYZ16 values of a
 //   few codes, which carry their a* and b* coarsely (up to 4 apart where L* is about 0).
@@ -14,8 +16,8 @@
 // - our transforms never adapt the observer (adaptation state 0 in every transform), Little
 //   CMS adapts fully by default, so the reference runs with adaptation state 0;
 // - with a version 4 profile on either side, perceptual and saturation transforms compensate
-//   the black point; Little CMS forces that only for a version 4 output profile, so the
-//   reference is asked for compensation in those cases.
+//   the black point (outside proofing); Little CMS forces that only for a version 4 output
+//   profile, so the reference is asked for compensation in those cases.
 // Absolute colorimetry is compared on profiles whose media white and adaptation agree in both
 // engines: version 4 profiles (white read back through 'chad'), version 2 profiles without
 // 'chad'. A version 2 display profile that carries a 'chad' beside a D50 media white (as Little
@@ -104,10 +106,53 @@ const QByteArray& ClassicDisplayBytes()
     return bytes;
 }
 
+// Samples a Lab-to-Lab round trip, both ends in the version 2 16-bit Lab encoding.
+int SampleRoundTrip(const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo)
+{
+    const auto* trip = static_cast<const std::pair<cmsHTRANSFORM, cmsHTRANSFORM>*>(cargo);
+    cmsUInt16Number device[4];
+    cmsDoTransform(trip->first, in, device, 1);
+    cmsDoTransform(trip->second, device, out, 1);
+    return 1;
+}
+
+// The press profile as a proof profile with preview tables: 'pre0' to 'pre2' hold its own Lab to
+// press (by the tag's intent) and back (relative colorimetric) round trip, which is the proof
+// that Little CMS computes from the same profile.
+const QByteArray& ProofBytes()
+{
+    static const QByteArray bytes = [] {
+        const QByteArray& press = IccFixtures::Fixture("cmyk_builtin");
+        cmsHPROFILE proof = cmsOpenProfileFromMem(press.constData(), cmsUInt32Number(press.size()));
+        LcmsProfile reader = OpenLcms(press);
+        LcmsProfile lab = OpenLcms(LabBytes());
+        const cmsTagSignature tags[3] = {cmsSigPreview0Tag, cmsSigPreview1Tag, cmsSigPreview2Tag};
+        for (int intent = 0; intent < 3; ++intent) {
+            std::pair<cmsHTRANSFORM, cmsHTRANSFORM> trip{
+                cmsCreateTransform(lab.get(), TYPE_LabV2_16, reader.get(), TYPE_CMYK_16, cmsUInt32Number(intent),
+                                   cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE),
+                cmsCreateTransform(reader.get(), TYPE_CMYK_16, lab.get(), TYPE_LabV2_16,
+                                   INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE)};
+            cmsPipeline* table = cmsPipelineAlloc(nullptr, 3, 3);
+            cmsStage* grid = cmsStageAllocCLut16bit(nullptr, 33, 3, 3, nullptr);
+            cmsStageSampleCLut16bit(grid, SampleRoundTrip, &trip, 0);
+            cmsPipelineInsertStage(table, cmsAT_END, grid);
+            cmsWriteTag(proof, tags[intent], table);
+            cmsPipelineFree(table);
+            cmsDeleteTransform(trip.first);
+            cmsDeleteTransform(trip.second);
+        }
+        return SaveLcms(proof);
+    }();
+    return bytes;
+}
+
 const QByteArray& Bytes(const std::string& name)
 {
     if (name == "rgb_v2_d65")
         return ClassicDisplayBytes();
+    if (name == "proof")
+        return ProofBytes();
     if (name == "lab")
         return LabBytes();
     if (name == "srgb")
@@ -217,12 +262,15 @@ struct Case {
     double meanLimit = 0.5;
     double worstLimit = 2.0;
     double xyzCeiling = kXYZ16Ceiling;
+    std::string proof = {}; // soft proofing through this profile when given
+    int proofIntent = 3;
 };
 
 std::string Name(const Case& c)
 {
     return c.input + "->" + (c.output.empty() ? "link" : c.output) + " intent " + std::to_string(c.intent)
-         + (c.bpc ? " bpc" : "");
+         + (c.bpc ? " bpc" : "")
+         + (c.proof.empty() ? "" : " proof " + c.proof + " intent " + std::to_string(c.proofIntent));
 }
 
 void ExpectAgreement(const Case& c)
@@ -231,21 +279,28 @@ void ExpectAgreement(const Case& c)
     const auto ourIn = Load(Bytes(c.input));
     const auto ourOut = c.output.empty() ? cProfile::ptr_t() : Load(Bytes(c.output));
     ASSERT_TRUE(ourIn);
-    const int flags = kNoPrecalculation | (c.bpc ? kBlackPointCompensation : 0);
+    const auto ourProof = c.proof.empty() ? cProfile::ptr_t() : Load(Bytes(c.proof));
+    const int flags = kNoPrecalculation | (c.bpc ? kBlackPointCompensation : 0) | (ourProof ? kSoftProofing : 0);
     cXForm xform;
     CreateTransform(xform, ourIn.get(), OurFormat(c.inSpace), ourOut.get(), OurFormat(c.outSpace), c.intent,
-                    {flags, nullptr, 3});
+                    {flags, ourProof.get(), c.proofIntent});
     ASSERT_TRUE(xform.IsValid());
     const cInternalProcessing processor(xform);
 
     LcmsProfile lin = OpenLcms(Bytes(c.input));
     LcmsProfile lout = c.output.empty() ? LcmsProfile() : OpenLcms(Bytes(c.output));
     const bool anyV4 = ourIn->version >= cProfile::kVersion4 || (ourOut && ourOut->version >= cProfile::kVersion4);
-    const bool compensated = c.bpc || ((c.intent == 0 || c.intent == 2) && anyV4);
+    const bool compensated = c.bpc || (c.proof.empty() && (c.intent == 0 || c.intent == 2) && anyV4);
     const UnadaptedObserver unadapted;
-    cmsHTRANSFORM reference = cmsCreateTransform(
-        lin.get(), LcmsFormat(c.inSpace), lout.get(), LcmsFormat(c.outSpace), cmsUInt32Number(c.intent),
-        cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE | (compensated ? cmsFLAGS_BLACKPOINTCOMPENSATION : 0));
+    const cmsUInt32Number referenceFlags =
+        cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE | (compensated ? cmsFLAGS_BLACKPOINTCOMPENSATION : 0);
+    LcmsProfile lproof = c.proof.empty() ? LcmsProfile() : OpenLcms(Bytes(c.proof));
+    cmsHTRANSFORM reference =
+        lproof ? cmsCreateProofingTransform(lin.get(), LcmsFormat(c.inSpace), lout.get(), LcmsFormat(c.outSpace),
+                                            lproof.get(), cmsUInt32Number(c.intent), cmsUInt32Number(c.proofIntent),
+                                            referenceFlags | cmsFLAGS_SOFTPROOFING)
+               : cmsCreateTransform(lin.get(), LcmsFormat(c.inSpace), lout.get(), LcmsFormat(c.outSpace),
+                                    cmsUInt32Number(c.intent), referenceFlags);
     ASSERT_NE(reference, nullptr);
 
     const int inChannels = ChannelsOfSpace(c.inSpace);
@@ -300,6 +355,10 @@ TEST(XFormLcms, StageByStageTransformsAgreeWithLittleCMS)
         }
     }
     cases.push_back({"link_mft2", RGB, "", CMYK, 0, false});
+    for (int intent = 0; intent < 4; ++intent)
+        for (bool bpc : {false, true})
+            for (int proofIntent : {1, 3})
+                cases.push_back({"rgb_v4", RGB, "lab", Lab, intent, bpc, 0.5, 2.0, kXYZ16Ceiling, "proof", proofIntent});
     for (const Case& c : cases)
         ExpectAgreement(c);
 }
