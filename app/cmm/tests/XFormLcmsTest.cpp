@@ -26,8 +26,8 @@
 //
 // RGB to RGB through the joined matrix-shaper carries linear light in 16 bits between its two
 // curve sets; where the output curve is steep (sRGB's toe, 12.92 output codes per linear code)
-// that intermediate's rounding shows up to about 12 codes in the output, so the agreement is
-// measured in linear light, within 2 codes in 16 bits.
+// that intermediate's rounding shows up to about 12 codes in the output. Each output value
+// therefore agrees within 2 codes in 16 bits either as a device value or as linear light.
 
 #include "cmm/BuiltinProfiles.h"
 #include "cmm/ColorNumerics.h"
