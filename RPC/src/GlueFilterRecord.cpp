@@ -352,15 +352,10 @@ FilterReturnMsg filterRecordChanges()
     changes.inHiPlane = r.inHiPlane;
     changes.outLoPlane = r.outLoPlane;
     changes.outHiPlane = r.outHiPlane;
-    changes.isFloating = r.isFloating;
-    changes.haveMask = r.haveMask;
-    changes.autoMask = r.autoMask;
     if (l.descriptorWritten) {
         changes.descriptorWritten = 1;
         changes.descriptor = l.writtenDescriptor;
     }
-    if (r.descriptorParameters)
-        changes.recordInfo = r.descriptorParameters->recordInfo;
     return changes;
 }
 

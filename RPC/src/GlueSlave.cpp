@@ -52,6 +52,7 @@ void handleSelector(GlueMachine& machine, Event event, int16_t selector)
         glueProcessAbout();
     else
         glueProcessSelector(selector);
+    machine.post(Event::Return);
 }
 
 } // namespace

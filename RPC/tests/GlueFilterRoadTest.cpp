@@ -418,7 +418,6 @@ TEST_F(FilterRoad, ParametersRecordedDuringStartGoToTheHostAsText)
     EXPECT_EQ(written, "z\n{\n    v 300\n    n kVSx\n    t doub\n    f 0\n}\n");
     EXPECT_EQ(reply.descriptorWritten, 1);
     EXPECT_EQ(reply.descriptor, 0x4E0000005u);
-    EXPECT_EQ(reply.recordInfo, 1);
     EXPECT_EQ(master.served(), (std::vector<uint32_t>{S2M_ReadParameters, S2M_WriteParameters}));
 }
 

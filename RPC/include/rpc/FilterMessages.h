@@ -124,13 +124,10 @@ struct FilterReturnMsg {
     int16_t outLoPlane = 0;
     int16_t outHiPlane = 0;
     int32_t using32BitCoordinates = 0; // 88
-    uint8_t isFloating = 0;            // 92
-    uint8_t haveMask = 0;
-    uint8_t autoMask = 0;
-    uint8_t descriptorWritten = 0; // 95: the filter recorded parameters in this selector
-    uint64_t descriptor = 0;       // 96: the host's new descriptor when written
-    int16_t recordInfo = 0;        // 104
-    uint8_t unused2[286] = {};
+    uint8_t descriptorWritten = 0;     // 92: the filter recorded parameters in this selector
+    uint8_t unused2[3] = {};
+    uint64_t descriptor = 0; // 96: the host's new descriptor when written
+    uint8_t unused3[288] = {};
 };
 
 // Rectangle numbers of RectDataRequest.
@@ -158,7 +155,7 @@ static_assert(offsetof(FilterSelectorMsg, docImageMode) == 172 && offsetof(Filte
 static_assert(offsetof(FilterSelectorMsg, using32BitCoordinates) == 212 && offsetof(FilterSelectorMsg, descriptor) == 224);
 static_assert(sizeof(FilterReturnMsg) == 392 && offsetof(FilterReturnMsg, parameters) == 24);
 static_assert(offsetof(FilterReturnMsg, inLoPlane) == 80 && offsetof(FilterReturnMsg, using32BitCoordinates) == 88);
-static_assert(offsetof(FilterReturnMsg, descriptor) == 96 && offsetof(FilterReturnMsg, recordInfo) == 104);
+static_assert(offsetof(FilterReturnMsg, descriptorWritten) == 92 && offsetof(FilterReturnMsg, descriptor) == 96);
 static_assert(sizeof(RectDataRequest) == 32 && offsetof(RectDataRequest, left) == 8 && offsetof(RectDataRequest, loPlane) == 24);
 
 } // namespace Vemra::RPC
