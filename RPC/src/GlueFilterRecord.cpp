@@ -26,8 +26,22 @@ constexpr int32_t Largest16BitSize = 30000;
 // What the buffer procs report as free: the channel, not the heap, limits a filter here.
 constexpr int32_t BufferSpace = 268435456;
 
+// The record hands the filter writable proc sets: each selector gets fresh copies, so a
+// filter that writes into one cannot reach the program's tables or the next selector.
+struct ProcSets {
+    BufferProcs buffers;
+    ResourceProcs resources;
+    HandleProcs handles;
+    ImageServicesProcs imageServices;
+    PropertyProcs properties;
+    ChannelPortProcs channelPorts;
+    ReadDescriptorProcs readDescriptor;
+    WriteDescriptorProcs writeDescriptor;
+};
+
 struct LocalRecord {
     FilterRecord record{};
+    ProcSets procs{};
     BigDocumentStruct big{};
     PIDocumentInfo info{};
     PIDescriptorParameters descriptorParameters{};
@@ -191,11 +205,12 @@ WireRect wire(const RectBounds& r)
     return {r.top, r.left, r.bottom, r.right};
 }
 
-// Procs the host offers only when its flag says so.
+// A fresh copy of a proc set, when the host offers it.
 template <class T>
-T* offered(const FilterSelectorMsg& message, FilterProcFlag flag, T* procs)
+T* offered(const FilterSelectorMsg& message, FilterProcFlag flag, T& copy, const T& table)
 {
-    return message.available[flag] ? procs : nullptr;
+    copy = table;
+    return message.available[flag] ? &copy : nullptr;
 }
 
 } // namespace
@@ -247,12 +262,14 @@ void initFilterRecord(const FilterSelectorMsg& m)
     r.processEvent = glueProcessEvent;
     r.displayPixels = glueDisplayPixels;
     r.getPropertyObsolete = propertyProcs().getPropertyProc;
-    r.bufferProcs = const_cast<BufferProcs*>(&buffers);
-    r.resourceProcs = offered(m, FlagResourceProcs, const_cast<ResourceProcs*>(&resourceProcs()));
-    r.handleProcs = offered(m, FlagHandleProcs, const_cast<HandleProcs*>(&handles));
-    r.imageServicesProcs = offered(m, FlagImageServices, const_cast<ImageServicesProcs*>(&imageServices));
-    r.propertyProcs = offered(m, FlagPropertyProcs, const_cast<PropertyProcs*>(&propertyProcs()));
-    r.channelPortProcs = offered(m, FlagChannelPorts, const_cast<ChannelPortProcs*>(&channelPorts));
+    ProcSets& procs = l.procs;
+    procs.buffers = buffers;
+    r.bufferProcs = &procs.buffers;
+    r.resourceProcs = offered(m, FlagResourceProcs, procs.resources, resourceProcs());
+    r.handleProcs = offered(m, FlagHandleProcs, procs.handles, handles);
+    r.imageServicesProcs = offered(m, FlagImageServices, procs.imageServices, imageServices);
+    r.propertyProcs = offered(m, FlagPropertyProcs, procs.properties, propertyProcs());
+    r.channelPortProcs = offered(m, FlagChannelPorts, procs.channelPorts, channelPorts);
     r.sSPBasic = m.available[FlagSPBasic] ? spBasicSuite() : nullptr;
     r.plugInRef = objectFrom<SPPluginRef>(m.plugInRef);
     r.parameters = objectFrom<PIHandle>(m.parameters);
@@ -314,8 +331,10 @@ void initFilterRecord(const FilterSelectorMsg& m)
         p.playInfo = m.playInfo;
         p.recordInfo = m.recordInfo;
         p.descriptor = m.descriptor ? objectFrom<PIDescriptorHandle>(SPD_ReadedList) : nullptr;
-        p.readDescriptorProcs = const_cast<ReadDescriptorProcs*>(&readDescriptorProcs());
-        p.writeDescriptorProcs = const_cast<WriteDescriptorProcs*>(&writeDescriptorProcs());
+        procs.readDescriptor = readDescriptorProcs();
+        procs.writeDescriptor = writeDescriptorProcs();
+        p.readDescriptorProcs = &procs.readDescriptor;
+        p.writeDescriptorProcs = &procs.writeDescriptor;
         r.descriptorParameters = &p;
     }
 
