@@ -1,10 +1,8 @@
 #include "rpc/ChannelLog.h"
 #include "rpc/GlueEntry.h"
 
-#include <cstdlib>
-
-void GlueEntryPoint(int16_t, FilterRecord*, intptr_t*, int16_t*)
+void GlueEntryPoint(int16_t selector, FilterRecord*, intptr_t*, int16_t* result)
 {
     Vemra::RPC::rpc_log_always("Error at this point: %s, %d\n", "RPC/GlueEntryPoint", __LINE__);
-    std::abort();
+    refuseFilterSelector(selector, result);
 }

@@ -5,7 +5,12 @@
 #include "rpc/GlueMachine.h"
 
 #include "rpc/ChannelLog.h"
+#include "rpc/FilterMessages.h"
+#include "rpc/GlueFilterRecord.h"
+#include "rpc/GlueParameters.h"
 #include "rpc/Messages.h"
+
+#include "pluginapi/PIErrors.h"
 
 #include <cxxabi.h>
 #include <unistd.h>
@@ -29,8 +34,9 @@ using Event = GlueMachine::Event;
 
 std::atomic<PIAutomationEntryProc> automationEntry{nullptr};
 
-const PIFilterEntryProc entryPointTable[] = {GlueEntryPoint, GlueEntryPoint2};
-PIFilterEntryProc active_entrypoint = nullptr;
+const PIFilterEntryProc placeholderEntries[] = {GlueEntryPoint, GlueEntryPoint2};
+PIFilterEntryProc entryPointTable[] = {GlueEntryPoint, GlueEntryPoint2};
+PIFilterEntryProc active_entrypoint = GlueEntryPoint;
 
 std::string demangled(const char* name)
 {
@@ -39,31 +45,100 @@ std::string demangled(const char* name)
     return status == 0 && text ? std::string(text.get()) : std::string(name);
 }
 
-// A filter selector reaches the placeholder entry, which ends the process; the local
-// records it gets carry only the SPBasic suite.
-void callFilterEntry(int16_t selector)
-{
-    rpc_log("glueProcessSelector( %d )\n", static_cast<int>(selector));
-    FilterRecord record{};
-    AboutRecord about{};
-    record.sSPBasic = Vemra::Glue::spBasicSuite();
-    about.sSPBasic = Vemra::Glue::spBasicSuite();
-    intptr_t data = 0;
-    int16_t result = 0;
-    rpc_log("calling active_entrypoint ...\n");
-    active_entrypoint(selector, selector == filterSelectorAbout ? reinterpret_cast<FilterRecord*>(&about) : &record,
-                      &data, &result);
-    rpc_log("... return from active_entrypoint\n");
-    throw std::runtime_error("The filter entry returned: this program serves no filter selector");
-}
-
 void handleSelector(GlueMachine& machine, Event event, int16_t selector)
 {
     machine.post(event);
-    callFilterEntry(selector);
+    if (selector == filterSelectorAbout)
+        glueProcessAbout();
+    else
+        glueProcessSelector(selector);
+    machine.post(Event::Return);
 }
 
 } // namespace
+
+void set_filter_entry(int index, PIFilterEntryProc entry)
+{
+    if (index < 0 || index >= static_cast<int>(std::size(entryPointTable)))
+        throw std::out_of_range("set_filter_entry: no filter entry " + std::to_string(index));
+    entryPointTable[index] = entry ? entry : placeholderEntries[index];
+}
+
+void refuseFilterSelector(int16_t selector, int16_t* result)
+{
+    rpc_log_banner("Filter selector %d: this program has no filter window yet; it runs only as the automation "
+                   "plug-in's program\n",
+                   static_cast<int>(selector));
+    if (result)
+        *result = kPIUserCanceledErr;
+}
+
+void glueProcessAbout()
+{
+    rpc_log("glueProcessSelector( %d )\n", static_cast<int>(filterSelectorAbout));
+    RpcSlaveBroker& broker = slaveBroker();
+    AboutMsg about;
+    broker.load(about);
+    Vemra::Glue::initAboutRecord(about);
+    intptr_t data = static_cast<intptr_t>(about.data);
+    int16_t result = about.result;
+    rpc_log("calling active_entrypoint ...\n");
+    active_entrypoint(filterSelectorAbout, reinterpret_cast<FilterRecord*>(Vemra::Glue::aboutRecord()), &data,
+                      &result);
+    rpc_log("... return from active_entrypoint\n");
+    ReturnMsg reply;
+    reply.data = data;
+    reply.result = result;
+    // The plug-in's next message may be the next host call, much later: idle, so no time-out.
+    broker.send_message(S2M_Return, reply, true);
+}
+
+void glueProcessSelector(int16_t selector)
+{
+    using namespace Vemra::Glue;
+    rpc_log("glueProcessSelector( %d )\n", static_cast<int>(selector));
+    RpcSlaveBroker& broker = slaveBroker();
+    FilterSelectorMsg message;
+    broker.load(message);
+    initFilterRecord(message);
+    intptr_t data = static_cast<intptr_t>(message.data);
+    int16_t result = message.result;
+
+    bool ready = true;
+    if (selector == filterSelectorContinue) {
+        rpc_log("... sync (load) data\n");
+        ready = syncRectsLoad();
+        if (!ready) {
+            rpc_log("glueProcessSelector( %d ) : the rectangles cannot be loaded\n", static_cast<int>(selector));
+            result = kPIParamErr;
+        }
+    }
+    if (ready) {
+        rpc_log("calling active_entrypoint ...\n");
+        active_entrypoint(selector, filterRecord(), &data, &result);
+        rpc_log("... return from active_entrypoint\n");
+    }
+    if (selector == filterSelectorStart || selector == filterSelectorContinue) {
+        rpc_log("... sync (save) data\n");
+        if (!saveOutRectData(true))
+            rpc_log_banner("syncRectSave failed");
+    }
+    if (selector == filterSelectorStart) {
+        if (const ParameterTree* written = written_parameters()) {
+            uint64_t descriptor = 0;
+            if (write_parameters_to_host(*written, descriptor) && filterRecord()->descriptorParameters)
+                setWrittenDescriptor(descriptor);
+        }
+        clean_parameters();
+    }
+
+    FilterReturnMsg reply = filterRecordChanges();
+    reply.data = data;
+    reply.result = result;
+    rpc_log("glueProcessSelector(%d), reply.result = %d reply.data = %d\n", static_cast<int>(selector),
+            static_cast<int>(result), static_cast<int>(data));
+    broker.send_message(S2M_Return, reply, true);
+}
 
 void set_automation_entry(PIAutomationEntryProc entry)
 {

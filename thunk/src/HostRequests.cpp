@@ -137,7 +137,7 @@ void serveSuiteAcquisition()
         if (entry->second.count > 0) {
             ++entry->second.count;
         } else {
-            SPBasicSuite* basic = hostContext().message ? hostContext().message->d.basic : nullptr;
+            SPBasicSuite* basic = hostBasic();
             error = basic ? basic->AcquireSuite(name.c_str(), version, &entry->second.suite) : kSPBadParameterError;
             if (error == kSPNoError) {
                 entry->second.count = 1;

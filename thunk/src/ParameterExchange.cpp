@@ -71,14 +71,13 @@ void put(const WriteDescriptorProcs& w, PIWriteDescriptor token, const Parameter
     switch (p.type) {
     case ParameterTypeText:
         if (p.text.size() > 254 && handles) {
-            PIHandle handle = handles->newProc(static_cast<int32_t>(p.text.size() + 1));
+            // The handle's bytes are the text: a terminator would become part of the host's text.
+            PIHandle handle = handles->newProc(static_cast<int32_t>(p.text.size()));
             if (!handle)
                 return;
             auto* bytes = static_cast<char*>(handles->lockProc(handle, 0));
-            if (bytes) {
+            if (bytes)
                 std::memcpy(bytes, p.text.data(), p.text.size());
-                bytes[p.text.size()] = '\0';
-            }
             handles->unlockProc(handle);
             w.putTextProc(token, p.key, handle);
             handles->disposeProc(handle);

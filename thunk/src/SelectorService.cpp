@@ -53,15 +53,18 @@ void keepReturn()
     HostContext& context = hostContext();
     if (broker().data_size() == 392) {
         rpc_log("return from selector with filterRecordChanges\n");
-        const auto record = requestRecord<392>();
-        context.returnData = record.get<int64_t>(8);
-        context.returnResult = record.get<int16_t>(16);
+        FilterReturnMsg record;
+        broker().load(record);
+        context.returnData = record.data;
+        context.returnResult = record.result;
+        context.filterChanges = record;
     } else {
         rpc_log("return from about selector\n");
         ReturnMsg record;
         broker().load(record);
         context.returnData = record.data;
         context.returnResult = record.result;
+        context.filterChanges.reset();
     }
     postReturn();
 }
@@ -99,6 +102,14 @@ HostContext& hostContext()
 {
     static HostContext context;
     return context;
+}
+
+SPBasicSuite* hostBasic()
+{
+    const HostContext& context = hostContext();
+    if (context.message)
+        return context.message->d.basic;
+    return context.filterRecord ? context.filterRecord->sSPBasic : nullptr;
 }
 
 void processSelector()

@@ -1,5 +1,7 @@
 #include "SelectorSupport.h"
 
+#include "thunk/SelectorService.h"
+
 #include "rpc/ChannelLog.h"
 #include "rpc/Messages.h"
 #include "rpc/ProtocolError.h"
@@ -84,9 +86,67 @@ const PSActionControlProcs& controlSuite()
         acquiredSuite(kPSActionControlSuiteName, kPSActionControlSuiteVersion2));
 }
 
+namespace {
+
+// The Handle suite over a filter record's handle procs: what the child's filter record uses.
+const HandleProcs* recordHandles()
+{
+    const FilterRecord* record = hostContext().filterRecord;
+    return record ? record->handleProcs : nullptr;
+}
+
+PIHandle recordNew(int32_t size)
+{
+    return recordHandles()->newProc(size);
+}
+
+void recordDispose(PIHandle handle)
+{
+    recordHandles()->disposeProc(handle);
+}
+
+void recordDisposeRegular(PIHandle handle)
+{
+    recordHandles()->disposeRegularHandleProc(handle);
+}
+
+void recordSetLock(PIHandle handle, PIBoolean lock, void** address, PIBoolean* oldLock)
+{
+    if (oldLock)
+        *oldLock = 0;
+    if (lock) {
+        void* bytes = recordHandles()->lockProc(handle, 0);
+        if (address)
+            *address = bytes;
+    } else {
+        recordHandles()->unlockProc(handle);
+    }
+}
+
+int32_t recordGetSize(PIHandle handle)
+{
+    return recordHandles()->getSizeProc(handle);
+}
+
+OSErr recordSetSize(PIHandle handle, int32_t size)
+{
+    return recordHandles()->setSizeProc(handle, size);
+}
+
+// The child never reaches RecoverSpace: it has no request.
+const PSHandleSuite2 recordHandleSuite = {recordNew,     recordDispose, recordDisposeRegular, recordSetLock,
+                                          recordGetSize, recordSetSize, nullptr};
+
+} // namespace
+
 const PSHandleSuite2* handleSuite()
 {
-    return static_cast<const PSHandleSuite2*>(cachedSuite(kPSHandleSuiteName, kPSHandleSuiteVersion2));
+    if (const void* suite = cachedSuite(kPSHandleSuiteName, kPSHandleSuiteVersion2))
+        return static_cast<const PSHandleSuite2*>(suite);
+    const HandleProcs* procs = recordHandles();
+    const bool complete = procs && procs->newProc && procs->disposeProc && procs->disposeRegularHandleProc &&
+                          procs->lockProc && procs->unlockProc && procs->getSizeProc && procs->setSizeProc;
+    return complete ? &recordHandleSuite : nullptr;
 }
 
 std::string fourChars(int32_t code)

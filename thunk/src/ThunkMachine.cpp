@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <type_traits>
 
 namespace Vemra::Thunk {
 
@@ -47,11 +49,23 @@ RPC::RpcMasterBroker& broker()
 struct Ev_Return : sc::event<Ev_Return> {};
 struct Ev_Auto_Reload : sc::event<Ev_Auto_Reload> {};
 struct Ev_Auto_Unload : sc::event<Ev_Auto_Unload> {};
+struct Ev_About : sc::event<Ev_About> {};
+struct Ev_Parameters : sc::event<Ev_Parameters> {};
+struct Ev_Prepare : sc::event<Ev_Prepare> {};
+struct Ev_Start : sc::event<Ev_Start> {};
+struct Ev_Continue : sc::event<Ev_Continue> {};
+struct Ev_Finish : sc::event<Ev_Finish> {};
 
 struct State_Active;
 struct State_Idle;
 struct State_Entrypoint;
 struct State_Auto_Loaded;
+struct State_About;
+struct State_Parameters;
+struct State_Prepare;
+struct State_Start;
+struct State_Continue;
+struct State_Finish;
 
 struct ThunkMachine : sc::state_machine<ThunkMachine, State_Active> {
     ~ThunkMachine() override = default;
@@ -120,7 +134,11 @@ struct Traced {
 
 struct State_Idle : sc::simple_state<State_Idle, State_Active>, Traced<State_Idle> {
     static constexpr const char* name = "State_Idle";
-    using reactions = sc::transition<Ev_Auto_Reload, State_Auto_Loaded>;
+    using reactions =
+        boost::mpl::list<sc::transition<Ev_Auto_Reload, State_Auto_Loaded>, sc::transition<Ev_About, State_About>,
+                         sc::transition<Ev_Parameters, State_Parameters>, sc::transition<Ev_Prepare, State_Prepare>,
+                         sc::transition<Ev_Start, State_Start>, sc::transition<Ev_Continue, State_Continue>,
+                         sc::transition<Ev_Finish, State_Finish>>;
 };
 
 struct State_Entrypoint : sc::simple_state<State_Entrypoint, State_Active, State_Auto_Loaded>,
@@ -131,6 +149,32 @@ struct State_Entrypoint : sc::simple_state<State_Entrypoint, State_Active, State
 struct State_Auto_Loaded : sc::simple_state<State_Auto_Loaded, State_Entrypoint>, Traced<State_Auto_Loaded> {
     static constexpr const char* name = "State_Auto_Loaded";
     using reactions = sc::termination<Ev_Auto_Unload>;
+};
+
+// The filter selectors: Parameters, Prepare, Start and Continue return to Idle; About and
+// Finish end the connection.
+template <class State, bool Ends>
+struct FilterSelectorState : sc::simple_state<State, State_Entrypoint>, Traced<State> {
+    using reactions = std::conditional_t<Ends, sc::termination<Ev_Return>, sc::transition<Ev_Return, State_Idle>>;
+};
+
+struct State_About : FilterSelectorState<State_About, true> {
+    static constexpr const char* name = "State_About";
+};
+struct State_Parameters : FilterSelectorState<State_Parameters, false> {
+    static constexpr const char* name = "State_Parameters";
+};
+struct State_Prepare : FilterSelectorState<State_Prepare, false> {
+    static constexpr const char* name = "State_Prepare";
+};
+struct State_Start : FilterSelectorState<State_Start, false> {
+    static constexpr const char* name = "State_Start";
+};
+struct State_Continue : FilterSelectorState<State_Continue, false> {
+    static constexpr const char* name = "State_Continue";
+};
+struct State_Finish : FilterSelectorState<State_Finish, true> {
+    static constexpr const char* name = "State_Finish";
 };
 
 namespace {
@@ -198,6 +242,23 @@ void postAutoReload()
 void postAutoUnload()
 {
     post<Ev_Auto_Unload>();
+}
+
+void postFilterSelector(int16_t selector)
+{
+    if (machine() && (machine()->terminated() || !isChildRunning())) {
+        rpc_log_always("filter selector: the program has ended (%s); it is started again\n", childEnd().c_str());
+        killThunkMachine();
+    }
+    switch (selector) {
+    case 0: post<Ev_About>(); return;
+    case 1: post<Ev_Parameters>(); return;
+    case 2: post<Ev_Prepare>(); return;
+    case 3: post<Ev_Start>(); return;
+    case 4: post<Ev_Continue>(); return;
+    case 5: post<Ev_Finish>(); return;
+    default: throw std::out_of_range("postFilterSelector: no filter selector " + std::to_string(selector));
+    }
 }
 
 void postReturn()

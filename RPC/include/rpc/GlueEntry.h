@@ -52,8 +52,25 @@ void glueProcessAutomation();
 
 std::chrono::milliseconds helloWaitLimit();
 
-// The two filter entries. This program installs no filter: both are placeholders that
-// log their place and abort, and the plug-in of this system never sends a filter
-// selector.
+// One filter selector from 1 to 5 (the 600-byte selector record is in the pad): the local
+// filter record is rebuilt, the Continue selector's rectangles loaded, the active filter entry
+// called, the output rectangle saved after Start and Continue, the parameters a filter
+// recorded during Start sent to the host, and the record's changes returned in S2M_Return.
+// A Continue whose rectangles cannot be loaded does not reach the filter: it returns paramErr.
+void glueProcessSelector(int16_t selector);
+// The About selector (the 40-byte record is in the pad): the about record goes to the active
+// filter entry, and its data word and result return in the 24-byte S2M_Return.
+void glueProcessAbout();
+
+// The two filter entries the hello can select (index 0 and 1). This program has no filter of
+// its own yet (a filter run would open the product window, which does not exist): both
+// answer every selector with kPIUserCanceledErr after the banner line
+// "Filter selector %d: ..." and the "RPC Error" alert, and leave the data word alone.
 void GlueEntryPoint(int16_t selector, FilterRecord* record, intptr_t* data, int16_t* result);
 void GlueEntryPoint2(int16_t selector, FilterRecord* record, intptr_t* data, int16_t* result);
+// What both placeholders do after their "Error at this point" line.
+void refuseFilterSelector(int16_t selector, int16_t* result);
+
+// Replaces filter entry `index` (0 or 1) before the hello selects one; null restores the
+// placeholder. For programs that bring their own filter (tests, a future product filter).
+void set_filter_entry(int index, PIFilterEntryProc entry);

@@ -2,6 +2,7 @@
 // the fatal ends of the loop and the start without arguments.
 
 #include "rpc/ChannelLog.h"
+#include "rpc/FilterMessages.h"
 #include "rpctest/TestMaster.h"
 
 #include <gtest/gtest.h>
@@ -136,8 +137,8 @@ TEST(ProgramEntryHello, AutomationCallWithoutAnEntryEndsWithFifteen)
     EXPECT_TRUE(contains(TestMaster::readFile(master.outputPath()), "No automation entry in this program"));
 }
 
-// This program installs no filter: a filter selector reaches the placeholder entry the
-// hello chose, which stops the process.
+// This program has no filter of its own yet: a filter selector reaches the placeholder entry
+// the hello chose, which answers with an error; the program goes on (About and Finish end it).
 struct SelectorCase {
     uint32_t code;
     int32_t entryPoint;
@@ -151,21 +152,45 @@ void PrintTo(const SelectorCase& c, std::ostream* out)
 
 class FilterSelector : public testing::TestWithParam<SelectorCase> {};
 
-TEST_P(FilterSelector, StopsTheProgramAtThePlaceholderEntry)
+TEST_P(FilterSelector, IsAnsweredWithAnErrorFromThePlaceholderEntry)
 {
     TestMaster master;
     master.start(App, Environment);
     master.hello(GetParam().entryPoint);
-    sendExpectingTheEnd(master, GetParam().code);
-    EXPECT_EQ(master.waitForExit(), 128 + SIGABRT);
+    int16_t result = 0;
+    int64_t data = 0;
+    if (GetParam().code == M2S_About) {
+        AboutMsg about;
+        about.data = 7;
+        ASSERT_EQ(master.call(M2S_About, about, {}, {S2M_Return}), uint32_t{S2M_Return});
+        ReturnMsg reply;
+        master.broker().load(reply);
+        result = reply.result;
+        data = reply.data;
+    } else {
+        FilterSelectorMsg selector;
+        selector.data = 7;
+        ASSERT_EQ(master.call(GetParam().code, selector, {}, {S2M_Return}), uint32_t{S2M_Return});
+        FilterReturnMsg reply;
+        master.broker().load(reply);
+        result = reply.result;
+        data = reply.data;
+    }
+    EXPECT_EQ(result, -128);
+    EXPECT_EQ(data, 7) << "the data word comes back as it went";
+    master.stop();
+    EXPECT_EQ(master.waitForExit(), 0);
     const std::string log = TestMaster::readFile(master.channelLogPath());
     EXPECT_TRUE(contains(log, std::string("Error at this point: ") + GetParam().place)) << log;
+    EXPECT_TRUE(contains(TestMaster::readFile(master.outputPath()), "this program has no filter window yet"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Selectors, FilterSelector,
                          testing::Values(SelectorCase{M2S_About, 0, "RPC/GlueEntryPoint,"},
+                                         SelectorCase{M2S_Parameters, 0, "RPC/GlueEntryPoint,"},
                                          SelectorCase{M2S_Start, 0, "RPC/GlueEntryPoint,"},
-                                         SelectorCase{M2S_Finish, 1, "RPC/GlueEntryPoint2,"}));
+                                         SelectorCase{M2S_Continue, 1, "RPC/GlueEntryPoint2"},
+                                         SelectorCase{M2S_Finish, 1, "RPC/GlueEntryPoint2"}));
 
 class WithoutArguments : public testing::TestWithParam<std::vector<std::string>> {};
 

@@ -26,8 +26,12 @@
 // Host's calling thread only; the nested loop of SuspendHistory runs on it too.
 
 #include "pluginapi/PIAutomation.h"
+#include "pluginapi/PIFilter.h"
+
+#include "rpc/FilterMessages.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace Vemra::Thunk {
 
@@ -35,15 +39,22 @@ namespace Vemra::Thunk {
 inline constexpr uint64_t MaxChildStringLength = 16u << 20;
 
 struct HostContext {
-    PSActionsPlugInMessage* message = nullptr; // the call in progress
+    PSActionsPlugInMessage* message = nullptr; // the automation call in progress
+    FilterRecord* filterRecord = nullptr;      // the filter selector in progress
     int32_t automationResult = 0;
     bool automationFlag = false;
-    // What the child's last S2M_Return carried.
+    // What the child's last S2M_Return carried; the record's changes only after filter
+    // selectors 1..5.
     int64_t returnData = 0;
     int16_t returnResult = 0;
+    std::optional<RPC::FilterReturnMsg> filterChanges;
 };
 
 HostContext& hostContext();
+
+// The host's SPBasic of the call in progress (automation message or filter record); null
+// when it offers none.
+SPBasicSuite* hostBasic();
 
 // One host call, "Reload" and "Unload" included.
 void selectorCall(const char* caller, const char* selector);

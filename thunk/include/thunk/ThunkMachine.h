@@ -9,13 +9,17 @@
 // afresh. An event no state consumes throws std::runtime_error
 // "Master: Unconsumed event" and leaves the machine as it was.
 //
-// The states and events serve automation calls only: the filter selectors' states are
-// not part of this plug-in, which never receives a filter selector.
+// Automation calls keep the machine in State_Auto_Loaded from "Reload" to "Unload". The
+// filter selectors (filter entry, thunk/FilterEntry.h) lead from State_Idle into the state
+// of their selector and back to State_Idle on Ev_Return; About and Finish end the machine
+// instead. The two roads do not mix: a filter selector during an automation connection,
+// or "Reload" during a filter run, is "Master: Unconsumed event".
 //
 // Host's calling thread only.
 
 #include "rpc/RpcMasterBroker.h"
 
+#include <cstdint>
 #include <exception>
 #include <string>
 
@@ -43,6 +47,8 @@ void thunkMachine();
 void killThunkMachine();
 void postAutoReload();
 void postAutoUnload();
+// The event of filter selector 0..5 (std::out_of_range for another).
+void postFilterSelector(int16_t selector);
 // Deletes the machine when the event terminated it.
 void postReturn();
 

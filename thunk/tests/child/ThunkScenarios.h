@@ -28,6 +28,26 @@ inline constexpr const char* RawReturn = "raw-return";
 
 inline constexpr int32_t UnknownScenario = 999;
 
+// The child's filter (run by the host as a filter through the plug-in): it reads the event's
+// parameters in Parameters and Start, checks every filter-record service in Start, inverts
+// the document tile by tile and records the parameters it read with these additions.
+// A failing check ends the selector with its step number as the result.
+inline constexpr uint32_t KeyQuoted = PI_CODE('t', 's', 'Q', 'u');
+inline constexpr uint32_t KeyOddCode = 0x01020304; // written as "0x01020304" in parameter text
+inline constexpr uint32_t Key254 = PI_CODE('t', 's', '5', '4');
+inline constexpr uint32_t Key255 = PI_CODE('t', 's', '5', '5');
+inline constexpr uint32_t KeyPlanes = PI_CODE('t', 's', 'P', 'l');
+inline constexpr uint32_t KeyTitle = PI_CODE('t', 's', 'T', 'i');
+inline constexpr uint32_t EnumType = PI_CODE('E', 'n', 'T', 'p');
+inline constexpr uint32_t EnumValue = PI_CODE('E', 'n', 'V', 'l');
+inline constexpr uint32_t ResourceType = PI_CODE('t', 's', 'R', 's');
+inline constexpr const char* QuotedValue = "a {b}; \"c\" \\ d\n\te";
+inline constexpr int FilterTile = 8;
+// With this key the filter's Start sends one malformed rectangle request instead (the value
+// names which) and returns 0 once the plug-in's next message arrives.
+inline constexpr uint32_t KeyRawRect = PI_CODE('t', 's', 'R', 'w');
+enum RawRect : int32_t { InsideOut = 1, UnknownNumber = 2, SaveInput = 3, Empty = 4 };
+
 inline constexpr uint32_t KeyInteger = PI_CODE('t', 's', 'I', 'n');
 inline constexpr uint32_t KeyFloat = PI_CODE('t', 's', 'F', 'l');
 inline constexpr uint32_t KeyUnitFloat = PI_CODE('t', 's', 'U', 'F');

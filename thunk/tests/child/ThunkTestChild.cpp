@@ -12,6 +12,7 @@
 #include "hostlink/GlueMain.h"
 #include "rpc/GlueAPI.h"
 #include "rpc/GlueEntry.h"
+#include "rpc/FilterMessages.h"
 #include "rpc/GlueParameters.h"
 #include "rpc/Messages.h"
 #include "rpc/WireRecord.h"
@@ -20,6 +21,7 @@
 #include "pluginapi/GrandisorTerms.h"
 #include "pluginapi/PIActions.h"
 #include "pluginapi/PIErrors.h"
+#include "pluginapi/PIFilter.h"
 #include "pluginapi/PIHandleSuite.h"
 #include "pluginapi/PIHostTerms.h"
 #include "pluginapi/PIUIHooks.h"
@@ -28,6 +30,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -371,6 +374,237 @@ SPErr filterRequestsWithoutRecord()
     return 0;
 }
 
+// ---- the filter ----
+
+std::string handleText(const FilterRecord& r, PIHandle handle)
+{
+    const int32_t size = r.handleProcs->getSizeProc(handle);
+    const auto* bytes = static_cast<const char*>(r.handleProcs->lockProc(handle, 0));
+    std::string text = bytes && size > 0 ? std::string(bytes, size_t(size)) : std::string();
+    r.handleProcs->unlockProc(handle);
+    return text;
+}
+
+PIHandle newHandle(const FilterRecord& r, const std::string& text)
+{
+    PIHandle handle = r.handleProcs->newProc(static_cast<int32_t>(text.size()));
+    if (!handle)
+        return nullptr;
+    auto* bytes = static_cast<char*>(r.handleProcs->lockProc(handle, 0));
+    if (bytes)
+        std::memcpy(bytes, text.data(), text.size());
+    r.handleProcs->unlockProc(handle);
+    return handle;
+}
+
+struct ReadValues {
+    int count = 0;
+    std::string plain, quoted, text254, text255;
+    int32_t integer = 0, odd = 0;
+    double real = 0;
+    PIBoolean boolean = 0;
+    DescriptorEnumID enumerated = 0;
+    int32_t rawRect = 0;
+};
+
+constexpr uint32_t TypeText = PI_CODE('T', 'E', 'X', 'T'), TypeLong = PI_CODE('l', 'o', 'n', 'g'),
+                   TypeDouble = PI_CODE('d', 'o', 'u', 'b'), TypeBool = PI_CODE('b', 'o', 'o', 'l'),
+                   TypeEnum = PI_CODE('e', 'n', 'u', 'm');
+
+bool readParameters(const FilterRecord& r, ReadValues& v)
+{
+    const PIDescriptorParameters* p = r.descriptorParameters;
+    if (!p || !p->descriptor)
+        return false;
+    const ReadDescriptorProcs& in = *p->readDescriptorProcs;
+    PIReadDescriptor token = in.openReadDescriptorProc(p->descriptor, nullptr);
+    DescriptorKeyID key = 0;
+    DescriptorTypeID type = 0;
+    int32_t flags = 0;
+    v = {};
+    while (in.getKeyProc(token, &key, &type, &flags)) {
+        ++v.count;
+        if (type == TypeText) {
+            PIHandle handle = nullptr;
+            in.getTextProc(token, &handle);
+            const std::string text = handleText(r, handle);
+            (key == KeyString ? v.plain : key == KeyQuoted ? v.quoted : key == Key254 ? v.text254 : v.text255) = text;
+        } else if (type == TypeLong) {
+            in.getIntegerProc(token, key == KeyOddCode ? &v.odd : key == KeyRawRect ? &v.rawRect : &v.integer);
+        } else if (type == TypeDouble) {
+            in.getFloatProc(token, &v.real);
+        } else if (type == TypeBool) {
+            in.getBooleanProc(token, &v.boolean);
+        } else if (type == TypeEnum) {
+            in.getEnumeratedProc(token, &v.enumerated);
+        }
+    }
+    in.closeReadDescriptorProc(token);
+    return true;
+}
+
+constexpr int ParameterCount = 9;
+
+int16_t checkServices(const FilterRecord& r)
+{
+    STEP(10, r.abortProc() == 0);
+    r.progressProc(1, 2);
+    ColorServicesInfo info{};
+    info.infoSize = sizeof info;
+    info.selector = plugIncolorServicesConvertColor;
+    info.colorComponents[1] = 20;
+    STEP(11, r.colorServices(&info) == kPINoErr && info.colorComponents[1] == 20);
+    static const uint8_t prompt[] = {4, 'P', 'i', 'c', 'k'};
+    info.selector = plugIncolorServicesChooseColor;
+    info.selectorParameter.pickerPrompt = prompt;
+    STEP(12, r.colorServices(&info) == kPIUserCanceledErr);
+    info.selector = 7;
+    STEP(13, r.colorServices(&info) == kPIParamErr);
+
+    const ResourceProcs& resources = *r.resourceProcs;
+    STEP(14, resources.countProc(ResourceType) == 0);
+    PIHandle resource = newHandle(r, "rsrc");
+    STEP(15, resource && resources.addProc(ResourceType, resource) == kPINoErr);
+    r.handleProcs->disposeProc(resource);
+    STEP(16, resources.countProc(ResourceType) == 1);
+    PIHandle copy = resources.getProc(ResourceType, 1);
+    STEP(17, copy && handleText(r, copy) == "rsrc");
+    resources.deleteProc(ResourceType, 1);
+    STEP(18, resources.countProc(ResourceType) == 0);
+    STEP(19, resources.addProc(ResourceType, reinterpret_cast<PIHandle>(ForeignValue)) == kPIParamErr);
+
+    intptr_t simple = 0;
+    STEP(20, r.propertyProcs->getPropertyProc(PI_CODE('8', 'B', 'I', 'M'), PI_CODE('n', 'u', 'c', 'h'), 0, &simple,
+                                              nullptr) == kPINoErr &&
+                 simple == r.planes);
+    simple = 0;
+    STEP(21, r.getPropertyObsolete(PI_CODE('8', 'B', 'I', 'M'), PI_CODE('n', 'u', 'c', 'h'), 0, &simple, nullptr) ==
+                     kPINoErr &&
+                 simple == r.planes);
+    STEP(22, r.propertyProcs->setPropertyProc(PI_CODE('8', 'B', 'I', 'M'), PI_CODE('n', 'u', 'c', 'h'), 0, 1,
+                                              nullptr) == kHostErrNotSupported);
+    return 0;
+}
+
+std::string documentTitle(const FilterRecord& r)
+{
+    PIHandle title = nullptr;
+    if (r.propertyProcs->getPropertyProc(PI_CODE('8', 'B', 'I', 'M'), PI_CODE('t', 'i', 't', 'l'), 0, nullptr, &title) !=
+            kPINoErr ||
+        !title)
+        return {};
+    std::string text = handleText(r, title);
+    r.handleProcs->disposeProc(title);
+    return text;
+}
+
+int16_t invertTiles(FilterRecord& r)
+{
+    const int16_t planes = r.planes;
+    r.inLoPlane = r.outLoPlane = 0;
+    r.inHiPlane = r.outHiPlane = int16_t(planes - 1);
+    for (int16_t top = 0; top < r.imageSize.v; top += FilterTile)
+        for (int16_t left = 0; left < r.imageSize.h; left += FilterTile) {
+            const int16_t bottom = std::min<int16_t>(int16_t(top + FilterTile), r.imageSize.v);
+            const int16_t right = std::min<int16_t>(int16_t(left + FilterTile), r.imageSize.h);
+            r.inRect = r.outRect = {top, left, bottom, right};
+            STEP(30, r.advanceState() == kPINoErr && r.inData && r.outData);
+            for (int y = 0; y < bottom - top; ++y) {
+                const auto* in = static_cast<const uint8_t*>(r.inData) + y * r.inRowBytes;
+                auto* out = static_cast<uint8_t*>(r.outData) + y * r.outRowBytes;
+                for (int i = 0; i < (right - left) * planes; ++i)
+                    out[i] = uint8_t(255 - in[i]);
+            }
+        }
+    r.inRect = r.outRect = {};
+    return 0;
+}
+
+int16_t recordParameters(FilterRecord& r, const ReadValues& v)
+{
+    PIDescriptorParameters* p = r.descriptorParameters;
+    const WriteDescriptorProcs& out = *p->writeDescriptorProcs;
+    PIWriteDescriptor token = out.openWriteDescriptorProc();
+    PIHandle quoted = newHandle(r, v.quoted);
+    PIHandle text254 = newHandle(r, v.text254);
+    STEP(40, token && quoted && text254);
+    out.putTextProc(token, KeyQuoted, quoted);
+    out.putTextProc(token, Key254, text254);
+    r.handleProcs->disposeProc(quoted);
+    r.handleProcs->disposeProc(text254);
+    uint8_t pascal[256] = {static_cast<uint8_t>(v.text255.size())};
+    std::memcpy(pascal + 1, v.text255.data(), std::min<size_t>(v.text255.size(), 255));
+    out.putStringProc(token, Key255, pascal);
+    const std::string titleText = documentTitle(r);
+    std::memset(pascal, 0, sizeof pascal);
+    pascal[0] = static_cast<uint8_t>(v.plain.size());
+    std::memcpy(pascal + 1, v.plain.data(), v.plain.size());
+    out.putStringProc(token, KeyString, pascal);
+    out.putIntegerProc(token, KeyInteger, v.integer);
+    out.putIntegerProc(token, KeyOddCode, v.odd + 1);
+    const double doubled = v.real * 2;
+    out.putFloatProc(token, KeyFloat, &doubled);
+    out.putBooleanProc(token, KeyBoolean, v.boolean);
+    out.putEnumeratedProc(token, KeyEnumerated, EnumType, v.enumerated);
+    out.putIntegerProc(token, KeyPlanes, r.planes);
+    PIHandle title = newHandle(r, titleText);
+    out.putTextProc(token, KeyTitle, title);
+    r.handleProcs->disposeProc(title);
+    STEP(41, out.closeWriteDescriptorProc(token, &p->descriptor) == kPINoErr);
+    return 0;
+}
+
+int16_t rawRectRequest(int32_t which)
+{
+    using namespace Vemra::RPC;
+    RectDataRequest request;
+    request.left = 0;
+    request.top = 0;
+    request.right = 4;
+    request.bottom = 4;
+    switch (which) {
+    case InsideOut:
+        request.top = 5;
+        break;
+    case UnknownNumber: request.rectNumber = 5; break;
+    case Empty: request.right = 0; break;
+    default: break;
+    }
+    Vemra::Glue::slaveBroker().send_message(which == SaveInput ? S2M_SetRectData : S2M_GetRectData, request);
+    return 0;
+}
+
+int16_t filterSelector(int16_t selector, FilterRecord* r, intptr_t* data)
+{
+    ReadValues values;
+    switch (selector) {
+    case filterSelectorParameters:
+        STEP(1, readParameters(*r, values) && (values.count == ParameterCount || values.rawRect));
+        *data = 1234;
+        return 0;
+    case filterSelectorPrepare: return *data == 1234 ? 0 : 2;
+    case filterSelectorStart: {
+        STEP(3, *data == 1234);
+        STEP(4, readParameters(*r, values));
+        if (values.rawRect)
+            return rawRectRequest(values.rawRect);
+        STEP(5, values.count == ParameterCount);
+        if (const int16_t failed = checkServices(*r))
+            return failed;
+        if (const int16_t failed = invertTiles(*r))
+            return failed;
+        return recordParameters(*r, values);
+    }
+    case filterSelectorFinish: return 0;
+    default: return 90;
+    }
+}
+
+void filterEntry(int16_t selector, FilterRecord* record, intptr_t* data, int16_t* result)
+{
+    *result = filterSelector(selector, record, data);
+}
+
 SPErr entry(const char* caller, const char* selector, void* message)
 {
     auto& m = *static_cast<PSActionsPlugInMessage*>(message);
@@ -417,5 +651,6 @@ SPErr entry(const char* caller, const char* selector, void* message)
 int main(int argc, char** argv)
 {
     set_automation_entry(entry);
+    set_filter_entry(0, filterEntry);
     return GlueMain(argc, argv);
 }
