@@ -16,6 +16,7 @@
 #include "cmm/Curve.h"
 #include "cmm/LUT.h"
 #include "cmm/Profile.h"
+#include "cmm/XForm.h"
 
 #include <cstdint>
 
