@@ -15,6 +15,7 @@
 #include <QThread>
 
 #include <cstdlib>
+#include <exception>
 
 namespace Vemra::DataStorage {
 
@@ -150,32 +151,37 @@ void cManagerCMM_Profile::Fill()
 
 void cManagerCMM_Profile::FillLocked(std::vector<Change>& changes)
 {
-    {
-        CMM::sCIExyY d65;
-        CMM::WhitePointFromTemp(d65, 6504);
-        SetProfile(QStringLiteral("*XYZ"), CMM::BuildXYZIdentityProfile(), changes);
-        SetProfile(QStringLiteral("*sRGB"), CMM::BuildSRGBProfile(), changes);
-        SetProfile(QStringLiteral("*CMYK"), CMM::BuildCMYKProfile(), changes);
-        SetProfile(QStringLiteral("*Lab"), CMM::BuildLabIdentityProfile(nullptr), changes);
-        SetProfile(QStringLiteral("*LabD65"), CMM::BuildLabIdentityProfile(&d65), changes);
-        SetProfile(QStringLiteral("*Gray_1.8"), GammaGrayProfile(1.8f, QStringLiteral("Gray Gamma 1.8")), changes);
-        SetProfile(QStringLiteral("*Gray_2.2"), GammaGrayProfile(2.2f, QStringLiteral("Gray Gamma 2.2")), changes);
+    CMM::sCIExyY d65;
+    CMM::WhitePointFromTemp(d65, 6504);
+    SetProfile(QStringLiteral("*XYZ"), CMM::BuildXYZIdentityProfile(), changes);
+    SetProfile(QStringLiteral("*sRGB"), CMM::BuildSRGBProfile(), changes);
+    SetProfile(QStringLiteral("*CMYK"), CMM::BuildCMYKProfile(), changes);
+    SetProfile(QStringLiteral("*Lab"), CMM::BuildLabIdentityProfile(nullptr), changes);
+    SetProfile(QStringLiteral("*LabD65"), CMM::BuildLabIdentityProfile(&d65), changes);
+    SetProfile(QStringLiteral("*Gray_1.8"), GammaGrayProfile(1.8f, QStringLiteral("Gray Gamma 1.8")), changes);
+    SetProfile(QStringLiteral("*Gray_2.2"), GammaGrayProfile(2.2f, QStringLiteral("Gray Gamma 2.2")), changes);
 
-        for (const QString& path : Locations::files(Locations::UserPresets, L"/Profiles/*.icc", Locations::KeepAll))
-            ImportProfile(path, QLatin1Char('+'), changes);
-
-        const QString listPath = Locations::find(Locations::UserPresets, QStringLiteral("Profiles/external.db"));
-        if (!listPath.isEmpty()) {
-            SettingsXML list(listPath);
-            const SettingsGroupRO group(&list, QStringLiteral("profiles"));
-            for (const QString& key : group.childKeys()) {
-                const QString path = group.value(key).toString();
-                if (!path.isEmpty() && QFileInfo(path).isFile())
-                    ImportProfile(path, QLatin1Char(':'), changes);
-            }
-        }
-        LoadSettings();
+    std::vector<QString> presets;
+    try {
+        presets = Locations::files(Locations::UserPresets, L"/Profiles/*.icc", Locations::KeepAll);
+    } catch (const std::exception& e) {
+        // A folder name the file system cannot spell in UTF-8 hides the folder, not the program.
+        qCCritical(CMM::cmmLogCategory, "Profiles of the presets folder not listed: %s", e.what());
     }
+    for (const QString& path : presets)
+        ImportProfile(path, QLatin1Char('+'), changes);
+
+    const QString listPath = Locations::find(Locations::UserPresets, QStringLiteral("Profiles/external.db"));
+    if (!listPath.isEmpty()) {
+        SettingsXML list(listPath);
+        const SettingsGroupRO group(&list, QStringLiteral("profiles"));
+        for (const QString& key : group.childKeys()) {
+            const QString path = group.value(key).toString();
+            if (!path.isEmpty() && QFileInfo(path).isFile())
+                ImportProfile(path, QLatin1Char(':'), changes);
+        }
+    }
+    LoadSettings();
 }
 
 cProfile::ptr_t cManagerCMM_Profile::GetProfile(const QString& name) const

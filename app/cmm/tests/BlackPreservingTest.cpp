@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 using namespace Vemra::CMM;
 using ProfileTestSupport::Load;
@@ -277,10 +278,10 @@ TEST(BlackPreserving, AgreesWithLittleCMS)
     const QByteArray& press = LcmsReference::CMYKBytes();
     const QByteArray& gain = DotGainBytes();
     const Case cases[] = {
-        {"K only, perceptual, same press", &press, &press, 0, kPreserveBlack, INTENT_PRESERVE_K_ONLY_PERCEPTUAL, 1.0, 4.0, 700},
-        {"K only, relative, to dot gain", &press, &gain, 1, kPreserveBlack, INTENT_PRESERVE_K_ONLY_RELATIVE_COLORIMETRIC, 1.0, 4.0, 700},
-        {"K plane, perceptual, to dot gain", &press, &gain, 0, kPreserveBlackPlane, INTENT_PRESERVE_K_PLANE_PERCEPTUAL, 1.5, 8.0, 700},
-        {"K plane, relative, from dot gain", &gain, &press, 1, kPreserveBlackPlane, INTENT_PRESERVE_K_PLANE_RELATIVE_COLORIMETRIC, 1.5, 8.0, 700},
+        {"K only, perceptual, same press", &press, &press, 0, kPreserveBlack, INTENT_PRESERVE_K_ONLY_PERCEPTUAL, 1.0, 2.0, 16},
+        {"K only, relative, to dot gain", &press, &gain, 1, kPreserveBlack, INTENT_PRESERVE_K_ONLY_RELATIVE_COLORIMETRIC, 1.0, 2.0, 16},
+        {"K plane, perceptual, to dot gain", &press, &gain, 0, kPreserveBlackPlane, INTENT_PRESERVE_K_PLANE_PERCEPTUAL, 1.5, 10.0, 16},
+        {"K plane, relative, from dot gain", &gain, &press, 1, kPreserveBlackPlane, INTENT_PRESERVE_K_PLANE_RELATIVE_COLORIMETRIC, 1.5, 10.0, 16},
     };
     for (const Case& c : cases) {
         const Agreement a = Compare(*c.input, *c.output, c.intent, c.flags, c.lcmsIntent);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 using namespace Vemra::CMM;
 using ProfileTestSupport::Load;
@@ -110,7 +111,8 @@ TEST(GamutCheck, AgreesWithLittleCMS)
                     disagreements += (ours[0] >= 1) != theirAlarm;
                     ++total;
                 }
-        RecordProperty("intent" + std::to_string(intent) + "_disagreements", disagreements);
+        std::printf("intent %d: %d of %d verdicts differ, %d outside for Little CMS\n", intent, disagreements, total,
+                    outside);
         EXPECT_GT(outside, total / 10) << "the press gamut excludes saturated screen colours";
         EXPECT_LE(disagreements, total * 3 / 100) << "intent " << intent << ": " << disagreements << " of " << total
                                                   << " verdicts differ (" << outside << " outside for Little CMS)";
