@@ -8,7 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
+#include <utility>
 
 namespace Vemra::CMM {
 
@@ -50,7 +50,7 @@ QByteArray ReadRootProperty(xcb_connection_t* connection, xcb_window_t root, con
 
 class X11DisplayProfileProvider final : public IDisplayProfileProvider {
 public:
-    explicit X11DisplayProfileProvider(int screenCount) : screenCount(screenCount) {}
+    explicit X11DisplayProfileProvider(std::function<int()> screenCount) : screenCount(std::move(screenCount)) {}
 
     std::vector<sDisplayProfile> DisplayProfiles() override
     {
@@ -71,8 +71,8 @@ public:
         if (screens.rem <= 0)
             return displays;
         const xcb_window_t root = screens.data->root;
-        const int count = std::clamp(screenCount > 0 ? screenCount : xcb_setup_roots_length(setup), 1,
-                                     kMaxDisplays);
+        const int known = screenCount ? screenCount() : 0;
+        const int count = std::clamp(known > 0 ? known : xcb_setup_roots_length(setup), 1, kMaxDisplays);
         for (int n = 0; n < count; ++n) {
             const QByteArray property =
                 n == 0 ? QByteArrayLiteral("_ICC_PROFILE") : QByteArrayLiteral("_ICC_PROFILE_") + QByteArray::number(n);
@@ -83,14 +83,14 @@ public:
     }
 
 private:
-    int screenCount;
+    std::function<int()> screenCount;
 };
 
 } // namespace
 
-std::unique_ptr<IDisplayProfileProvider> CreateX11DisplayProfileProvider(int screenCount)
+std::unique_ptr<IDisplayProfileProvider> CreateX11DisplayProfileProvider(std::function<int()> screenCount)
 {
-    return std::make_unique<X11DisplayProfileProvider>(screenCount);
+    return std::make_unique<X11DisplayProfileProvider>(std::move(screenCount));
 }
 
 } // namespace Vemra::CMM

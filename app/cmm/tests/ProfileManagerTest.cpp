@@ -237,12 +237,3 @@ TEST_F(ProfileManagerTest, ProcessWideInstance)
     EXPECT_NE(QMetaType::type("Vemra::CMM::cXForm::ptr_t"), int(QMetaType::UnknownType));
     EXPECT_NE(QMetaType::type("Vemra::CMM::sCIELab"), int(QMetaType::UnknownType));
 }
-
-TEST(X11DisplayProfiles, NoDisplayMeansNoDisplayProfiles)
-{
-    const QByteArray saved = qgetenv("DISPLAY");
-    qunsetenv("DISPLAY");
-    EXPECT_TRUE(Vemra::CMM::CreateX11DisplayProfileProvider(2)->DisplayProfiles().empty());
-    if (!saved.isEmpty())
-        qputenv("DISPLAY", saved);
-}

@@ -16,6 +16,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -37,9 +38,10 @@ public:
     static constexpr int kMaxDisplays = 16;
 };
 
-// The X11 provider described above. `screenCount` is how many displays to report when the X
-// connection works: the caller passes the number of screens its GUI knows; 0 means one per X
-// screen of the connection.
-std::unique_ptr<IDisplayProfileProvider> CreateX11DisplayProfileProvider(int screenCount = 0);
+// The X11 provider described above. `screenCount`, asked at every reading, tells how many
+// displays to report when the X connection works (the GUI passes the number of screens it
+// knows, e.g. QGuiApplication::screens().size(), since one X screen may span several
+// monitors); without it, or when it answers 0 or less, one display per X screen.
+std::unique_ptr<IDisplayProfileProvider> CreateX11DisplayProfileProvider(std::function<int()> screenCount = {});
 
 } // namespace Vemra::CMM
