@@ -254,13 +254,13 @@ TEST_F(TransformCacheTest, RebuildWhileAnotherThreadConverts)
             conversions.fetch_add(1);
         }
     });
-    for (int change = 0; change < 20; ++change) {
-        displays->Set({ManagerTest::RgbProfileBytes("A", change % 2 ? 1.8 : 2.4)});
+    // Profile changes go on until the worker has converted through several generations.
+    const QByteArray generations[2] = {ManagerTest::RgbProfileBytes("A", 2.4), ManagerTest::RgbProfileBytes("A", 1.8)};
+    for (int change = 0; (change < 20 || conversions.load() < 20) && !failed.load(); ++change) {
+        displays->Set({generations[change % 2]});
         manager->NotifyDisplayChanged();
     }
-    while (conversions.load() < 3 && !failed.load())
-        std::this_thread::yield();
     stop = true;
     worker.join();
-    EXPECT_LE(manager->XFormManager()->EntryCount(), 21u);
+    EXPECT_LE(manager->XFormManager()->EntryCount(), cManagerCMM_XForm::kMaxEntries);
 }

@@ -64,11 +64,12 @@ public:
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, atom->atom, XCB_ATOM_CARDINAL, 8, uint32_t(value.size()),
                             value.constData());
         std::free(atom);
-        xcb_aux_sync(c);
+        Sync(c);
     }
 
 private:
-    static void xcb_aux_sync(xcb_connection_t* c) { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
+    // A round trip: the server has applied every request sent before it.
+    static void Sync(xcb_connection_t* c) { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
 
     QString name;
     QProcess server;
