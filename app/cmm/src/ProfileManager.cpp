@@ -38,17 +38,20 @@ cProfile::ptr_t GammaGrayProfile(float gamma, const QString& description)
     return profile;
 }
 
+// Once per process, so that the values travel through queued connections and QVariant.
 void RegisterMetaTypes()
 {
-    if (!QMetaType::isRegistered(QMetaType::type("Vemra::CMM::sCIELab")))
-        qRegisterMetaType<CMM::sCIELab>("Vemra::CMM::sCIELab");
-    if (!QMetaType::isRegistered(QMetaType::type("Vemra::CMM::cProfile::ptr_t")))
-        qRegisterMetaType<cProfile::ptr_t>("Vemra::CMM::cProfile::ptr_t");
-    if (!QMetaType::isRegistered(QMetaType::type("Vemra::CMM::cXForm::ptr_t")))
-        qRegisterMetaType<CMM::cXForm::ptr_t>("Vemra::CMM::cXForm::ptr_t");
+    static const bool registered = [] {
+        if (!QMetaType::isRegistered(QMetaType::type("Vemra::CMM::sCIELab")))
+            qRegisterMetaType<CMM::sCIELab>("Vemra::CMM::sCIELab");
+        if (!QMetaType::isRegistered(QMetaType::type("Vemra::CMM::cProfile::ptr_t")))
+            qRegisterMetaType<cProfile::ptr_t>("Vemra::CMM::cProfile::ptr_t");
+        if (!QMetaType::isRegistered(QMetaType::type("Vemra::CMM::cXForm::ptr_t")))
+            qRegisterMetaType<CMM::cXForm::ptr_t>("Vemra::CMM::cXForm::ptr_t");
+        return true;
+    }();
+    Q_UNUSED(registered);
 }
-
-} // namespace
 
 // The process-wide instance and its teardown at exit.
 struct ProcessManager {
@@ -85,6 +88,8 @@ struct ProcessManager {
         Destroyed() = true;
     }
 };
+
+} // namespace
 
 cManagerCMM_Profile::cManagerCMM_Profile(sProfileManagerSetup setupIn)
     : setup(std::move(setupIn)), xformManager(std::make_unique<cManagerCMM_XForm>(setup.clock))

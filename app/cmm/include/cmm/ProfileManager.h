@@ -132,8 +132,6 @@ private:
     QString workingGray = QStringLiteral("*Gray_2.2");
     std::unique_ptr<cManagerCMM_XForm> xformManager;
     bool screensLoaded = false;
-
-    friend struct ProcessManager;
 };
 
 } // namespace Vemra::DataStorage
