@@ -264,3 +264,28 @@ TEST_F(TransformCacheTest, RebuildWhileAnotherThreadConverts)
     worker.join();
     EXPECT_LE(manager->XFormManager()->EntryCount(), cManagerCMM_XForm::kMaxEntries);
 }
+
+TEST_F(TransformCacheTest, AProfileChangeReachesProofProfiles)
+{
+    const auto displays = std::make_shared<FakeDisplays>(std::vector<QByteArray>{ManagerTest::RgbProfileBytes("P", 1.8)});
+    const auto manager = MakeManager(displays, clock.Source());
+    manager->Fill();
+    manager->LoadScreenProfiles();
+    cManagerCMM_XForm& cache = *manager->XFormManager();
+    const cProfile::ptr_t srgb = manager->GetProfile(QStringLiteral("*sRGB"));
+    XFormOptions proofed;
+    proofed.proofProfile = manager->GetProfile(QStringLiteral("*SCREEN0"));
+    const cXForm::ptr_t before = cache.GetXForm(srgb, kRGB16, srgb, kRGB16, proofed);
+    ASSERT_TRUE(before);
+
+    displays->Set({ManagerTest::RgbProfileBytes("P", 2.0)});
+    manager->NotifyDisplayChanged();
+
+    XFormOptions reproofed;
+    reproofed.proofProfile = manager->GetProfile(QStringLiteral("*SCREEN0"));
+    const std::size_t entries = cache.EntryCount();
+    const cXForm::ptr_t after = cache.GetXForm(srgb, kRGB16, srgb, kRGB16, reproofed);
+    ASSERT_TRUE(after);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(cache.EntryCount(), entries) << "the entry was re-keyed to the new proof profile";
+}
