@@ -1,0 +1,120 @@
+// The gamut-check table: its node rule, its shapes, and its verdicts against Little CMS's gamut
+// check (cmsFLAGS_GAMUTCHECK) for sRGB colours proofed on the CMYK press profile.
+
+#include "LcmsReference.h"
+#include "ProfileTestSupport.h"
+
+#include "cmm/BuiltinProfiles.h"
+#include "cmm/ColorNumerics.h"
+#include "cmm/GamutCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+using namespace Vemra::CMM;
+using ProfileTestSupport::Load;
+
+TEST(GamutCheck, NodeRule)
+{
+    struct Case {
+        float dE1, dE2, threshold;
+        uint16_t expected;
+    };
+    const Case cases[] = {
+        {0.5f, 0.5f, 1.0f, 0},   // both below: inside
+        {0.5f, 1.0f, 1.0f, 0},   // dE2 equals T: the ratio 0.5 decides
+        {30.4f, 0.2f, 5.0f, 25}, // far outside, stable second trip: dE1 - T
+        {30.6f, 0.2f, 5.0f, 26},
+        {7.0f, 0.0f, 5.0f, 2},
+        {5.0f, 0.0f, 5.0f, 0},  // dE2 = 0, dE1 = T: r = dE1, not above T
+        {8.0f, 4.0f, 1.0f, 1},  // both above: ratio 2 less T
+        {3.0f, 1.0f, 1.0f, 2},  // dE2 equals T: ratio 3
+        {6.0f, 6.0f, 5.0f, 0},  // ratio 1 not above T
+        {70000.0f, 0.1f, 1.0f, 0xFFFF},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GamutNodeValue(c.dE1, c.dE2, c.threshold), c.expected) << c.dE1 << " " << c.dE2 << " " << c.threshold;
+}
+
+TEST(GamutCheck, GamutProfileWithoutTablesGivesAnEmptyTable)
+{
+    const cProfile::ptr_t lab = BuildLabIdentityProfile(nullptr);
+    cProfile::ptr_t bare(new cProfile);
+    bare->deviceClass = IccSignature("prtr");
+    bare->colorSpace = IccSignature("CMYK");
+    bare->pcs = IccSignature("Lab ");
+    cLUT table(5, 3, 1);
+    BuildGamutTable(table, nullptr, *bare, 0, *lab);
+    EXPECT_FALSE(table.IsValid());
+}
+
+TEST(GamutCheck, LabIndexedTable)
+{
+    const cProfile::ptr_t lab = BuildLabIdentityProfile(nullptr);
+    const cProfile::ptr_t cmyk = Load(LcmsReference::CMYKBytes());
+    cLUT table;
+    BuildGamutTable(table, nullptr, *cmyk, 0, *lab);
+    ASSERT_TRUE(table.IsValid());
+    EXPECT_EQ(table.InputCount(), 3);
+    EXPECT_EQ(table.Grid().gridPoints, 53);
+
+    const auto check = [&](const sCIELab& colour) {
+        uint16_t in[16] = {};
+        uint16_t out[16] = {};
+        LabToLabV2(in, colour);
+        table.Eval(in, out);
+        return out[0];
+    };
+    EXPECT_EQ(check({50.0f, 0.0f, 0.0f}), 0) << "mid gray prints";
+    EXPECT_GT(check({50.0f, 110.0f, -110.0f}), 20) << "a saturated violet does not";
+}
+
+TEST(GamutCheck, AgreesWithLittleCMS)
+{
+    const cProfile::ptr_t lab = BuildLabIdentityProfile(nullptr);
+    const cProfile::ptr_t srgb = Load(LcmsReference::SRGBBytes());
+    const cProfile::ptr_t cmyk = Load(LcmsReference::CMYKBytes());
+    const auto lcmsRGB = LcmsReference::Open(LcmsReference::SRGBBytes());
+    const auto lcmsCMYK = LcmsReference::Open(LcmsReference::CMYKBytes());
+    const cmsUInt16Number alarm[cmsMAXCHANNELS] = {0x1357, 0x2468, 0x3579};
+    cmsSetAlarmCodes(alarm);
+
+    for (int intent : {0, 1}) {
+        cLUT table;
+        BuildGamutTable(table, srgb.get(), *cmyk, intent, *lab);
+        ASSERT_TRUE(table.IsValid());
+        EXPECT_EQ(table.InputCount(), 4) << "as many inputs as the gamut profile has channels";
+        EXPECT_EQ(table.Grid().gridPoints, 23);
+
+        const LcmsReference::Transform reference(cmsCreateProofingTransform(
+            lcmsRGB.get(), TYPE_RGB_16, lcmsRGB.get(), TYPE_RGB_16, lcmsCMYK.get(), intent,
+            INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_GAMUTCHECK));
+        ASSERT_TRUE(reference);
+
+        int total = 0;
+        int disagreements = 0;
+        int outside = 0;
+        constexpr int points = 13;
+        for (int r = 0; r < points; ++r)
+            for (int g = 0; g < points; ++g)
+                for (int b = 0; b < points; ++b) {
+                    uint16_t in[16] = {uint16_t(r * 65535 / (points - 1)), uint16_t(g * 65535 / (points - 1)),
+                                       uint16_t(b * 65535 / (points - 1))};
+                    uint16_t ours[16] = {};
+                    table.Eval(in, ours);
+                    uint16_t theirs[3] = {};
+                    cmsDoTransform(reference.get(), in, theirs, 1);
+                    const bool theirAlarm = theirs[0] == alarm[0] && theirs[1] == alarm[1] && theirs[2] == alarm[2];
+                    outside += theirAlarm;
+                    disagreements += (ours[0] >= 1) != theirAlarm;
+                    ++total;
+                }
+        std::printf("intent %d: %d of %d verdicts differ, %d outside for Little CMS\n", intent, disagreements, total,
+                    outside);
+        EXPECT_GT(outside, total / 10) << "the press gamut excludes saturated screen colours";
+        EXPECT_LE(disagreements, total * 3 / 100) << "intent " << intent << ": " << disagreements << " of " << total
+                                                  << " verdicts differ (" << outside << " outside for Little CMS)";
+    }
+}
