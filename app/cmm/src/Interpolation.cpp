@@ -60,6 +60,27 @@ inline int32_t Lerp(int32_t a, int32_t b, int32_t f)
     return a + int32_t((int64_t(b - a) * f + 32768) >> 16);
 }
 
+// The corners of one tetrahedron and the fractions along the three axes.
+struct sTetrahedron {
+    size_t o000, x1, x0, y1, y0, z1, z0;
+    int64_t rx, ry, rz;
+};
+
+// Outputs 0: the count is `outputs`; otherwise fixed at compile time.
+template <int Outputs>
+inline void BlendTetrahedron(const sTetrahedron& t, const uint16_t* table, uint16_t* out, int outputs)
+{
+    const int count = Outputs == 0 ? outputs : Outputs;
+    for (int c = 0; c < count; ++c) {
+        const int64_t base = table[t.o000 + c];
+        const int64_t s = t.rx * (int64_t(table[t.x1 + c]) - table[t.x0 + c])
+                        + t.ry * (int64_t(table[t.y1 + c]) - table[t.y0 + c])
+                        + t.rz * (int64_t(table[t.z1 + c]) - table[t.z0 + c]);
+        // Weighed against 65535, truncating toward zero as C division does.
+        out[c] = uint16_t(base + (s + 32767) / 65535);
+    }
+}
+
 } // namespace
 
 void InterpLinear1(const sLUTGrid& grid, const uint16_t* in, uint16_t* out, const uint16_t* table)
@@ -132,13 +153,12 @@ void InterpTetrahedral3(const sLUTGrid& grid, const uint16_t* in, uint16_t* out,
     } else {
         x1 = o111; x0 = o011; y1 = o011; y0 = o001; z1 = o001; z0 = o000;
     }
-    for (int c = 0; c < grid.outputs; ++c) {
-        const int64_t base = table[o000 + c];
-        const int64_t s = rx * (int64_t(table[x1 + c]) - table[x0 + c])
-                        + ry * (int64_t(table[y1 + c]) - table[y0 + c])
-                        + rz * (int64_t(table[z1 + c]) - table[z0 + c]);
-        // Weighed against 65535, truncating toward zero as C division does.
-        out[c] = uint16_t(base + (s + 32767) / 65535);
+    const sTetrahedron t{o000, x1, x0, y1, y0, z1, z0, rx, ry, rz};
+    // Precalculated transforms mostly have three or four outputs: fixed counts unroll.
+    switch (grid.outputs) {
+    case 3: BlendTetrahedron<3>(t, table, out, 3); break;
+    case 4: BlendTetrahedron<4>(t, table, out, 4); break;
+    default: BlendTetrahedron<0>(t, table, out, grid.outputs); break;
     }
 }
 
