@@ -136,12 +136,15 @@ void InterpTetrahedral3(const sLUTGrid& grid, const uint16_t* in, uint16_t* out,
     Step a{px.frac, px.upper - px.lower};
     Step b{py.frac, py.upper - py.lower};
     Step c{pz.frac, pz.upper - pz.lower};
+    // A masked exchange: random colours make a branch here mispredict half of the time.
     auto order = [](Step& hi, Step& lo) {
-        const bool swap = lo.frac > hi.frac;
-        const Step h = swap ? lo : hi;
-        const Step l = swap ? hi : lo;
-        hi = h;
-        lo = l;
+        const uint64_t mask = uint64_t(0) - uint64_t(lo.frac > hi.frac);
+        const int64_t frac = (hi.frac ^ lo.frac) & int64_t(mask);
+        const size_t delta = (hi.delta ^ lo.delta) & size_t(mask);
+        hi.frac ^= frac;
+        lo.frac ^= frac;
+        hi.delta ^= delta;
+        lo.delta ^= delta;
     };
     order(a, b);
     order(b, c);
