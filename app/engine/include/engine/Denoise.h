@@ -15,7 +15,9 @@
 // Returns false when cancelled (the destination is then unchanged). A colour layout
 // other than exactly gray or exactly red, green, blue, or a sample type other than
 // 8-bit, 16-bit or float, throws std::invalid_argument before anything changes.
-// Runs on the calling thread; only the plane transfers use the worker pool.
+// Blocks run on the worker pool and the calling thread, one progress unit per block row;
+// every worker stops within a row once the record is cancelled. Each worker holds the
+// planes of one block with its margin (about 15 floats per pixel).
 
 #include "datastorage/PixelPlane.h"
 #include "engine/ProgressData.h"
