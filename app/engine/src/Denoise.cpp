@@ -30,6 +30,7 @@ using Detail::splat;
 using Detail::storeLanes;
 constexpr int kBand = 64;
 constexpr int kWindow = 4; // the mean's window reaches 4 pixels each way
+constexpr int kPiece = 256;
 
 // A block's float plane. Resizing keeps whatever the storage held: every user writes all of
 // it before reading, and a worker's planes are reused from block to block.
@@ -442,23 +443,31 @@ bool denoiseTyped(const PixelPlane& src, PixelPlane& copy, const DenoiseParams& 
     const int half = blockEdge / 2;
     const int across = std::max((size.width + half) / blockEdge, 1), down = std::max((size.height + half) / blockEdge, 1);
     const int bw = (size.width + across - 1) / across, bh = (size.height + down - 1) / down;
-    std::vector<Rect> blocks;
+    // Blocks are cut into pieces of at most kPiece pixels on a side, the unit of one worker:
+    // a piece's planes stay in cache, and many pieces spread evenly over the workers.
+    std::vector<Rect> pieces;
     int64_t rows = 0;
     for (int by = 0; by < size.height; by += bh)
         for (int bx = 0; bx < size.width; bx += bw) {
-            blocks.push_back({bx, by, std::min(bx + bw, size.width), std::min(by + bh, size.height)});
-            rows += blocks.back().height();
+            const Rect block{bx, by, std::min(bx + bw, size.width), std::min(by + bh, size.height)};
+            const int pa = (block.width() + kPiece - 1) / kPiece, pd = (block.height() + kPiece - 1) / kPiece;
+            const int pw = (block.width() + pa - 1) / pa, ph = (block.height() + pd - 1) / pd;
+            for (int y = block.y0; y < block.y1; y += ph)
+                for (int x = block.x0; x < block.x1; x += pw) {
+                    pieces.push_back({x, y, std::min(x + pw, block.x1), std::min(y + ph, block.y1)});
+                    rows += pieces.back().height();
+                }
         }
-    // One unit per block row, counted by whichever worker holds the block.
+    // One unit per piece row, counted by whichever worker holds the piece.
     if (progress)
         progress->setTotal(int32_t(std::min<int64_t>(rows, INT32_MAX)));
     parallel_for(
-        0, unsigned(blocks.size()),
+        0, unsigned(pieces.size()),
         [&](unsigned first, unsigned last) {
-            BlockScratch<T> scratch(std::min(bw + 2 * run.reach, size.width), std::min(bh + 2 * run.reach, size.height),
-                                    rgb ? 3 : 1);
+            const int edge = std::min(std::max(bw, bh), kPiece) + 2 * run.reach;
+            BlockScratch<T> scratch(std::min(edge, size.width), std::min(edge, size.height), rgb ? 3 : 1);
             for (unsigned b = first; b < last; ++b)
-                if (!denoiseBlock<T>(run, blocks[b], scratch))
+                if (!denoiseBlock<T>(run, pieces[b], scratch))
                     return;
         },
         1, unsigned(hardware_threads));
