@@ -13,7 +13,6 @@
 #include <climits>
 #include <cstdint>
 #include <cmath>
-#include <mutex>
 #include <type_traits>
 #include <stdexcept>
 #include <vector>
@@ -30,7 +29,8 @@ using Detail::splat;
 using Detail::storeLanes;
 constexpr int kBand = 64;
 constexpr int kWindow = 4; // the mean's window reaches 4 pixels each way
-constexpr int kPiece = 256;
+constexpr int kTile = 64;   // the image store's tile edge
+constexpr int kPiece = 256; // largest piece one worker denoises at a time
 
 // A block's float plane. Resizing keeps whatever the storage held: every user writes all of
 // it before reading, and a worker's planes are reused from block to block.
@@ -292,7 +292,6 @@ GRANDISOR_ROW_KERNEL void meansRowRgb(const MeansInput& in, int y, int x0, int x
 struct Run {
     const PixelPlane& src;
     PixelPlane& copy;
-    std::mutex& writing; // blocks need not be tile-aligned, so two may write into one tile
     GaussTaps taps;
     float preSigma;
     float kL, kC;
@@ -304,7 +303,7 @@ struct Run {
 
 // One worker's scratch, reused from block to block.
 template <typename T>
-struct BlockScratch {
+struct PieceScratch {
     std::vector<T> buffer;
     Plane L, smooth, sv, sh, gx, gy;
     BlurScratch blur;
@@ -313,7 +312,7 @@ struct BlockScratch {
 
     // Room for the largest block with its margin up front, so that no plane moves when a
     // later block is larger than the first.
-    BlockScratch(int maxWidth, int maxHeight, int channels)
+    PieceScratch(int maxWidth, int maxHeight, int channels)
     {
         const size_t n = size_t(maxWidth) * size_t(maxHeight);
         const size_t padded = size_t(maxWidth + kPadLeft + kPadRight) * size_t(maxHeight);
@@ -327,9 +326,9 @@ struct BlockScratch {
     }
 };
 
-// Denoises `block` of the plane into the copy; false when cancelled.
+// Denoises `block`, one piece of the plane, into the copy; false when cancelled.
 template <typename T>
-bool denoiseBlock(const Run& run, const Rect& block, BlockScratch<T>& s)
+bool denoisePiece(const Run& run, const Rect& block, PieceScratch<T>& s)
 {
     constexpr float scale = std::is_floating_point_v<T>             ? 255.0f
                             : std::is_same_v<T, unsigned short> ? 255.0f / 65535.0f
@@ -412,7 +411,6 @@ bool denoiseBlock(const Run& run, const Rect& block, BlockScratch<T>& s)
             run.progress->step();
         }
     }
-    const std::lock_guard lock(run.writing);
     tSetData(run.copy, block, s.buffer.data(), 0, run.format);
     return true;
 }
@@ -423,11 +421,9 @@ bool denoiseTyped(const PixelPlane& src, PixelPlane& copy, const DenoiseParams& 
 {
     const ISize size = src.size();
     const BoxBlurKernel pre(3, params.preSigma, params.preSigma);
-    std::mutex writing;
     const int ids[] = {IdRed, IdGreen, IdBlue};
     Run run{src,
             copy,
-            writing,
             gaussTaps(params.gradientSigma),
             params.preSigma,
             float(std::pow(10.0, -double(params.level))),
@@ -440,23 +436,14 @@ bool denoiseTyped(const PixelPlane& src, PixelPlane& copy, const DenoiseParams& 
     // gradient's smoothing and derivative, and the three box passes of the pre-smoothing.
     run.reach = kWindow + 1 + 2 * (int(run.taps.g.size()) - 1) +
                 pre.x.passes * std::max(pre.x.halfWidth, pre.y.halfWidth);
-    const int half = blockEdge / 2;
-    const int across = std::max((size.width + half) / blockEdge, 1), down = std::max((size.height + half) / blockEdge, 1);
-    const int bw = (size.width + across - 1) / across, bh = (size.height + down - 1) / down;
-    // Blocks are cut into pieces of at most kPiece pixels on a side, the unit of one worker:
-    // a piece's planes stay in cache, and many pieces spread evenly over the workers.
+    // Pieces on the tile grid, so that no two workers ever write into one tile.
+    const int edge = std::clamp(blockEdge, kTile, kPiece) / kTile * kTile;
     std::vector<Rect> pieces;
     int64_t rows = 0;
-    for (int by = 0; by < size.height; by += bh)
-        for (int bx = 0; bx < size.width; bx += bw) {
-            const Rect block{bx, by, std::min(bx + bw, size.width), std::min(by + bh, size.height)};
-            const int pa = (block.width() + kPiece - 1) / kPiece, pd = (block.height() + kPiece - 1) / kPiece;
-            const int pw = (block.width() + pa - 1) / pa, ph = (block.height() + pd - 1) / pd;
-            for (int y = block.y0; y < block.y1; y += ph)
-                for (int x = block.x0; x < block.x1; x += pw) {
-                    pieces.push_back({x, y, std::min(x + pw, block.x1), std::min(y + ph, block.y1)});
-                    rows += pieces.back().height();
-                }
+    for (int y = 0; y < size.height; y += edge)
+        for (int x = 0; x < size.width; x += edge) {
+            pieces.push_back({x, y, std::min(x + edge, size.width), std::min(y + edge, size.height)});
+            rows += pieces.back().height();
         }
     // One unit per piece row, counted by whichever worker holds the piece.
     if (progress)
@@ -464,10 +451,10 @@ bool denoiseTyped(const PixelPlane& src, PixelPlane& copy, const DenoiseParams& 
     parallel_for(
         0, unsigned(pieces.size()),
         [&](unsigned first, unsigned last) {
-            const int edge = std::min(std::max(bw, bh), kPiece) + 2 * run.reach;
-            BlockScratch<T> scratch(std::min(edge, size.width), std::min(edge, size.height), rgb ? 3 : 1);
+            const int reach = edge + 2 * run.reach;
+            PieceScratch<T> scratch(std::min(reach, size.width), std::min(reach, size.height), rgb ? 3 : 1);
             for (unsigned b = first; b < last; ++b)
-                if (!denoiseBlock<T>(run, pieces[b], scratch))
+                if (!denoisePiece<T>(run, pieces[b], scratch))
                     return;
         },
         1, unsigned(hardware_threads));
