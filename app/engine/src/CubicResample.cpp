@@ -1,5 +1,6 @@
 #include "engine/CubicResample.h"
 
+#include "Lanes.h"
 #include "SampleTraits.h"
 #include "datastorage/ChannelTransfer.h"
 #include "engine/AreaResample.h"
@@ -14,6 +15,10 @@
 namespace Vemra::DataStorage {
 
 namespace {
+
+using Detail::kLanes;
+using Detail::loadLanes;
+using Detail::storeLanes;
 
 constexpr int kBand = 64;
 
@@ -33,11 +38,47 @@ int tapIndex(const CubicTaps& t, int k, int n)
     return t.border ? std::clamp(i, 0, n - 1) : i;
 }
 
-float weighted(const CubicTaps& t, const float* s0, const float* s1, const float* s2, const float* s3,
-               const float* s4, int x)
+// line[x] = the five rows weighted by w, summed in tap order from 0, lane by lane as the
+// scalar sum would.
+GRANDISOR_ROW_KERNEL void verticalRow(const float* s0, const float* s1, const float* s2, const float* s3,
+                                      const float* s4, const float* w, float* __restrict line, int n)
 {
-    return ((((0.0f + s0[x] * t.weights[0]) + s1[x] * t.weights[1]) + s2[x] * t.weights[2]) + s3[x] * t.weights[3]) +
-           s4[x] * t.weights[4];
+    int x = 0;
+    for (; x + kLanes <= n; x += kLanes)
+        storeLanes(line + x, ((((0.0f + loadLanes(s0 + x) * w[0]) + loadLanes(s1 + x) * w[1]) +
+                               loadLanes(s2 + x) * w[2]) +
+                              loadLanes(s3 + x) * w[3]) +
+                                 loadLanes(s4 + x) * w[4]);
+    for (; x < n; ++x)
+        line[x] = ((((0.0f + s0[x] * w[0]) + s1[x] * w[1]) + s2[x] * w[2]) + s3[x] * w[3]) + s4[x] * w[4];
+}
+
+// One destination row from one row of vertical sums: entries [inner0, inner1) of cols reach
+// only inside the row, the others repeat its edge samples.
+template <typename T>
+void horizontalRow(const float* line, int w, const std::vector<CubicTaps>& cols, int inner0, int inner1,
+                   T* __restrict target, bool clamp)
+{
+    const int W = int(cols.size());
+    auto edge = [&](int k) {
+        const CubicTaps& t = cols[size_t(k)];
+        float sum = 0.0f;
+        for (int i = 0; i < 5; ++i)
+            sum += line[tapIndex(t, i, w)] * t.weights[i];
+        target[k] = Detail::storeSample<T>(sum, clamp);
+    };
+    for (int k = 0; k < inner0; ++k)
+        edge(k);
+    for (int k = inner0; k < inner1; ++k) {
+        const CubicTaps& t = cols[size_t(k)];
+        const float* p = line + (t.base - 2);
+        const float sum = ((((0.0f + p[0] * t.weights[0]) + p[1] * t.weights[1]) + p[2] * t.weights[2]) +
+                           p[3] * t.weights[3]) +
+                          p[4] * t.weights[4];
+        target[k] = Detail::storeSample<T>(sum, clamp);
+    }
+    for (int k = inner1; k < W; ++k)
+        edge(k);
 }
 
 struct Job {
@@ -45,6 +86,7 @@ struct Job {
     DataChannel& dst;
     const std::vector<CubicTaps>& cols;
     const std::vector<CubicTaps>& rows;
+    int inner0, inner1; // the column entries with every tap inside the row
     ProgressData* progress;
     bool clamp;
 };
@@ -80,33 +122,15 @@ void runBands(const Job& job, unsigned first, unsigned last)
         auto rowPtr = [&](int r) { return widened.data() + size_t(r - r0) * size_t(w); };
         for (int j = j0; j < j1; ++j) {
             const CubicTaps& t = job.rows[size_t(j)];
-            const float *s0 = rowPtr(tapIndex(t, 0, h)), *s1 = rowPtr(tapIndex(t, 1, h)),
-                        *s2 = rowPtr(tapIndex(t, 2, h)), *s3 = rowPtr(tapIndex(t, 3, h)),
-                        *s4 = rowPtr(tapIndex(t, 4, h));
-            float* line = vertical.data() + size_t(j - j0) * size_t(w);
-            for (int x = 0; x < w; ++x)
-                line[x] = weighted(t, s0, s1, s2, s3, s4, x);
+            verticalRow(rowPtr(tapIndex(t, 0, h)), rowPtr(tapIndex(t, 1, h)), rowPtr(tapIndex(t, 2, h)),
+                        rowPtr(tapIndex(t, 3, h)), rowPtr(tapIndex(t, 4, h)), t.weights,
+                        vertical.data() + size_t(j - j0) * size_t(w), w);
             if (!rowDone(job.progress))
                 return;
         }
         for (int j = j0; j < j1; ++j) {
-            const float* line = vertical.data() + size_t(j - j0) * size_t(w);
-            T* target = out.data() + size_t(j - j0) * size_t(W);
-            for (int k = 0; k < W; ++k) {
-                const CubicTaps& t = job.cols[size_t(k)];
-                const float* p = line + (t.base - 2);
-                float sum;
-                if (t.border) {
-                    sum = 0.0f;
-                    for (int i = 0; i < 5; ++i)
-                        sum += line[tapIndex(t, i, w)] * t.weights[i];
-                } else {
-                    sum = ((((0.0f + p[0] * t.weights[0]) + p[1] * t.weights[1]) + p[2] * t.weights[2]) +
-                           p[3] * t.weights[3]) +
-                          p[4] * t.weights[4];
-                }
-                target[k] = Detail::storeSample<T>(sum, job.clamp);
-            }
+            horizontalRow(vertical.data() + size_t(j - j0) * size_t(w), w, job.cols, job.inner0, job.inner1,
+                          out.data() + size_t(j - j0) * size_t(W), job.clamp);
             if (!rowDone(job.progress))
                 return;
         }
@@ -120,7 +144,13 @@ void cubicPasses(const DataChannel& src, DataChannel& dst, ProgressData* progres
     std::vector<CubicTaps> cols, rows;
     computeCubicTaps(cols, src.size().width, dst.size().width);
     computeCubicTaps(rows, src.size().height, dst.size().height);
-    const Job job{src, dst, cols, rows, progress, clamp};
+    // Bases ascend, so the entries whose taps all lie inside form one run.
+    int inner0 = 0, inner1 = int(cols.size());
+    while (inner0 < inner1 && cols[size_t(inner0)].border)
+        ++inner0;
+    while (inner1 > inner0 && cols[size_t(inner1 - 1)].border)
+        --inner1;
+    const Job job{src, dst, cols, rows, inner0, inner1, progress, clamp};
     const unsigned bands = unsigned((dst.size().height + kBand - 1) / kBand);
     parallel_for(0, bands, [&](unsigned first, unsigned last) { runBands<T>(job, first, last); }, 1,
                  unsigned(hardware_threads));
