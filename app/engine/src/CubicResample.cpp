@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 #include <stdexcept>
 
 namespace Vemra::DataStorage {
@@ -36,6 +37,32 @@ int tapIndex(const CubicTaps& t, int k, int n)
 {
     const int i = t.base - 2 + k;
     return t.border ? std::clamp(i, 0, n - 1) : i;
+}
+
+// out[x] = in[x] as float.
+template <typename T>
+[[gnu::always_inline]] inline void widenRowBody(const T* in, float* __restrict out, int n)
+{
+    int x = 0;
+    for (; x + kLanes <= n; x += kLanes)
+        storeLanes(out + x, Detail::widenLanes(in + x));
+    for (; x < n; ++x)
+        out[x] = float(in[x]);
+}
+
+GRANDISOR_ROW_KERNEL void widenRow(const unsigned char* in, float* out, int n)
+{
+    widenRowBody(in, out, n);
+}
+
+GRANDISOR_ROW_KERNEL void widenRow(const unsigned short* in, float* out, int n)
+{
+    widenRowBody(in, out, n);
+}
+
+void widenRow(const float* in, float* out, int n)
+{
+    std::copy(in, in + n, out);
 }
 
 // line[x] = the five rows weighted by w, summed in tap order from 0, lane by lane as the
@@ -107,18 +134,25 @@ void runBands(const Job& job, unsigned first, unsigned last)
 {
     const int w = job.src.size().width, h = job.src.size().height;
     const int W = job.dst.size().width, H = job.dst.size().height;
-    std::vector<T> source;
-    std::vector<float> widened, vertical(size_t(w) * kBand);
+    // The source rows one band reaches, read in one rectangle: rows have ascending bases, so
+    // the first row's first tap and the last row's last one bound it.
+    auto reach = [&](int j0, int j1) {
+        return std::pair(tapIndex(job.rows[size_t(j0)], 0, h), tapIndex(job.rows[size_t(j1 - 1)], 4, h) + 1);
+    };
+    // Scratch for the tallest band, so nothing moves between bands.
+    size_t tallest = 0;
+    for (unsigned v = first; v < last; ++v) {
+        const auto [r0, r1] = reach(int(v) * kBand, std::min(int(v) * kBand + kBand, H));
+        tallest = std::max(tallest, size_t(r1 - r0));
+    }
+    std::vector<T> source(size_t(w) * tallest);
+    std::vector<float> widened(size_t(w) * tallest), vertical(size_t(w) * kBand);
     std::vector<T> out(size_t(W) * kBand);
     for (unsigned v = first; v < last; ++v) {
         const int j0 = int(v) * kBand, j1 = std::min(j0 + kBand, H);
-        // The source rows this band's taps reach, read in one rectangle.
-        // Rows have ascending bases, so the first row's first tap and the last row's last one bound it.
-        const int r0 = tapIndex(job.rows[size_t(j0)], 0, h);
-        const int r1 = tapIndex(job.rows[size_t(j1 - 1)], 4, h) + 1;
-        source.resize(size_t(w) * size_t(r1 - r0));
+        const auto [r0, r1] = reach(j0, j1);
         getData(job.src, {0, r0, w, r1}, source.data(), unsigned(size_t(w) * sizeof(T)), 1);
-        widened.assign(source.begin(), source.end());
+        widenRow(source.data(), widened.data(), w * (r1 - r0));
         auto rowPtr = [&](int r) { return widened.data() + size_t(r - r0) * size_t(w); };
         for (int j = j0; j < j1; ++j) {
             const CubicTaps& t = job.rows[size_t(j)];

@@ -206,7 +206,7 @@ struct PaddedPlane {
     const float* row(int y) const { return v.data() + size_t(y) * size_t(stride) + kPadLeft; }
 };
 
-[[gnu::always_inline]] inline Lanes weightOf(Lanes t)
+[[gnu::always_inline]] inline Lanes weightOf(const Lanes& t)
 {
     const Lanes nearWeight = 0.3536f * t * t + 0.9664f * t + 1.0f;
     const Lanes farWeight = 0.2592f * t + 0.6464f;

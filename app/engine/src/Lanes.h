@@ -24,7 +24,7 @@ constexpr int kLanes = 8;
     return v;
 }
 
-[[gnu::always_inline]] inline void storeLanes(float* p, Lanes v)
+[[gnu::always_inline]] inline void storeLanes(float* p, const Lanes& v)
 {
     std::memcpy(p, &v, sizeof v);
 }
@@ -32,6 +32,23 @@ constexpr int kLanes = 8;
 [[gnu::always_inline]] inline Lanes splat(float x)
 {
     return Lanes{} + x;
+}
+
+// Eight samples widened to float.
+[[gnu::always_inline]] inline Lanes widenLanes(const unsigned char* p)
+{
+    using Narrow = unsigned char __attribute__((vector_size(kLanes)));
+    Narrow v;
+    std::memcpy(&v, p, sizeof v);
+    return __builtin_convertvector(v, Lanes);
+}
+
+[[gnu::always_inline]] inline Lanes widenLanes(const unsigned short* p)
+{
+    using Narrow = unsigned short __attribute__((vector_size(2 * kLanes)));
+    Narrow v;
+    std::memcpy(&v, p, sizeof v);
+    return __builtin_convertvector(v, Lanes);
 }
 
 } // namespace Vemra::DataStorage::Detail
