@@ -23,11 +23,11 @@ constexpr int kTile = 64;
 // destination units, weight[i] of it in cell[i] and the rest in cell[i] + 1.
 struct AxisTable {
     std::vector<int> cell;
-    std::vector<double> weight;
+    std::vector<double> weight, rest; // rest = 1 - weight
     double scale = 1.0;
 
     // Double precision keeps the positions exact enough for 16-bit data on long axes.
-    AxisTable(int n, int m) : cell(size_t(n)), weight(size_t(n)), scale(double(m) / double(n))
+    AxisTable(int n, int m) : cell(size_t(n)), weight(size_t(n)), rest(size_t(n)), scale(double(m) / double(n))
     {
         for (int i = 0; i < n; ++i) {
             const double pos = double(i) * scale;
@@ -35,6 +35,7 @@ struct AxisTable {
             const int c = std::min(int(pos), m - 1);
             cell[size_t(i)] = c;
             weight[size_t(i)] = std::min((double(c + 1) - pos) / scale, 1.0);
+            rest[size_t(i)] = 1.0 - weight[size_t(i)];
         }
     }
 };
@@ -59,27 +60,34 @@ TileArea tileArea(unsigned t, const DataChannel& dst)
     return {x0, y0, std::min(x0 + kTile, d.width), std::min(y0 + kTile, d.height)};
 }
 
+// Destination columns a source row may reach beyond a tile's on either side: the source
+// span starts and ends one sample outside the footprints, which is less than two cells.
+constexpr int kSpill = 2;
+constexpr int kRowSums = kTile + 2 * kSpill + 1;
+
 // Sums the source samples reaching destination area a into acc (64 x 64, tile layout),
 // each weighted by its overlap; with an alpha channel, colour is first multiplied by
-// alpha / alphaFull.
+// alpha / alphaFull. Separable: each source row is first summed into destination columns
+// (rowSums, one row of kRowSums per source row of one tile row, kSpill columns before a.x0),
+// then every row sum is spread over the one or two destination rows it covers.
 template <typename T>
 void accumulate(const DataChannel& src, const DataChannel* alpha, double alphaFull, const AxisTable& cols,
-                const AxisTable& rows, const TileArea& a, int dstW, int dstH, std::vector<double>& acc)
+                const AxisTable& rows, const TileArea& a, int dstW, int dstH, std::vector<double>& acc,
+                std::vector<double>& rowSums)
 {
     const ISize s = src.size();
     const int srcAcross = src.sizeInTiles().width;
     const auto [sx0, sx1] = sourceSpan(a.x0, a.x1, s.width, dstW);
     const auto [sy0, sy1] = sourceSpan(a.y0, a.y1, s.height, dstH);
+    const int tileW = a.x1 - a.x0;
     std::fill(acc.begin(), acc.end(), 0.0);
-    auto add = [&](int cx, int cy, double v) {
-        if (cx >= a.x0 && cx < a.x1 && cy >= a.y0 && cy < a.y1)
-            acc[size_t(cx - a.x0) + size_t(cy - a.y0) * kTile] += v;
-    };
     DataChannel::TileReadOnly reader(&src);
     std::optional<DataChannel::TileReadOnly> alphaReader;
     if (alpha)
         alphaReader.emplace(alpha);
     for (int ty = sy0 / kTile; ty * kTile < sy1; ++ty) {
+        const int rowBegin = std::max(sy0, ty * kTile), rowEnd = std::min(sy1, ty * kTile + kTile);
+        std::fill(rowSums.begin(), rowSums.begin() + size_t(rowEnd - rowBegin) * kRowSums, 0.0);
         for (int tx = sx0 / kTile; tx * kTile < sx1; ++tx) {
             reader.switchTo(ty * srcAcross + tx);
             const T* tile = static_cast<const T*>(reader.data());
@@ -88,23 +96,44 @@ void accumulate(const DataChannel& src, const DataChannel* alpha, double alphaFu
                 alphaReader->switchTo(ty * srcAcross + tx);
                 alphaTile = static_cast<const T*>(alphaReader->data());
             }
-            const int rowEnd = std::min(sy1, ty * kTile + kTile), colEnd = std::min(sx1, tx * kTile + kTile);
-            const int left = tx * kTile;
-            for (int j = std::max(sy0, ty * kTile); j < rowEnd; ++j) {
-                const int cy = rows.cell[size_t(j)];
-                const double wy = rows.weight[size_t(j)];
-                const size_t rowStart = size_t(j - ty * kTile) * kTile;
-                for (int i = std::max(sx0, left); i < colEnd; ++i) {
-                    double v = double(tile[rowStart + size_t(i - left)]);
+            const int left = tx * kTile, colBegin = std::max(sx0, left), colEnd = std::min(sx1, left + kTile);
+            for (int j = rowBegin; j < rowEnd; ++j) {
+                double* sums = rowSums.data() + size_t(j - rowBegin) * kRowSums + kSpill - a.x0;
+                const size_t rowStart = size_t(j - ty * kTile) * kTile - size_t(left);
+                // Cells ascend by at most one per source sample, so the two running sums
+                // (the current cell and the share spilling into the next) stay in registers.
+                int cell = cols.cell[size_t(colBegin)];
+                double here = 0.0, next = 0.0;
+                for (int i = colBegin; i < colEnd; ++i) {
+                    double v = double(tile[rowStart + size_t(i)]);
                     if (alphaTile)
-                        v *= double(alphaTile[rowStart + size_t(i - left)]) / alphaFull;
-                    const int cx = cols.cell[size_t(i)];
-                    const double wx = cols.weight[size_t(i)];
-                    add(cx, cy, v * wx * wy);
-                    add(cx + 1, cy, v * (1.0 - wx) * wy);
-                    add(cx, cy + 1, v * wx * (1.0 - wy));
-                    add(cx + 1, cy + 1, v * (1.0 - wx) * (1.0 - wy));
+                        v *= double(alphaTile[rowStart + size_t(i)]) / alphaFull;
+                    if (cols.cell[size_t(i)] != cell) {
+                        sums[cell] += here;
+                        here = next;
+                        next = 0.0;
+                        ++cell;
+                    }
+                    here += v * cols.weight[size_t(i)];
+                    next += v * cols.rest[size_t(i)];
                 }
+                sums[cell] += here;
+                sums[cell + 1] += next;
+            }
+        }
+        for (int j = rowBegin; j < rowEnd; ++j) {
+            const double* sums = rowSums.data() + size_t(j - rowBegin) * kRowSums + kSpill;
+            const int cy = rows.cell[size_t(j)];
+            const double wy = rows.weight[size_t(j)], rest = rows.rest[size_t(j)];
+            if (cy >= a.y0 && cy < a.y1) {
+                double* out = acc.data() + size_t(cy - a.y0) * kTile;
+                for (int c = 0; c < tileW; ++c)
+                    out[c] += sums[c] * wy;
+            }
+            if (cy + 1 >= a.y0 && cy + 1 < a.y1) {
+                double* out = acc.data() + size_t(cy + 1 - a.y0) * kTile;
+                for (int c = 0; c < tileW; ++c)
+                    out[c] += sums[c] * rest;
             }
         }
     }
@@ -123,12 +152,12 @@ template <typename T>
 void sumTiles(const DataChannel& src, DataChannel& dst, const AxisTable& cols, const AxisTable& rows, double k,
               unsigned first, unsigned last, ProgressData* progress, bool clamp)
 {
-    std::vector<double> acc(size_t(kTile) * kTile);
+    std::vector<double> acc(size_t(kTile) * kTile), rowSums(size_t(kTile) * kRowSums);
     for (unsigned t = first; t < last; ++t) {
         const TileArea a = tileArea(t, dst);
         if (a.x0 >= a.x1 || a.y0 >= a.y1)
             continue;
-        accumulate<T>(src, nullptr, 1.0, cols, rows, a, dst.size().width, dst.size().height, acc);
+        accumulate<T>(src, nullptr, 1.0, cols, rows, a, dst.size().width, dst.size().height, acc, rowSums);
         {
             DataChannel::TileReadWrite writer(&dst, int(t), 0);
             T* out = static_cast<T*>(writer.data());
@@ -165,7 +194,7 @@ void sumPlaneTiles(const PlaneWork& work, const AxisTable& cols, const AxisTable
     constexpr double full = alphaFullScale<T>();
     const DataChannel& shape = *work.dst.front();
     const int dw = shape.size().width, dh = shape.size().height;
-    std::vector<double> acc(size_t(kTile) * kTile), coverage(size_t(kTile) * kTile);
+    std::vector<double> acc(size_t(kTile) * kTile), coverage(size_t(kTile) * kTile), rowSums(size_t(kTile) * kRowSums);
     const DataChannel* alpha = work.hasAlpha ? work.src.front() : nullptr;
     for (unsigned t = first; t < last; ++t) {
         const TileArea a = tileArea(t, shape);
@@ -174,7 +203,7 @@ void sumPlaneTiles(const PlaneWork& work, const AxisTable& cols, const AxisTable
         for (size_t c = 0; c < work.src.size(); ++c) {
             const bool isAlpha = work.hasAlpha && c == 0;
             const bool weighted = work.hasAlpha && !isAlpha;
-            accumulate<T>(*work.src[c], weighted ? alpha : nullptr, full, cols, rows, a, dw, dh, acc);
+            accumulate<T>(*work.src[c], weighted ? alpha : nullptr, full, cols, rows, a, dw, dh, acc, rowSums);
             {
                 DataChannel::TileReadWrite writer(work.dst[c], int(t), 0);
                 T* out = static_cast<T*>(writer.data());
