@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <stdexcept>
@@ -108,9 +109,12 @@ void horizontalRow(const float* line, int w, const std::vector<CubicTaps>& cols,
         edge(k);
 }
 
+// Channels of one size, resampled to one size.
+using ChannelPairs = std::vector<std::pair<const DataChannel*, DataChannel*>>;
+
 struct Job {
-    const DataChannel& src;
-    DataChannel& dst;
+    const ChannelPairs& channels;
+    ISize from, to;
     const std::vector<CubicTaps>& cols;
     const std::vector<CubicTaps>& rows;
     int inner0, inner1; // the column entries with every tap inside the row
@@ -129,63 +133,71 @@ bool rowDone(ProgressData* progress)
     return true;
 }
 
+// Bands first .. last - 1 of every channel; false when cancelled.
 template <typename T>
-void runBands(const Job& job, unsigned first, unsigned last)
+bool runBands(const Job& job, unsigned first, unsigned last)
 {
-    const int w = job.src.size().width, h = job.src.size().height;
-    const int W = job.dst.size().width, H = job.dst.size().height;
+    const int w = job.from.width, h = job.from.height;
+    const int W = job.to.width, H = job.to.height;
     // The source rows one band reaches, read in one rectangle: rows have ascending bases, so
     // the first row's first tap and the last row's last one bound it.
     auto reach = [&](int j0, int j1) {
         return std::pair(tapIndex(job.rows[size_t(j0)], 0, h), tapIndex(job.rows[size_t(j1 - 1)], 4, h) + 1);
     };
-    // Scratch for the tallest band, so nothing moves between bands.
+    // Scratch for the tallest band, left uninitialised: every band writes what it reads.
     size_t tallest = 0;
     for (unsigned v = first; v < last; ++v) {
         const auto [r0, r1] = reach(int(v) * kBand, std::min(int(v) * kBand + kBand, H));
         tallest = std::max(tallest, size_t(r1 - r0));
     }
-    std::vector<T> source(size_t(w) * tallest);
-    std::vector<float> widened(size_t(w) * tallest), vertical(size_t(w) * kBand);
-    std::vector<T> out(size_t(W) * kBand);
-    for (unsigned v = first; v < last; ++v) {
-        const int j0 = int(v) * kBand, j1 = std::min(j0 + kBand, H);
-        const auto [r0, r1] = reach(j0, j1);
-        getData(job.src, {0, r0, w, r1}, source.data(), unsigned(size_t(w) * sizeof(T)), 1);
-        widenRow(source.data(), widened.data(), w * (r1 - r0));
-        auto rowPtr = [&](int r) { return widened.data() + size_t(r - r0) * size_t(w); };
-        for (int j = j0; j < j1; ++j) {
-            const CubicTaps& t = job.rows[size_t(j)];
-            verticalRow(rowPtr(tapIndex(t, 0, h)), rowPtr(tapIndex(t, 1, h)), rowPtr(tapIndex(t, 2, h)),
-                        rowPtr(tapIndex(t, 3, h)), rowPtr(tapIndex(t, 4, h)), t.weights,
-                        vertical.data() + size_t(j - j0) * size_t(w), w);
-            if (!rowDone(job.progress))
-                return;
+    const auto source = std::make_unique_for_overwrite<T[]>(size_t(w) * tallest);
+    const auto widened = std::make_unique_for_overwrite<float[]>(size_t(w) * tallest);
+    const auto vertical = std::make_unique_for_overwrite<float[]>(size_t(w) * kBand);
+    const auto out = std::make_unique_for_overwrite<T[]>(size_t(W) * kBand);
+    for (const auto& [src, dst] : job.channels) {
+        for (unsigned v = first; v < last; ++v) {
+            const int j0 = int(v) * kBand, j1 = std::min(j0 + kBand, H);
+            const auto [r0, r1] = reach(j0, j1);
+            getData(*src, {0, r0, w, r1}, source.get(), unsigned(size_t(w) * sizeof(T)), 1);
+            widenRow(source.get(), widened.get(), w * (r1 - r0));
+            auto rowPtr = [&](int r) { return widened.get() + size_t(r - r0) * size_t(w); };
+            for (int j = j0; j < j1; ++j) {
+                const CubicTaps& t = job.rows[size_t(j)];
+                verticalRow(rowPtr(tapIndex(t, 0, h)), rowPtr(tapIndex(t, 1, h)), rowPtr(tapIndex(t, 2, h)),
+                            rowPtr(tapIndex(t, 3, h)), rowPtr(tapIndex(t, 4, h)), t.weights,
+                            vertical.get() + size_t(j - j0) * size_t(w), w);
+                if (!rowDone(job.progress))
+                    return false;
+            }
+            for (int j = j0; j < j1; ++j) {
+                horizontalRow(vertical.get() + size_t(j - j0) * size_t(w), w, job.cols, job.inner0, job.inner1,
+                              out.get() + size_t(j - j0) * size_t(W), job.clamp);
+                if (!rowDone(job.progress))
+                    return false;
+            }
+            setData(*dst, {0, j0, W, j1}, out.get(), unsigned(size_t(W) * sizeof(T)), 1);
         }
-        for (int j = j0; j < j1; ++j) {
-            horizontalRow(vertical.data() + size_t(j - j0) * size_t(w), w, job.cols, job.inner0, job.inner1,
-                          out.data() + size_t(j - j0) * size_t(W), job.clamp);
-            if (!rowDone(job.progress))
-                return;
-        }
-        setData(job.dst, {0, j0, W, j1}, out.data(), unsigned(size_t(W) * sizeof(T)), 1);
     }
+    return true;
 }
 
+// Both passes for channels of the same size; each worker takes the same bands of every
+// channel, so its scratch serves them all.
 template <typename T>
-void cubicPasses(const DataChannel& src, DataChannel& dst, ProgressData* progress, bool clamp)
+void cubicPasses(const ChannelPairs& channels, ProgressData* progress, bool clamp)
 {
+    const ISize from = channels.front().first->size(), to = channels.front().second->size();
     std::vector<CubicTaps> cols, rows;
-    computeCubicTaps(cols, src.size().width, dst.size().width);
-    computeCubicTaps(rows, src.size().height, dst.size().height);
+    computeCubicTaps(cols, from.width, to.width);
+    computeCubicTaps(rows, from.height, to.height);
     // Bases ascend, so the entries whose taps all lie inside form one run.
     int inner0 = 0, inner1 = int(cols.size());
     while (inner0 < inner1 && cols[size_t(inner0)].border)
         ++inner0;
     while (inner1 > inner0 && cols[size_t(inner1 - 1)].border)
         --inner1;
-    const Job job{src, dst, cols, rows, inner0, inner1, progress, clamp};
-    const unsigned bands = unsigned((dst.size().height + kBand - 1) / kBand);
+    const Job job{channels, from, to, cols, rows, inner0, inner1, progress, clamp};
+    const unsigned bands = unsigned((to.height + kBand - 1) / kBand);
     parallel_for(0, bands, [&](unsigned first, unsigned last) { runBands<T>(job, first, last); }, 1,
                  unsigned(hardware_threads));
 }
@@ -258,7 +270,7 @@ void rescaleBSpline(const DataChannel* source, DataChannel* dst, ProgressData* p
             progress->nextStage(1.0 - preShare);
         progress->setTotal(2 * H);
     }
-    cubicPasses<T>(*src, *dst, progress, clamp);
+    cubicPasses<T>({{src, dst}}, progress, clamp);
 }
 
 template <typename T, typename SrcPlane, typename DstPlane>
@@ -332,11 +344,10 @@ void rescaleBSpline(const SrcPlane* source, DstPlane* dst, ProgressData* progres
             progress->nextStage(1.0 - preShare);
         progress->setTotal(int32_t(2 * int64_t(ids.size()) * H));
     }
-    for (int id : ids) {
-        cubicPasses<T>(*src->channel(id), *dst->channelForOverwrite(id), progress, clamp);
-        if (progress && progress->canceled.load())
-            return;
-    }
+    ChannelPairs channels;
+    for (int id : ids)
+        channels.emplace_back(src->channel(id), dst->channelForOverwrite(id));
+    cubicPasses<T>(channels, progress, clamp);
 }
 
 template void rescaleBSpline<unsigned char, PixelPlane, PixelPlane>(const PixelPlane*, PixelPlane*, ProgressData*,
