@@ -11,10 +11,10 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdint>
 #include <cmath>
-#include <type_traits>
+#include <cstdint>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 namespace Vemra::DataStorage {
@@ -32,8 +32,8 @@ constexpr int kWindow = 4; // the mean's window reaches 4 pixels each way
 constexpr int kTile = 64;   // the image store's tile edge
 constexpr int kPiece = 256; // largest piece one worker denoises at a time
 
-// A block's float plane. Resizing keeps whatever the storage held: every user writes all of
-// it before reading, and a worker's planes are reused from block to block.
+// A piece's float plane. Resizing keeps whatever the storage held: every user writes all of
+// it before reading, and a worker's planes are reused from piece to piece.
 struct Plane {
     int w = 0, h = 0;
     std::vector<float> v;
@@ -213,8 +213,8 @@ struct PaddedPlane {
     return t > -1.0f ? nearWeight : (t > -2.4938f ? farWeight : Lanes{});
 }
 
-// Everything the weighted means of one block read. `inside` is one padded row: 1 over the
-// block's columns, 0 in the pads, so neighbours beyond the left or right edge drop out of
+// Everything the weighted means of one piece read. `inside` is one padded row: 1 over the
+// piece's columns, 0 in the pads, so neighbours beyond the left or right edge drop out of
 // the sums of weights as the zero pads drop out of the weighted sums.
 struct MeansInput {
     PaddedPlane L, Cb, Cr, gxx, gyy, gxy, inside;
@@ -288,7 +288,7 @@ GRANDISOR_ROW_KERNEL void meansRowRgb(const MeansInput& in, int y, int x0, int x
     meansRowBody<true>(in, y, x0, x1, outL, outCb, outCr);
 }
 
-// What every block of one run shares.
+// What every piece of one run shares.
 struct Run {
     const PixelPlane& src;
     PixelPlane& copy;
@@ -301,7 +301,7 @@ struct Run {
     ProgressData* progress;
 };
 
-// One worker's scratch, reused from block to block.
+// One worker's scratch, reused from piece to piece.
 template <typename T>
 struct PieceScratch {
     std::vector<T> buffer;
@@ -310,8 +310,8 @@ struct PieceScratch {
     MeansInput means;
     std::vector<float> outL, outCb, outCr;
 
-    // Room for the largest block with its margin up front, so that no plane moves when a
-    // later block is larger than the first.
+    // Room for the largest piece with its margin up front, so that no plane moves when a
+    // later piece is larger than the first.
     PieceScratch(int maxWidth, int maxHeight, int channels)
     {
         const size_t n = size_t(maxWidth) * size_t(maxHeight);
@@ -326,17 +326,17 @@ struct PieceScratch {
     }
 };
 
-// Denoises `block`, one piece of the plane, into the copy; false when cancelled.
+// Denoises one piece of the plane into the copy; false when cancelled.
 template <typename T>
-bool denoisePiece(const Run& run, const Rect& block, PieceScratch<T>& s)
+bool denoisePiece(const Run& run, const Rect& piece, PieceScratch<T>& s)
 {
     constexpr float scale = std::is_floating_point_v<T>             ? 255.0f
                             : std::is_same_v<T, unsigned short> ? 255.0f / 65535.0f
                                                                     : 1.0f;
     const ISize size = run.src.size();
     const bool rgb = run.rgb;
-    const Rect area{std::max(block.x0 - run.reach, 0), std::max(block.y0 - run.reach, 0),
-                    std::min(block.x1 + run.reach, size.width), std::min(block.y1 + run.reach, size.height)};
+    const Rect area{std::max(piece.x0 - run.reach, 0), std::max(piece.y0 - run.reach, 0),
+                    std::min(piece.x1 + run.reach, size.width), std::min(piece.y1 + run.reach, size.height)};
     const int ew = area.width(), eh = area.height(), channels = rgb ? 3 : 1;
     s.buffer.resize(size_t(ew) * size_t(eh) * size_t(channels));
     tGetData(run.src, area, s.buffer.data(), 0, run.format);
@@ -383,7 +383,7 @@ bool denoisePiece(const Run& run, const Rect& block, PieceScratch<T>& s)
     m.kL = run.kL;
     m.kC = run.kC;
 
-    const Rect inner = block.translated(-area.x0, -area.y0);
+    const Rect inner = piece.translated(-area.x0, -area.y0);
     const int iw = inner.width();
     const size_t lanesWide = size_t((iw + kLanes - 1) / kLanes * kLanes);
     s.outL.resize(lanesWide);
@@ -411,7 +411,7 @@ bool denoisePiece(const Run& run, const Rect& block, PieceScratch<T>& s)
             run.progress->step();
         }
     }
-    tSetData(run.copy, block, s.buffer.data(), 0, run.format);
+    tSetData(run.copy, piece, s.buffer.data(), 0, run.format);
     return true;
 }
 
@@ -451,8 +451,8 @@ bool denoiseTyped(const PixelPlane& src, PixelPlane& copy, const DenoiseParams& 
     parallel_for(
         0, unsigned(pieces.size()),
         [&](unsigned first, unsigned last) {
-            const int reach = edge + 2 * run.reach;
-            PieceScratch<T> scratch(std::min(reach, size.width), std::min(reach, size.height), rgb ? 3 : 1);
+            const int extent = edge + 2 * run.reach;
+            PieceScratch<T> scratch(std::min(extent, size.width), std::min(extent, size.height), rgb ? 3 : 1);
             for (unsigned b = first; b < last; ++b)
                 if (!denoisePiece<T>(run, pieces[b], scratch))
                     return;
