@@ -40,45 +40,43 @@ int tapIndex(const CubicTaps& t, int k, int n)
     return t.border ? std::clamp(i, 0, n - 1) : i;
 }
 
-// out[x] = in[x] as float.
+// line[x] = the five source rows, widened to float and weighted by w, summed in tap order
+// from 0, lane by lane as the scalar sum would.
 template <typename T>
-[[gnu::always_inline]] inline void widenRowBody(const T* in, float* __restrict out, int n)
+[[gnu::always_inline]] inline void verticalRowBody(const T* s0, const T* s1, const T* s2, const T* s3, const T* s4,
+                                                   const float* w, float* __restrict line, int n)
 {
+    using Detail::widenLanes;
     int x = 0;
     for (; x + kLanes <= n; x += kLanes)
-        storeLanes(out + x, Detail::widenLanes(in + x));
+        storeLanes(line + x, ((((0.0f + widenLanes(s0 + x) * w[0]) + widenLanes(s1 + x) * w[1]) +
+                               widenLanes(s2 + x) * w[2]) +
+                              widenLanes(s3 + x) * w[3]) +
+                                 widenLanes(s4 + x) * w[4]);
     for (; x < n; ++x)
-        out[x] = float(in[x]);
+        line[x] = ((((0.0f + float(s0[x]) * w[0]) + float(s1[x]) * w[1]) + float(s2[x]) * w[2]) +
+                   float(s3[x]) * w[3]) +
+                  float(s4[x]) * w[4];
 }
 
-GRANDISOR_ROW_KERNEL void widenRow(const unsigned char* in, float* out, int n)
+GRANDISOR_ROW_KERNEL void verticalRow(const unsigned char* s0, const unsigned char* s1, const unsigned char* s2,
+                                      const unsigned char* s3, const unsigned char* s4, const float* w, float* line,
+                                      int n)
 {
-    widenRowBody(in, out, n);
+    verticalRowBody(s0, s1, s2, s3, s4, w, line, n);
 }
 
-GRANDISOR_ROW_KERNEL void widenRow(const unsigned short* in, float* out, int n)
+GRANDISOR_ROW_KERNEL void verticalRow(const unsigned short* s0, const unsigned short* s1, const unsigned short* s2,
+                                      const unsigned short* s3, const unsigned short* s4, const float* w, float* line,
+                                      int n)
 {
-    widenRowBody(in, out, n);
+    verticalRowBody(s0, s1, s2, s3, s4, w, line, n);
 }
 
-void widenRow(const float* in, float* out, int n)
-{
-    std::copy(in, in + n, out);
-}
-
-// line[x] = the five rows weighted by w, summed in tap order from 0, lane by lane as the
-// scalar sum would.
 GRANDISOR_ROW_KERNEL void verticalRow(const float* s0, const float* s1, const float* s2, const float* s3,
-                                      const float* s4, const float* w, float* __restrict line, int n)
+                                      const float* s4, const float* w, float* line, int n)
 {
-    int x = 0;
-    for (; x + kLanes <= n; x += kLanes)
-        storeLanes(line + x, ((((0.0f + loadLanes(s0 + x) * w[0]) + loadLanes(s1 + x) * w[1]) +
-                               loadLanes(s2 + x) * w[2]) +
-                              loadLanes(s3 + x) * w[3]) +
-                                 loadLanes(s4 + x) * w[4]);
-    for (; x < n; ++x)
-        line[x] = ((((0.0f + s0[x] * w[0]) + s1[x] * w[1]) + s2[x] * w[2]) + s3[x] * w[3]) + s4[x] * w[4];
+    verticalRowBody(s0, s1, s2, s3, s4, w, line, n);
 }
 
 // One destination row from one row of vertical sums: entries [inner0, inner1) of cols reach
@@ -151,7 +149,6 @@ bool runBands(const Job& job, unsigned first, unsigned last)
         tallest = std::max(tallest, size_t(r1 - r0));
     }
     const auto source = std::make_unique_for_overwrite<T[]>(size_t(w) * tallest);
-    const auto widened = std::make_unique_for_overwrite<float[]>(size_t(w) * tallest);
     const auto vertical = std::make_unique_for_overwrite<float[]>(size_t(w) * kBand);
     const auto out = std::make_unique_for_overwrite<T[]>(size_t(W) * kBand);
     for (const auto& [src, dst] : job.channels) {
@@ -159,8 +156,7 @@ bool runBands(const Job& job, unsigned first, unsigned last)
             const int j0 = int(v) * kBand, j1 = std::min(j0 + kBand, H);
             const auto [r0, r1] = reach(j0, j1);
             getData(*src, {0, r0, w, r1}, source.get(), unsigned(size_t(w) * sizeof(T)), 1);
-            widenRow(source.get(), widened.get(), w * (r1 - r0));
-            auto rowPtr = [&](int r) { return widened.get() + size_t(r - r0) * size_t(w); };
+            auto rowPtr = [&](int r) { return source.get() + size_t(r - r0) * size_t(w); };
             for (int j = j0; j < j1; ++j) {
                 const CubicTaps& t = job.rows[size_t(j)];
                 verticalRow(rowPtr(tapIndex(t, 0, h)), rowPtr(tapIndex(t, 1, h)), rowPtr(tapIndex(t, 2, h)),

@@ -7,6 +7,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Lanes only pass between always-inlined helpers and the loops they are inlined into, never
 // across a real call, so the note that their call ABI differs between ISAs does not apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -34,22 +38,44 @@ constexpr int kLanes = 8;
     return Lanes{} + x;
 }
 
-// Eight samples widened to float.
+// Eight samples widened to float. The compiler widens 8- and 16-bit vector lanes one by one,
+// so on x86 the integers are unpacked against zero into two halves of four.
+[[gnu::always_inline]] inline Lanes widenLanes(const float* p)
+{
+    return loadLanes(p);
+}
+
+#if defined(__SSE2__)
+[[gnu::always_inline]] inline Lanes joinHalves(__m128i lo, __m128i hi)
+{
+    using Half = float __attribute__((vector_size(16)));
+    const Half a = Half(_mm_cvtepi32_ps(lo)), b = Half(_mm_cvtepi32_ps(hi));
+    return __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
 [[gnu::always_inline]] inline Lanes widenLanes(const unsigned char* p)
 {
-    using Narrow = unsigned char __attribute__((vector_size(kLanes)));
-    Narrow v;
-    std::memcpy(&v, p, sizeof v);
-    return __builtin_convertvector(v, Lanes);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i words = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+    return joinHalves(_mm_unpacklo_epi16(words, zero), _mm_unpackhi_epi16(words, zero));
 }
 
 [[gnu::always_inline]] inline Lanes widenLanes(const unsigned short* p)
 {
-    using Narrow = unsigned short __attribute__((vector_size(2 * kLanes)));
-    Narrow v;
-    std::memcpy(&v, p, sizeof v);
-    return __builtin_convertvector(v, Lanes);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return joinHalves(_mm_unpacklo_epi16(words, zero), _mm_unpackhi_epi16(words, zero));
 }
+#else
+template <typename T>
+[[gnu::always_inline]] inline Lanes widenLanes(const T* p)
+{
+    float v[kLanes];
+    for (int i = 0; i < kLanes; ++i)
+        v[i] = float(p[i]);
+    return loadLanes(v);
+}
+#endif
 
 } // namespace Vemra::DataStorage::Detail
 
