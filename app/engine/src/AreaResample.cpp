@@ -105,6 +105,34 @@ GRANDISOR_ROW_KERNEL void addScaledRow(double* __restrict out, const double* __r
         out[c] += in[c] * k;
 }
 
+// sums[c - c0] = the taps of cells c0 .. c1 - 1 over one source row (line indexed by source
+// position); Taps > 0 fixes the tap count so the sum unrolls.
+template <int Taps>
+void cellSumsOf(const double* line, const CellTaps& cols, int c0, int c1, double* __restrict sums)
+{
+    const int taps = Taps > 0 ? Taps : cols.count;
+    for (int c = c0; c < c1; ++c) {
+        const double* v = line + cols.first[size_t(c)];
+        const double* w = cols.weights.data() + size_t(c) * size_t(taps);
+        double sum = 0.0;
+        for (int k = 0; k < taps; ++k)
+            sum += v[k] * w[k];
+        sums[c - c0] = sum;
+    }
+}
+
+void cellSums(const double* line, const CellTaps& cols, int c0, int c1, double* sums)
+{
+    switch (cols.count) {
+    case 2: return cellSumsOf<2>(line, cols, c0, c1, sums);
+    case 3: return cellSumsOf<3>(line, cols, c0, c1, sums);
+    case 4: return cellSumsOf<4>(line, cols, c0, c1, sums);
+    case 5: return cellSumsOf<5>(line, cols, c0, c1, sums);
+    case 6: return cellSumsOf<6>(line, cols, c0, c1, sums);
+    default: return cellSumsOf<0>(line, cols, c0, c1, sums);
+    }
+}
+
 // Scratch of one worker: one source row as double and its sums per destination column.
 struct RowScratch {
     std::vector<double> line, sums;
@@ -157,14 +185,7 @@ void accumulate(const DataChannel& src, const DataChannel* alpha, double alphaFu
                         line[i] = double(tile[i - tx * kTile]);
                 }
             }
-            for (int c = a.x0; c < a.x1; ++c) {
-                const double* v = s.line.data() + (cols.first[size_t(c)] - lo);
-                const double* w = cols.weights.data() + size_t(c) * size_t(taps);
-                double sum = 0.0;
-                for (int k = 0; k < taps; ++k)
-                    sum += v[k] * w[k];
-                s.sums[size_t(c - a.x0)] = sum;
-            }
+            cellSums(s.line.data() - lo, cols, a.x0, a.x1, s.sums.data());
             const int cy = rows.cell[size_t(j)];
             if (cy >= a.y0 && cy < a.y1)
                 addScaledRow(acc.data() + size_t(cy - a.y0) * kTile, s.sums.data(), rows.weight[size_t(j)], tileW);
