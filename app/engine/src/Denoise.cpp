@@ -224,7 +224,9 @@ struct MeansInput {
 // The weighted means of pixels x0 .. x1 - 1 of row y into out*[x - x0]; the outputs hold x1 - x0
 // rounded up to whole lanes. A neighbour's weight depends on the offset only through dx^2, dx dy
 // and dy^2, so the offsets (dx, dy) and (-dx, -dy) share one.
-template <bool Rgb>
+// Clipped: some window reaches past the left or right edge of the plane, so the inside mask
+// must weigh the sums of weights; elsewhere every neighbour counts.
+template <bool Rgb, bool Clipped>
 [[gnu::always_inline]] inline void meansRowBody(const MeansInput& in, int y, int x0, int x1, float* outL,
                                                 float* outCb, float* outCr)
 {
@@ -258,13 +260,20 @@ template <bool Rgb>
                     if (!(side > 0 ? below : above))
                         continue;
                     const int yy = y + side * dy, o = x + side * dx;
-                    const Lanes m = loadLanes(inside + o);
                     sumL += weightL * loadLanes(in.L.row(yy) + o);
-                    wL += weightL * m;
                     if constexpr (Rgb) {
                         sumCb += weightC * loadLanes(in.Cb.row(yy) + o);
                         sumCr += weightC * loadLanes(in.Cr.row(yy) + o);
-                        wC += weightC * m;
+                    }
+                    if constexpr (Clipped) {
+                        const Lanes m = loadLanes(inside + o);
+                        wL += weightL * m;
+                        if constexpr (Rgb)
+                            wC += weightC * m;
+                    } else {
+                        wL += weightL;
+                        if constexpr (Rgb)
+                            wC += weightC;
                     }
                 }
             }
@@ -279,13 +288,24 @@ template <bool Rgb>
 
 GRANDISOR_ROW_KERNEL void meansRowGray(const MeansInput& in, int y, int x0, int x1, float* outL)
 {
-    meansRowBody<false>(in, y, x0, x1, outL, nullptr, nullptr);
+    meansRowBody<false, false>(in, y, x0, x1, outL, nullptr, nullptr);
+}
+
+GRANDISOR_ROW_KERNEL void meansRowGrayClipped(const MeansInput& in, int y, int x0, int x1, float* outL)
+{
+    meansRowBody<false, true>(in, y, x0, x1, outL, nullptr, nullptr);
 }
 
 GRANDISOR_ROW_KERNEL void meansRowRgb(const MeansInput& in, int y, int x0, int x1, float* outL, float* outCb,
                                       float* outCr)
 {
-    meansRowBody<true>(in, y, x0, x1, outL, outCb, outCr);
+    meansRowBody<true, false>(in, y, x0, x1, outL, outCb, outCr);
+}
+
+GRANDISOR_ROW_KERNEL void meansRowRgbClipped(const MeansInput& in, int y, int x0, int x1, float* outL, float* outCb,
+                                             float* outCr)
+{
+    meansRowBody<true, true>(in, y, x0, x1, outL, outCb, outCr);
 }
 
 // What every piece of one run shares.
@@ -390,14 +410,16 @@ bool denoisePiece(const Run& run, const Rect& piece, PieceScratch<T>& s)
     s.outCb.resize(lanesWide);
     s.outCr.resize(lanesWide);
     s.buffer.resize(size_t(iw) * size_t(inner.height()) * size_t(channels));
+    const bool clipped = inner.x0 < kWindow || inner.x1 + kWindow > ew;
     for (int y = inner.y0; y < inner.y1; ++y) {
         T* out = s.buffer.data() + size_t(y - inner.y0) * size_t(iw) * size_t(channels);
         if (!rgb) {
-            meansRowGray(m, y, inner.x0, inner.x1, s.outL.data());
+            (clipped ? meansRowGrayClipped : meansRowGray)(m, y, inner.x0, inner.x1, s.outL.data());
             for (int x = 0; x < iw; ++x)
                 out[x] = Detail::storeSample<T>(s.outL[size_t(x)] / scale, true);
         } else {
-            meansRowRgb(m, y, inner.x0, inner.x1, s.outL.data(), s.outCb.data(), s.outCr.data());
+            (clipped ? meansRowRgbClipped : meansRowRgb)(m, y, inner.x0, inner.x1, s.outL.data(), s.outCb.data(),
+                                                         s.outCr.data());
             for (int x = 0; x < iw; ++x) {
                 const float l = s.outL[size_t(x)], cb = s.outCb[size_t(x)], cr = s.outCr[size_t(x)];
                 out[3 * x] = Detail::storeSample<T>((l + 1.402f * cr) / scale, true);
