@@ -1,9 +1,10 @@
 #pragma once
 // Eight float lanes for the engine's row loops, as a compiler vector: one AVX register in the
-// functions built for AVX2 (see GRANDISOR_ROW_KERNEL), two SSE registers elsewhere. The helpers
-// are always inlined so that vectors never cross a call between code built for different ISAs. Each lane
-// computes exactly what the scalar expression would (no fused multiply-add), so a row loop
-// with a scalar tail gives the same floats whatever the machine.
+// functions built for AVX2 (see GRANDISOR_ROW_KERNEL), two SSE registers elsewhere. The
+// helpers are always inlined, so vectors never cross a call between code built for different
+// ISAs. Each lane computes exactly what the scalar expression would (the engine is built
+// without contraction into fused multiply-adds), so a row loop with a scalar tail gives the
+// same floats whatever the machine.
 
 #include <cstring>
 
@@ -16,7 +17,6 @@
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace Vemra::DataStorage::Detail {
-
 
 using Lanes = float __attribute__((vector_size(32)));
 constexpr int kLanes = 8;
