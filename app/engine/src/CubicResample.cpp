@@ -7,6 +7,10 @@
 #include "engine/BoxReduce.h"
 #include "kernel/ParallelFor.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -79,11 +83,67 @@ GRANDISOR_ROW_KERNEL void verticalRow(const float* s0, const float* s1, const fl
     verticalRowBody(s0, s1, s2, s3, s4, w, line, n);
 }
 
-// One destination row from one row of vertical sums: entries [inner0, inner1) of cols reach
-// only inside the row, the others repeat its edge samples.
+// The column entries whose taps all lie inside the row, as columns of bases and weights.
+struct InnerColumns {
+    int first = 0, last = 0;
+    std::vector<int> start;               // base - 2
+    std::vector<float> weights[5];        // weights[i][k - first]
+};
+
+// sums[k - first] for the inner columns, summed in tap order from 0 as the scalar loop would.
+void innerSums(const float* line, const InnerColumns& in, float* __restrict sums)
+{
+    const int n = in.last - in.first;
+    for (int k = 0; k < n; ++k) {
+        const float* p = line + in.start[size_t(k)];
+        sums[k] = ((((0.0f + p[0] * in.weights[0][size_t(k)]) + p[1] * in.weights[1][size_t(k)]) +
+                    p[2] * in.weights[2][size_t(k)]) +
+                   p[3] * in.weights[3][size_t(k)]) +
+                  p[4] * in.weights[4][size_t(k)];
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same eight columns at a time, each tap gathered from its own position.
+__attribute__((target("avx2"))) void innerSumsAvx2(const float* line, const InnerColumns& in, float* __restrict sums)
+{
+    const int n = in.last - in.first;
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m256i start = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in.start.data() + k));
+        __m256 sum = _mm256_setzero_ps();
+        for (int i = 0; i < 5; ++i) {
+            const __m256 v = _mm256_i32gather_ps(line + i, start, 4);
+            sum = _mm256_add_ps(sum, _mm256_mul_ps(v, _mm256_loadu_ps(in.weights[i].data() + k)));
+        }
+        _mm256_storeu_ps(sums + k, sum);
+    }
+    for (; k < n; ++k) {
+        const float* p = line + in.start[size_t(k)];
+        sums[k] = ((((0.0f + p[0] * in.weights[0][size_t(k)]) + p[1] * in.weights[1][size_t(k)]) +
+                    p[2] * in.weights[2][size_t(k)]) +
+                   p[3] * in.weights[3][size_t(k)]) +
+                  p[4] * in.weights[4][size_t(k)];
+    }
+}
+#endif
+
+using InnerSums = void (*)(const float*, const InnerColumns&, float*);
+
+InnerSums pickInnerSums()
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (__builtin_cpu_supports("avx2"))
+        return innerSumsAvx2;
+#endif
+    return innerSums;
+}
+
+// One destination row from one row of vertical sums: the inner columns through `sums`
+// (W floats of scratch), the others repeating the row's edge samples.
 template <typename T>
-void horizontalRow(const float* line, int w, const std::vector<CubicTaps>& cols, int inner0, int inner1,
-                   T* __restrict target, bool clamp)
+void horizontalRow(const float* line, int w, const std::vector<CubicTaps>& cols, const InnerColumns& inner,
+                   InnerSums sumInner, float* sums, T* __restrict target, bool clamp)
 {
     const int W = int(cols.size());
     auto edge = [&](int k) {
@@ -93,17 +153,12 @@ void horizontalRow(const float* line, int w, const std::vector<CubicTaps>& cols,
             sum += line[tapIndex(t, i, w)] * t.weights[i];
         target[k] = Detail::storeSample<T>(sum, clamp);
     };
-    for (int k = 0; k < inner0; ++k)
+    for (int k = 0; k < inner.first; ++k)
         edge(k);
-    for (int k = inner0; k < inner1; ++k) {
-        const CubicTaps& t = cols[size_t(k)];
-        const float* p = line + (t.base - 2);
-        const float sum = ((((0.0f + p[0] * t.weights[0]) + p[1] * t.weights[1]) + p[2] * t.weights[2]) +
-                           p[3] * t.weights[3]) +
-                          p[4] * t.weights[4];
-        target[k] = Detail::storeSample<T>(sum, clamp);
-    }
-    for (int k = inner1; k < W; ++k)
+    sumInner(line, inner, sums);
+    for (int k = inner.first; k < inner.last; ++k)
+        target[k] = Detail::storeSample<T>(sums[k - inner.first], clamp);
+    for (int k = inner.last; k < W; ++k)
         edge(k);
 }
 
@@ -115,7 +170,8 @@ struct Job {
     ISize from, to;
     const std::vector<CubicTaps>& cols;
     const std::vector<CubicTaps>& rows;
-    int inner0, inner1; // the column entries with every tap inside the row
+    const InnerColumns& inner;
+    InnerSums sumInner;
     ProgressData* progress;
     bool clamp;
 };
@@ -151,6 +207,7 @@ bool runBands(const Job& job, unsigned first, unsigned last)
     const auto source = std::make_unique_for_overwrite<T[]>(size_t(w) * tallest);
     const auto vertical = std::make_unique_for_overwrite<float[]>(size_t(w) * kBand);
     const auto out = std::make_unique_for_overwrite<T[]>(size_t(W) * kBand);
+    const auto sums = std::make_unique_for_overwrite<float[]>(size_t(W));
     for (const auto& [src, dst] : job.channels) {
         for (unsigned v = first; v < last; ++v) {
             const int j0 = int(v) * kBand, j1 = std::min(j0 + kBand, H);
@@ -166,8 +223,8 @@ bool runBands(const Job& job, unsigned first, unsigned last)
                     return false;
             }
             for (int j = j0; j < j1; ++j) {
-                horizontalRow(vertical.get() + size_t(j - j0) * size_t(w), w, job.cols, job.inner0, job.inner1,
-                              out.get() + size_t(j - j0) * size_t(W), job.clamp);
+                horizontalRow(vertical.get() + size_t(j - j0) * size_t(w), w, job.cols, job.inner, job.sumInner,
+                              sums.get(), out.get() + size_t(j - j0) * size_t(W), job.clamp);
                 if (!rowDone(job.progress))
                     return false;
             }
@@ -187,12 +244,18 @@ void cubicPasses(const ChannelPairs& channels, ProgressData* progress, bool clam
     computeCubicTaps(cols, from.width, to.width);
     computeCubicTaps(rows, from.height, to.height);
     // Bases ascend, so the entries whose taps all lie inside form one run.
-    int inner0 = 0, inner1 = int(cols.size());
-    while (inner0 < inner1 && cols[size_t(inner0)].border)
-        ++inner0;
-    while (inner1 > inner0 && cols[size_t(inner1 - 1)].border)
-        --inner1;
-    const Job job{channels, from, to, cols, rows, inner0, inner1, progress, clamp};
+    InnerColumns inner;
+    inner.last = int(cols.size());
+    while (inner.first < inner.last && cols[size_t(inner.first)].border)
+        ++inner.first;
+    while (inner.last > inner.first && cols[size_t(inner.last - 1)].border)
+        --inner.last;
+    for (int k = inner.first; k < inner.last; ++k) {
+        inner.start.push_back(cols[size_t(k)].base - 2);
+        for (int i = 0; i < 5; ++i)
+            inner.weights[i].push_back(cols[size_t(k)].weights[i]);
+    }
+    const Job job{channels, from, to, cols, rows, inner, pickInnerSums(), progress, clamp};
     const unsigned bands = unsigned((to.height + kBand - 1) / kBand);
     parallel_for(0, bands, [&](unsigned first, unsigned last) { runBands<T>(job, first, last); }, 1,
                  unsigned(hardware_threads));
