@@ -86,25 +86,31 @@ GRANDISOR_ROW_KERNEL void verticalRow(const float* s0, const float* s1, const fl
 // The column entries whose taps all lie inside the row, as columns of bases and weights.
 struct InnerColumns {
     int first = 0, last = 0;
-    std::vector<int> start;               // base - 2
-    std::vector<float> weights[5];        // weights[i][k - first]
+    std::vector<int> start;        // base - 2
+    std::vector<float> weights[5]; // weights[i][k - first]
 };
 
-// sums[k - first] for the inner columns, summed in tap order from 0 as the scalar loop would.
+// Inner column first + k, its taps summed in order from 0.
+inline float innerSum(const float* line, const InnerColumns& in, int k)
+{
+    const float* p = line + in.start[size_t(k)];
+    return ((((0.0f + p[0] * in.weights[0][size_t(k)]) + p[1] * in.weights[1][size_t(k)]) +
+             p[2] * in.weights[2][size_t(k)]) +
+            p[3] * in.weights[3][size_t(k)]) +
+           p[4] * in.weights[4][size_t(k)];
+}
+
+// sums[k] for the inner columns first + k.
 void innerSums(const float* line, const InnerColumns& in, float* __restrict sums)
 {
     const int n = in.last - in.first;
-    for (int k = 0; k < n; ++k) {
-        const float* p = line + in.start[size_t(k)];
-        sums[k] = ((((0.0f + p[0] * in.weights[0][size_t(k)]) + p[1] * in.weights[1][size_t(k)]) +
-                    p[2] * in.weights[2][size_t(k)]) +
-                   p[3] * in.weights[3][size_t(k)]) +
-                  p[4] * in.weights[4][size_t(k)];
-    }
+    for (int k = 0; k < n; ++k)
+        sums[k] = innerSum(line, in, k);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// The same eight columns at a time, each tap gathered from its own position.
+// The same eight columns at a time, each tap gathered from its own position; lane by lane
+// the same sums in the same order.
 __attribute__((target("avx2"))) void innerSumsAvx2(const float* line, const InnerColumns& in, float* __restrict sums)
 {
     const int n = in.last - in.first;
@@ -118,13 +124,8 @@ __attribute__((target("avx2"))) void innerSumsAvx2(const float* line, const Inne
         }
         _mm256_storeu_ps(sums + k, sum);
     }
-    for (; k < n; ++k) {
-        const float* p = line + in.start[size_t(k)];
-        sums[k] = ((((0.0f + p[0] * in.weights[0][size_t(k)]) + p[1] * in.weights[1][size_t(k)]) +
-                    p[2] * in.weights[2][size_t(k)]) +
-                   p[3] * in.weights[3][size_t(k)]) +
-                  p[4] * in.weights[4][size_t(k)];
-    }
+    for (; k < n; ++k)
+        sums[k] = innerSum(line, in, k);
 }
 #endif
 
