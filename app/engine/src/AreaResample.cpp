@@ -1,5 +1,6 @@
 #include "engine/AreaResample.h"
 
+#include "Lanes.h"
 #include "SampleTraits.h"
 #include "datastorage/PixelPlane.h"
 #include "kernel/ParallelFor.h"
@@ -23,11 +24,11 @@ constexpr int kTile = 64;
 // destination units, weight[i] of it in cell[i] and the rest in cell[i] + 1.
 struct AxisTable {
     std::vector<int> cell;
-    std::vector<double> weight;
+    std::vector<double> weight, rest; // rest = 1 - weight
     double scale = 1.0;
 
     // Double precision keeps the positions exact enough for 16-bit data on long axes.
-    AxisTable(int n, int m) : cell(size_t(n)), weight(size_t(n)), scale(double(m) / double(n))
+    AxisTable(int n, int m) : cell(size_t(n)), weight(size_t(n)), rest(size_t(n)), scale(double(m) / double(n))
     {
         for (int i = 0; i < n; ++i) {
             const double pos = double(i) * scale;
@@ -35,6 +36,44 @@ struct AxisTable {
             const int c = std::min(int(pos), m - 1);
             cell[size_t(i)] = c;
             weight[size_t(i)] = std::min((double(c + 1) - pos) / scale, 1.0);
+            rest[size_t(i)] = 1.0 - weight[size_t(i)];
+        }
+    }
+};
+
+// Each destination cell of one axis as `count` taps: source samples first[c] ..
+// first[c] + count - 1 weighted by weights[c * count + k], the samples of the cell before
+// with their rest, the cell's own with their weight, zeros where a cell has fewer. Every
+// cell then runs the same loop without tests; the table holds about n + 2 m weights.
+struct CellTaps {
+    std::vector<int> first;
+    std::vector<double> weights;
+    int count = 0;
+
+    CellTaps(const AxisTable& t, int m) : first(size_t(m))
+    {
+        const int n = int(t.cell.size());
+        std::vector<int> lo(size_t(m), n), hi(size_t(m), 0);
+        auto reach = [&](int c, int i) {
+            lo[size_t(c)] = std::min(lo[size_t(c)], i);
+            hi[size_t(c)] = std::max(hi[size_t(c)], i + 1);
+        };
+        for (int i = 0; i < n; ++i) {
+            reach(t.cell[size_t(i)], i);
+            if (t.cell[size_t(i)] + 1 < m)
+                reach(t.cell[size_t(i)] + 1, i);
+        }
+        for (int c = 0; c < m; ++c)
+            count = std::max(count, hi[size_t(c)] - lo[size_t(c)]);
+        // Cells near the end start early enough that their taps stay inside the axis.
+        for (int c = 0; c < m; ++c)
+            first[size_t(c)] = std::min(lo[size_t(c)], n - count);
+        weights.assign(size_t(m) * size_t(count), 0.0);
+        for (int i = 0; i < n; ++i) {
+            const int c = t.cell[size_t(i)];
+            weights[size_t(c) * size_t(count) + size_t(i - first[size_t(c)])] = t.weight[size_t(i)];
+            if (c + 1 < m)
+                weights[size_t(c + 1) * size_t(count) + size_t(i - first[size_t(c + 1)])] = t.rest[size_t(i)];
         }
     }
 };
@@ -59,53 +98,99 @@ TileArea tileArea(unsigned t, const DataChannel& dst)
     return {x0, y0, std::min(x0 + kTile, d.width), std::min(y0 + kTile, d.height)};
 }
 
+// out[c] += k in[c].
+GRANDISOR_ROW_KERNEL void addScaledRow(double* __restrict out, const double* __restrict in, double k, int n)
+{
+    for (int c = 0; c < n; ++c)
+        out[c] += in[c] * k;
+}
+
+// sums[c - c0] = the taps of cells c0 .. c1 - 1 over one source row (line indexed by source
+// position); Taps > 0 fixes the tap count so the sum unrolls.
+template <int Taps>
+void cellSumsOf(const double* line, const CellTaps& cols, int c0, int c1, double* __restrict sums)
+{
+    const int taps = Taps > 0 ? Taps : cols.count;
+    for (int c = c0; c < c1; ++c) {
+        const double* v = line + cols.first[size_t(c)];
+        const double* w = cols.weights.data() + size_t(c) * size_t(taps);
+        double sum = 0.0;
+        for (int k = 0; k < taps; ++k)
+            sum += v[k] * w[k];
+        sums[c - c0] = sum;
+    }
+}
+
+void cellSums(const double* line, const CellTaps& cols, int c0, int c1, double* sums)
+{
+    switch (cols.count) {
+    case 2: return cellSumsOf<2>(line, cols, c0, c1, sums);
+    case 3: return cellSumsOf<3>(line, cols, c0, c1, sums);
+    case 4: return cellSumsOf<4>(line, cols, c0, c1, sums);
+    case 5: return cellSumsOf<5>(line, cols, c0, c1, sums);
+    case 6: return cellSumsOf<6>(line, cols, c0, c1, sums);
+    default: return cellSumsOf<0>(line, cols, c0, c1, sums);
+    }
+}
+
+// Scratch of one worker: one source row as double and its sums per destination column.
+struct RowScratch {
+    std::vector<double> line, sums;
+    std::vector<DataChannel::TileReadOnly> readers, alphaReaders;
+};
+
 // Sums the source samples reaching destination area a into acc (64 x 64, tile layout),
 // each weighted by its overlap; with an alpha channel, colour is first multiplied by
-// alpha / alphaFull.
+// alpha / alphaFull. Separable: each source row is gathered from the tiles of its tile row
+// (held for all its rows), summed into the destination columns by the cell taps, and the
+// row sums are spread over the one or two destination rows the source row covers.
 template <typename T>
-void accumulate(const DataChannel& src, const DataChannel* alpha, double alphaFull, const AxisTable& cols,
-                const AxisTable& rows, const TileArea& a, int dstW, int dstH, std::vector<double>& acc)
+void accumulate(const DataChannel& src, const DataChannel* alpha, double alphaFull, const CellTaps& cols,
+                const AxisTable& rows, const TileArea& a, int dstH, std::vector<double>& acc, RowScratch& s)
 {
-    const ISize s = src.size();
     const int srcAcross = src.sizeInTiles().width;
-    const auto [sx0, sx1] = sourceSpan(a.x0, a.x1, s.width, dstW);
-    const auto [sy0, sy1] = sourceSpan(a.y0, a.y1, s.height, dstH);
+    const auto [sy0, sy1] = sourceSpan(a.y0, a.y1, src.size().height, dstH);
+    const int tileW = a.x1 - a.x0, taps = cols.count;
+    const int lo = cols.first[size_t(a.x0)], hi = cols.first[size_t(a.x1 - 1)] + taps;
+    const int tx0 = lo / kTile, tx1 = (hi + kTile - 1) / kTile;
+    s.line.resize(size_t(hi - lo));
+    s.sums.resize(size_t(tileW));
+    s.readers.clear();
+    s.alphaReaders.clear();
+    for (int tx = tx0; tx < tx1; ++tx) {
+        s.readers.emplace_back(&src);
+        if (alpha)
+            s.alphaReaders.emplace_back(alpha);
+    }
     std::fill(acc.begin(), acc.end(), 0.0);
-    auto add = [&](int cx, int cy, double v) {
-        if (cx >= a.x0 && cx < a.x1 && cy >= a.y0 && cy < a.y1)
-            acc[size_t(cx - a.x0) + size_t(cy - a.y0) * kTile] += v;
-    };
-    DataChannel::TileReadOnly reader(&src);
-    std::optional<DataChannel::TileReadOnly> alphaReader;
-    if (alpha)
-        alphaReader.emplace(alpha);
     for (int ty = sy0 / kTile; ty * kTile < sy1; ++ty) {
-        for (int tx = sx0 / kTile; tx * kTile < sx1; ++tx) {
-            reader.switchTo(ty * srcAcross + tx);
-            const T* tile = static_cast<const T*>(reader.data());
-            const T* alphaTile = nullptr;
-            if (alpha) {
-                alphaReader->switchTo(ty * srcAcross + tx);
-                alphaTile = static_cast<const T*>(alphaReader->data());
-            }
-            const int rowEnd = std::min(sy1, ty * kTile + kTile), colEnd = std::min(sx1, tx * kTile + kTile);
-            const int left = tx * kTile;
-            for (int j = std::max(sy0, ty * kTile); j < rowEnd; ++j) {
-                const int cy = rows.cell[size_t(j)];
-                const double wy = rows.weight[size_t(j)];
-                const size_t rowStart = size_t(j - ty * kTile) * kTile;
-                for (int i = std::max(sx0, left); i < colEnd; ++i) {
-                    double v = double(tile[rowStart + size_t(i - left)]);
-                    if (alphaTile)
-                        v *= double(alphaTile[rowStart + size_t(i - left)]) / alphaFull;
-                    const int cx = cols.cell[size_t(i)];
-                    const double wx = cols.weight[size_t(i)];
-                    add(cx, cy, v * wx * wy);
-                    add(cx + 1, cy, v * (1.0 - wx) * wy);
-                    add(cx, cy + 1, v * wx * (1.0 - wy));
-                    add(cx + 1, cy + 1, v * (1.0 - wx) * (1.0 - wy));
+        for (int tx = tx0; tx < tx1; ++tx) {
+            s.readers[size_t(tx - tx0)].switchTo(ty * srcAcross + tx);
+            if (alpha)
+                s.alphaReaders[size_t(tx - tx0)].switchTo(ty * srcAcross + tx);
+        }
+        const int rowEnd = std::min(sy1, ty * kTile + kTile);
+        for (int j = std::max(sy0, ty * kTile); j < rowEnd; ++j) {
+            const size_t rowStart = size_t(j - ty * kTile) * kTile;
+            for (int tx = tx0; tx < tx1; ++tx) {
+                const T* tile = static_cast<const T*>(s.readers[size_t(tx - tx0)].data()) + rowStart;
+                const int i0 = std::max(lo, tx * kTile), i1 = std::min(hi, tx * kTile + kTile);
+                double* line = s.line.data() - lo;
+                if (alpha) {
+                    const T* alphaTile = static_cast<const T*>(s.alphaReaders[size_t(tx - tx0)].data()) + rowStart;
+                    for (int i = i0; i < i1; ++i)
+                        line[i] = double(tile[i - tx * kTile]) * (double(alphaTile[i - tx * kTile]) / alphaFull);
+                } else {
+                    for (int i = i0; i < i1; ++i)
+                        line[i] = double(tile[i - tx * kTile]);
                 }
             }
+            cellSums(s.line.data() - lo, cols, a.x0, a.x1, s.sums.data());
+            const int cy = rows.cell[size_t(j)];
+            if (cy >= a.y0 && cy < a.y1)
+                addScaledRow(acc.data() + size_t(cy - a.y0) * kTile, s.sums.data(), rows.weight[size_t(j)], tileW);
+            if (cy + 1 >= a.y0 && cy + 1 < a.y1)
+                addScaledRow(acc.data() + size_t(cy + 1 - a.y0) * kTile, s.sums.data(), rows.rest[size_t(j)], tileW);
         }
     }
 }
@@ -120,15 +205,16 @@ bool unitDone(ProgressData* progress)
 }
 
 template <typename T>
-void sumTiles(const DataChannel& src, DataChannel& dst, const AxisTable& cols, const AxisTable& rows, double k,
+void sumTiles(const DataChannel& src, DataChannel& dst, const CellTaps& colTaps, const AxisTable& rows, double k,
               unsigned first, unsigned last, ProgressData* progress, bool clamp)
 {
     std::vector<double> acc(size_t(kTile) * kTile);
+    RowScratch scratch;
     for (unsigned t = first; t < last; ++t) {
         const TileArea a = tileArea(t, dst);
         if (a.x0 >= a.x1 || a.y0 >= a.y1)
             continue;
-        accumulate<T>(src, nullptr, 1.0, cols, rows, a, dst.size().width, dst.size().height, acc);
+        accumulate<T>(src, nullptr, 1.0, colTaps, rows, a, dst.size().height, acc, scratch);
         {
             DataChannel::TileReadWrite writer(&dst, int(t), 0);
             T* out = static_cast<T*>(writer.data());
@@ -159,13 +245,14 @@ struct PlaneWork {
 };
 
 template <typename T>
-void sumPlaneTiles(const PlaneWork& work, const AxisTable& cols, const AxisTable& rows, double k, unsigned first,
+void sumPlaneTiles(const PlaneWork& work, const CellTaps& colTaps, const AxisTable& rows, double k, unsigned first,
                    unsigned last, ProgressData* progress, bool clamp)
 {
     constexpr double full = alphaFullScale<T>();
     const DataChannel& shape = *work.dst.front();
-    const int dw = shape.size().width, dh = shape.size().height;
+    const int dh = shape.size().height;
     std::vector<double> acc(size_t(kTile) * kTile), coverage(size_t(kTile) * kTile);
+    RowScratch scratch;
     const DataChannel* alpha = work.hasAlpha ? work.src.front() : nullptr;
     for (unsigned t = first; t < last; ++t) {
         const TileArea a = tileArea(t, shape);
@@ -174,7 +261,7 @@ void sumPlaneTiles(const PlaneWork& work, const AxisTable& cols, const AxisTable
         for (size_t c = 0; c < work.src.size(); ++c) {
             const bool isAlpha = work.hasAlpha && c == 0;
             const bool weighted = work.hasAlpha && !isAlpha;
-            accumulate<T>(*work.src[c], weighted ? alpha : nullptr, full, cols, rows, a, dw, dh, acc);
+            accumulate<T>(*work.src[c], weighted ? alpha : nullptr, full, colTaps, rows, a, dh, acc, scratch);
             {
                 DataChannel::TileReadWrite writer(work.dst[c], int(t), 0);
                 T* out = static_cast<T*>(writer.data());
@@ -221,6 +308,7 @@ void rescaleSumming(const DataChannel& source, DataChannel& dst, ProgressData* p
         return;
     }
     const AxisTable cols(s.width, d.width), rows(s.height, d.height);
+    const CellTaps colTaps(cols, d.width);
     const double k = cols.scale * rows.scale;
     const int tiles = dst.tileCount();
     if (progress)
@@ -228,7 +316,7 @@ void rescaleSumming(const DataChannel& source, DataChannel& dst, ProgressData* p
     parallel_for(
         0, unsigned(tiles),
         [&](unsigned first, unsigned last) {
-            sumTiles<T>(src, dst, cols, rows, k, first, last, progress, clamp);
+            sumTiles<T>(src, dst, colTaps, rows, k, first, last, progress, clamp);
         },
         1, unsigned(hardware_threads));
 }
@@ -274,6 +362,7 @@ void rescaleSumming(const SrcPlane& source, DstPlane& dst, ProgressData* progres
     if (work.src.empty())
         return;
     const AxisTable cols(s.width, d.width), rows(s.height, d.height);
+    const CellTaps colTaps(cols, d.width);
     const double k = cols.scale * rows.scale;
     const int tiles = work.dst.front()->tileCount();
     if (progress)
@@ -281,7 +370,7 @@ void rescaleSumming(const SrcPlane& source, DstPlane& dst, ProgressData* progres
     parallel_for(
         0, unsigned(tiles),
         [&](unsigned first, unsigned last) {
-            sumPlaneTiles<T>(work, cols, rows, k, first, last, progress, clamp);
+            sumPlaneTiles<T>(work, colTaps, rows, k, first, last, progress, clamp);
         },
         1, unsigned(hardware_threads));
 }

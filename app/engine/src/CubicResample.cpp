@@ -1,19 +1,30 @@
 #include "engine/CubicResample.h"
 
+#include "Lanes.h"
 #include "SampleTraits.h"
 #include "datastorage/ChannelTransfer.h"
 #include "engine/AreaResample.h"
 #include "engine/BoxReduce.h"
 #include "kernel/ParallelFor.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <stdexcept>
 
 namespace Vemra::DataStorage {
 
 namespace {
+
+using Detail::kLanes;
+using Detail::loadLanes;
+using Detail::storeLanes;
 
 constexpr int kBand = 64;
 
@@ -33,18 +44,135 @@ int tapIndex(const CubicTaps& t, int k, int n)
     return t.border ? std::clamp(i, 0, n - 1) : i;
 }
 
-float weighted(const CubicTaps& t, const float* s0, const float* s1, const float* s2, const float* s3,
-               const float* s4, int x)
+// line[x] = the five source rows, widened to float and weighted by w, summed in tap order
+// from 0, lane by lane as the scalar sum would.
+template <typename T>
+[[gnu::always_inline]] inline void verticalRowBody(const T* s0, const T* s1, const T* s2, const T* s3, const T* s4,
+                                                   const float* w, float* __restrict line, int n)
 {
-    return ((((0.0f + s0[x] * t.weights[0]) + s1[x] * t.weights[1]) + s2[x] * t.weights[2]) + s3[x] * t.weights[3]) +
-           s4[x] * t.weights[4];
+    using Detail::widenLanes;
+    int x = 0;
+    for (; x + kLanes <= n; x += kLanes)
+        storeLanes(line + x, ((((0.0f + widenLanes(s0 + x) * w[0]) + widenLanes(s1 + x) * w[1]) +
+                               widenLanes(s2 + x) * w[2]) +
+                              widenLanes(s3 + x) * w[3]) +
+                                 widenLanes(s4 + x) * w[4]);
+    for (; x < n; ++x)
+        line[x] = ((((0.0f + float(s0[x]) * w[0]) + float(s1[x]) * w[1]) + float(s2[x]) * w[2]) +
+                   float(s3[x]) * w[3]) +
+                  float(s4[x]) * w[4];
 }
 
+GRANDISOR_ROW_KERNEL void verticalRow(const unsigned char* s0, const unsigned char* s1, const unsigned char* s2,
+                                      const unsigned char* s3, const unsigned char* s4, const float* w, float* line,
+                                      int n)
+{
+    verticalRowBody(s0, s1, s2, s3, s4, w, line, n);
+}
+
+GRANDISOR_ROW_KERNEL void verticalRow(const unsigned short* s0, const unsigned short* s1, const unsigned short* s2,
+                                      const unsigned short* s3, const unsigned short* s4, const float* w, float* line,
+                                      int n)
+{
+    verticalRowBody(s0, s1, s2, s3, s4, w, line, n);
+}
+
+GRANDISOR_ROW_KERNEL void verticalRow(const float* s0, const float* s1, const float* s2, const float* s3,
+                                      const float* s4, const float* w, float* line, int n)
+{
+    verticalRowBody(s0, s1, s2, s3, s4, w, line, n);
+}
+
+// The column entries whose taps all lie inside the row, as columns of bases and weights.
+struct InnerColumns {
+    int first = 0, last = 0;
+    std::vector<int> start;        // base - 2
+    std::vector<float> weights[5]; // weights[i][k - first]
+};
+
+// Inner column first + k, its taps summed in order from 0.
+inline float innerSum(const float* line, const InnerColumns& in, int k)
+{
+    const float* p = line + in.start[size_t(k)];
+    return ((((0.0f + p[0] * in.weights[0][size_t(k)]) + p[1] * in.weights[1][size_t(k)]) +
+             p[2] * in.weights[2][size_t(k)]) +
+            p[3] * in.weights[3][size_t(k)]) +
+           p[4] * in.weights[4][size_t(k)];
+}
+
+// sums[k] for the inner columns first + k.
+void innerSums(const float* line, const InnerColumns& in, float* __restrict sums)
+{
+    const int n = in.last - in.first;
+    for (int k = 0; k < n; ++k)
+        sums[k] = innerSum(line, in, k);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same eight columns at a time, each tap gathered from its own position; lane by lane
+// the same sums in the same order.
+__attribute__((target("avx2"))) void innerSumsAvx2(const float* line, const InnerColumns& in, float* __restrict sums)
+{
+    const int n = in.last - in.first;
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m256i start = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in.start.data() + k));
+        __m256 sum = _mm256_setzero_ps();
+        for (int i = 0; i < 5; ++i) {
+            const __m256 v = _mm256_i32gather_ps(line + i, start, 4);
+            sum = _mm256_add_ps(sum, _mm256_mul_ps(v, _mm256_loadu_ps(in.weights[i].data() + k)));
+        }
+        _mm256_storeu_ps(sums + k, sum);
+    }
+    for (; k < n; ++k)
+        sums[k] = innerSum(line, in, k);
+}
+#endif
+
+using InnerSums = void (*)(const float*, const InnerColumns&, float*);
+
+InnerSums pickInnerSums()
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (__builtin_cpu_supports("avx2"))
+        return innerSumsAvx2;
+#endif
+    return innerSums;
+}
+
+// One destination row from one row of vertical sums: the inner columns through `sums`
+// (W floats of scratch), the others repeating the row's edge samples.
+template <typename T>
+void horizontalRow(const float* line, int w, const std::vector<CubicTaps>& cols, const InnerColumns& inner,
+                   InnerSums sumInner, float* sums, T* __restrict target, bool clamp)
+{
+    const int W = int(cols.size());
+    auto edge = [&](int k) {
+        const CubicTaps& t = cols[size_t(k)];
+        float sum = 0.0f;
+        for (int i = 0; i < 5; ++i)
+            sum += line[tapIndex(t, i, w)] * t.weights[i];
+        target[k] = Detail::storeSample<T>(sum, clamp);
+    };
+    for (int k = 0; k < inner.first; ++k)
+        edge(k);
+    sumInner(line, inner, sums);
+    for (int k = inner.first; k < inner.last; ++k)
+        target[k] = Detail::storeSample<T>(sums[k - inner.first], clamp);
+    for (int k = inner.last; k < W; ++k)
+        edge(k);
+}
+
+// Channels of one size, resampled to one size.
+using ChannelPairs = std::vector<std::pair<const DataChannel*, DataChannel*>>;
+
 struct Job {
-    const DataChannel& src;
-    DataChannel& dst;
+    const ChannelPairs& channels;
+    ISize from, to;
     const std::vector<CubicTaps>& cols;
     const std::vector<CubicTaps>& rows;
+    const InnerColumns& inner;
+    InnerSums sumInner;
     ProgressData* progress;
     bool clamp;
 };
@@ -60,68 +188,76 @@ bool rowDone(ProgressData* progress)
     return true;
 }
 
+// Bands first .. last - 1 of every channel; false when cancelled.
 template <typename T>
-void runBands(const Job& job, unsigned first, unsigned last)
+bool runBands(const Job& job, unsigned first, unsigned last)
 {
-    const int w = job.src.size().width, h = job.src.size().height;
-    const int W = job.dst.size().width, H = job.dst.size().height;
-    std::vector<T> source;
-    std::vector<float> widened, vertical(size_t(w) * kBand);
-    std::vector<T> out(size_t(W) * kBand);
+    const int w = job.from.width, h = job.from.height;
+    const int W = job.to.width, H = job.to.height;
+    // The source rows one band reaches, read in one rectangle: rows have ascending bases, so
+    // the first row's first tap and the last row's last one bound it.
+    auto reach = [&](int j0, int j1) {
+        return std::pair(tapIndex(job.rows[size_t(j0)], 0, h), tapIndex(job.rows[size_t(j1 - 1)], 4, h) + 1);
+    };
+    // Scratch for the tallest band, left uninitialised: every band writes what it reads.
+    size_t tallest = 0;
     for (unsigned v = first; v < last; ++v) {
-        const int j0 = int(v) * kBand, j1 = std::min(j0 + kBand, H);
-        // The source rows this band's taps reach, read in one rectangle.
-        // Rows have ascending bases, so the first row's first tap and the last row's last one bound it.
-        const int r0 = tapIndex(job.rows[size_t(j0)], 0, h);
-        const int r1 = tapIndex(job.rows[size_t(j1 - 1)], 4, h) + 1;
-        source.resize(size_t(w) * size_t(r1 - r0));
-        getData(job.src, {0, r0, w, r1}, source.data(), unsigned(size_t(w) * sizeof(T)), 1);
-        widened.assign(source.begin(), source.end());
-        auto rowPtr = [&](int r) { return widened.data() + size_t(r - r0) * size_t(w); };
-        for (int j = j0; j < j1; ++j) {
-            const CubicTaps& t = job.rows[size_t(j)];
-            const float *s0 = rowPtr(tapIndex(t, 0, h)), *s1 = rowPtr(tapIndex(t, 1, h)),
-                        *s2 = rowPtr(tapIndex(t, 2, h)), *s3 = rowPtr(tapIndex(t, 3, h)),
-                        *s4 = rowPtr(tapIndex(t, 4, h));
-            float* line = vertical.data() + size_t(j - j0) * size_t(w);
-            for (int x = 0; x < w; ++x)
-                line[x] = weighted(t, s0, s1, s2, s3, s4, x);
-            if (!rowDone(job.progress))
-                return;
-        }
-        for (int j = j0; j < j1; ++j) {
-            const float* line = vertical.data() + size_t(j - j0) * size_t(w);
-            T* target = out.data() + size_t(j - j0) * size_t(W);
-            for (int k = 0; k < W; ++k) {
-                const CubicTaps& t = job.cols[size_t(k)];
-                const float* p = line + (t.base - 2);
-                float sum;
-                if (t.border) {
-                    sum = 0.0f;
-                    for (int i = 0; i < 5; ++i)
-                        sum += line[tapIndex(t, i, w)] * t.weights[i];
-                } else {
-                    sum = ((((0.0f + p[0] * t.weights[0]) + p[1] * t.weights[1]) + p[2] * t.weights[2]) +
-                           p[3] * t.weights[3]) +
-                          p[4] * t.weights[4];
-                }
-                target[k] = Detail::storeSample<T>(sum, job.clamp);
-            }
-            if (!rowDone(job.progress))
-                return;
-        }
-        setData(job.dst, {0, j0, W, j1}, out.data(), unsigned(size_t(W) * sizeof(T)), 1);
+        const auto [r0, r1] = reach(int(v) * kBand, std::min(int(v) * kBand + kBand, H));
+        tallest = std::max(tallest, size_t(r1 - r0));
     }
+    const auto source = std::make_unique_for_overwrite<T[]>(size_t(w) * tallest);
+    const auto vertical = std::make_unique_for_overwrite<float[]>(size_t(w) * kBand);
+    const auto out = std::make_unique_for_overwrite<T[]>(size_t(W) * kBand);
+    const auto sums = std::make_unique_for_overwrite<float[]>(size_t(W));
+    for (const auto& [src, dst] : job.channels) {
+        for (unsigned v = first; v < last; ++v) {
+            const int j0 = int(v) * kBand, j1 = std::min(j0 + kBand, H);
+            const auto [r0, r1] = reach(j0, j1);
+            getData(*src, {0, r0, w, r1}, source.get(), unsigned(size_t(w) * sizeof(T)), 1);
+            auto rowPtr = [&](int r) { return source.get() + size_t(r - r0) * size_t(w); };
+            for (int j = j0; j < j1; ++j) {
+                const CubicTaps& t = job.rows[size_t(j)];
+                verticalRow(rowPtr(tapIndex(t, 0, h)), rowPtr(tapIndex(t, 1, h)), rowPtr(tapIndex(t, 2, h)),
+                            rowPtr(tapIndex(t, 3, h)), rowPtr(tapIndex(t, 4, h)), t.weights,
+                            vertical.get() + size_t(j - j0) * size_t(w), w);
+                if (!rowDone(job.progress))
+                    return false;
+            }
+            for (int j = j0; j < j1; ++j) {
+                horizontalRow(vertical.get() + size_t(j - j0) * size_t(w), w, job.cols, job.inner, job.sumInner,
+                              sums.get(), out.get() + size_t(j - j0) * size_t(W), job.clamp);
+                if (!rowDone(job.progress))
+                    return false;
+            }
+            setData(*dst, {0, j0, W, j1}, out.get(), unsigned(size_t(W) * sizeof(T)), 1);
+        }
+    }
+    return true;
 }
 
+// Both passes for channels of the same size; each worker takes the same bands of every
+// channel, so its scratch serves them all.
 template <typename T>
-void cubicPasses(const DataChannel& src, DataChannel& dst, ProgressData* progress, bool clamp)
+void cubicPasses(const ChannelPairs& channels, ProgressData* progress, bool clamp)
 {
+    const ISize from = channels.front().first->size(), to = channels.front().second->size();
     std::vector<CubicTaps> cols, rows;
-    computeCubicTaps(cols, src.size().width, dst.size().width);
-    computeCubicTaps(rows, src.size().height, dst.size().height);
-    const Job job{src, dst, cols, rows, progress, clamp};
-    const unsigned bands = unsigned((dst.size().height + kBand - 1) / kBand);
+    computeCubicTaps(cols, from.width, to.width);
+    computeCubicTaps(rows, from.height, to.height);
+    // Bases ascend, so the entries whose taps all lie inside form one run.
+    InnerColumns inner;
+    inner.last = int(cols.size());
+    while (inner.first < inner.last && cols[size_t(inner.first)].border)
+        ++inner.first;
+    while (inner.last > inner.first && cols[size_t(inner.last - 1)].border)
+        --inner.last;
+    for (int k = inner.first; k < inner.last; ++k) {
+        inner.start.push_back(cols[size_t(k)].base - 2);
+        for (int i = 0; i < 5; ++i)
+            inner.weights[i].push_back(cols[size_t(k)].weights[i]);
+    }
+    const Job job{channels, from, to, cols, rows, inner, pickInnerSums(), progress, clamp};
+    const unsigned bands = unsigned((to.height + kBand - 1) / kBand);
     parallel_for(0, bands, [&](unsigned first, unsigned last) { runBands<T>(job, first, last); }, 1,
                  unsigned(hardware_threads));
 }
@@ -194,7 +330,7 @@ void rescaleBSpline(const DataChannel* source, DataChannel* dst, ProgressData* p
             progress->nextStage(1.0 - preShare);
         progress->setTotal(2 * H);
     }
-    cubicPasses<T>(*src, *dst, progress, clamp);
+    cubicPasses<T>({{src, dst}}, progress, clamp);
 }
 
 template <typename T, typename SrcPlane, typename DstPlane>
@@ -268,11 +404,10 @@ void rescaleBSpline(const SrcPlane* source, DstPlane* dst, ProgressData* progres
             progress->nextStage(1.0 - preShare);
         progress->setTotal(int32_t(2 * int64_t(ids.size()) * H));
     }
-    for (int id : ids) {
-        cubicPasses<T>(*src->channel(id), *dst->channelForOverwrite(id), progress, clamp);
-        if (progress && progress->canceled.load())
-            return;
-    }
+    ChannelPairs channels;
+    for (int id : ids)
+        channels.emplace_back(src->channel(id), dst->channelForOverwrite(id));
+    cubicPasses<T>(channels, progress, clamp);
 }
 
 template void rescaleBSpline<unsigned char, PixelPlane, PixelPlane>(const PixelPlane*, PixelPlane*, ProgressData*,

@@ -30,8 +30,12 @@ T storeSample(V r, bool clamp)
     if constexpr (std::is_floating_point_v<T>) {
         return T(clamp ? std::clamp(r, V(0), V(1)) : r);
     } else {
-        const V rounded = std::trunc(r >= V(0) ? r + V(0.5) : r - V(0.5));
-        return T(std::clamp(rounded, V(0), V(std::numeric_limits<T>::max())));
+        // Half away from zero, then clamped: for r >= 0 that is r + 1/2 cut at the top and
+        // truncated, and every r below 0 (NaN too) gives 0; written without branches so
+        // that row loops vectorise.
+        constexpr V top = V(std::numeric_limits<T>::max());
+        const V up = (r > V(0) ? r : V(0)) + V(0.5);
+        return T(int(up < top ? up : top));
     }
 }
 

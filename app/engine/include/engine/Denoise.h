@@ -4,9 +4,10 @@
 // Every pixel becomes a weighted mean of its 9 x 9 neighbourhood; a neighbour's weight
 // falls with the image gradient along the offset to it (structure tensor of a smoothed
 // luma), so averaging runs along edges, not across them. BT.601 luma is weighted with
-// strength 10^-level, chroma with 10^-chromaExponent. The plane is processed in blocks
-// (about `blockEdge` pixels on a side) read with a margin that covers the whole reach of
-// the filter, so the result does not depend on the block layout (up to float rounding).
+// strength 10^-level, chroma with 10^-chromaExponent. The plane is processed in square
+// pieces on the image store's 64-pixel tile grid, `blockEdge` clamped to 64..256 and rounded
+// down to whole tiles on a side, each read with a margin that covers the whole reach of the
+// filter, so the result does not depend on the piece layout (up to float rounding).
 //
 // The result is built in a copy of the source and swapped into the destination at the
 // end; destination and source may be the same plane. Channels other than the colour
@@ -15,7 +16,9 @@
 // Returns false when cancelled (the destination is then unchanged). A colour layout
 // other than exactly gray or exactly red, green, blue, or a sample type other than
 // 8-bit, 16-bit or float, throws std::invalid_argument before anything changes.
-// Runs on the calling thread; only the plane transfers use the worker pool.
+// Pieces run on the worker pool and the calling thread, one progress unit per piece row;
+// every worker stops within a row once the record is cancelled. Each worker holds the
+// planes of one piece with its margin (about 15 floats per pixel, some 5 MB).
 
 #include "datastorage/PixelPlane.h"
 #include "engine/ProgressData.h"
