@@ -1,0 +1,80 @@
+#pragma once
+// Neural enlargement of a plane: the colour channels go through a network of the
+// neural-network layer in overlapping tiles that are blended into full-width strips, the
+// network's output is fitted to the exact target size by cubic resampling, and the alpha
+// channel is resampled on its own.
+//
+// Tiles: edge T, overlap margin M and network factor S come from the model type's tables
+// (nn/ModelType.h). Tiles start every T - M source pixels; clip-strategy networks get edge
+// tiles cut at the image border, fixed-size networks get tiles moved back inside the image
+// and, where the image is smaller than a tile, filled by mirroring (0 1 2 | 2 1 0 | 0 1 2).
+// Overlaps of S x M output pixels are blended with the smooth ramp of makeBlendRamp, first
+// across the columns of a strip, then across strips. Memory stays at two strips of
+// S x width x S x T pixels of three floats plus one tile, whatever the image height.
+//
+// Failures: false, with a text in `message` where there is one (the runtime's error text,
+// "Invalid parameters", "Too small buffer (..) for result (..)"); a set cancel flag gives
+// false without text. The destination may already have been replaced then. Exceptions of
+// the services called propagate. When the neural layer cannot cut tiles (no framework, the
+// null framework's tile size 0, or a tile not larger than its margin) the enlargement is
+// done by cubic resampling instead and the reason is logged as a warning in "lib.ds".
+//
+// Threads: job thread only (tile runs are sequential; transfers and resampling use the
+// worker pool). `nnWorkFormat` is process-wide and rewritten with the same value per run.
+#include "datastorage/Geometry.h"
+#include "datastorage/PixelFormat.h"
+#include "datastorage/PixelPlane.h"
+#include "engine/ProgressData.h"
+#include "nn/ModelType.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+// Three float channels red, green, blue: the layout of every tile buffer.
+extern Vemra::DataStorage::PixelFormat nnWorkFormat;
+
+// width x height pixels of three floats, rows top to bottom, channels R, G, B.
+struct TileBuffer {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<float> data;
+
+    void resize(int32_t w, int32_t h);
+    float* row(int32_t y) { return data.data() + std::size_t(y) * std::size_t(width) * 3; }
+    const float* row(int32_t y) const { return data.data() + std::size_t(y) * std::size_t(width) * 3; }
+};
+
+// The network for a model kind (0 photo, 1 hard, 2 universal) and enlargement factor x, with
+// its factor F; {Unknown, 1} for any other kind.
+struct NeuralChoice {
+    Vemra::NN::ModelType type = Vemra::NN::ModelType::Unknown;
+    int32_t factor = 1;
+};
+NeuralChoice chooseNetwork(int32_t kind, double x);
+
+// Enlarges src into a new dst of exactly `target` pixels with src's channels, sample types and
+// profile. Factors up to 1.5 (x = the mean of the two axis ratios) and kind -1 use cubic
+// resampling only; otherwise the network chosen for the kind and x, then a cubic fit to the
+// target when the network's output differs from it in either axis.
+bool nn_scale(const Vemra::DataStorage::PixelPlane& src, Vemra::DataStorage::PixelPlane& dst, int32_t kind,
+              QString& message, Vemra::DataStorage::ProgressData* progress, ISize target);
+// The same for target (round(x w), round(x h)), rounding half away from zero.
+bool nn_scale(const Vemra::DataStorage::PixelPlane& src, Vemra::DataStorage::PixelPlane& dst, int32_t kind,
+              QString& message, Vemra::DataStorage::ProgressData* progress, double x);
+
+// Reads rect of the plane in nnWorkFormat into buffer (resized to the rect). The part of the
+// rect inside the plane must start at the rect's top left; with mirror set, the buffer's
+// pixels outside that part are copied from mirrored positions inside it.
+void readTileMirrored(TileBuffer& buffer, const Vemra::DataStorage::PixelPlane& plane,
+                      const Vemra::Detail::RectT<int>& rect, bool mirror);
+// Runs the network of type on input; output becomes (S x width) x (S x height).
+bool runModelTile(TileBuffer& output, const TileBuffer& input, Vemra::NN::ModelType type, QString& message);
+// Copies the rows of source rect to (x, y) of destination, clipped to the destination.
+void copyTileRegion(TileBuffer& destination, const TileBuffer& source, const Vemra::Detail::RectT<int>& rect, int x,
+                    int y);
+// d += (s - d) * wx[x - x0] * wy[y - y0] for every pixel of source rect, d at (x, y) onwards.
+// The caller keeps the rectangle inside both buffers and the weights long enough.
+void blendTileRegion(TileBuffer& destination, const TileBuffer& source, const float* wx, const float* wy,
+                     const Vemra::Detail::RectT<int>& rect, int x, int y);

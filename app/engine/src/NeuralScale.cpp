@@ -1,0 +1,565 @@
+#include "engine/NeuralScale.h"
+
+#include "datastorage/ChannelTransfer.h"
+#include "datastorage/Logging.h"
+#include "datastorage/PlaneTransfer.h"
+#include "engine/CubicResample.h"
+#include "engine/MemoryBudget.h"
+#include "nn/Manager.h"
+#include "nn/Startup.h"
+#include "nn/Tensor.h"
+#include "nn/TensorConvert.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+using Vemra::DataStorage::DataChannel;
+using Vemra::DataStorage::PixelFormat;
+using Vemra::DataStorage::PixelPlane;
+using Vemra::DataStorage::ProgressData;
+using Rect = Vemra::Detail::RectT<int>;
+namespace NN = Vemra::NN;
+namespace DS = Vemra::DataStorage;
+
+PixelFormat nnWorkFormat;
+
+namespace {
+
+constexpr unsigned allChannels = DS::MaskAllSlots;
+
+bool canceled(const ProgressData* progress)
+{
+    return progress && progress->isCanceled();
+}
+
+// Round half away from zero; nothing when the result leaves the positive int range.
+std::optional<int32_t> scaledSide(double x, int32_t side)
+{
+    const double v = std::round(x * double(side));
+    if (!(v >= 1.0 && v <= double(std::numeric_limits<int32_t>::max())))
+        return std::nullopt;
+    return int32_t(v);
+}
+
+uint64_t pixelCount(ISize size)
+{
+    return uint64_t(std::max(size.width, 0)) * uint64_t(std::max(size.height, 0));
+}
+
+uint64_t bytesPerPixel(const PixelPlane& plane)
+{
+    const PixelFormat format = plane.pixelFormat(allChannels);
+    return uint64_t(format.pixelSize);
+}
+
+// Which colour layout the network can take: RGB read as it is, gray read into all three
+// channels and written back as luma. Anything else needs the colour engine's conversion.
+enum class ColourLayout { RGB, Gray, Other };
+
+ColourLayout colourLayoutOf(const PixelPlane& plane)
+{
+    const unsigned colour = plane.channelMask(DS::MaskColor);
+    if (colour == DS::MaskRGB)
+        return ColourLayout::RGB;
+    if (colour == DS::MaskGray)
+        return ColourLayout::Gray;
+    return ColourLayout::Other;
+}
+
+PixelFormat grayAsRgbFormat()
+{
+    const int ids[] = {DS::IdGray, DS::IdGray, DS::IdGray};
+    return PixelFormat(ids, 3, DS::TypeFloat);
+}
+
+PixelPlane planeLike(const PixelPlane& src, ISize size)
+{
+    PixelPlane plane(src.pixelFormat(allChannels), size, src.profile());
+    plane.setPalette(src.paletteRef());
+    return plane;
+}
+
+// Float channels may overshoot 0..1 in the cubic kernel; alpha must not.
+void clampFloatChannel(DataChannel& channel)
+{
+    if (channel.type() != DS::TypeFloat)
+        return;
+    const ISize size = channel.size();
+    std::vector<float> band(size_t(size.width) * 64);
+    for (int y0 = 0; y0 < size.height; y0 += 64) {
+        const Rect rect{0, y0, size.width, std::min(size.height, y0 + 64)};
+        const size_t count = size_t(rect.width()) * size_t(rect.height());
+        getData(channel, rect, band.data(), unsigned(size.width * sizeof(float)));
+        bool changed = false;
+        for (size_t i = 0; i < count; ++i) {
+            const float v = band[i];
+            const float c = std::clamp(v, 0.0f, 1.0f);
+            changed |= c != v;
+            band[i] = c;
+        }
+        if (changed)
+            setData(channel, rect, band.data(), unsigned(size.width * sizeof(float)));
+    }
+}
+
+void clampAlpha(PixelPlane& plane)
+{
+    if (plane.hasChannel(DS::IdAlpha) && plane.channelType(DS::IdAlpha) == DS::TypeFloat)
+        clampFloatChannel(*plane.writableChannel(DS::IdAlpha));
+}
+
+void clampUnit(float* values, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        values[i] = std::clamp(values[i], 0.0f, 1.0f);
+}
+
+bool cubicOnly(const PixelPlane& src, PixelPlane& dst, QString& message, ProgressData* progress, ISize target)
+{
+    const ISize size = src.size();
+    if (size.width <= 0 || size.height <= 0 || target.width <= 0 || target.height <= 0) {
+        message = QStringLiteral("Invalid parameters");
+        return false;
+    }
+    const int type = src.channelType(0);
+    if (type != DS::TypeUInt8 && type != DS::TypeUInt16 && type != DS::TypeFloat) {
+        message = QStringLiteral("Unsupported sample type for resampling (%1)").arg(type);
+        return false;
+    }
+    if (!Vemra::fitsMemoryBudget(pixelCount(target) * bytesPerPixel(src), target, message))
+        return false;
+    dst = planeLike(src, target);
+    ProgressStage stage(progress);
+    if (type == DS::TypeFloat)
+        DS::rescaleBSpline<float, PixelPlane, PixelPlane>(&src, &dst, progress, false);
+    else if (type == DS::TypeUInt16)
+        DS::rescaleBSpline<unsigned short, PixelPlane, PixelPlane>(&src, &dst, progress, false);
+    else
+        DS::rescaleBSpline<unsigned char, PixelPlane, PixelPlane>(&src, &dst, progress, false);
+    clampAlpha(dst);
+    return !canceled(progress);
+}
+
+// Why the network cannot cut this image into tiles, or nothing when it can.
+std::optional<QString> tilingUnavailable(const PixelPlane& src, NN::ModelType type, int32_t tile, int32_t margin)
+{
+    if (colourLayoutOf(src) == ColourLayout::Other)
+        return QStringLiteral("the colour channels are neither gray nor RGB");
+    if (src.channelType(0) == 0)
+        return QStringLiteral("the channels differ in sample type");
+    if (tile <= margin)
+        return QStringLiteral("tile size %1 is not above the margin %2 of %3")
+            .arg(tile)
+            .arg(margin)
+            .arg(QString::fromUtf8(NN::modelTypeName(type).data(), int(NN::modelTypeName(type).size())));
+    return std::nullopt;
+}
+
+template <typename T>
+void rescaleAlpha(const DataChannel* src, DataChannel* dst, ProgressData* progress)
+{
+    DS::rescaleBSpline<T>(src, dst, progress, true);
+}
+
+// The edge pixel repeats: 0 1 2 | 2 1 0 | 0 1 2 ...
+int32_t mirrored(int32_t v, int32_t n)
+{
+    const int32_t r = v % n;
+    return (v / n) % 2 == 0 ? r : n - 1 - r;
+}
+
+void readTileIn(TileBuffer& buffer, const PixelPlane& plane, const Rect& rect, bool mirror, const PixelFormat& format)
+{
+    buffer.resize(rect.width(), rect.height());
+    const Rect inside = rect.intersected(plane.rect());
+    tGetData(plane, inside, buffer.data.data(), unsigned(buffer.width) * 12u, format);
+    const int32_t vw = inside.width();
+    const int32_t vh = inside.height();
+    if (!mirror || inside.isEmpty() || (vw >= buffer.width && vh >= buffer.height))
+        return;
+    for (int32_t r = 0; r < buffer.height; ++r) {
+        const float* from = buffer.row(mirrored(r, vh));
+        float* to = buffer.row(r);
+        for (int32_t c = r < vh ? vw : 0; c < buffer.width; ++c) {
+            const int32_t sc = mirrored(c, vw);
+            to[3 * c] = from[3 * sc];
+            to[3 * c + 1] = from[3 * sc + 1];
+            to[3 * c + 2] = from[3 * sc + 2];
+        }
+    }
+}
+
+// The tile loop: network output of the whole image, written strip by strip into out.
+class Tiler {
+public:
+    Tiler(const PixelPlane& src, const PixelFormat& readFormat, NN::ModelType type, int32_t tile, int32_t margin,
+          int32_t scale, ProgressData* progress, QString& message)
+        : src_(src)
+        , readFormat_(readFormat)
+        , type_(type)
+        , tile_(tile)
+        , margin_(margin)
+        , scale_(scale)
+        , progress_(progress)
+        , message_(message)
+    {
+    }
+
+    bool run(PixelPlane& out, int32_t strategy)
+    {
+        const ISize size = src_.size();
+        if (tile_ >= size.width && tile_ >= size.height)
+            return singleTile(out, strategy);
+        return severalTiles(out, strategy);
+    }
+
+private:
+    void readTile(TileBuffer& buffer, const Rect& rect, bool mirror)
+    {
+        readTileIn(buffer, src_, rect, mirror, readFormat_);
+    }
+
+    bool singleTile(PixelPlane& out, int32_t strategy)
+    {
+        if (progress_)
+            progress_->setTotal(1);
+        const ISize size = src_.size();
+        if (strategy == 1)
+            readTile(input_, {0, 0, tile_, tile_}, true);
+        else
+            readTile(input_, {0, 0, size.width, size.height}, false);
+        if (!runModelTile(output_, input_, type_, message_))
+            return false;
+        clampUnit(output_.data.data(), output_.data.size());
+        tSetData(out, {0, 0, output_.width, output_.height}, output_.data.data(), unsigned(output_.width) * 12u,
+                 nnWorkFormat);
+        return true;
+    }
+
+    bool severalTiles(PixelPlane& out, int32_t strategy)
+    {
+        const ISize size = src_.size();
+        const int32_t step = tile_ - margin_;
+        // At least one of each: an image narrower than the margin would otherwise get none.
+        const int32_t columns = std::max<int32_t>(1, (size.width + tile_ - 2 * margin_ - 1) / step);
+        const int32_t rows = std::max<int32_t>(1, (size.height + tile_ - 2 * margin_ - 1) / step);
+        if (progress_)
+            progress_->setTotal(rows * columns);
+        const int32_t overlap = scale_ * margin_;
+        const std::vector<float> ramp = NN::makeBlendRamp(overlap);
+        const std::vector<float> ones(size_t(scale_) * size_t(std::max(size.width, size.height)), 1.0f);
+        const int32_t stripWidth = scale_ * size.width;
+        rowBuffer_.resize(stripWidth, scale_ * tile_);
+        accumulation_.resize(stripWidth, scale_ * tile_);
+        int32_t outRow = 0;
+        for (int32_t j = 0; j < rows; ++j) {
+            const int32_t y0 = j * step;
+            int32_t stripHeight = 0;
+            int32_t p = 0;
+            for (int32_t i = 0; i < columns; ++i) {
+                const int32_t x0 = i * step;
+                const Rect tileRect{x0, y0, x0 + tile_, y0 + tile_};
+                const Rect clipped = tileRect.intersected(src_.rect());
+                int32_t dx = 0;
+                int32_t dy = 0;
+                if (strategy == 1) {
+                    dx = i == 0 ? 0 : tileRect.x1 - clipped.x1;
+                    dy = j == 0 ? 0 : tileRect.y1 - clipped.y1;
+                    const Rect moved = tileRect.translated(-dx, -dy);
+                    const bool mirror = (i == 0 || j == 0) && !(moved == moved.intersected(src_.rect()));
+                    readTile(input_, moved, mirror);
+                } else {
+                    readTile(input_, clipped, false);
+                }
+                if (!runModelTile(output_, input_, type_, message_))
+                    return false;
+                const int32_t sx = scale_ * dx;
+                const int32_t sy = scale_ * dy;
+                if (i == 0) {
+                    copyTileRegion(rowBuffer_, output_, {sx, sy, output_.width, output_.height}, p, 0);
+                    stripHeight = std::min(output_.height - sy, rowBuffer_.height);
+                } else {
+                    blendTileRegion(rowBuffer_, output_, ramp.data(), ones.data(),
+                                    {sx, sy, sx + overlap, sy + stripHeight}, p, 0);
+                    copyTileRegion(rowBuffer_, output_, {sx + overlap, sy, output_.width, output_.height},
+                                   p + overlap, 0);
+                }
+                p += output_.width - overlap;
+                if (canceled(progress_))
+                    return false;
+                if (progress_)
+                    progress_->step();
+            }
+            if (j == 0) {
+                std::swap(rowBuffer_, accumulation_);
+            } else {
+                blendTileRegion(accumulation_, rowBuffer_, ones.data(), ramp.data(), {0, 0, stripWidth, overlap}, 0, 0);
+                copyTileRegion(accumulation_, rowBuffer_, {0, overlap, stripWidth, stripHeight}, 0, overlap);
+            }
+            const bool last = j == rows - 1;
+            const int32_t rowsOut = last ? stripHeight : stripHeight - overlap;
+            clampUnit(accumulation_.data.data(), size_t(rowsOut) * size_t(stripWidth) * 3);
+            tSetData(out, {0, outRow, stripWidth, outRow + rowsOut}, accumulation_.data.data(), unsigned(stripWidth) * 12u,
+                     nnWorkFormat);
+            outRow += rowsOut;
+            if (!last)
+                copyTileRegion(accumulation_, accumulation_, {0, rowsOut, stripWidth, stripHeight}, 0, 0);
+            if (canceled(progress_))
+                return false;
+        }
+        return true;
+    }
+
+    const PixelPlane& src_;
+    const PixelFormat& readFormat_;
+    const NN::ModelType type_;
+    const int32_t tile_;
+    const int32_t margin_;
+    const int32_t scale_;
+    ProgressData* const progress_;
+    QString& message_;
+    TileBuffer input_;
+    TileBuffer output_;
+    TileBuffer rowBuffer_;
+    TileBuffer accumulation_;
+};
+
+// Gray = BT.601 luma of the network's RGB, band by band.
+void writeLuma(PixelPlane& dst, const PixelPlane& rgb)
+{
+    const ISize size = rgb.size();
+    const PixelFormat gray(DS::MaskGray, DS::TypeFloat);
+    std::vector<float> band(size_t(size.width) * 64 * 3);
+    std::vector<float> luma(size_t(size.width) * 64);
+    for (int y0 = 0; y0 < size.height; y0 += 64) {
+        const Rect rect{0, y0, size.width, std::min(size.height, y0 + 64)};
+        tGetData(rgb, rect, band.data(), unsigned(size.width) * 12u, nnWorkFormat);
+        const size_t count = size_t(rect.width()) * size_t(rect.height());
+        for (size_t i = 0; i < count; ++i)
+            luma[i] = std::clamp(0.299f * band[3 * i] + 0.587f * band[3 * i + 1] + 0.114f * band[3 * i + 2], 0.0f, 1.0f);
+        tSetData(dst, rect, luma.data(), unsigned(size.width) * 4u, gray);
+    }
+}
+
+QString modelName(NN::ModelType type)
+{
+    const std::string_view name = NN::modelTypeName(type);
+    return QString::fromUtf8(name.data(), int(name.size()));
+}
+
+} // namespace
+
+void TileBuffer::resize(int32_t w, int32_t h)
+{
+    width = w;
+    height = h;
+    data.resize(size_t(std::max(w, 0)) * size_t(std::max(h, 0)) * 3);
+}
+
+NeuralChoice chooseNetwork(int32_t kind, double x)
+{
+    using NN::ModelType;
+    switch (kind) {
+    case 0:
+        if (x <= 2.5)
+            return {ModelType::PhotoX2, 2};
+        return x <= 5.0 ? NeuralChoice{ModelType::PhotoX4, 4} : NeuralChoice{ModelType::PhotoX8, 8};
+    case 1:
+        return x <= 5.0 ? NeuralChoice{ModelType::HardX4, 4} : NeuralChoice{ModelType::HardX8, 8};
+    case 2:
+        return {ModelType::Uni_v3X4, 4};
+    default:
+        return {};
+    }
+}
+
+void readTileMirrored(TileBuffer& buffer, const PixelPlane& plane, const Rect& rect, bool mirror)
+{
+    readTileIn(buffer, plane, rect, mirror, nnWorkFormat);
+}
+
+bool runModelTile(TileBuffer& output, const TileBuffer& input, NN::ModelType type, QString& message)
+{
+    const NN::RunMode mode = NN::runModeFor(type, input.width, 0);
+    const NN::Tensor tensor =
+        NN::Tensor::wrapConst({NN::DataType::Float32, {1, input.height, input.width, 3}}, input.data.data());
+    const NN::TensorListResult result = NN::runModel(NN::ManagerCore::instance(), mode, type, &tensor, 1);
+    if (result.index() == 0) {
+        message = QString::fromStdString(std::get<0>(result));
+        return false;
+    }
+    const auto& outputs = std::get<1>(result);
+    if (outputs.empty()) {
+        message = QStringLiteral("No output from %1").arg(modelName(type));
+        return false;
+    }
+    const NN::Tensor& out = outputs.front();
+    const int32_t scale = NN::scaleFactor(type);
+    output.resize(scale * input.width, scale * input.height);
+    const int64_t elements = out.shape.elementCount();
+    if (elements < 0 || uint64_t(elements) > output.data.size()) {
+        message = QStringLiteral("Too small buffer (%1) for result (%2)")
+                      .arg(qulonglong(output.data.size()))
+                      .arg(QString::fromStdString(out.shape.toString()));
+        return false;
+    }
+    NN::convert_n_to(out, output.data.data(), {NN::DataType::Float32, out.shape});
+    return true;
+}
+
+void copyTileRegion(TileBuffer& destination, const TileBuffer& source, const Rect& rect, int x, int y)
+{
+    const int32_t width = std::min(rect.width(), destination.width - x);
+    const int32_t height = std::min(rect.height(), destination.height - y);
+    if (width <= 0 || height <= 0)
+        return;
+    for (int32_t r = 0; r < height; ++r) {
+        const float* from = source.row(rect.y0 + r) + 3 * rect.x0;
+        std::copy(from, from + 3 * size_t(width), destination.row(y + r) + 3 * x);
+    }
+}
+
+void blendTileRegion(TileBuffer& destination, const TileBuffer& source, const float* wx, const float* wy,
+                     const Rect& rect, int x, int y)
+{
+    const int32_t width = rect.width();
+    for (int32_t r = 0; r < rect.height(); ++r) {
+        const float* s = source.row(rect.y0 + r) + 3 * rect.x0;
+        float* d = destination.row(y + r) + 3 * x;
+        const float ry = wy[r];
+        for (int32_t c = 0; c < width; ++c) {
+            const float w = wx[c] * ry;
+            d[3 * c] += (s[3 * c] - d[3 * c]) * w;
+            d[3 * c + 1] += (s[3 * c + 1] - d[3 * c + 1]) * w;
+            d[3 * c + 2] += (s[3 * c + 2] - d[3 * c + 2]) * w;
+        }
+    }
+}
+
+bool nn_scale(const PixelPlane& src, PixelPlane& dst, int32_t kind, QString& message, ProgressData* progress, double x)
+{
+    const ISize size = src.size();
+    const auto w = scaledSide(x, size.width);
+    const auto h = scaledSide(x, size.height);
+    if (!(x > 0.0) || !w || !h) {
+        message = QStringLiteral("Invalid parameters");
+        return false;
+    }
+    return nn_scale(src, dst, kind, message, progress, ISize{*w, *h});
+}
+
+bool nn_scale(const PixelPlane& src, PixelPlane& dst, int32_t kind, QString& message, ProgressData* progress,
+              ISize target)
+{
+    const ISize size = src.size();
+    if (size.width <= 0 || size.height <= 0 || target.width <= 0 || target.height <= 0) {
+        message = QStringLiteral("Invalid parameters");
+        return false;
+    }
+    const double x = (double(target.width) / size.width + double(target.height) / size.height) / 2.0;
+    if (x <= 1.5 || kind == -1)
+        return cubicOnly(src, dst, message, progress, target);
+    const NeuralChoice choice = chooseNetwork(kind, x);
+    if (choice.type == NN::ModelType::Unknown)
+        return false;
+
+    const NN::ModelType type = choice.type;
+    if (!NN::isFrameworkRunning()) {
+        qCWarning(logCategoryDs, "Neural enlargement unavailable (no neural-network framework): cubic resampling");
+        return cubicOnly(src, dst, message, progress, target);
+    }
+    const int32_t tile = NN::tileSize(type);
+    const int32_t margin = NN::tileMargin(type);
+    if (const auto reason = tilingUnavailable(src, type, tile, margin)) {
+        qCWarning(logCategoryDs, "Neural enlargement unavailable (%s): cubic resampling", qUtf8Printable(*reason));
+        return cubicOnly(src, dst, message, progress, target);
+    }
+    const int32_t strategy = NN::strategy(type);
+    if (strategy >= 2)
+        return false;
+    const int32_t scale = NN::scaleFactor(type);
+    const ISize netSize{scale * size.width, scale * size.height};
+    const bool fit = netSize.width != target.width || netSize.height != target.height;
+
+    // Everything this call holds at its peak: the network output, the fitted copy, the
+    // destination, two strips and one tile in and out.
+    const uint64_t floatPixel = 12;
+    const uint64_t peak = pixelCount(netSize) * floatPixel + (fit ? pixelCount(target) * floatPixel : 0)
+        + pixelCount(target) * bytesPerPixel(src) + 2 * uint64_t(netSize.width) * uint64_t(scale) * uint64_t(tile) * floatPixel
+        + (uint64_t(tile) * tile + uint64_t(scale) * scale * tile * tile) * floatPixel;
+    if (!Vemra::fitsMemoryBudget(peak, target, message))
+        return false;
+
+    const bool hasAlpha = src.hasChannel(DS::IdAlpha);
+    const DataChannel* srcAlpha = src.channel(DS::IdAlpha);
+    unsigned char alphaValue[8] = {};
+    const bool alphaUniform = hasAlpha && srcAlpha->isUniform(alphaValue);
+
+    ProgressStage stageA(progress);
+    StageWeights weights;
+    weights.add(QStringLiteral("make"), 10);
+    weights.add(QStringLiteral("spline"), fit ? 3 : 0);
+    weights.add(QStringLiteral("alpha"), hasAlpha && !alphaUniform ? 1 : 0);
+    nnWorkFormat = PixelFormat(DS::MaskRGB, DS::TypeFloat);
+
+    const ColourLayout layout = colourLayoutOf(src);
+    const PixelFormat readFormat = layout == ColourLayout::Gray ? grayAsRgbFormat() : nnWorkFormat;
+    PixelPlane network(nnWorkFormat, netSize);
+    if (canceled(progress))
+        return false;
+    if (progress)
+        progress->nextStage(weights.fraction(QStringLiteral("make")));
+    {
+        ProgressStage stageB(progress);
+        Tiler tiler(src, readFormat, type, tile, margin, scale, progress, message);
+        if (!tiler.run(network, strategy))
+            return false;
+    }
+    if (canceled(progress))
+        return false;
+
+    if (fit) {
+        PixelPlane fitted(nnWorkFormat, target);
+        if (progress)
+            progress->nextStage(weights.fraction(QStringLiteral("spline")));
+        DS::rescaleBSpline<float, PixelPlane, PixelPlane>(&network, &fitted, progress, true);
+        if (canceled(progress))
+            return false;
+        network = std::move(fitted);
+    }
+
+    dst = planeLike(src, target);
+    if (layout == ColourLayout::Gray)
+        writeLuma(dst, network);
+    else
+        dst.copyRect(network, DS::MaskRGB, network.rect(), {0, 0});
+
+    if (canceled(progress))
+        return false;
+    if (!hasAlpha)
+        return true;
+    DataChannel* dstAlpha = dst.channelForOverwrite(DS::IdAlpha);
+    if (alphaUniform) {
+        dstAlpha->fillRect(dstAlpha->rect(), alphaValue);
+        return true;
+    }
+    if (progress)
+        progress->nextStage(weights.fraction(QStringLiteral("alpha")));
+    switch (srcAlpha->type()) {
+    case DS::TypeFloat:
+        rescaleAlpha<float>(srcAlpha, dstAlpha, progress);
+        break;
+    case DS::TypeUInt16:
+        rescaleAlpha<unsigned short>(srcAlpha, dstAlpha, progress);
+        break;
+    case DS::TypeUInt8:
+        rescaleAlpha<unsigned char>(srcAlpha, dstAlpha, progress);
+        break;
+    default:
+        message = QStringLiteral("Unsupported sample type of alpha (%1)").arg(srcAlpha->type());
+        return false;
+    }
+    return !canceled(progress);
+}
