@@ -23,7 +23,7 @@ using Rect = Vemra::Detail::RectT<int>;
 namespace NN = Vemra::NN;
 namespace DS = Vemra::DataStorage;
 
-PixelFormat nnWorkFormat;
+PixelFormat nnWorkFormat(DS::MaskRGB, DS::TypeFloat);
 
 namespace {
 
@@ -68,11 +68,6 @@ ColourLayout colourLayoutOf(const PixelPlane& plane)
     return ColourLayout::Other;
 }
 
-PixelFormat grayAsRgbFormat()
-{
-    const int ids[] = {DS::IdGray, DS::IdGray, DS::IdGray};
-    return PixelFormat(ids, 3, DS::TypeFloat);
-}
 
 PixelPlane planeLike(const PixelPlane& src, ISize size)
 {
@@ -177,6 +172,19 @@ void readTileIn(TileBuffer& buffer, const PixelPlane& plane, const Rect& rect, b
     tGetData(plane, inside, buffer.data.data(), unsigned(buffer.width) * 12u, format);
     const int32_t vw = inside.width();
     const int32_t vh = inside.height();
+    if (format.count == 1) {
+        // One gray value per pixel at the row's start: spread it over R, G, B from the right,
+        // so that no value is overwritten before it is read.
+        for (int32_t r = 0; r < vh; ++r) {
+            float* row = buffer.row(r);
+            for (int32_t c = vw - 1; c >= 0; --c) {
+                const float gray = row[c];
+                row[3 * c] = gray;
+                row[3 * c + 1] = gray;
+                row[3 * c + 2] = gray;
+            }
+        }
+    }
     if (!mirror || inside.isEmpty() || (vw >= buffer.width && vh >= buffer.height))
         return;
     for (int32_t r = 0; r < buffer.height; ++r) {
@@ -505,7 +513,7 @@ bool nn_scale(const PixelPlane& src, PixelPlane& dst, int32_t kind, QString& mes
     nnWorkFormat = PixelFormat(DS::MaskRGB, DS::TypeFloat);
 
     const ColourLayout layout = colourLayoutOf(src);
-    const PixelFormat readFormat = layout == ColourLayout::Gray ? grayAsRgbFormat() : nnWorkFormat;
+    const PixelFormat readFormat = layout == ColourLayout::Gray ? PixelFormat(DS::MaskGray, DS::TypeFloat) : nnWorkFormat;
     PixelPlane network(nnWorkFormat, netSize);
     if (canceled(progress))
         return false;

@@ -1,0 +1,379 @@
+// The neural enlargement driver: network choice, tile reading with mirrors, the blend of
+// overlapping tiles (position-exact with a nearest-neighbour network, analytically with a
+// tile-mean network), the exact fit, alpha, clamping, and the cubic fallback.
+#include "engine/CubicResample.h"
+#include "engine/MemoryBudget.h"
+#include "engine/NeuralScale.h"
+
+#include "EngineTestNetworks.h"
+#include "NeuralTestSupport.h"
+#include "ResampleTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <span>
+#include <vector>
+
+using namespace Vemra::DataStorage;
+using Vemra::NN::ModelType;
+using ResampleTest::planeOf;
+using ResampleTest::samples;
+using Rect = Vemra::Detail::RectT<int>;
+
+namespace {
+
+double pattern(int x, int y, int c)
+{
+    return 0.5 + 0.45 * std::sin(0.037 * x + 0.051 * y + 1.3 * c) * std::cos(0.011 * x * (c + 1) - 0.023 * y);
+}
+
+// The smooth step t^2 (3 - 2t) at t = (i + 1) / (n + 1).
+double ramp(int i, int n)
+{
+    const double t = double(i + 1) / double(n + 1);
+    return t * t * (3.0 - 2.0 * t);
+}
+
+template <typename T>
+PixelPlane cubicReference(const PixelPlane& src, ISize target)
+{
+    PixelPlane dst(src.pixelFormat(MaskAllSlots), target);
+    rescaleBSpline<T, PixelPlane, PixelPlane>(&src, &dst, nullptr, false);
+    return dst;
+}
+
+TEST(NeuralChoice, FollowsKindAndFactor)
+{
+    struct Case {
+        int kind;
+        double x;
+        ModelType type;
+        int factor;
+    };
+    const Case cases[] = {
+        {0, 1.5001, ModelType::PhotoX2, 2}, {0, 2.5, ModelType::PhotoX2, 2}, {0, 2.51, ModelType::PhotoX4, 4},
+        {0, 5.0, ModelType::PhotoX4, 4},    {0, 5.01, ModelType::PhotoX8, 8}, {1, 2.0, ModelType::HardX4, 4},
+        {1, 6.0, ModelType::HardX8, 8},     {2, 8.0, ModelType::Uni_v3X4, 4}, {3, 4.0, ModelType::Unknown, 1},
+    };
+    for (const Case& c : cases) {
+        const NeuralChoice choice = chooseNetwork(c.kind, c.x);
+        EXPECT_EQ(choice.type, c.type) << c.kind << " " << c.x;
+        EXPECT_EQ(choice.factor, c.factor) << c.kind << " " << c.x;
+    }
+}
+
+TEST(TileReading, MirrorsOutsideThePlaneRepeatingTheEdge)
+{
+    const PixelPlane plane = planeOf<float>(MaskRGB, 3, 2, [](int x, int y, int c) { return (x + 10 * y + 100 * c) / 1000.0; });
+    TileBuffer buffer;
+    readTileMirrored(buffer, plane, {0, 0, 8, 5}, true);
+    ASSERT_EQ(buffer.width, 8);
+    ASSERT_EQ(buffer.height, 5);
+    const int columns[] = {0, 1, 2, 2, 1, 0, 0, 1};
+    const int rows[] = {0, 1, 1, 0, 0};
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 8; ++c)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_FLOAT_EQ(buffer.row(r)[3 * c + k], float((columns[c] + 10 * rows[r] + 100 * k) / 1000.0))
+                    << c << "," << r;
+}
+
+TEST(TileBlending, CopyClipsToTheDestinationAndBlendWeighsBothAxes)
+{
+    TileBuffer source;
+    source.resize(4, 3);
+    std::fill(source.data.begin(), source.data.end(), 1.0f);
+    TileBuffer destination;
+    destination.resize(3, 3);
+    copyTileRegion(destination, source, {0, 0, 4, 3}, 1, 1);
+    EXPECT_EQ(destination.row(0)[3], 0.0f);
+    EXPECT_EQ(destination.row(1)[0], 0.0f);
+    EXPECT_EQ(destination.row(1)[3], 1.0f);
+    EXPECT_EQ(destination.row(2)[6 + 2], 1.0f);
+
+    std::fill(destination.data.begin(), destination.data.end(), 0.5f);
+    const float wx[] = {0.25f, 1.0f};
+    const float wy[] = {0.5f, 1.0f};
+    blendTileRegion(destination, source, wx, wy, {2, 1, 4, 3}, 0, 0);
+    EXPECT_FLOAT_EQ(destination.row(0)[0], 0.5f + 0.5f * 0.125f);
+    EXPECT_FLOAT_EQ(destination.row(0)[3], 0.5f + 0.5f * 0.5f);
+    EXPECT_FLOAT_EQ(destination.row(1)[0], 0.5f + 0.5f * 0.25f);
+    EXPECT_FLOAT_EQ(destination.row(1)[3], 1.0f);
+    EXPECT_FLOAT_EQ(destination.row(2)[0], 0.5f);
+}
+
+class NeuralScale : public ::testing::Test {
+protected:
+    void TearDown() override { Vemra::setMemoryBudget(0); }
+    NeuralTest::Networks networks;
+};
+
+TEST_F(NeuralScale, FallsBackToCubicWithoutUsableNetworks)
+{
+    const PixelPlane src = planeOf<unsigned char>(MaskRGB | MaskAlpha, 20, 10, pattern);
+    const PixelPlane expected = cubicReference<unsigned char>(src, {60, 30});
+    for (const bool nullFramework : {false, true}) {
+        if (nullFramework)
+            networks.startNullFramework();
+        PixelPlane dst;
+        QString message;
+        ASSERT_TRUE(nn_scale(src, dst, 0, message, nullptr, 3.0)) << message.toStdString();
+        EXPECT_EQ(samples<unsigned char>(dst, MaskRGB | MaskAlpha), samples<unsigned char>(expected, MaskRGB | MaskAlpha));
+    }
+}
+
+TEST_F(NeuralScale, RefusesAnOutputBeyondTheMemoryBudget)
+{
+    Vemra::setMemoryBudget(uint64_t(1) << 20);
+    const PixelPlane src = planeOf<unsigned char>(MaskRGB, 1000, 1000, pattern);
+    PixelPlane dst;
+    QString message;
+    EXPECT_FALSE(nn_scale(src, dst, 0, message, nullptr, 4.0));
+    EXPECT_TRUE(message.startsWith("Not enough memory for an image of 4000 x 4000 pixels: ")) << message.toStdString();
+    EXPECT_EQ(dst.size().width, 0);
+}
+
+TEST_F(NeuralScale, RejectsEmptyAndNonPositiveRequests)
+{
+    const PixelPlane src = planeOf<unsigned char>(MaskRGB, 8, 8, pattern);
+    for (const double x : {0.0, -2.0, 1e-3}) {
+        PixelPlane dst;
+        QString message;
+        EXPECT_FALSE(nn_scale(src, dst, 0, message, nullptr, x));
+        EXPECT_EQ(message, "Invalid parameters") << x;
+    }
+}
+
+class RuntimeScale : public NeuralScale {
+protected:
+    void SetUp() override
+    {
+        if (!NeuralTest::runtimeAvailable())
+            GTEST_SKIP() << NeuralTest::runtimeLibrary << " is missing: run scripts/install-onnxruntime and build again";
+        networks.put(ModelType::PhotoX4, EngineTestNetworks::nearestX4());
+        networks.put(ModelType::Uni_v3X4, EngineTestNetworks::nearestX4());
+        ASSERT_TRUE(networks.startRuntime());
+    }
+};
+
+struct TilingCase {
+    int kind; // 0: PhotoX4 (tiles clipped at the border), 2: Uni_v3X4 (fixed tiles, mirrored)
+    int width;
+    int height;
+};
+
+class NearestTiling : public RuntimeScale, public ::testing::WithParamInterface<TilingCase> {};
+
+// The network enlarges by nearest neighbour, so any misplaced, missing or doubled tile row
+// or column, and any blend of two different positions, shows as a differing pixel.
+TEST_P(NearestTiling, EqualsNearestNeighbourExactly)
+{
+    const TilingCase c = GetParam();
+    PixelPlane src = planeOf<unsigned char>(MaskRGB | MaskAlpha, c.width, c.height, pattern);
+    const unsigned char opaque = 200;
+    src.writableChannel(IdAlpha)->fillRect(src.rect(), &opaque);
+    PixelPlane dst;
+    QString message;
+    ProgressData progress;
+    ASSERT_TRUE(nn_scale(src, dst, c.kind, message, &progress, 4.0)) << message.toStdString();
+    ASSERT_EQ(dst.size().width, 4 * c.width);
+    ASSERT_EQ(dst.size().height, 4 * c.height);
+    EXPECT_EQ(dst.channelType(0), TypeUInt8);
+
+    const std::vector<double> in = samples<unsigned char>(src, MaskRGB);
+    const std::vector<double> out = samples<unsigned char>(dst, MaskRGB);
+    size_t wrong = 0;
+    int firstX = -1;
+    int firstY = -1;
+    for (int y = 0; y < 4 * c.height; ++y)
+        for (int x = 0; x < 4 * c.width; ++x)
+            for (int k = 0; k < 3; ++k)
+                if (out[(size_t(y) * 4 * c.width + x) * 3 + k] != in[(size_t(y / 4) * c.width + x / 4) * 3 + k]) {
+                    if (wrong++ == 0) {
+                        firstX = x;
+                        firstY = y;
+                    }
+                }
+    EXPECT_EQ(wrong, 0u) << "first at " << firstX << "," << firstY;
+    unsigned char value = 0;
+    EXPECT_TRUE(dst.channel(IdAlpha)->isUniform(&value));
+    EXPECT_EQ(value, opaque);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, NearestTiling,
+    ::testing::Values(TilingCase{0, 1000, 700}, TilingCase{2, 1000, 700}, TilingCase{0, 100, 80},
+                      TilingCase{2, 100, 80}, TilingCase{2, 40, 700}, TilingCase{0, 10, 700},
+                      TilingCase{2, 700, 10}),
+    [](const ::testing::TestParamInfo<TilingCase>& info) {
+        return std::string(info.param.kind == 0 ? "Clipped" : "Fixed") + std::to_string(info.param.width) + "x"
+            + std::to_string(info.param.height);
+    });
+
+// Per tile the network answers the tile's mean, so the output is the blend of constants:
+// across the columns of a strip, then across strips, each overlap by the smooth ramp.
+TEST_F(RuntimeScale, TileMeansBlendByTheRamp)
+{
+    networks.put(ModelType::PhotoX4, EngineTestNetworks::tileMeanX4());
+    constexpr int w = 700;
+    constexpr int h = 400;
+    constexpr int tile = 320;
+    constexpr int margin = 16;
+    constexpr int step = tile - margin;
+    constexpr int S = 4;
+    const PixelPlane src = planeOf<float>(MaskRGB, w, h, pattern);
+    const std::vector<double> in = samples<float>(src, MaskRGB);
+    const int columns = 3; // starts 0, 304, 608
+    const int rows = 2;    // starts 0, 304
+    std::vector<double> means(size_t(rows) * columns * 3);
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < columns; ++i) {
+            const int x1 = std::min(w, i * step + tile);
+            const int y1 = std::min(h, j * step + tile);
+            for (int k = 0; k < 3; ++k) {
+                double sum = 0;
+                for (int y = j * step; y < y1; ++y)
+                    for (int x = i * step; x < x1; ++x)
+                        sum += in[(size_t(y) * w + x) * 3 + k];
+                means[(size_t(j) * columns + i) * 3 + k] = sum / double((x1 - i * step) * (y1 - j * step));
+            }
+        }
+    // Index of the tile a coordinate belongs to, and the ramp position when it lies in the
+    // overlap with the previous tile (else -1).
+    const auto locate = [&](int v, int count, int& index, int& blend) {
+        index = std::min(count - 1, v / (S * step));
+        blend = -1;
+        const int into = v - index * S * step;
+        if (index > 0 && into < S * margin)
+            blend = into;
+    };
+    PixelPlane dst;
+    QString message;
+    ASSERT_TRUE(nn_scale(src, dst, 0, message, nullptr, 4.0)) << message.toStdString();
+    const std::vector<double> out = samples<float>(dst, MaskRGB);
+    double worst = 0;
+    for (int y = 0; y < S * h; ++y) {
+        int j = 0;
+        int by = 0;
+        locate(y, rows, j, by);
+        for (int x = 0; x < S * w; ++x) {
+            int i = 0;
+            int bx = 0;
+            locate(x, columns, i, bx);
+            for (int k = 0; k < 3; ++k) {
+                const auto strip = [&](int row) {
+                    const double here = means[(size_t(row) * columns + i) * 3 + k];
+                    if (bx < 0)
+                        return here;
+                    const double before = means[(size_t(row) * columns + i - 1) * 3 + k];
+                    return before + (here - before) * ramp(bx, S * margin);
+                };
+                double expected = strip(j);
+                if (by >= 0) {
+                    const double above = strip(j - 1);
+                    expected = above + (expected - above) * ramp(by, S * margin);
+                }
+                worst = std::max(worst, std::abs(out[(size_t(y) * S * w + x) * 3 + k] - expected));
+            }
+        }
+    }
+    // The runtime sums a tile's 100 000 values in single precision.
+    EXPECT_LT(worst, 1e-5);
+}
+
+TEST_F(RuntimeScale, ClampsNetworkOutputToTheUnitRange)
+{
+    networks.put(ModelType::PhotoX4, EngineTestNetworks::overshootX4());
+    const PixelPlane src = planeOf<float>(MaskRGB, 30, 20, [](int x, int y, int c) { return (x + 30 * y + c) / 603.0; });
+    PixelPlane dst;
+    QString message;
+    ASSERT_TRUE(nn_scale(src, dst, 0, message, nullptr, 4.0)) << message.toStdString();
+    const std::vector<double> in = samples<float>(src, MaskRGB);
+    const std::vector<double> out = samples<float>(dst, MaskRGB);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 120; ++x)
+            for (int k = 0; k < 3; ++k) {
+                const double v = in[(size_t(y / 4) * 30 + x / 4) * 3 + k];
+                ASSERT_NEAR(out[(size_t(y) * 120 + x) * 3 + k], std::clamp(1.5 * v - 0.25, 0.0, 1.0), 1e-6);
+            }
+}
+
+TEST_F(RuntimeScale, FitsTheExactSizeWhenTheAxisRatiosDiffer)
+{
+    const PixelPlane src = planeOf<float>(MaskRGB, 40, 30, pattern);
+    PixelPlane dst;
+    QString message;
+    ASSERT_TRUE(nn_scale(src, dst, 0, message, nullptr, ISize{170, 95})) << message.toStdString();
+    ASSERT_EQ(dst.size().width, 170);
+    ASSERT_EQ(dst.size().height, 95);
+    // The network's x4 output, fitted by cubic resampling with clamping.
+    PixelPlane network(PixelFormat(MaskRGB, TypeFloat), {160, 120});
+    const std::vector<double> in = samples<float>(src, MaskRGB);
+    std::vector<float> big(size_t(160) * 120 * 3);
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x)
+            for (int k = 0; k < 3; ++k)
+                big[(size_t(y) * 160 + x) * 3 + k] = float(in[(size_t(y / 4) * 40 + x / 4) * 3 + k]);
+    tSetData(network, network.rect(), big.data(), 0, PixelFormat(MaskRGB, TypeFloat));
+    PixelPlane expected(PixelFormat(MaskRGB, TypeFloat), {170, 95});
+    rescaleBSpline<float, PixelPlane, PixelPlane>(&network, &expected, nullptr, true);
+    const std::vector<double> want = samples<float>(expected, MaskRGB);
+    const std::vector<double> got = samples<float>(dst, MaskRGB);
+    for (size_t i = 0; i < want.size(); ++i)
+        ASSERT_NEAR(got[i], want[i], 1e-6) << i;
+}
+
+TEST_F(RuntimeScale, ResamplesAlphaOnItsOwnAndClampsIt)
+{
+    // A checkerboard alpha makes the cubic kernel overshoot on both sides.
+    const PixelPlane src = planeOf<float>(MaskRGB | MaskAlpha, 30, 20,
+                                          [](int x, int y, int c) { return c == 3 ? double((x + y) % 2) : pattern(x, y, c); });
+    for (const int kind : {0, -1}) {
+        PixelPlane dst;
+        QString message;
+        ASSERT_TRUE(nn_scale(src, dst, kind, message, nullptr, 4.0)) << message.toStdString();
+        const std::vector<double> alpha = samples<float>(dst, MaskAlpha);
+        EXPECT_GE(*std::min_element(alpha.begin(), alpha.end()), 0.0) << kind;
+        EXPECT_LE(*std::max_element(alpha.begin(), alpha.end()), 1.0) << kind;
+        DataChannel expected({120, 80}, TypeFloat);
+        rescaleBSpline<float>(src.channel(IdAlpha), &expected, nullptr, true);
+        const std::vector<float> want = ResampleTest::samplesOf<float>(expected);
+        EXPECT_EQ(alpha, std::vector<double>(want.begin(), want.end())) << kind;
+    }
+}
+
+TEST_F(RuntimeScale, GrayGoesThroughTheNetworkAndComesBackGray)
+{
+    const PixelPlane src = planeOf<unsigned char>(MaskGray, 40, 30, pattern);
+    PixelPlane dst;
+    QString message;
+    ASSERT_TRUE(nn_scale(src, dst, 0, message, nullptr, 4.0)) << message.toStdString();
+    ASSERT_EQ(dst.channelMask(MaskAllSlots), unsigned(MaskGray));
+    const std::vector<double> in = samples<unsigned char>(src, MaskGray);
+    const std::vector<double> out = samples<unsigned char>(dst, MaskGray);
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x)
+            ASSERT_EQ(out[size_t(y) * 160 + x], in[size_t(y / 4) * 40 + x / 4]) << x << "," << y;
+}
+
+TEST_F(RuntimeScale, CancelAndNetworkFailureGiveFalse)
+{
+    const PixelPlane src = planeOf<unsigned char>(MaskRGB, 40, 30, pattern);
+    {
+        ProgressData progress;
+        progress.cancel();
+        PixelPlane dst;
+        QString message;
+        EXPECT_FALSE(nn_scale(src, dst, 0, message, &progress, 4.0));
+        EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+    }
+    {
+        // No file for the hard networks in the folder.
+        PixelPlane dst;
+        QString message;
+        EXPECT_FALSE(nn_scale(src, dst, 1, message, nullptr, 4.0));
+        EXPECT_FALSE(message.isEmpty());
+    }
+}
+
+} // namespace
