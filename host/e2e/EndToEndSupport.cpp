@@ -190,8 +190,12 @@ std::vector<std::string> Workspace::leftovers() const
 {
     std::vector<std::string> out;
     for (const auto& entry : fs::recursive_directory_iterator(folder / "tmp"))
-        if (!entry.is_directory())
-            out.push_back(entry.path().string());
+        if (!entry.is_directory()) {
+            // Only the product's own files count: other libraries keep their logs here.
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("grandisor-blocks-", 0) == 0 || name.rfind("vemra-", 0) == 0)
+                out.push_back(entry.path().string());
+        }
     return out;
 }
 

@@ -37,7 +37,7 @@ public:
     Workspace& operator=(const Workspace&) = delete;
 
     const std::filesystem::path& path() const { return folder; }
-    // Files left in the temporary part (block files, channel files), recursively.
+    // Block files and channel files left in the temporary part, recursively.
     std::vector<std::string> leftovers() const;
 
 private:

@@ -5,6 +5,8 @@
 #include "EndToEndSupport.h"
 
 #include "host/ImageFile.h"
+#include "hostprogram/HostProgram.h"
+#include "hostprogram/PluginModule.h"
 
 #include "pluginapi/PIErrors.h"
 
@@ -61,6 +63,11 @@ struct FormatCase {
     bool profile;
     double floor; // PSNR in dB against the independent resize
 };
+
+void PrintTo(const FormatCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FormatRun : public ::testing::TestWithParam<FormatCase> {};
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -35,11 +36,17 @@ public:
     ~MemoryFile() { ::close(fd); }
     std::vector<uint8_t> bytes() const
     {
-        std::vector<uint8_t> out(size_t(::lseek(fd, 0, SEEK_END)));
+        std::vector<uint8_t> out(static_cast<size_t>(size()));
         ::pread(fd, out.data(), out.size(), 0);
         return out;
     }
-    int64_t size() const { return ::lseek(fd, 0, SEEK_END); }
+    // Without moving the file position, which the reader starts from.
+    int64_t size() const
+    {
+        struct stat st {};
+        ::fstat(fd, &st);
+        return st.st_size;
+    }
 
     int fd;
 };
