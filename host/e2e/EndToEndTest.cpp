@@ -61,7 +61,9 @@ struct FormatCase {
     double percent;
     int model; // 0 photo, 1 hard, 2 universal
     bool profile;
-    double floor; // PSNR in dB against the independent resize
+    // PSNR in dB against the independent resize. CMYK comes back through RGB and the profile's
+    // own black generation, so equal colours may come back as other inks: a lower floor.
+    double floor;
 };
 
 void PrintTo(const FormatCase& c, std::ostream* os)
@@ -124,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"gray 16-bit TIFF to 300% (hard)", ColorMode::Grayscale, SampleDepth::Bits16,
                                  "gray16.tif", 300, 1, false, 28},
                       FormatCase{"CMYK JPEG with profile to 150%", ColorMode::CMYK, SampleDepth::Bits8, "cmyk.jpg",
-                                 150, 0, true, 24},
+                                 150, 0, true, 20},
                       FormatCase{"Lab 16-bit TIFF to 150%", ColorMode::Lab, SampleDepth::Bits16, "lab16.tif", 150, 0,
                                  false, 24},
                       FormatCase{"RGB float TIFF to 250%", ColorMode::RGB, SampleDepth::Float32, "rgbf.tif", 250, 0,
