@@ -7,6 +7,9 @@
 #include "host/ImageFile.h"
 #include "hostprogram/HostProgram.h"
 #include "hostprogram/PluginModule.h"
+#include "hostprogram/ScriptParameters.h"
+
+#include "pluginapi/GrandisorTerms.h"
 
 #include "pluginapi/PIErrors.h"
 
@@ -223,6 +226,55 @@ TEST(EndToEnd, RecordedActionReplaysToTheSameFile)
     EXPECT_EQ(result.width(), 80);
     EXPECT_EQ(result.height(), 60);
     EXPECT_TRUE(workspace.leftovers().empty());
+}
+
+} // namespace
+} // namespace Vemra::Host::EndToEnd
+
+namespace Vemra::Host::EndToEnd {
+namespace {
+
+// Script parameters written by the host, read by the program through the thunk and written back
+// (by the test program's automation entry) come back as they were, for every unit and model.
+TEST(ScriptParametersThroughTheHost, WriteThenReadKeepsEveryValue)
+{
+    Workspace workspace;
+    setenv("GRANDISOR_APP", GRANDISOR_TEST_APP, 1);
+    struct Set {
+        double width, height;
+        SizeUnit unit;
+        int resolution, sharpness, denoise;
+        Model model;
+    };
+    const Set sets[] = {
+        {200, 150, SizeUnit::Percent, 300, 100, 0, Model::Photo},
+        {1501, 901, SizeUnit::Pixels, 72, 50, 10, Model::Hard},
+        {25.4, 10.5, SizeUnit::Millimetres, 254, 0, 25, Model::Universal},
+        {12.5, 8.25, SizeUnit::Centimetres, 96, 33, 1, Model::Hard},
+        {3, 2, SizeUnit::Inches, 600, 76, 5, Model::Photo},
+    };
+    for (const Set& s : sets) {
+        HostOptions options;
+        options.width = s.width;
+        options.height = s.height;
+        options.unit = s.unit;
+        options.resolution = s.resolution;
+        options.sharpness = s.sharpness;
+        options.denoise = s.denoise;
+        options.model = s.model;
+        Document document = makePicture(8, 8, ColorMode::RGB, SampleDepth::Bits8);
+        const ActionDescriptor given = scriptParameters(options, document, nullptr);
+        const SessionRun run = runSession(document, given);
+        ASSERT_EQ(doItResult(run.outcome), 0);
+        ASSERT_TRUE(run.outcome.recorded);
+        const ActionDescriptor& back = *run.outcome.recorded;
+        for (DescriptorKeyID key : {keyScaleX, keyScaleY, keyScaleUnit, keyResolutionDPI, keySharpness, keyDenoise,
+                                    keyModel}) {
+            ASSERT_TRUE(back.find(key)) << s.width;
+            EXPECT_EQ(back.find(key)->value, given.find(key)->value) << "key " << key << ", set " << s.width;
+        }
+    }
+    unsetenv("GRANDISOR_APP");
 }
 
 } // namespace
