@@ -22,6 +22,7 @@
 #include "pluginapi/PIUIHooks.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QThread>
@@ -181,7 +182,13 @@ int32_t silentRun(ScriptParams& params)
         return result;
     };
 
+    // The time of each part of the road, for the log: load, engine, save.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 loadMs = 0;
+    qint64 engineMs = 0;
     const int32_t loaded = loadFromHost(*job);
+    loadMs = clock.restart();
     if (loaded != 0) {
         qCWarning(log, "UI.11-err");
         showRunMessage("Error", loaded == 1 ? "Please select all color channels,  except additional channels"
@@ -236,6 +243,7 @@ int32_t silentRun(ScriptParams& params)
     if (!ok)
         return finish();
 
+    engineMs = clock.restart();
     job->resultPyramid.assign(job->outputPlane);
     if (saveToHost(*job) == 0) {
         result = 0;
@@ -243,6 +251,8 @@ int32_t silentRun(ScriptParams& params)
         showRunMessage("Error", "Error saving image data back to host application");
     }
     qCWarning(log, "UI.18 - ok = %s", result == 0 ? "true" : "false");
+    qCWarning(log, "Run times: load %lld ms, engine %lld ms, save %lld ms", static_cast<long long>(loadMs),
+              static_cast<long long>(engineMs), static_cast<long long>(clock.elapsed()));
     return finish();
 }
 
