@@ -211,11 +211,14 @@ std::vector<std::string> channelSemaphores(long pid)
 }
 
 SessionRun runSession(Document& document, const std::optional<ActionDescriptor>& parameters,
-                      PIDialogPlayOptions play, PIFilterEntryProc filter)
+                      PIDialogPlayOptions play, PIFilterEntryProc filter,
+                      const std::function<void(HostSession&)>& prepare)
 {
     AutomationPlugin thunk(binFolder() / thunkFileName);
     FilterPlugin blockFilter(binFolder() / blockFilterFileName);
     HostSession session(document, filter ? filter : blockFilter.entry());
+    if (prepare)
+        prepare(session);
     SessionRun run;
     run.outcome = session.run(thunk.entry(), parameters, play);
     run.historySteps = session.history().committedSteps();

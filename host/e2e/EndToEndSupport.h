@@ -8,6 +8,7 @@
 #include "hostsuites/ActionValues.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,9 +57,11 @@ struct SessionRun {
 };
 
 // "Reload", "Do It" with the parameters and play option, "Unload" on the document, with the
-// built plug-ins; the filter entry may be replaced (to tamper with the block file).
+// built plug-ins; the filter entry may be replaced (to tamper with the block file), and the
+// session changed before the run (to make the host answer otherwise).
 SessionRun runSession(Document& document, const std::optional<ActionDescriptor>& parameters,
-                      PIDialogPlayOptions play = plugInDialogDontDisplay, PIFilterEntryProc filter = nullptr);
+                      PIDialogPlayOptions play = plugInDialogDontDisplay, PIFilterEntryProc filter = nullptr,
+                      const std::function<void(HostSession&)>& prepare = {});
 
 // The script parameters of a silent run.
 ActionDescriptor sizeParameters(double percent, int model);

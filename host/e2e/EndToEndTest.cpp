@@ -12,6 +12,7 @@
 #include "pluginapi/GrandisorTerms.h"
 
 #include "pluginapi/PIErrors.h"
+#include "pluginapi/PIHostTerms.h"
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,26 @@ TEST(EndToEnd, TwoLayerDocumentIsRefusedAndLeftAsItWas)
     EXPECT_EQ(doItResult(run.outcome), kPIUserCanceledErr);
     EXPECT_TRUE(samePixels(document, before));
     EXPECT_TRUE(workspace.leftovers().empty());
+}
+
+TEST(EndToEnd, UnsupportedModeIsRefusedAndLeftAsItWas)
+{
+    Workspace workspace;
+    Document document = makePicture(20, 10, ColorMode::RGB, SampleDepth::Bits8);
+    const Document before = document;
+    // The host answers that the document is indexed, a mode the program does not take.
+    const auto indexed = [](HostSession& session) {
+        GetHandler answer = session.suites().getHandler();
+        session.suites().setGetHandler([answer](const ActionReference& target, ActionDescriptor& result) {
+            const OSErr error = answer(target, result);
+            if (error == 0 && result.find(keyMode))
+                result.put(keyMode, {Enumerated{typeColorSpace, PI_CODE('I', 'n', 'd', 'C')}});
+            return error;
+        });
+    };
+    const SessionRun run = runSession(document, sizeParameters(200, 0), plugInDialogDontDisplay, nullptr, indexed);
+    EXPECT_EQ(doItResult(run.outcome), kPIUserCanceledErr);
+    EXPECT_TRUE(samePixels(document, before));
 }
 
 TEST(EndToEnd, DialogRunIsRefusedWithAMessageUntilTheWindowExists)
