@@ -288,12 +288,8 @@ int32_t runChecked(PIActionParameters* parameters)
 
     ScriptParams params;
     params.unit = sizeUnitPercent;
-    bool read = false;
-    if (parameters && parameters->descriptor && ReadScriptParameters(parameters, params) == 0) {
+    if (parameters && parameters->descriptor && ReadScriptParameters(parameters, params) == 0)
         qCWarning(log, "ReadScriptParameters(), dpiX = %d", params.resolution);
-        read = true;
-    }
-    Q_UNUSED(read);
     qCWarning(log, "UI8");
     hostRunActive = true;
     if (parameters && parameters->playInfo == plugInDialogDisplay)
