@@ -68,6 +68,11 @@ ColourLayout colourLayoutOf(const PixelPlane& plane)
     return ColourLayout::Other;
 }
 
+QString modelName(NN::ModelType type)
+{
+    const std::string_view name = NN::modelTypeName(type);
+    return QString::fromUtf8(name.data(), int(name.size()));
+}
 
 PixelPlane planeLike(const PixelPlane& src, ISize size)
 {
@@ -145,10 +150,7 @@ std::optional<QString> tilingUnavailable(const PixelPlane& src, NN::ModelType ty
     if (src.channelType(0) == 0)
         return QStringLiteral("the channels differ in sample type");
     if (tile <= margin)
-        return QStringLiteral("tile size %1 is not above the margin %2 of %3")
-            .arg(tile)
-            .arg(margin)
-            .arg(QString::fromUtf8(NN::modelTypeName(type).data(), int(NN::modelTypeName(type).size())));
+        return QStringLiteral("tile size %1 is not above the margin %2 of %3").arg(tile).arg(margin).arg(modelName(type));
     return std::nullopt;
 }
 
@@ -349,12 +351,6 @@ void writeLuma(PixelPlane& dst, const PixelPlane& rgb)
             luma[i] = std::clamp(0.299f * band[3 * i] + 0.587f * band[3 * i + 1] + 0.114f * band[3 * i + 2], 0.0f, 1.0f);
         tSetData(dst, rect, luma.data(), unsigned(size.width) * 4u, gray);
     }
-}
-
-QString modelName(NN::ModelType type)
-{
-    const std::string_view name = NN::modelTypeName(type);
-    return QString::fromUtf8(name.data(), int(name.size()));
 }
 
 } // namespace

@@ -109,17 +109,37 @@ protected:
     NeuralTest::Networks networks;
 };
 
-TEST_F(NeuralScale, FallsBackToCubicWithoutUsableNetworks)
+QStringList warnings;
+
+void recordWarning(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtWarningMsg)
+        warnings << text;
+}
+
+TEST_F(NeuralScale, FallsBackToCubicWithoutUsableNetworksAndSaysWhy)
 {
     const PixelPlane src = planeOf<unsigned char>(MaskRGB | MaskAlpha, 20, 10, pattern);
     const PixelPlane expected = cubicReference<unsigned char>(src, {60, 30});
-    for (const bool nullFramework : {false, true}) {
-        if (nullFramework)
+    const struct {
+        bool nullFramework;
+        const char* warning;
+    } cases[] = {
+        {false, "Neural enlargement unavailable (no neural-network framework): cubic resampling"},
+        {true, "Neural enlargement unavailable (tile size 0 is not above the margin 16 of PhotoX4): cubic resampling"},
+    };
+    for (const auto& c : cases) {
+        if (c.nullFramework)
             networks.startNullFramework();
+        warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(&recordWarning);
         PixelPlane dst;
         QString message;
-        ASSERT_TRUE(nn_scale(src, dst, 0, message, nullptr, 3.0)) << message.toStdString();
+        const bool done = nn_scale(src, dst, 0, message, nullptr, 3.0);
+        qInstallMessageHandler(previous);
+        ASSERT_TRUE(done) << message.toStdString();
         EXPECT_EQ(samples<unsigned char>(dst, MaskRGB | MaskAlpha), samples<unsigned char>(expected, MaskRGB | MaskAlpha));
+        EXPECT_TRUE(warnings.contains(c.warning)) << warnings.join('|').toStdString();
     }
 }
 
