@@ -196,20 +196,36 @@ TEST(EndToEnd, ActionWithoutSizeEndsWithoutChange)
     EXPECT_TRUE(workspace.leftovers().empty());
 }
 
-// The real block filter, whose read files get a header that claims 35 bytes.
+// The real block filter, with the block files tampered with: read files (the document, which
+// begins with the header size 36) get a header that claims 35 bytes; result files (which begin
+// with the block count) are cut short before the filter restores them.
 PIFilterEntryProc realFilter = nullptr;
+enum class Tamper { ReadHeader, ResultFile };
+Tamper tamper = Tamper::ReadHeader;
+
+void tamperWith(bool beforeTheFilter)
+{
+    for (const auto& entry : fs::directory_iterator(std::getenv("TMPDIR"))) {
+        if (entry.path().filename().string().rfind("grandisor-blocks-", 0) != 0 || entry.file_size() < 8)
+            continue;
+        char first[4] = {};
+        std::ifstream(entry.path(), std::ios::binary).read(first, 4);
+        const bool readForm = first[0] == 36 && first[1] == 0 && first[2] == 0 && first[3] == 0;
+        if (tamper == Tamper::ReadHeader && readForm && !beforeTheFilter) {
+            std::fstream file(entry.path(), std::ios::in | std::ios::out | std::ios::binary);
+            const char field[4] = {35, 0, 0, 0};
+            file.write(field, 4);
+        } else if (tamper == Tamper::ResultFile && !readForm && beforeTheFilter) {
+            fs::resize_file(entry.path(), entry.file_size() - 1);
+        }
+    }
+}
 
 void tamperingFilter(int16_t selector, FilterRecord* record, intptr_t* data, int16_t* result)
 {
+    tamperWith(true);
     realFilter(selector, record, data, result);
-    const char* tmp = std::getenv("TMPDIR");
-    for (const auto& entry : fs::directory_iterator(tmp)) {
-        if (entry.path().filename().string().rfind("grandisor-blocks-", 0) != 0 || entry.file_size() < 36)
-            continue;
-        std::fstream file(entry.path(), std::ios::in | std::ios::out | std::ios::binary);
-        const char field[4] = {35, 0, 0, 0};
-        file.write(field, 4);
-    }
+    tamperWith(false);
 }
 
 TEST(EndToEnd, CorruptBlockFileGivesTheLoadErrorAndLeavesTheDocument)
@@ -217,12 +233,30 @@ TEST(EndToEnd, CorruptBlockFileGivesTheLoadErrorAndLeavesTheDocument)
     Workspace workspace;
     FilterPlugin blockFilter(binFolder() / blockFilterFileName);
     realFilter = blockFilter.entry();
+    tamper = Tamper::ReadHeader;
     Document document = makePicture(20, 10, ColorMode::RGB, SampleDepth::Bits8);
     const Document before = document;
     const SessionRun run = runSession(document, sizeParameters(200, 0), plugInDialogDontDisplay, tamperingFilter);
     EXPECT_EQ(doItResult(run.outcome), kPIUserCanceledErr);
     EXPECT_TRUE(samePixels(document, before));
     EXPECT_TRUE(workspace.leftovers().empty()) << "the program deletes the block file it could not read";
+}
+
+// The result is written before the document is resized; a restore that fails afterwards fails
+// the history step, which the host undoes: the document is never left resized and unfilled.
+TEST(EndToEnd, FailedRestoreOfTheResultLeavesTheDocumentAsItWas)
+{
+    Workspace workspace;
+    FilterPlugin blockFilter(binFolder() / blockFilterFileName);
+    realFilter = blockFilter.entry();
+    tamper = Tamper::ResultFile;
+    Document document = makePicture(20, 10, ColorMode::RGB, SampleDepth::Bits8);
+    const Document before = document;
+    const SessionRun run = runSession(document, sizeParameters(200, 0), plugInDialogDontDisplay, tamperingFilter);
+    EXPECT_EQ(doItResult(run.outcome), kPIUserCanceledErr);
+    EXPECT_EQ(run.historySteps, 0);
+    EXPECT_TRUE(samePixels(document, before));
+    EXPECT_TRUE(workspace.leftovers().empty());
 }
 
 TEST(EndToEnd, RecordedActionReplaysToTheSameFile)
