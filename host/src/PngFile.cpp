@@ -179,6 +179,9 @@ bool writeAll(PngWriter& w, std::FILE* file, const PngOutput& out, png_bytepp ro
     png_set_IHDR(w.png, w.info, out.width, out.height, out.bitDepth, out.colorType,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (out.profileSize > 0) {
+        // The profile is the document's own, usually read from a PNG: libpng's list of
+        // "known incorrect" sRGB profiles must not keep the result from being written.
+        png_set_option(w.png, PNG_SKIP_sRGB_CHECK_PROFILE, PNG_OPTION_ON);
         png_set_iCCP(w.png, w.info, "ICC Profile", PNG_COMPRESSION_TYPE_BASE, out.profile, out.profileSize);
         if (!png_get_valid(w.png, w.info, PNG_INFO_iCCP)) {
             std::snprintf(w.messages.error, sizeof w.messages.error, "ICC profile rejected: %s",

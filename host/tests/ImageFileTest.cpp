@@ -140,6 +140,17 @@ TEST(ImageFile, BundledSampleIsA16BitRgbPicture)
     EXPECT_FALSE(d.hasTransparency());
 }
 
+// The example photograph carries an sRGB profile that libpng lists as known to be incorrect;
+// the document's own profile still goes back into the PNG it is written to.
+TEST(ImageFile, PngKeepsAProfileLibpngListsAsIncorrect)
+{
+    const Document photo = readImageFile(EXAMPLE_PHOTO_PATH);
+    ASSERT_FALSE(photo.iccProfile().empty());
+    TempDir dir;
+    writeImageFile(photo, dir.file("copy.png"));
+    EXPECT_EQ(readImageFile(dir.file("copy.png")).iccProfile(), photo.iccProfile());
+}
+
 TEST(ImageFile, MissingResolutionMeans72Dpi)
 {
     TempDir dir;

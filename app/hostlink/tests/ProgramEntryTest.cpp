@@ -3,6 +3,9 @@
 
 #include "rpc/ChannelLog.h"
 #include "rpc/FilterMessages.h"
+#include "rpc/Messages.h"
+
+#include "pluginapi/PIAutomation.h"
 #include "rpctest/TestMaster.h"
 
 #include <gtest/gtest.h>
@@ -125,16 +128,26 @@ TEST(ProgramEntryHello, AlienCallEndsWithZero)
     EXPECT_TRUE(contains(TestMaster::readFile(master.channelLogPath()), "[S]: Slave: Ev_AlienCall\n"));
 }
 
-// The product has no automation entry yet: the call ends it through the fatal handler.
-TEST(ProgramEntryHello, AutomationCallWithoutAnEntryEndsWithFifteen)
+// The program's own automation entry acquires its six suites, answers a call that is not
+// "Do It" or "About" with success, releases the suites and goes on waiting for the next call.
+TEST(ProgramEntryHello, AutomationCallReachesTheProgramsEntry)
 {
     TestMaster master;
     master.start(App, Environment);
     master.hello();
-    const AutomationCallMsg call;
-    sendExpectingTheEnd(master, M2S_Automation, &call, call.size);
-    EXPECT_EQ(master.waitForExit(), 15);
-    EXPECT_TRUE(contains(TestMaster::readFile(master.outputPath()), "No automation entry in this program"));
+    AutomationCallMsg call;
+    setTextField(call.caller, kSPAccessCaller);
+    setTextField(call.selector, "Reload");
+    TestMaster::RequestTable table;
+    table[S2M_AcquireOrReleaseSuite] = [](TestMaster& m) { m.answer(M2S_AcquireOrReleaseSuiteReply, WireRecord<8>{}); };
+    ASSERT_EQ(master.call(M2S_Automation, call, table, {S2M_AutomationFinish}), uint32_t{S2M_AutomationFinish});
+    EXPECT_EQ(master.served(), std::vector<uint32_t>(12, S2M_AcquireOrReleaseSuite));
+    AutomationFinishMsg finish;
+    master.broker().load(finish);
+    EXPECT_EQ(finish.result, 0);
+    EXPECT_TRUE(master.childRunning());
+    master.stop();
+    EXPECT_EQ(master.waitForExit(), 0);
 }
 
 // This program has no filter of its own yet: a filter selector reaches the placeholder entry

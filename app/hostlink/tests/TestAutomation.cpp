@@ -1,5 +1,8 @@
 #include "TestAutomation.h"
 
+#include "hostlink/HostCalls.h"
+#include "hostlink/ScriptParams.h"
+
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -78,11 +81,38 @@ const Suite* acquire(const char* name, int32_t version)
     return static_cast<const Suite*>(suite);
 }
 
+// A recorded action's parameters read into the program's record and written back: what the
+// host then records must be what it handed over.
+SPErr parameterRoundTrip(PSActionsPlugInMessage& m)
+{
+    basic = m.d.basic;
+    const auto* descriptors =
+        acquire<PSActionDescriptorProcs>(kPSActionDescriptorSuiteName, kPSActionDescriptorSuiteVersion2);
+    HostSuites suites;
+    suites.basic = const_cast<SPBasicSuite*>(basic);
+    suites.descriptor = descriptors;
+    setCurrentHostSuites(suites);
+    ScriptParams params;
+    SPErr result = ReadScriptParameters(m.actionParameters, params);
+    if (result == 0)
+        result = WriteScriptParameters(m.actionParameters, params);
+    basic->ReleaseSuite(kPSActionDescriptorSuiteName, kPSActionDescriptorSuiteVersion2);
+    setCurrentHostSuites(HostSuites{});
+    return result;
+}
+
 } // namespace
 
 SPErr entry(const char* caller, const char* selector, void* message)
 {
     auto& m = *static_cast<PSActionsPlugInMessage*>(message);
+    // A real host (not the test master, whose plug-in reference is the marker): "Do It" is the
+    // parameters' round trip, every other call succeeds.
+    if (m.d.self != host<SPPluginRef>(Self) && m.d.basic) {
+        if (std::strcmp(selector, kPSDoIt) == 0 && m.actionParameters)
+            return parameterRoundTrip(m);
+        return 0;
+    }
     const SPErr checked = checkMessage(caller, m);
     if (checked != 0)
         return checked;

@@ -1,6 +1,8 @@
 #pragma once
 // The automation entry of grandisor-app-test. The selector names a scenario; the
-// values below are shared with the tests that drive it.
+// values below are shared with the tests that drive it. Called by a real host (a plug-in
+// reference other than Self), "Do It" reads the script parameters and writes them back and
+// every other call succeeds.
 
 #include "pluginapi/PIAutomation.h"
 #include "pluginapi/PIErrors.h"

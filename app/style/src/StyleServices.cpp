@@ -1,6 +1,7 @@
 #include "style/StyleServices.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QStringList>
 #include <QStyle>
 #include <QStyleFactory>
@@ -46,4 +47,22 @@ void applyStyle(QStyle* style, double scale)
         QMetaObject::invokeMethod(app, "setStyleScale", Qt::DirectConnection, Q_ARG(double, scale));
         QMetaObject::invokeMethod(app, "emitStyleChanged", Qt::DirectConnection);
     }
+}
+
+bool skinsActive()
+{
+    return true;
+}
+
+QString styleResourcePath(const QString& name)
+{
+    return QStringLiteral(":/styles/") + resolveStyleName(QString()) + QLatin1Char('/') + name;
+}
+
+QPixmap appIconPixmap(int size)
+{
+    const QIcon icon = QApplication::windowIcon();
+    if (icon.isNull() || size < 1)
+        return {};
+    return icon.pixmap(size, size).scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }

@@ -1,0 +1,45 @@
+#pragma once
+// Loading the document from the host into a job record, and saving the job's result back.
+//
+// The pixels never travel over the channel: the program has the host play the block filter
+// (event kGrandisorBlockFilterEventID, silent) with a command and the path of a temporary
+// block file that the program has created exclusively (blockfile/TempBlockFile.h).
+//
+// Loading: the filter writes the document into the file; the program reads and checks it
+// (HostBlockFile.h) and deletes it, also after a failure. The job record then holds the
+// document's own format, profile and resolution, and its image in the engine's colour space
+// as the source pyramid. On failure the job record is left as it was.
+//
+// Saving: the program writes the whole result into the file in the document's format and
+// profile and checks the file's size against what it must hold; only then does it resize
+// the document with the host's image-size event ('ImgS', nearest neighbour, no dialog) and
+// have the filter restore the blocks. A failure before the resize leaves the document as it
+// was. The file is deleted at the end whatever happened (the filter deletes it after a
+// successful restore).
+//
+// Results: loadFromHost 0 success, 1 the filter reported a mode mismatch ('kVIM' 1), 2 the
+// filter reported a file failure or the file was unsound, otherwise the host's error.
+// saveToHost 0 success, 2 the file could not be written or the document not resized,
+// otherwise the filter's result (a host error or its 'kVIM' value).
+//
+// Main thread only (host calls); lines go to "lib.adobeplugin".
+
+#include <cstdint>
+#include <string>
+
+namespace Vemra {
+class DataUtils;
+}
+
+int32_t loadFromHost(Vemra::DataUtils& job);
+int32_t saveToHost(Vemra::DataUtils& job);
+
+// Plays the filter with the read command and a new block file, whose path comes back in
+// `path` (also on failure, when one was made; empty when none could be made: result 2).
+int32_t subsidiaryFilterRead(std::string& path);
+// Plays the filter with the write command and the given block file.
+int32_t subsidiaryFilterWrite(const std::string& path);
+// The host's image-size event with the new size in pixels and the resolution in dots per inch.
+int32_t resizeHostDocument(double resolution, int32_t width, int32_t height);
+// A new, empty block file made exclusively in the temporary folder; empty when none can be made.
+std::string tempFilePath();

@@ -1,0 +1,72 @@
+#pragma once
+// Shared by the end-to-end tests: test images, an independent enlargement to compare with,
+// PSNR, a private temporary folder, and runs of grandisor-host in this process (through its
+// session, to see its history) or as its own process (through its command line).
+
+#include "host/Document.h"
+#include "hostprogram/HostSession.h"
+#include "hostsuites/ActionValues.h"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Vemra::Host::EndToEnd {
+
+std::filesystem::path binFolder();
+
+// A smooth test picture with a few edges, within each mode's range.
+Document makePicture(int width, int height, ColorMode mode, SampleDepth depth);
+
+// Every sample of the colour planes as 0..1 (16-bit over 32768; CMYK as ink).
+std::vector<double> normalisedSamples(const Document& document);
+
+// The document's colour planes resampled to width x height by centre-aligned bilinear
+// interpolation (enlargement) or box averaging (reduction): the independent reference.
+std::vector<double> referenceResize(const Document& document, int width, int height);
+
+double psnr(const std::vector<double>& a, const std::vector<double>& b);
+
+// A fresh folder that is TMPDIR and XDG_DATA_HOME for the object's life.
+class Workspace {
+public:
+    Workspace();
+    ~Workspace();
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+
+    const std::filesystem::path& path() const { return folder; }
+    // Block files and channel files left in the temporary part, recursively.
+    std::vector<std::string> leftovers() const;
+
+private:
+    std::filesystem::path folder;
+    std::optional<std::string> oldTmp;
+    std::optional<std::string> oldData;
+};
+
+// The semaphores of this process's channel that still exist.
+std::vector<std::string> channelSemaphores(long pid);
+
+struct SessionRun {
+    HostSession::Outcome outcome;
+    int historySteps = 0;
+    int undoneSteps = 0;
+};
+
+// "Reload", "Do It" with the parameters and play option, "Unload" on the document, with the
+// built plug-ins; the filter entry may be replaced (to tamper with the block file), and the
+// session changed before the run (to make the host answer otherwise).
+SessionRun runSession(Document& document, const std::optional<ActionDescriptor>& parameters,
+                      PIDialogPlayOptions play = plugInDialogDontDisplay, PIFilterEntryProc filter = nullptr,
+                      const std::function<void(HostSession&)>& prepare = {});
+
+// The script parameters of a silent run.
+ActionDescriptor sizeParameters(double percent, int model);
+
+// grandisor-host as its own process; its exit status.
+int runHostCommand(const std::vector<std::string>& args, std::string* errors = nullptr);
+
+} // namespace Vemra::Host::EndToEnd

@@ -1,0 +1,336 @@
+// The whole product through grandisor-host: each format enlarged or reduced as asked, as one
+// history step, with nothing left behind; refusals that leave the document as it was; and a
+// recorded action that replays to the same file.
+
+#include "EndToEndSupport.h"
+
+#include "host/ImageFile.h"
+#include "hostprogram/HostProgram.h"
+#include "hostprogram/PluginModule.h"
+#include "hostprogram/ScriptParameters.h"
+
+#include "pluginapi/GrandisorTerms.h"
+
+#include "pluginapi/PIErrors.h"
+#include "pluginapi/PIHostTerms.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+namespace Vemra::Host::EndToEnd {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> fileBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The full result of "Do It": a step result too wide for SuspendHistory's 16 bits comes back
+// through the step.
+SPErr doItResult(const HostSession::Outcome& outcome)
+{
+    if (!outcome.doIt)
+        return outcome.reload;
+    if (*outcome.doIt == kHostErrStepFailed && outcome.stepResult != 0)
+        return outcome.stepResult;
+    return *outcome.doIt;
+}
+
+bool samePixels(const Document& a, const Document& b)
+{
+    if (a.width() != b.width() || a.height() != b.height() || a.planeCount() != b.planeCount())
+        return false;
+    for (int p = 0; p < a.planeCount(); ++p) {
+        const auto x = a.planeBytes(p);
+        const auto y = b.planeBytes(p);
+        if (!std::equal(x.begin(), x.end(), y.begin(), y.end()))
+            return false;
+    }
+    return true;
+}
+
+struct FormatCase {
+    const char* name;
+    ColorMode mode;
+    SampleDepth depth;
+    const char* file;
+    double percent;
+    int model; // 0 photo, 1 hard, 2 universal
+    bool profile;
+    // PSNR in dB against the independent resize. CMYK comes back through RGB and the profile's
+    // own black generation, so equal colours may come back as other inks: a lower floor.
+    double floor;
+};
+
+void PrintTo(const FormatCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FormatRun : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(FormatRun, ResizesAsAskedInOneHistoryStepAndLeavesNothingBehind)
+{
+    const FormatCase& c = GetParam();
+    Workspace workspace;
+    Document picture = makePicture(48, 32, c.mode, c.depth);
+    if (c.profile)
+        picture.setIccProfile(fileBytes(CMYK_PROFILE_PATH));
+    const fs::path input = workspace.path() / c.file;
+    writeImageFile(picture, input.string());
+    const Document original = readImageFile(input.string());
+    Document document = original;
+
+    const SessionRun run = runSession(document, sizeParameters(c.percent, c.model));
+    ASSERT_EQ(run.outcome.reload, 0);
+    ASSERT_EQ(doItResult(run.outcome), 0) << c.name;
+    EXPECT_EQ(run.historySteps, 1);
+    EXPECT_EQ(run.undoneSteps, 0);
+
+    const int width = int(std::lround(48 * c.percent / 100));
+    const int height = int(std::lround(32 * c.percent / 100));
+    ASSERT_EQ(document.width(), width) << c.name;
+    ASSERT_EQ(document.height(), height) << c.name;
+    EXPECT_EQ(document.mode(), original.mode());
+    EXPECT_EQ(document.depth(), original.depth());
+    EXPECT_EQ(document.resolution(), original.resolution());
+    EXPECT_EQ(document.iccProfile(), original.iccProfile());
+
+    const double quality = psnr(normalisedSamples(document), referenceResize(original, width, height));
+    EXPECT_GT(quality, c.floor) << c.name;
+    RecordProperty(std::string("psnr_") + c.file, std::to_string(quality));
+
+    // The document writes to the same format and reads back as it is.
+    const fs::path output = workspace.path() / (std::string("out-") + c.file);
+    writeImageFile(document, output.string());
+    const Document written = readImageFile(output.string());
+    EXPECT_EQ(written.width(), width);
+    EXPECT_EQ(written.height(), height);
+    EXPECT_EQ(written.resolution(), original.resolution());
+    EXPECT_EQ(written.iccProfile(), original.iccProfile());
+
+    EXPECT_TRUE(workspace.leftovers().empty()) << workspace.leftovers().front();
+    EXPECT_TRUE(channelSemaphores(::getpid()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, FormatRun,
+    ::testing::Values(FormatCase{"RGB 8-bit PNG to 200% (photo)", ColorMode::RGB, SampleDepth::Bits8, "rgb8.png", 200, 0,
+                                 false, 28},
+                      FormatCase{"RGB 8-bit PNG to 50%", ColorMode::RGB, SampleDepth::Bits8, "rgb8-half.png", 50, 0,
+                                 false, 28},
+                      FormatCase{"gray 16-bit TIFF to 300% (hard)", ColorMode::Grayscale, SampleDepth::Bits16,
+                                 "gray16.tif", 300, 1, false, 28},
+                      FormatCase{"CMYK JPEG with profile to 150%", ColorMode::CMYK, SampleDepth::Bits8, "cmyk.jpg",
+                                 150, 0, true, 20},
+                      FormatCase{"Lab 16-bit TIFF to 150%", ColorMode::Lab, SampleDepth::Bits16, "lab16.tif", 150, 0,
+                                 false, 24},
+                      FormatCase{"RGB float TIFF to 250%", ColorMode::RGB, SampleDepth::Float32, "rgbf.tif", 250, 0,
+                                 false, 28}),
+    [](const ::testing::TestParamInfo<FormatCase>& info) {
+        std::string name = info.param.file;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name;
+    });
+
+TEST(EndToEnd, TwoLayerDocumentIsRefusedAndLeftAsItWas)
+{
+    Workspace workspace;
+    Document document = makePicture(20, 10, ColorMode::RGB, SampleDepth::Bits8);
+    document.setLayers(1, true);
+    const Document before = document;
+    const SessionRun run = runSession(document, sizeParameters(200, 0));
+    EXPECT_EQ(doItResult(run.outcome), kPIUserCanceledErr);
+    EXPECT_TRUE(samePixels(document, before));
+    EXPECT_TRUE(workspace.leftovers().empty());
+}
+
+TEST(EndToEnd, UnsupportedModeIsRefusedAndLeftAsItWas)
+{
+    Workspace workspace;
+    Document document = makePicture(20, 10, ColorMode::RGB, SampleDepth::Bits8);
+    const Document before = document;
+    // The host answers that the document is indexed, a mode the program does not take.
+    const auto indexed = [](HostSession& session) {
+        GetHandler answer = session.suites().getHandler();
+        session.suites().setGetHandler([answer](const ActionReference& target, ActionDescriptor& result) {
+            const OSErr error = answer(target, result);
+            if (error == 0 && result.find(keyMode))
+                result.put(keyMode, {Enumerated{typeColorSpace, PI_CODE('I', 'n', 'd', 'C')}});
+            return error;
+        });
+    };
+    const SessionRun run = runSession(document, sizeParameters(200, 0), plugInDialogDontDisplay, nullptr, indexed);
+    EXPECT_EQ(doItResult(run.outcome), kPIUserCanceledErr);
+    EXPECT_TRUE(samePixels(document, before));
+}
+
+TEST(EndToEnd, DialogRunIsRefusedWithAMessageUntilTheWindowExists)
+{
+    Workspace workspace;
+    Document document = makePicture(20, 10, ColorMode::RGB, SampleDepth::Bits8);
+    const Document before = document;
+    const SessionRun run = runSession(document, sizeParameters(200, 0), plugInDialogDisplay);
+    EXPECT_EQ(doItResult(run.outcome), kPIUserCanceledErr);
+    EXPECT_TRUE(samePixels(document, before));
+}
+
+TEST(EndToEnd, ActionWithoutSizeEndsWithoutChange)
+{
+    Workspace workspace;
+    Document document = makePicture(20, 10, ColorMode::RGB, SampleDepth::Bits8);
+    const Document before = document;
+    const SessionRun run = runSession(document, std::nullopt);
+    EXPECT_EQ(doItResult(run.outcome), kPIUserCanceledErr);
+    EXPECT_TRUE(samePixels(document, before));
+    EXPECT_TRUE(workspace.leftovers().empty());
+}
+
+// The real block filter, with the block files tampered with: read files (the document, which
+// begins with the header size 36) get a header that claims 35 bytes; result files (which begin
+// with the block count) are cut short before the filter restores them.
+PIFilterEntryProc realFilter = nullptr;
+enum class Tamper { ReadHeader, ResultFile };
+Tamper tamper = Tamper::ReadHeader;
+
+void tamperWith(bool beforeTheFilter)
+{
+    for (const auto& entry : fs::directory_iterator(std::getenv("TMPDIR"))) {
+        if (entry.path().filename().string().rfind("grandisor-blocks-", 0) != 0 || entry.file_size() < 8)
+            continue;
+        char first[4] = {};
+        std::ifstream(entry.path(), std::ios::binary).read(first, 4);
+        const bool readForm = first[0] == 36 && first[1] == 0 && first[2] == 0 && first[3] == 0;
+        if (tamper == Tamper::ReadHeader && readForm && !beforeTheFilter) {
+            std::fstream file(entry.path(), std::ios::in | std::ios::out | std::ios::binary);
+            const char field[4] = {35, 0, 0, 0};
+            file.write(field, 4);
+        } else if (tamper == Tamper::ResultFile && !readForm && beforeTheFilter) {
+            fs::resize_file(entry.path(), entry.file_size() - 1);
+        }
+    }
+}
+
+void tamperingFilter(int16_t selector, FilterRecord* record, intptr_t* data, int16_t* result)
+{
+    tamperWith(true);
+    realFilter(selector, record, data, result);
+    tamperWith(false);
+}
+
+TEST(EndToEnd, CorruptBlockFileGivesTheLoadErrorAndLeavesTheDocument)
+{
+    Workspace workspace;
+    FilterPlugin blockFilter(binFolder() / blockFilterFileName);
+    realFilter = blockFilter.entry();
+    tamper = Tamper::ReadHeader;
+    Document document = makePicture(20, 10, ColorMode::RGB, SampleDepth::Bits8);
+    const Document before = document;
+    const SessionRun run = runSession(document, sizeParameters(200, 0), plugInDialogDontDisplay, tamperingFilter);
+    EXPECT_EQ(doItResult(run.outcome), kPIUserCanceledErr);
+    EXPECT_TRUE(samePixels(document, before));
+    EXPECT_TRUE(workspace.leftovers().empty()) << "the program deletes the block file it could not read";
+}
+
+// The result is written before the document is resized; a restore that fails afterwards fails
+// the history step, which the host undoes: the document is never left resized and unfilled.
+TEST(EndToEnd, FailedRestoreOfTheResultLeavesTheDocumentAsItWas)
+{
+    Workspace workspace;
+    FilterPlugin blockFilter(binFolder() / blockFilterFileName);
+    realFilter = blockFilter.entry();
+    tamper = Tamper::ResultFile;
+    Document document = makePicture(20, 10, ColorMode::RGB, SampleDepth::Bits8);
+    const Document before = document;
+    const SessionRun run = runSession(document, sizeParameters(200, 0), plugInDialogDontDisplay, tamperingFilter);
+    EXPECT_EQ(doItResult(run.outcome), kPIUserCanceledErr);
+    EXPECT_EQ(run.historySteps, 0);
+    EXPECT_TRUE(samePixels(document, before));
+    EXPECT_TRUE(workspace.leftovers().empty());
+}
+
+TEST(EndToEnd, RecordedActionReplaysToTheSameFile)
+{
+    Workspace workspace;
+    const fs::path input = workspace.path() / "in.png";
+    writeImageFile(makePicture(40, 30, ColorMode::RGB, SampleDepth::Bits8), input.string());
+    const fs::path first = workspace.path() / "first.png";
+    const fs::path second = workspace.path() / "second.png";
+    const fs::path record = workspace.path() / "action.txt";
+    std::string errors;
+    ASSERT_EQ(runHostCommand({"--width", "200", "--unit", "percent", "--model", "photo", "--record", record.string(),
+                              input.string(), first.string()},
+                             &errors),
+              0)
+        << errors;
+    ASSERT_EQ(runHostCommand({"--replay", record.string(), input.string(), second.string()}, &errors), 0) << errors;
+    const auto a = fileBytes(first);
+    EXPECT_FALSE(a.empty());
+    EXPECT_EQ(a, fileBytes(second));
+    const Document result = readImageFile(first.string());
+    EXPECT_EQ(result.width(), 80);
+    EXPECT_EQ(result.height(), 60);
+    EXPECT_TRUE(workspace.leftovers().empty());
+}
+
+} // namespace
+} // namespace Vemra::Host::EndToEnd
+
+namespace Vemra::Host::EndToEnd {
+namespace {
+
+// Script parameters written by the host, read by the program through the thunk and written back
+// (by the test program's automation entry) come back as they were, for every unit and model.
+TEST(ScriptParametersThroughTheHost, WriteThenReadKeepsEveryValue)
+{
+    Workspace workspace;
+    setenv("GRANDISOR_APP", GRANDISOR_TEST_APP, 1);
+    struct Set {
+        double width, height;
+        SizeUnit unit;
+        int resolution, sharpness, denoise;
+        Model model;
+    };
+    const Set sets[] = {
+        {200, 150, SizeUnit::Percent, 300, 100, 0, Model::Photo},
+        {1501, 901, SizeUnit::Pixels, 72, 50, 10, Model::Hard},
+        {25.4, 10.5, SizeUnit::Millimetres, 254, 0, 25, Model::Universal},
+        {12.5, 8.25, SizeUnit::Centimetres, 96, 33, 1, Model::Hard},
+        {3, 2, SizeUnit::Inches, 600, 76, 5, Model::Photo},
+    };
+    for (const Set& s : sets) {
+        HostOptions options;
+        options.width = s.width;
+        options.height = s.height;
+        options.unit = s.unit;
+        options.resolution = s.resolution;
+        options.sharpness = s.sharpness;
+        options.denoise = s.denoise;
+        options.model = s.model;
+        Document document = makePicture(8, 8, ColorMode::RGB, SampleDepth::Bits8);
+        const ActionDescriptor given = scriptParameters(options, document, nullptr);
+        const SessionRun run = runSession(document, given);
+        ASSERT_EQ(doItResult(run.outcome), 0);
+        ASSERT_TRUE(run.outcome.recorded);
+        const ActionDescriptor& back = *run.outcome.recorded;
+        for (DescriptorKeyID key : {keyScaleX, keyScaleY, keyScaleUnit, keyResolutionDPI, keySharpness, keyDenoise,
+                                    keyModel}) {
+            ASSERT_TRUE(back.find(key)) << s.width;
+            EXPECT_EQ(back.find(key)->value, given.find(key)->value) << "key " << key << ", set " << s.width;
+        }
+    }
+    unsetenv("GRANDISOR_APP");
+}
+
+} // namespace
+} // namespace Vemra::Host::EndToEnd
