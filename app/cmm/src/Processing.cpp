@@ -3,56 +3,30 @@
 #include "cmm/ColorNumerics.h"
 #include "cmm/ColorTypes.h"
 #include "cmm/Log.h"
-
-#include <cmath>
+#include "cmm/SampleCodec.h"
 
 namespace Vemra::CMM::Detail {
 
 namespace {
 
 // Memory order of a format, by its two flags: 0 plain, 1 reverse, 2 extra first, 3 both.
-enum Order : unsigned { Plain = 0, Reversed = 1, ExtraFirst = 2, Both = 3 };
-
-// Memory position of canonical value i of an n-value pixel.
 template <unsigned O>
 constexpr unsigned memoryIndex(unsigned i, unsigned n)
 {
-    if constexpr (O == Plain)
-        return i;
-    else if constexpr (O == Reversed)
-        return n - 1 - i;
-    else if constexpr (O == ExtraFirst)
-        return i == n - 1 ? 0 : i + 1;
-    else
-        return i == n - 1 ? n - 1 : n - 2 - i;
-}
-
-static_assert(memoryIndex<Both>(0, 4) == 2 && memoryIndex<Both>(2, 4) == 0 && memoryIndex<Both>(3, 4) == 3,
-              "both flags store B, G, R, A for canonical R, G, B, A");
-static_assert(memoryIndex<ExtraFirst>(3, 4) == 0 && memoryIndex<ExtraFirst>(0, 4) == 1);
-
-constexpr float InverseFullScale = 1.0f / 65535.0f;
-
-inline uint16_t widen(uint8_t v) { return uint16_t(v * 257u); }
-inline uint16_t widen(uint16_t v) { return v; }
-inline uint16_t widen(float v)
-{
-    const float x = v * 65535.0f;
-    if (std::isnan(x) || x <= 0.0f)
-        return 0;
-    if (x >= 65535.0f)
-        return 65535;
-    return uint16_t(x + 0.5f);
+    return Codec::MemoryIndex<O>(i, n);
 }
 
 template <class S>
-S narrow(uint16_t v);
-template <>
-inline uint8_t narrow<uint8_t>(uint16_t v) { return uint8_t((v + 127u) / 257u); }
-template <>
-inline uint16_t narrow<uint16_t>(uint16_t v) { return v; }
-template <>
-inline float narrow<float>(uint16_t v) { return float(v) * InverseFullScale; }
+inline uint16_t widen(S v)
+{
+    return Codec::Widen(v);
+}
+
+template <class S>
+inline S narrow(uint16_t v)
+{
+    return Codec::Narrow<S>(v);
+}
 
 // Pad: working positions that the colour values leave free before the extras (3 minus the
 // colour count for one or two colours); a single colour value fills positions 0 to 2.

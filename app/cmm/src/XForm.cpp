@@ -3,6 +3,7 @@
 #include "cmm/BuiltinProfiles.h"
 #include "cmm/ColorSpace.h"
 #include "cmm/Log.h"
+#include "cmm/Precalculation.h"
 #include "cmm/Profile.h"
 
 #include <algorithm>
@@ -322,6 +323,8 @@ void CreateTransform(cXForm& t, const cProfile* input, uint32_t inputFormat, con
     }
     if (input->deviceClass == kLink) {
         PipelineBuilder::SetupDeviceLink(t, *input, output, options.proofProfile);
+        if (t.IsValid())
+            ChooseTableRoutine(t);
         return;
     }
     if (input->deviceClass == kNamedColor) {
@@ -381,6 +384,8 @@ void CreateTransform(cXForm& t, const cProfile* input, uint32_t inputFormat, con
         return;
     }
     PipelineBuilder::ConnectPCS(t, *input, *output, proof, *lab, (t.flags & kBlackPointCompensation) != 0);
+    if (!(t.flags & kNoPrecalculation))
+        PrecalculateTransform(t, proof);
 }
 
 bool SupportsIntent(const cProfile* profile, uint32_t intent, uint32_t direction)

@@ -13,9 +13,9 @@
 // Values between stages: device values, XYZ16 or LabV2 connection-space values.
 //
 // Rendering intents: 0 perceptual, 1 relative colorimetric, 2 saturation, 3 absolute
-// colorimetric. Option flags: see the XFormFlag constants. Without precalculation the
-// transform runs stage by stage; the precalculated single-table form is not built here,
-// so every transform runs stage by stage or through the joined matrix-shaper.
+// colorimetric. Option flags: see the XFormFlag constants. With kNoPrecalculation the
+// transform runs stage by stage or through the joined matrix-shaper; otherwise it is sampled
+// into one table at the end of its construction (cmm/Precalculation.h).
 //
 // A transform is built by one thread and only read afterwards; reference counts are
 // atomic, and a new transform has count 0.
@@ -80,6 +80,7 @@ protected:
     friend void CreateTransform(cXForm&, const cProfile*, uint32_t, const cProfile*, uint32_t, int,
                                 const sXFormOptions&);
     friend struct PipelineBuilder;
+    friend struct Precalculator;
 
     int32_t flags = 0;
     uint32_t inputFormat = 0;
