@@ -1,3 +1,4 @@
+#include "cmm/Profile.h"
 #include "datastorage/PixelPlane.h"
 
 #include "StoreTestUtil.h"
@@ -12,7 +13,8 @@ using Rect = Vemra::Detail::RectT<int>;
 
 namespace {
 
-struct FakeProfile : Vemra::RefCounted<Vemra::MultiThreadedLocks> {};
+// Planes and pyramids hold profiles without reading them: the default profile serves.
+using TestProfile = Vemra::CMM::cProfile;
 
 TEST(PixelPlane, CopySharesChannelsUntilOneIsWritten)
 {
@@ -112,7 +114,7 @@ TEST(PixelPlane, ResizeKeepsOrClears)
 
 TEST(PixelPlane, SwapExchangesEverythingButTags)
 {
-    FakeProfile* profile = new FakeProfile;
+    TestProfile* profile = new TestProfile;
     PixelPlane a(MaskRGB, TypeUInt8, {5, 5}, profile);
     PixelPlane b(MaskGray, TypeFloat, {7, 9});
     const int ta = a.tag(), tb = b.tag();
