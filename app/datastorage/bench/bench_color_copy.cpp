@@ -9,6 +9,7 @@
 #include "datastorage/PlaneTransfer.h"
 
 #include "cmm/BuiltinProfiles.h"
+#include "cmm/WhitePoint.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,9 +26,15 @@ constexpr int Side = 2048;
 
 cProfile::ptr_t wideGamut()
 {
+    Vemra::CMM::sCIExyY white;
+    Vemra::CMM::WhitePointFromTemp(white, 6504);
     const Vemra::CMM::sCIExyY primaries[3] = {{0.7347f, 0.2653f, 1.0f}, {0.1152f, 0.8264f, 1.0f},
                                                {0.1566f, 0.0177f, 1.0f}};
-    return Vemra::CMM::BuildRGBProfile(nullptr, primaries, nullptr);
+    Vemra::CMM::sCurve curve;
+    const float gamma[10] = {2.2f};
+    Vemra::CMM::BuildParametricCurve(curve, 256, 1, gamma);
+    const Vemra::CMM::sCurve curves[3] = {curve, curve, curve};
+    return Vemra::CMM::BuildRGBProfile(&white, primaries, curves);
 }
 
 PixelPlane randomPlane(int type, const cProfile::ptr_t& profile)
