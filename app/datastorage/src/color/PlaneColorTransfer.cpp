@@ -90,7 +90,7 @@ void convertTiles(PixelPlane& target, const SourceChannels& source, const CMM::c
         return;
     const PixelFormat in = pixel_format_from_code(transform->InputFormat());
     const PixelFormat out = pixel_format_from_code(transform->OutputFormat());
-    if (in.count == 0 || out.count == 0 || in.count > PixelFormat::MaxEntries || out.count > PixelFormat::MaxEntries)
+    if (in.count == 0 || out.count == 0)
         return;
 
     std::vector<RefPtr<DataChannel>> reads;
