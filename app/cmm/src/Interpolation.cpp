@@ -60,6 +60,28 @@ inline int32_t Lerp(int32_t a, int32_t b, int32_t f)
     return a + int32_t((int64_t(b - a) * f + 32768) >> 16);
 }
 
+// The four corners of one tetrahedron in path order and the fractions of its three steps.
+// The sum S below is a convex combination scaled by 65535, so it can exceed 31 bits.
+struct sTetrahedron {
+    size_t c0, c1, c2, c3;
+    int64_t r1, r2, r3;
+};
+
+// Outputs 0: the count is `outputs`; otherwise fixed at compile time.
+template <int Outputs>
+inline void BlendTetrahedron(const sTetrahedron& t, const uint16_t* table, uint16_t* out, int outputs)
+{
+    const int count = Outputs == 0 ? outputs : Outputs;
+    for (int c = 0; c < count; ++c) {
+        const int64_t base = table[t.c0 + c];
+        const int64_t s = t.r1 * (int64_t(table[t.c1 + c]) - base)
+                        + t.r2 * (int64_t(table[t.c2 + c]) - table[t.c1 + c])
+                        + t.r3 * (int64_t(table[t.c3 + c]) - table[t.c2 + c]);
+        // Weighed against 65535, truncating toward zero as C division does.
+        out[c] = uint16_t(base + (s + 32767) / 65535);
+    }
+}
+
 } // namespace
 
 void InterpLinear1(const sLUTGrid& grid, const uint16_t* in, uint16_t* out, const uint16_t* table)
@@ -102,43 +124,44 @@ void InterpTetrahedral3(const sLUTGrid& grid, const uint16_t* in, uint16_t* out,
     const AxisPos px = Position(in[0], grid.domain, grid.strides[2]);
     const AxisPos py = Position(in[1], grid.domain, grid.strides[1]);
     const AxisPos pz = Position(in[2], grid.domain, grid.strides[0]);
-    const int64_t rx = px.frac;
-    const int64_t ry = py.frac;
-    const int64_t rz = pz.frac;
 
-    const size_t o000 = px.lower + py.lower + pz.lower;
-    const size_t o100 = px.upper + py.lower + pz.lower;
-    const size_t o010 = px.lower + py.upper + pz.lower;
-    const size_t o110 = px.upper + py.upper + pz.lower;
-    const size_t o001 = px.lower + py.lower + pz.upper;
-    const size_t o101 = px.upper + py.lower + pz.upper;
-    const size_t o011 = px.lower + py.upper + pz.upper;
-    const size_t o111 = px.upper + py.upper + pz.upper;
-
-    // The tetrahedron holding the point: each fraction weighs the difference of two corners
-    // along its own axis. The sum S is a convex combination scaled by 65535, so it can exceed
-    // 31 bits.
-    size_t x1, x0, y1, y0, z1, z0;
-    if (rx >= ry && ry >= rz) {
-        x1 = o100; x0 = o000; y1 = o110; y0 = o100; z1 = o111; z0 = o110;
-    } else if (rx >= rz && rz >= ry) {
-        x1 = o100; x0 = o000; y1 = o111; y0 = o101; z1 = o101; z0 = o100;
-    } else if (rz >= rx && rx >= ry) {
-        x1 = o101; x0 = o001; y1 = o111; y0 = o101; z1 = o001; z0 = o000;
-    } else if (ry >= rx && rx >= rz) {
-        x1 = o110; x0 = o010; y1 = o010; y0 = o000; z1 = o111; z0 = o110;
-    } else if (ry >= rz && rz >= rx) {
-        x1 = o111; x0 = o011; y1 = o010; y0 = o000; z1 = o011; z0 = o010;
-    } else {
-        x1 = o111; x0 = o011; y1 = o011; y0 = o001; z1 = o001; z0 = o000;
-    }
-    for (int c = 0; c < grid.outputs; ++c) {
-        const int64_t base = table[o000 + c];
-        const int64_t s = rx * (int64_t(table[x1 + c]) - table[x0 + c])
-                        + ry * (int64_t(table[y1 + c]) - table[y0 + c])
-                        + rz * (int64_t(table[z1 + c]) - table[z0 + c]);
-        // Weighed against 65535, truncating toward zero as C division does.
-        out[c] = uint16_t(base + (s + 32767) / 65535);
+    // The tetrahedron holding the point runs from the cell's lower corner to its upper one,
+    // one axis at a time, largest fraction first; each fraction weighs the step along its own
+    // axis. Equal fractions give the same sum in either order, so sorting without branches
+    // picks the same tetrahedron's value as a case analysis would.
+    struct Step {
+        int64_t frac;
+        size_t delta;
+    };
+    Step a{px.frac, px.upper - px.lower};
+    Step b{py.frac, py.upper - py.lower};
+    Step c{pz.frac, pz.upper - pz.lower};
+    // A masked exchange: random colours make a branch here mispredict half of the time.
+    auto order = [](Step& hi, Step& lo) {
+        const uint64_t mask = uint64_t(0) - uint64_t(lo.frac > hi.frac);
+        const int64_t frac = (hi.frac ^ lo.frac) & int64_t(mask);
+        const size_t delta = (hi.delta ^ lo.delta) & size_t(mask);
+        hi.frac ^= frac;
+        lo.frac ^= frac;
+        hi.delta ^= delta;
+        lo.delta ^= delta;
+    };
+    order(a, b);
+    order(b, c);
+    order(a, b);
+    sTetrahedron t;
+    t.c0 = px.lower + py.lower + pz.lower;
+    t.c1 = t.c0 + a.delta;
+    t.c2 = t.c1 + b.delta;
+    t.c3 = t.c2 + c.delta;
+    t.r1 = a.frac;
+    t.r2 = b.frac;
+    t.r3 = c.frac;
+    // Precalculated transforms mostly have three or four outputs: fixed counts unroll.
+    switch (grid.outputs) {
+    case 3: BlendTetrahedron<3>(t, table, out, 3); break;
+    case 4: BlendTetrahedron<4>(t, table, out, 4); break;
+    default: BlendTetrahedron<0>(t, table, out, grid.outputs); break;
     }
 }
 

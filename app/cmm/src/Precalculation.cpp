@@ -102,6 +102,9 @@ struct Precalculator {
 
     static void Run(cXForm& t, const cProfile* proof)
     {
+        // Sampling an invalid transform would give a valid table of zeros.
+        if (!t.IsValid())
+            return;
         cLUT sampled;
         Precalculate(t, sampled, t.flags);
         if (!sampled.IsValid()) {

@@ -361,6 +361,14 @@ TEST(Precalculation, TwoChannelInputCannotBePrecalculated)
     EXPECT_EQ(xform.InputFormat(), 2u * 8 + 2);
 }
 
+TEST(Precalculation, InvalidTransformStaysInvalid)
+{
+    tAnalyticXForm xform("RGB ", "RGB ", nullptr);
+    PrecalculateTransform(xform, nullptr);
+    EXPECT_FALSE(xform.IsValid());
+    EXPECT_FALSE(DeviceTableOf(xform).IsValid());
+}
+
 TEST(Precalculation, DeviceLinksGetATableRoutine)
 {
     const auto link = Load(IccFixtures::Fixture("link_mft2"));

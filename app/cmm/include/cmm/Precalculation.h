@@ -31,7 +31,8 @@ class cProfile;
 int PrecalcGridPoints(uint32_t colorSpace, int32_t flags);
 
 // Samples the transform's current routine into its device table and chooses the table
-// routine; `proof` is the proof profile still in use, or null.
+// routine; `proof` is the proof profile still in use, or null. An invalid transform stays
+// as it is.
 void PrecalculateTransform(cXForm& xform, const cProfile* proof);
 
 // Binds the fastest routine for the transform's device table (also used for device links).
