@@ -2,6 +2,8 @@
 
 #include "datastorage/ElementConvert.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -10,6 +12,29 @@ namespace Vemra::DataStorage {
 namespace {
 
 constexpr int Edge = DataTile::Edge;
+
+// Where a copy of srcRect to dst lands inside bounds (target) and the source rectangle
+// that fills it (from; the channel copy clips it to the source). Computed in 64 bits, so
+// rectangles and positions near the ends of the int range cannot wrap. False when nothing
+// lands.
+bool placeCopy(const PixelPlane::Rect& srcRect, IPoint dst, const PixelPlane::Rect& bounds, PixelPlane::Rect& target,
+               PixelPlane::Rect& from)
+{
+    if (srcRect.isEmpty())
+        return false;
+    const int64_t dx = int64_t(dst.x) - srcRect.x0;
+    const int64_t dy = int64_t(dst.y) - srcRect.y0;
+    const int64_t x0 = std::max<int64_t>(srcRect.x0 + dx, bounds.x0);
+    const int64_t y0 = std::max<int64_t>(srcRect.y0 + dy, bounds.y0);
+    const int64_t x1 = std::min<int64_t>(srcRect.x1 + dx, bounds.x1);
+    const int64_t y1 = std::min<int64_t>(srcRect.y1 + dy, bounds.y1);
+    if (x0 >= x1 || y0 >= y1)
+        return false;
+    target = {int(x0), int(y0), int(x1), int(y1)};
+    // Inside srcRect, so within the int range.
+    from = {int(x0 - dx), int(y0 - dy), int(x1 - dx), int(y1 - dy)};
+    return true;
+}
 
 ISize tilesOf(const ISize& s)
 {
@@ -291,12 +316,9 @@ void PixelPlane::copyRect(const PixelPlane& source, unsigned idMask, const Rect&
             return;
         }
     }
-    if (srcRect.isEmpty())
+    Rect target, from;
+    if (!placeCopy(srcRect, dst, rect(), target, from))
         return;
-    const Rect target = Rect{dst.x, dst.y, dst.x + srcRect.width(), dst.y + srcRect.height()}.intersected(rect());
-    if (target.isEmpty())
-        return;
-    const Rect from = target.translated(srcRect.x0 - dst.x, srcRect.y0 - dst.y);
     for (int id = 1; id < SlotCount; ++id) {
         if (!(idMask & (1u << id)) || !hasChannel(id))
             continue;
@@ -319,12 +341,9 @@ void PixelPlane::copyRect(const DataPyramid::Level& source, unsigned idMask, con
             return;
         }
     }
-    if (srcRect.isEmpty())
+    Rect target, from;
+    if (!placeCopy(srcRect, dst, rect(), target, from))
         return;
-    const Rect target = Rect{dst.x, dst.y, dst.x + srcRect.width(), dst.y + srcRect.height()}.intersected(rect());
-    if (target.isEmpty())
-        return;
-    const Rect from = target.translated(srcRect.x0 - dst.x, srcRect.y0 - dst.y);
     for (int id = 1; id <= DataPyramid::MaxId; ++id) {
         if (!(idMask & (1u << id)) || !hasChannel(id) || !source.hasChannel(id))
             continue;

@@ -39,7 +39,7 @@ struct ReadItem {
 
 size_t effectiveStride(unsigned stride, const Rect& rect, const PixelFormat& format)
 {
-    return stride ? size_t(stride) : size_t(int64_t(rect.width()) * format.pixelSize);
+    return stride ? size_t(stride) : size_t((int64_t(rect.x1) - rect.x0) * format.pixelSize);
 }
 
 size_t pixelOffset(const Rect& rect, int x, int y, size_t stride, int pixelSize)

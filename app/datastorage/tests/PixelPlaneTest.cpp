@@ -1,3 +1,4 @@
+#include "cmm/Profile.h"
 #include "datastorage/PixelPlane.h"
 
 #include "StoreTestUtil.h"
@@ -12,7 +13,8 @@ using Rect = Vemra::Detail::RectT<int>;
 
 namespace {
 
-struct FakeProfile : Vemra::RefCounted<Vemra::MultiThreadedLocks> {};
+// Planes and pyramids hold profiles without reading them: the default profile serves.
+using TestProfile = Vemra::CMM::cProfile;
 
 TEST(PixelPlane, CopySharesChannelsUntilOneIsWritten)
 {
@@ -80,6 +82,27 @@ TEST(PixelPlane, CopyRectSharesWholeEqualPlanesAndCopiesOtherwise)
     EXPECT_EQ(sampleAt(*shifted.channel(IdGreen), 75, 0), 0);
 }
 
+TEST(PixelPlane, CopyRectNearTheEndsOfTheIntRangeCopiesOnlyWhatLands)
+{
+    PixelPlane src(MaskGray, TypeUInt8, {80, 80});
+    StoreTest::fillWith(*src.writableChannel(IdGray), [](int x, int y) { return x + y; });
+    const struct {
+        Rect srcRect;
+        IPoint dst;
+        double atOrigin; // the target's sample at (0, 0) afterwards
+    } cases[] = {
+        {{0, 0, 80, 80}, {2147483600, 2147483600}, 0},
+        {{-2147483600, -2147483600, 2147483600, 2147483600}, {-2147483600, -2147483600}, 0},
+        {{-2147483000, 0, 2147483600, 80}, {-2147483001, 0}, 1},
+        {{0, 0, 80, 80}, {-2147483600, 0}, 0},
+    };
+    for (const auto& c : cases) {
+        PixelPlane dst(MaskGray, TypeUInt8, {80, 80});
+        dst.copyRect(src, MaskGray, c.srcRect, c.dst);
+        EXPECT_EQ(sampleAt(*dst.channel(IdGray), 0, 0), c.atOrigin) << c.dst.x;
+    }
+}
+
 TEST(PixelPlane, FillRectConvertsFromTheEntryType)
 {
     PixelPlane p(MaskRGB, TypeUInt8, {70, 70});
@@ -112,7 +135,7 @@ TEST(PixelPlane, ResizeKeepsOrClears)
 
 TEST(PixelPlane, SwapExchangesEverythingButTags)
 {
-    FakeProfile* profile = new FakeProfile;
+    TestProfile* profile = new TestProfile;
     PixelPlane a(MaskRGB, TypeUInt8, {5, 5}, profile);
     PixelPlane b(MaskGray, TypeFloat, {7, 9});
     const int ta = a.tag(), tb = b.tag();

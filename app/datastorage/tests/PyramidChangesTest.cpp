@@ -1,3 +1,4 @@
+#include "cmm/Profile.h"
 #include "datastorage/DataPyramid.h"
 #include "datastorage/PixelPlane.h"
 #include "datastorage/PlaneTransfer.h"
@@ -16,7 +17,8 @@ using Rect = Vemra::Detail::RectT<int>;
 
 namespace {
 
-struct FakeProfile : Vemra::RefCounted<Vemra::MultiThreadedLocks> {};
+// Planes and pyramids hold profiles without reading them: the default profile serves.
+using TestProfile = Vemra::CMM::cProfile;
 
 // Counts of the four signals and the last transaction number.
 struct Sent {
@@ -65,7 +67,7 @@ std::unique_ptr<DataPyramid> settled(const PixelPlane& plane)
     auto p = std::make_unique<DataPyramid>(plane);
     for (int l = 0; l < p->levelCount(); ++l)
         p->level(l).channel(p->level(l).rect(), IdGray);
-    Vemra::RefPtr<FakeProfile> other(new FakeProfile);
+    Vemra::RefPtr<TestProfile> other(new TestProfile);
     p->setProcessing(other);
     p->setProcessing(plane.profile());
     return p;
@@ -73,7 +75,7 @@ std::unique_ptr<DataPyramid> settled(const PixelPlane& plane)
 
 TEST(PyramidChanges, SignalTable)
 {
-    Vemra::RefPtr<FakeProfile> profileA(new FakeProfile), profileB(new FakeProfile);
+    Vemra::RefPtr<TestProfile> profileA(new TestProfile), profileB(new TestProfile);
     const PixelPlane base = [&] {
         PixelPlane p = grayPlane({300, 200}, 1);
         p.setProcessing(profileA);
@@ -152,7 +154,7 @@ TEST(PyramidChanges, PaletteTable)
         plane.setPalette(original);
         DataPyramid p(plane);
         p.level(0).channel(p.level(0).rect(), IdIndex);
-        Vemra::RefPtr<FakeProfile> other(new FakeProfile);
+        Vemra::RefPtr<TestProfile> other(new TestProfile);
         p.setProcessing(other);
         p.setProcessing({});
         Listener listener(p);
@@ -216,7 +218,7 @@ TEST(PyramidChanges, TransactionNumbersIncreaseAndSkipZero)
 {
     DataPyramid p(grayPlane({10, 10}, 1));
     Listener listener(p);
-    Vemra::RefPtr<FakeProfile> a(new FakeProfile), b(new FakeProfile);
+    Vemra::RefPtr<TestProfile> a(new TestProfile), b(new TestProfile);
     struct Step {
         uint32_t counterBefore;
         int sent;

@@ -123,6 +123,9 @@ public:
     // at out. in must hold count pixels and out have room for count pixels.
     virtual void process(const void* in, void* out, int count) const = 0;
 
+    // The transform converted through; its two codes describe the pixels of `process`.
+    const cXForm* Transform() const noexcept { return sharedTransform ? sharedTransform.get() : transform; }
+
 protected:
     cProcessing(const cXForm* plain, cXForm::ptr_t counted)
         : transform(plain), sharedTransform(std::move(counted))

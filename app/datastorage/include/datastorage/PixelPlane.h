@@ -30,6 +30,10 @@
 #include <array>
 #include <shared_mutex>
 
+namespace Vemra::CMM {
+class cProcessing;
+}
+
 namespace Vemra::DataStorage {
 
 class PixelPlane : public RefCounted<MultiThreadedLocks>, public Tagged {
@@ -104,6 +108,26 @@ public:
     // Fills rect of every channel the format names with that entry's value of pixel,
     // converted to the channel's type; a null pixel fills zero.
     void fillRect(const Rect& rect, const void* pixel, const PixelFormat& format);
+
+    // Colour-managed transfers (library grandisor_datastorage_color, which sees the colour
+    // engine; the processor choice is ColorProcessing.h). Both run on the calling thread.
+    //
+    // Copies srcRect of the source to dst, clipped to both planes: the colour channels
+    // (ids 1..12) through the conversion from the source's profile to this plane's (a
+    // missing profile stands for the working profile of its colour model), every other
+    // channel unchanged. Without a conversion (same colour model and profile object, a
+    // colour model or sample-type mix the engine has no pixel format for, or no transform)
+    // every channel of ids 1..30 is copied unchanged.
+    void convertFrom(const PixelPlane& source, const Rect& srcRect, IPoint dst);
+    // The same from the pyramid's level 0, brought up to date where it is read; nothing
+    // when the pyramid has no level.
+    void convertFrom(const DataPyramid& source, const Rect& srcRect, IPoint dst);
+    // Writes rect (clipped to this plane) from a buffer laid out in the processing's input
+    // format (stride 0: the unclipped rect's width in input pixels), converted into the
+    // channels its output format names. A null processing, or one whose output format has
+    // no pixel format here, writes nothing; output channels this plane lacks are skipped.
+    void setDataConverted(const Rect& rect, const void* buffer, unsigned stride,
+                          const RefPtr<CMM::cProcessing>& processing);
 
 private:
     using Slots = std::array<RefPtr<DataChannel>, SlotCount>;

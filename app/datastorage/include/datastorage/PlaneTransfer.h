@@ -13,10 +13,9 @@
 // thread and return when all are done. Concurrent transfers on disjoint tiles of one plane
 // are fine; a read and a write of the same tiles at once are not.
 //
-// The colour-managed transfers (a copy between planes or from a pyramid through the
-// colour conversion between their profiles, and writing a buffer laid out in a colour
-// processor's input format) join here once the colour engine's processors exist; they
-// build on packPixels / unpackPixels and the scratch buffers below.
+// The colour-managed transfers (`PixelPlane::convertFrom`, `PixelPlane::setDataConverted`)
+// live in grandisor_datastorage_color, above the store and the colour engine; they build on
+// packPixels / unpackPixels and the scratch buffers below.
 
 #include "datastorage/DataChannel.h"
 #include "datastorage/PixelFormat.h"

@@ -1,0 +1,87 @@
+// Colour-managed copy between planes against the same conversion done by hand: read the
+// rectangle interleaved (tGetData), convert it with one processor call per 4096 pixels,
+// write it back (tSetData). Both run on the calling thread's processor; the reference's
+// transfers use the worker pool, the copy does not, so the figure shows what the tile walk
+// costs or saves around the engine. Random pixels: no tile is uniform.
+
+#include "datastorage/ColorProcessing.h"
+#include "datastorage/PixelPlane.h"
+#include "datastorage/PlaneTransfer.h"
+
+#include "cmm/BuiltinProfiles.h"
+#include "cmm/WhitePoint.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+using namespace Vemra::DataStorage;
+using Vemra::CMM::cProfile;
+
+namespace {
+
+constexpr int Side = 2048;
+
+cProfile::ptr_t wideGamut()
+{
+    Vemra::CMM::sCIExyY white;
+    Vemra::CMM::WhitePointFromTemp(white, 6504);
+    const Vemra::CMM::sCIExyY primaries[3] = {{0.7347f, 0.2653f, 1.0f}, {0.1152f, 0.8264f, 1.0f},
+                                               {0.1566f, 0.0177f, 1.0f}};
+    Vemra::CMM::sCurve curve;
+    const float gamma[10] = {2.2f};
+    Vemra::CMM::BuildParametricCurve(curve, 256, 1, gamma);
+    const Vemra::CMM::sCurve curves[3] = {curve, curve, curve};
+    return Vemra::CMM::BuildRGBProfile(&white, primaries, curves);
+}
+
+PixelPlane randomPlane(int type, const cProfile::ptr_t& profile)
+{
+    PixelPlane plane(MaskRGB, type, {Side, Side}, profile);
+    const PixelFormat format(MaskRGB, TypeUInt8);
+    std::vector<unsigned char> pixels(size_t(Side) * Side * 3);
+    std::mt19937 rng(1);
+    for (unsigned char& v : pixels)
+        v = uint8_t(rng());
+    tSetData(plane, plane.rect(), pixels.data(), 0, format);
+    return plane;
+}
+
+void BM_ConvertFrom(benchmark::State& state, int type)
+{
+    const PixelPlane source = randomPlane(type, Vemra::CMM::BuildSRGBProfile());
+    PixelPlane target(MaskRGB, type, {Side, Side}, wideGamut());
+    for (auto _ : state)
+        target.convertFrom(source, source.rect(), {0, 0});
+    state.SetItemsProcessed(state.iterations() * int64_t(Side) * Side);
+}
+
+void BM_ByHand(benchmark::State& state, int type)
+{
+    const PixelPlane source = randomPlane(type, Vemra::CMM::BuildSRGBProfile());
+    PixelPlane target(MaskRGB, type, {Side, Side}, wideGamut());
+    const PixelFormat format = source.pixelFormat(MaskRGB);
+    cProfile::ptr_t from = source.profile().ref(), to = target.profile().ref();
+    const auto processing = makeColorProcessing(format, from, format, to);
+    std::vector<unsigned char> in(size_t(Side) * Side * format.pixelSize), out(in.size());
+    for (auto _ : state) {
+        tGetData(source, source.rect(), in.data(), 0, format);
+        for (size_t first = 0; first < size_t(Side) * Side; first += 4096)
+            processing->process(&in[first * format.pixelSize], &out[first * format.pixelSize], 4096);
+        tSetData(target, target.rect(), out.data(), 0, format);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(Side) * Side);
+}
+
+BENCHMARK_CAPTURE(BM_ConvertFrom, rgb8, TypeUInt8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ByHand, rgb8, TypeUInt8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ConvertFrom, rgb16, TypeUInt16)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ByHand, rgb16, TypeUInt16)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ConvertFrom, rgbf, TypeFloat)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ByHand, rgbf, TypeFloat)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
