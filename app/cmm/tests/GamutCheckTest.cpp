@@ -85,8 +85,8 @@ TEST(GamutCheck, AgreesWithLittleCMS)
         cLUT table;
         BuildGamutTable(table, srgb.get(), *cmyk, intent, *lab);
         ASSERT_TRUE(table.IsValid());
-        EXPECT_EQ(table.InputCount(), 4) << "as many inputs as the gamut profile has channels";
-        EXPECT_EQ(table.Grid().gridPoints, 23);
+        EXPECT_EQ(table.InputCount(), 3) << "as many inputs as the input profile has channels";
+        EXPECT_EQ(table.Grid().gridPoints, 49);
 
         const LcmsReference::Transform reference(cmsCreateProofingTransform(
             lcmsRGB.get(), TYPE_RGB_16, lcmsRGB.get(), TYPE_RGB_16, lcmsCMYK.get(), intent,
