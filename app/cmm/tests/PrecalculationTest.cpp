@@ -230,6 +230,11 @@ TEST(Precalculation, RoutineAndGridFollowTheSpaces)
         {"Gray, high resolution", p.gray.get(), p.srgb.get(), kHighResolution | kNoPrelinearisation,
          eXFormRoutine::Table, 49, false},
         {"RGB to CMYK", p.srgb.get(), p.cmyk.get(), 0, eXFormRoutine::TableTetrahedral, 33, false},
+        // The chain's white reaches full scale, so the transfer curves qualify as prelinearisation.
+        {"sRGB to linear, joined", p.srgb.get(), p.linear.get(), 0, eXFormRoutine::Table, 33, true},
+        {"gamma 2.2 to linear, joined", p.gamma22.get(), p.linear.get(), 0, eXFormRoutine::Table, 33, true},
+        {"linear to gamma 2.2, through XYZ", p.linear.get(), p.gamma22.get(), kBlackPointCompensation,
+         eXFormRoutine::Table, 33, true},
         {"stage by stage", p.srgb.get(), p.cmyk.get(), kNoPrecalculation, eXFormRoutine::StageByStage, 0, false},
     };
     for (const Case& c : cases) {
