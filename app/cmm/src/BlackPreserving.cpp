@@ -2,6 +2,7 @@
 
 #include "cmm/ColorSpace.h"
 #include "cmm/Interpolation.h"
+#include "cmm/Precalculation.h"
 #include "cmm/Processing.h"
 #include "cmm/XForm.h"
 
@@ -20,12 +21,6 @@ uint32_t DeviceToPCSTag(int intent)
     static constexpr uint32_t tags[4] = {IccSignature("A2B0"), IccSignature("A2B1"), IccSignature("A2B2"),
                                          IccSignature("A2B1")};
     return tags[unsigned(intent) & 3u];
-}
-
-// Grid points of a four-channel precalculated table.
-unsigned CMYKGridPoints(int32_t flags)
-{
-    return (flags & kHighResolution) ? 23 : 17;
 }
 
 sXFormOptions OptionsWith(int32_t flags)
@@ -177,7 +172,7 @@ void BuildBlackPreserving(cLUT& target, const cProfile& input, const cProfile& o
     cargo.kToK = &kToK;
     cargo.outputTable = &outputCopy;
 
-    cLUT table(CMYKGridPoints(flags), 4, 4, false);
+    cLUT table(unsigned(PrecalcGridPoints(input.colorSpace, flags)), 4, 4, false);
     if (!table.Sample(MaxInkSampler, &cargo, 0))
         return;
     if (!table.Sample((flags & kPreserveBlack) ? KOnlySampler : KPlaneSampler, &cargo, 0))

@@ -3,9 +3,11 @@
 #include "cmm/ColorNumerics.h"
 #include "cmm/ColorSpace.h"
 #include "cmm/Curve.h"
+#include "cmm/Precalculation.h"
 #include "cmm/XForm.h"
 
 #include <cmath>
+#include <optional>
 
 namespace Vemra::CMM {
 
@@ -80,15 +82,17 @@ int GamutTableSampler(uint16_t* in, uint16_t* out, void* cargo)
 
 void BuildGamutTable(cLUT& table, const cProfile* input, const cProfile& gamut, int intent, const cProfile& lab)
 {
-    const int k = ChannelsOf(gamut.colorSpace);
-    const uint32_t deviceFormat = uint32_t(k) * 8u + 2u;
+    const uint32_t deviceFormat = uint32_t(ChannelsOf(gamut.colorSpace)) * 8u + 2u;
     unsigned gridPoints = 53;
     int inputs = 3;
     cXForm inputTransform;
     if (input != nullptr) {
-        gridPoints = k > 4 ? 7 : k == 4 ? 23 : 49;
-        inputs = k;
-        CreateTransform(inputTransform, input, deviceFormat, &lab, kLab16, intent, Unprecalculated());
+        // The table is indexed by the input colours, so it has the input profile's channels:
+        // with the gamut profile's count a CMYK input checked on an RGB proof would lose its
+        // black.
+        inputs = ChannelsOf(input->colorSpace);
+        gridPoints = unsigned(PrecalcGridPoints(input->colorSpace, kHighResolution));
+        CreateTransform(inputTransform, input, uint32_t(inputs) * 8u + 2u, &lab, kLab16, intent, Unprecalculated());
     }
     cXForm forward;
     cXForm reverse;
@@ -108,11 +112,14 @@ void BuildGamutTable(cLUT& table, const cProfile* input, const cProfile& gamut, 
     }
     table.Swap(fresh);
 
-    const cInternalProcessing inputProcessor(inputTransform);
+    // A processor on a transform without routine would only complain about its formats.
+    std::optional<cInternalProcessing> inputProcessor;
+    if (inputTransform.IsValid())
+        inputProcessor.emplace(inputTransform);
     const cInternalProcessing forwardProcessor(forward);
     const cInternalProcessing reverseProcessor(reverse);
     sGamutSamplerContext context;
-    context.input = inputTransform.IsValid() ? &inputProcessor : nullptr;
+    context.input = inputProcessor ? &*inputProcessor : nullptr;
     context.forward = &forwardProcessor;
     context.reverse = &reverseProcessor;
     const uint32_t intentIndex = uint32_t(intent);

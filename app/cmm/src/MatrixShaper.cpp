@@ -34,14 +34,16 @@ struct ShaperKernels {
         constexpr bool hasB = F & cMatrixShaper::kCurvesB;
         constexpr bool hasM = F & cMatrixShaper::kMatrix;
 
+        // Every value enters the matrix on the widened scale (0x10000 = 1.0), curve outputs
+        // included: a curve's 0xFFFF taken as 0xFFFF / 0x10000 would lose one code at white.
         int32_t v[3];
         for (int c = 0; c < 3; ++c) {
             if constexpr (fromPcs)
                 v[c] = 2 * int32_t(in[c]);
             else if constexpr (toPcs && hasA)
-                v[c] = Curve(s.setA, c, in[c]);
+                v[c] = Widen(Curve(s.setA, c, in[c]));
             else if constexpr (!toPcs && hasB)
-                v[c] = Curve(s.setB, c, in[c]);
+                v[c] = Widen(Curve(s.setB, c, in[c]));
             else
                 v[c] = Widen(in[c]);
         }
@@ -94,6 +96,36 @@ bool IsIdentityCurve(const std::vector<uint16_t>& table)
             return false;
     }
     return true;
+}
+
+// Rounds one matrix row to 15.16 so that its fixed-point sum is the rounded sum of the exact
+// elements: a row that sums to 1.0 (white to white) must give exactly 0x10000, which three
+// elements rounded apart miss by up to one and a half units, one output code at white. The
+// units that rounding lost or gained go to the elements that rounding moved furthest, so no
+// element ends more than one unit from its exact value.
+void RoundRow(const float* m, int32_t* fixed)
+{
+    double exact[3];
+    double sum = 0.0;
+    int64_t fixedSum = 0;
+    for (int c = 0; c < 3; ++c) {
+        exact[c] = double(m[c]) * 65536.0;
+        fixed[c] = SaturatingRound<int32_t>(exact[c]);
+        sum += exact[c];
+        fixedSum += fixed[c];
+    }
+    if (!(std::fabs(sum) < 2147483647.0))
+        return;
+    const int64_t target = std::llround(sum);
+    while (fixedSum != target) {
+        const int step = target > fixedSum ? 1 : -1;
+        int pick = 0;
+        for (int c = 1; c < 3; ++c)
+            if (step * (exact[c] - fixed[c]) > step * (exact[pick] - fixed[pick]))
+                pick = c;
+        fixed[pick] += step;
+        fixedSum += step;
+    }
 }
 
 bool IsIdentityMatrix(const float* m)
@@ -192,8 +224,8 @@ void cMatrixShaper::Build(const float* m, const sCurve* curves, uint32_t directi
         static constexpr int32_t kIdentity[9] = {0x10000, 0, 0, 0, 0x10000, 0, 0, 0, 0x10000};
         std::copy_n(kIdentity, 9, matrix);
     } else {
-        for (int i = 0; i < 9; ++i)
-            matrix[i] = SaturatingRound<int32_t>(double(m[i]) * 65536.0);
+        for (int row = 0; row < 3; ++row)
+            RoundRow(m + 3 * row, matrix + 3 * row);
         flags |= kMatrix;
     }
     setB = sCurveSet();

@@ -1,6 +1,8 @@
 #include "cmm/Precalculation.h"
 
+#include "cmm/BlackPreserving.h"
 #include "cmm/ColorSpace.h"
+#include "cmm/GamutCheck.h"
 #include "cmm/Interpolation.h"
 #include "cmm/Log.h"
 #include "cmm/Prelinearisation.h"
@@ -13,6 +15,7 @@ namespace {
 
 constexpr uint32_t kRGB = IccSignature("RGB ");
 constexpr uint32_t kCMY = IccSignature("CMY ");
+constexpr uint32_t kCMYK = IccSignature("CMYK");
 
 int TransformSampler(uint16_t* in, uint16_t* out, void* cargo)
 {
@@ -31,6 +34,18 @@ struct Precalculator {
     static void EvalTableTetrahedral(const cXForm& t, const uint16_t* in, uint16_t* out)
     {
         InterpTetrahedral3(t.deviceTable.Grid(), in, out, t.deviceTable.Table().data());
+    }
+    static void EvalTableWithAlarm(const cXForm& t, const uint16_t* in, uint16_t* out)
+    {
+        // The table evaluator may write up to the engine's channel limit.
+        uint16_t distance[kMaxChannels];
+        t.gamutTable.Eval(in, distance);
+        if (distance[0] != 0) {
+            out[0] = out[1] = out[2] = 0x8FFF;
+            out[3] = 0;
+            return;
+        }
+        t.deviceTable.Eval(in, out);
     }
 
     // Sampling runs the transform on bare 16-bit channels; the caller's codes come back on
@@ -92,7 +107,9 @@ struct Precalculator {
     static void ChooseRoutine(cXForm& t)
     {
         const cLUT& table = t.deviceTable;
-        if (table.IsTableOnly() && table.Kernel() == &InterpTrilinear3)
+        if ((t.flags & kGamutCheck) && t.gamutTable.IsValid())
+            t.routine = EvalTableWithAlarm;
+        else if (table.IsTableOnly() && table.Kernel() == &InterpTrilinear3)
             t.routine = EvalTableTrilinear;
         else if (table.IsTableOnly() && table.Kernel() == &InterpTetrahedral3)
             t.routine = EvalTableTetrahedral;
@@ -100,24 +117,35 @@ struct Precalculator {
             t.routine = EvalTable;
     }
 
-    static void Run(cXForm& t, const cProfile* proof)
+    static bool PreservesBlack(const cXForm& t, const sPrecalcProfiles& p)
+    {
+        return t.inputSpace == kCMYK && t.outputSpace == kCMYK && (t.flags & (kPreserveBlack | kPreserveBlackPlane))
+            && p.input != nullptr && p.output != nullptr && p.lab != nullptr;
+    }
+
+    static void Run(cXForm& t, const sPrecalcProfiles& p)
     {
         // Sampling an invalid transform would give a valid table of zeros.
         if (!t.IsValid())
             return;
         cLUT sampled;
-        Precalculate(t, sampled, t.flags);
+        if (PreservesBlack(t, p))
+            BuildBlackPreserving(sampled, *p.input, *p.output, *p.lab, t.intent, t.flags);
+        if (!sampled.IsValid())
+            Precalculate(t, sampled, t.flags);
         if (!sampled.IsValid()) {
             t.routine = nullptr;
             qCCritical(cmmLogCategory, "Cannot precalculate %d->%d channels transform!\n",
                        int((t.inputFormat >> 3) & 15u), int((t.outputFormat >> 3) & 15u));
             return;
         }
+        if ((t.flags & kGamutCheck) && p.proof != nullptr && p.input != nullptr && p.lab != nullptr)
+            BuildGamutTable(t.gamutTable, p.input, *p.proof, t.intent, *p.lab);
         if (t.inputSpace == kRGB || t.inputSpace == kCMY)
             sampled.SetTetrahedral(true);
         t.deviceTable.Swap(sampled);
         if (t.intent != 3 && !(t.flags & kNoWhiteFix))
-            FixWhiteNode(t, proof);
+            FixWhiteNode(t, p.proof);
         ChooseRoutine(t);
     }
 
@@ -131,10 +159,13 @@ struct Precalculator {
             return eXFormRoutine::TableTetrahedral;
         if (t.routine == EvalTable)
             return eXFormRoutine::Table;
+        if (t.routine == EvalTableWithAlarm)
+            return eXFormRoutine::TableWithAlarm;
         return eXFormRoutine::StageByStage;
     }
 
     static const cLUT& DeviceTable(const cXForm& t) { return t.deviceTable; }
+    static const cLUT& GamutTable(const cXForm& t) { return t.gamutTable; }
 };
 
 int PrecalcGridPoints(uint32_t colorSpace, int32_t flags)
@@ -151,12 +182,14 @@ int PrecalcGridPoints(uint32_t colorSpace, int32_t flags)
     return normal[column];
 }
 
-void PrecalculateTransform(cXForm& xform, const cProfile* proof) { Precalculator::Run(xform, proof); }
+void PrecalculateTransform(cXForm& xform, const sPrecalcProfiles& profiles) { Precalculator::Run(xform, profiles); }
 
 void ChooseTableRoutine(cXForm& xform) { Precalculator::ChooseRoutine(xform); }
 
 eXFormRoutine RoutineOf(const cXForm& xform) { return Precalculator::RoutineOf(xform); }
 
 const cLUT& DeviceTableOf(const cXForm& xform) { return Precalculator::DeviceTable(xform); }
+
+const cLUT& GamutTableOf(const cXForm& xform) { return Precalculator::GamutTable(xform); }
 
 } // namespace Vemra::CMM

@@ -2,8 +2,10 @@
 
 #include "cmm/BuiltinProfiles.h"
 #include "cmm/ColorSpace.h"
+#include "cmm/GamutCheck.h"
 #include "cmm/Log.h"
 #include "cmm/Precalculation.h"
+#include "cmm/Prelinearisation.h"
 #include "cmm/Profile.h"
 
 #include <algorithm>
@@ -150,26 +152,32 @@ struct PipelineBuilder {
         t.routine = EvalDeviceTable;
     }
 
-    // Soft proofing takes the proof profile's own preview tables; returns the proof profile
+    // Soft proofing sends the colours to the proof device and back through a table computed
+    // here, or else through the proof profile's own preview tables; returns the proof profile
     // that stays in use (null when it was dropped).
-    static const cProfile* SetupProofing(cXForm& t, const cProfile* proof, uint32_t& outputTag)
+    static const cProfile* SetupProofing(cXForm& t, const cProfile* proof, uint32_t& outputTag, const cProfile& lab)
     {
         if (t.flags & kSoftProofing) {
             outputTag = TagFor(1, uint32_t(t.proofIntent));
             t.proofPCS = PCSLab;
-            uint32_t tag = TagFor(2, uint32_t(t.intent));
-            if (!proof->HasTag(tag) && t.intent != 0)
-                tag = kPre0;
-            if (CopyTable(*proof, tag, t.previewTable)) {
+            ComputeSoftProofTable(t.previewTable, *proof, t.intent, lab);
+            if (!t.previewTable.IsValid()) {
+                uint32_t tag = TagFor(2, uint32_t(t.intent));
+                if (!proof->HasTag(tag) && t.intent != 0)
+                    tag = kPre0;
+                if (!CopyTable(*proof, tag, t.previewTable)) {
+                    qCCritical(cmmLogCategory, "Sorry, the proof profile has not previewing capabilities\n");
+                    return nullptr;
+                }
                 t.proofPCS = PCSCodeOf(*proof);
-            } else {
-                qCCritical(cmmLogCategory, "Sorry, the proof profile has not previewing capabilities\n");
-                return nullptr;
             }
         }
+        // With precalculation the gamut table is built by the precalculation, indexed by the
+        // transform's input values.
         if ((t.flags & kGamutCheck) && (t.flags & kNoPrecalculation)) {
             t.proofPCS = PCSLab;
-            if (!CopyTable(*proof, kGamut, t.proofGamutTable))
+            BuildGamutTable(t.proofGamutTable, nullptr, *proof, t.intent, lab);
+            if (!t.proofGamutTable.IsValid() && !CopyTable(*proof, kGamut, t.proofGamutTable))
                 qCCritical(cmmLogCategory, "Sorry, the proof profile has not gamut checking capabilities\n");
         }
         return proof;
@@ -290,6 +298,7 @@ void cXForm::Swap(cXForm& other) noexcept
     proofGamutTable.Swap(other.proofGamutTable);
     previewTable.Swap(other.previewTable);
     deviceTable.Swap(other.deviceTable);
+    gamutTable.Swap(other.gamutTable);
     inputShaper.Swap(other.inputShaper);
     outputShaper.Swap(other.outputShaper);
     joinedShaper.Swap(other.joinedShaper);
@@ -365,7 +374,7 @@ void CreateTransform(cXForm& t, const cProfile* input, uint32_t inputFormat, con
     const cProfile::ptr_t lab = BuildLabIdentityProfile(nullptr);
     const cProfile* proof = options.proofProfile;
     if (proof != nullptr)
-        proof = PipelineBuilder::SetupProofing(t, proof, outputTag);
+        proof = PipelineBuilder::SetupProofing(t, proof, outputTag, *lab);
 
     if (t.flags & kIgnoreInputTables)
         inputTag = 0;
@@ -385,7 +394,7 @@ void CreateTransform(cXForm& t, const cProfile* input, uint32_t inputFormat, con
     }
     PipelineBuilder::ConnectPCS(t, *input, *output, proof, *lab, (t.flags & kBlackPointCompensation) != 0);
     if (!(t.flags & kNoPrecalculation))
-        PrecalculateTransform(t, proof);
+        PrecalculateTransform(t, {input, output, proof, lab.get()});
 }
 
 bool SupportsIntent(const cProfile* profile, uint32_t intent, uint32_t direction)

@@ -10,6 +10,7 @@
 #include "cmm/BlackPreserving.h"
 #include "cmm/BuiltinProfiles.h"
 #include "cmm/Interpolation.h"
+#include "cmm/Precalculation.h"
 
 #include <gtest/gtest.h>
 #include <lcms2_plugin.h>
@@ -24,6 +25,7 @@ using ProfileTestSupport::Load;
 namespace {
 
 constexpr uint32_t kA2B1 = IccSignature("A2B1");
+constexpr uint32_t kCMYK16 = 0x80022;
 
 // The profile's tags and header without 'A2B1'.
 cProfile::ptr_t WithoutA2B1(const cProfile& source)
@@ -122,7 +124,10 @@ struct Agreement {
     int impurePureBlack = 0; // pure blacks given any C, M or Y by our table
 };
 
-Agreement Compare(const QByteArray& inBytes, const QByteArray& outBytes, int intent, int32_t flags, int lcmsIntent)
+// Our results come from the black-preserving table itself, or from a precalculated transform
+// created with the flags (which must have built that table).
+Agreement Compare(const QByteArray& inBytes, const QByteArray& outBytes, int intent, int32_t flags, int lcmsIntent,
+                  bool throughTransform)
 {
     const cProfile::ptr_t lab = BuildLabIdentityProfile(nullptr);
     const cProfile::ptr_t input = Load(inBytes);
@@ -130,6 +135,17 @@ Agreement Compare(const QByteArray& inBytes, const QByteArray& outBytes, int int
     cLUT table;
     BuildBlackPreserving(table, *input, *output, *lab, intent, flags);
     EXPECT_TRUE(table.IsValid());
+    cXForm xform;
+    CreateTransform(xform, input.get(), kCMYK16, output.get(), kCMYK16, intent, {flags, nullptr, 3});
+    EXPECT_TRUE(xform.IsValid());
+    const auto ours = [&](const std::array<uint16_t, 4>& cmyk) {
+        if (!throughTransform)
+            return Eval(table, cmyk);
+        uint16_t in[16] = {cmyk[0], cmyk[1], cmyk[2], cmyk[3]};
+        uint16_t out[16] = {};
+        xform.Run(in, out);
+        return std::array<uint16_t, 4>{out[0], out[1], out[2], out[3]};
+    };
 
     const auto lcmsIn = LcmsReference::Open(inBytes);
     const auto lcmsOut = LcmsReference::Open(outBytes);
@@ -140,7 +156,7 @@ Agreement Compare(const QByteArray& inBytes, const QByteArray& outBytes, int int
                                                               INTENT_RELATIVE_COLORIMETRIC, 0));
     EXPECT_TRUE(reference && measure);
 
-    Agreement result;
+    Agreement agreement;
     int count = 0;
     constexpr int points = 6;
     for (int c = 0; c < points; ++c)
@@ -149,24 +165,25 @@ Agreement Compare(const QByteArray& inBytes, const QByteArray& outBytes, int int
                 for (int k = 0; k < points; ++k) {
                     const std::array<uint16_t, 4> in{uint16_t(c * 13107), uint16_t(m * 13107), uint16_t(y * 13107),
                                                      uint16_t(k * 13107)};
-                    const std::array<uint16_t, 4> ours = Eval(table, in);
+                    const std::array<uint16_t, 4> result = ours(in);
                     std::array<uint16_t, 4> theirs{};
                     cmsDoTransform(reference.get(), in.data(), theirs.data(), 1);
                     cmsCIELab labOurs;
                     cmsCIELab labTheirs;
-                    cmsDoTransform(measure.get(), ours.data(), &labOurs, 1);
+                    cmsDoTransform(measure.get(), result.data(), &labOurs, 1);
                     cmsDoTransform(measure.get(), theirs.data(), &labTheirs, 1);
                     const double dE = cmsDeltaE(&labOurs, &labTheirs);
-                    result.meanDE += dE;
-                    result.maxDE = std::max(result.maxDE, dE);
+                    agreement.meanDE += dE;
+                    agreement.maxDE = std::max(agreement.maxDE, dE);
                     ++count;
                     if (c == 0 && m == 0 && y == 0) {
-                        result.maxPureBlackK = std::max(result.maxPureBlackK, std::abs(int(ours[3]) - int(theirs[3])));
-                        result.impurePureBlack += ours[0] != 0 || ours[1] != 0 || ours[2] != 0;
+                        agreement.maxPureBlackK =
+                            std::max(agreement.maxPureBlackK, std::abs(int(result[3]) - int(theirs[3])));
+                        agreement.impurePureBlack += result[0] != 0 || result[1] != 0 || result[2] != 0;
                     }
                 }
-    result.meanDE /= count;
-    return result;
+    agreement.meanDE /= count;
+    return agreement;
 }
 
 } // namespace
@@ -283,13 +300,63 @@ TEST(BlackPreserving, AgreesWithLittleCMS)
         {"K plane, perceptual, to dot gain", &press, &gain, 0, kPreserveBlackPlane, INTENT_PRESERVE_K_PLANE_PERCEPTUAL, 1.5, 10.0, 16},
         {"K plane, relative, from dot gain", &gain, &press, 1, kPreserveBlackPlane, INTENT_PRESERVE_K_PLANE_RELATIVE_COLORIMETRIC, 1.5, 10.0, 16},
     };
+    for (const Case& c : cases)
+        for (bool throughTransform : {false, true}) {
+            SCOPED_TRACE(throughTransform ? "precalculated transform" : "table");
+            const Agreement a = Compare(*c.input, *c.output, c.intent, c.flags, c.lcmsIntent, throughTransform);
+            EXPECT_EQ(a.impurePureBlack, 0) << c.name;
+            EXPECT_LE(a.maxPureBlackK, c.maxK) << c.name;
+            EXPECT_LE(a.meanDE, c.maxMean) << c.name;
+            EXPECT_LE(a.maxDE, c.maxDE) << c.name;
+            std::printf("%-36s %-11s mean dE %.3f  max dE %.3f  max K diff on pure black %d\n", c.name,
+                        throughTransform ? "transform" : "table", a.meanDE, a.maxDE, a.maxPureBlackK);
+        }
+}
+
+TEST(BlackPreserving, PrecalculationTakesTheTableWhenAsked)
+{
+    const cProfile::ptr_t lab = BuildLabIdentityProfile(nullptr);
+    const cProfile::ptr_t input = Load(LcmsReference::CMYKBytes());
+    const cProfile::ptr_t output = Load(DotGainBytes());
+    const cProfile::ptr_t noA2B1 = WithoutA2B1(*output);
+    struct Case {
+        const char* name;
+        const cProfile* output;
+        int intent;
+        int32_t flags;
+        bool preserved;
+    };
+    const Case cases[] = {
+        {"K only", output.get(), 1, kPreserveBlack, true},
+        {"K plane, high resolution", output.get(), 0, kPreserveBlackPlane | kHighResolution, true},
+        {"both flags", output.get(), 0, kPreserveBlack | kPreserveBlackPlane, true},
+        {"not asked", output.get(), 1, 0, false},
+        {"not precalculated", output.get(), 1, kPreserveBlack | kNoPrecalculation, false},
+        {"no output table for the intent", noA2B1.get(), 1, kPreserveBlack, false},
+    };
     for (const Case& c : cases) {
-        const Agreement a = Compare(*c.input, *c.output, c.intent, c.flags, c.lcmsIntent);
-        EXPECT_EQ(a.impurePureBlack, 0) << c.name;
-        EXPECT_LE(a.maxPureBlackK, c.maxK) << c.name;
-        EXPECT_LE(a.meanDE, c.maxMean) << c.name;
-        EXPECT_LE(a.maxDE, c.maxDE) << c.name;
-        std::printf("%-36s mean dE %.3f  max dE %.3f  max K diff on pure black %d\n", c.name, a.meanDE, a.maxDE,
-                    a.maxPureBlackK);
+        SCOPED_TRACE(c.name);
+        cXForm xform;
+        CreateTransform(xform, input.get(), kCMYK16, c.output, kCMYK16, c.intent, {c.flags, nullptr, 3});
+        ASSERT_TRUE(xform.IsValid());
+        cLUT direct;
+        BuildBlackPreserving(direct, *input, *c.output, *lab, c.intent, c.flags);
+        const cLUT& device = DeviceTableOf(xform);
+        if (!c.preserved) {
+            // A pure black keeps the plain conversion's inks.
+            uint16_t in[16] = {0, 0, 0, 0xC000};
+            uint16_t out[16] = {};
+            xform.Run(in, out);
+            EXPECT_NE(out[0] | out[1] | out[2], 0);
+            continue;
+        }
+        ASSERT_TRUE(direct.IsValid());
+        ASSERT_EQ(device.Grid().gridPoints, direct.Grid().gridPoints);
+        // Node by node the table of the transform; only the white node may carry the white fix.
+        const auto& a = device.Table();
+        const auto& b = direct.Table();
+        ASSERT_EQ(a.size(), b.size());
+        EXPECT_TRUE(std::equal(a.begin() + 4, a.end(), b.begin() + 4));
+        EXPECT_EQ(std::vector<uint16_t>(a.begin(), a.begin() + 4), (std::vector<uint16_t>{0, 0, 0, 0}));
     }
 }

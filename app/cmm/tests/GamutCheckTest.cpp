@@ -7,9 +7,11 @@
 #include "cmm/BuiltinProfiles.h"
 #include "cmm/ColorNumerics.h"
 #include "cmm/GamutCheck.h"
+#include "cmm/Precalculation.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -85,8 +87,8 @@ TEST(GamutCheck, AgreesWithLittleCMS)
         cLUT table;
         BuildGamutTable(table, srgb.get(), *cmyk, intent, *lab);
         ASSERT_TRUE(table.IsValid());
-        EXPECT_EQ(table.InputCount(), 4) << "as many inputs as the gamut profile has channels";
-        EXPECT_EQ(table.Grid().gridPoints, 23);
+        EXPECT_EQ(table.InputCount(), 3) << "as many inputs as the input profile has channels";
+        EXPECT_EQ(table.Grid().gridPoints, 49);
 
         const LcmsReference::Transform reference(cmsCreateProofingTransform(
             lcmsRGB.get(), TYPE_RGB_16, lcmsRGB.get(), TYPE_RGB_16, lcmsCMYK.get(), intent,
@@ -117,4 +119,71 @@ TEST(GamutCheck, AgreesWithLittleCMS)
         EXPECT_LE(disagreements, total * 3 / 100) << "intent " << intent << ": " << disagreements << " of " << total
                                                   << " verdicts differ (" << outside << " outside for Little CMS)";
     }
+}
+
+TEST(GamutCheck, PrecalculatedCheckMarksWhatTheStageByStageCheckMarks)
+{
+    const cProfile::ptr_t srgb = Load(LcmsReference::SRGBBytes());
+    const cProfile::ptr_t cmyk = Load(LcmsReference::CMYKBytes());
+    constexpr uint32_t kRGB16 = 0x4001A & 0xFFFF; // three 16-bit channels, any colour space
+    const uint16_t alarm[4] = {0x8FFF, 0x8FFF, 0x8FFF, 0};
+
+    for (int intent : {0, 1}) {
+        SCOPED_TRACE(intent);
+        cXForm precalculated, staged;
+        CreateTransform(precalculated, srgb.get(), kRGB16, srgb.get(), kRGB16, intent, {kGamutCheck, cmyk.get(), 3});
+        CreateTransform(staged, srgb.get(), kRGB16, srgb.get(), kRGB16, intent,
+                        {kGamutCheck | kNoPrecalculation, cmyk.get(), 3});
+        ASSERT_TRUE(precalculated.IsValid() && staged.IsValid());
+        EXPECT_EQ(RoutineOf(precalculated), eXFormRoutine::TableWithAlarm);
+        const cLUT& gamut = GamutTableOf(precalculated);
+        ASSERT_TRUE(gamut.IsValid());
+        EXPECT_EQ(gamut.InputCount(), 3) << "indexed by the transform's input values";
+        EXPECT_EQ(gamut.Grid().gridPoints, 49);
+
+        int total = 0, disagreements = 0, outside = 0;
+        constexpr int points = 13;
+        for (int r = 0; r < points; ++r)
+            for (int g = 0; g < points; ++g)
+                for (int b = 0; b < points; ++b) {
+                    const uint16_t in[16] = {uint16_t(r * 65535 / (points - 1)), uint16_t(g * 65535 / (points - 1)),
+                                             uint16_t(b * 65535 / (points - 1))};
+                    uint16_t a[16] = {}, s[16] = {};
+                    precalculated.Run(in, a);
+                    staged.Run(in, s);
+                    const bool alarmA = std::equal(alarm, alarm + 4, a);
+                    const bool alarmS = std::equal(alarm, alarm + 4, s);
+                    outside += alarmS;
+                    disagreements += alarmA != alarmS;
+                    ++total;
+                }
+        std::printf("intent %d: precalculated and stage-by-stage check differ on %d of %d, %d outside\n", intent,
+                    disagreements, total, outside);
+        // Two interpolated tables on different grids (49^3 by input values, 53^3 by Lab): the
+        // alarm border, where the interpolated distance leaves 0, shifts by up to a cell, and
+        // this grid puts many samples on the faces of the RGB cube, right at the border.
+        EXPECT_GT(outside, total / 10);
+        EXPECT_LE(disagreements, total * 4 / 100);
+    }
+
+    // Without a proof profile there is nothing to check against: a plain table routine.
+    cXForm unproofed;
+    CreateTransform(unproofed, srgb.get(), kRGB16, srgb.get(), kRGB16, 1, {kGamutCheck, nullptr, 3});
+    EXPECT_EQ(RoutineOf(unproofed), eXFormRoutine::TableTetrahedral);
+    EXPECT_FALSE(GamutTableOf(unproofed).IsValid());
+}
+
+TEST(GamutCheck, CMYKInputKeepsItsBlack)
+{
+    // A CMYK input checked on an RGB proof: the table has four inputs and the black matters
+    // (a light cyan prints on sRGB, with full black on top it is a dark colour that does too,
+    // but the two nodes are different colours, so the table cannot ignore K).
+    const cProfile::ptr_t lab = BuildLabIdentityProfile(nullptr);
+    const cProfile::ptr_t srgb = Load(LcmsReference::SRGBBytes());
+    const cProfile::ptr_t cmyk = Load(LcmsReference::CMYKBytes());
+    cLUT table;
+    BuildGamutTable(table, cmyk.get(), *srgb, 1, *lab);
+    ASSERT_TRUE(table.IsValid());
+    EXPECT_EQ(table.InputCount(), 4);
+    EXPECT_EQ(table.Grid().gridPoints, 23);
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using namespace Vemra::CMM;
 using ProfileTestSupport::Sig;
@@ -201,3 +202,68 @@ TEST(MatrixShaperTest, CopiesAreDeepAndSwapExchanges)
 }
 
 } // namespace
+
+namespace {
+
+cProfile::ptr_t RGBWith(const sCIExyY& white, const sCIExyY (&primaries)[3], int type, const float* params)
+{
+    sCurve curves[3];
+    for (sCurve& c : curves)
+        BuildParametricCurve(c, 4096, type, params);
+    return BuildRGBProfile(&white, primaries, curves);
+}
+
+// sRGB, Rec. 709 primaries with gamma 2.2 and linear light, and wide-gamut primaries at D50.
+std::vector<cProfile::ptr_t> BuiltRGBProfiles()
+{
+    const sCIExyY d65{0.3127f, 0.3290f, 1.0f};
+    const sCIExyY d50{0.3457f, 0.3585f, 1.0f};
+    const sCIExyY rec709[3] = {{0.64f, 0.33f, 1.0f}, {0.30f, 0.60f, 1.0f}, {0.15f, 0.06f, 1.0f}};
+    const sCIExyY wide[3] = {{0.7347f, 0.2653f, 1.0f}, {0.1152f, 0.8264f, 1.0f}, {0.1566f, 0.0177f, 1.0f}};
+    const float gamma22[1] = {2.2f};
+    const float linear[1] = {1.0f};
+    return {BuildSRGBProfile(), RGBWith(d65, rec709, 1, gamma22), RGBWith(d65, rec709, 1, linear),
+            RGBWith(d50, wide, 1, gamma22)};
+}
+
+} // namespace
+
+TEST(MatrixShaperTest, WhiteStaysWhiteBetweenRGBProfiles)
+{
+    // Every curve output and every matrix row keeps full scale: no code is lost at white, into
+    // PCS XYZ or between two profiles joined into one step.
+    const std::vector<cProfile::ptr_t> profiles = BuiltRGBProfiles();
+    const uint16_t white[3] = {0xFFFF, 0xFFFF, 0xFFFF};
+    for (size_t i = 0; i < profiles.size(); ++i) {
+        uint16_t xyz[3] = {};
+        BuildRGBInputShaper(*profiles[i]).Eval(white, xyz);
+        // D50 in XYZ16: 0.9642, 1.0, 0.8249 times 0x8000.
+        EXPECT_NEAR(xyz[0], 31595, 1) << i;
+        EXPECT_EQ(xyz[1], 32768) << i;
+        EXPECT_NEAR(xyz[2], 27030, 1) << i;
+        for (size_t j = 0; j < profiles.size(); ++j) {
+            uint16_t out[3] = {};
+            BuildRGBToRGBShaper(*profiles[i], *profiles[j]).Eval(white, out);
+            EXPECT_EQ(std::vector<uint16_t>(out, out + 3), std::vector<uint16_t>(white, white + 3)) << i << "->" << j;
+        }
+    }
+}
+
+TEST(MatrixShaperTest, MatrixRowsKeepTheirSum)
+{
+    // Thirds round to 21845 each, 0xFFFF together; the row still sums to 0x10000.
+    const float third = 1.0f / 3.0f;
+    const float m[9] = {third, third, third, 0.5f, 0.25f, 0.25f, 0.2f, 0.3f, 0.5f};
+    cMatrixShaper shaper;
+    shaper.Build(m, nullptr, nullptr, cMatrixShaper::kDeviceToDevice);
+    const int32_t* fixed = shaper.Matrix();
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(fixed[3 * row] + fixed[3 * row + 1] + fixed[3 * row + 2], 0x10000) << row;
+        for (int c = 0; c < 3; ++c)
+            EXPECT_LE(std::abs(double(fixed[3 * row + c]) - double(m[3 * row + c]) * 65536.0), 1.0) << row << c;
+    }
+    const uint16_t white[3] = {0xFFFF, 0xFFFF, 0xFFFF};
+    uint16_t out[3] = {};
+    shaper.Eval(white, out);
+    EXPECT_EQ(out[0], 0xFFFF);
+}

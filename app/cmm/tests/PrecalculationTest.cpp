@@ -230,6 +230,11 @@ TEST(Precalculation, RoutineAndGridFollowTheSpaces)
         {"Gray, high resolution", p.gray.get(), p.srgb.get(), kHighResolution | kNoPrelinearisation,
          eXFormRoutine::Table, 49, false},
         {"RGB to CMYK", p.srgb.get(), p.cmyk.get(), 0, eXFormRoutine::TableTetrahedral, 33, false},
+        // The chain's white reaches full scale, so the transfer curves qualify as prelinearisation.
+        {"sRGB to linear, joined", p.srgb.get(), p.linear.get(), 0, eXFormRoutine::Table, 33, true},
+        {"gamma 2.2 to linear, joined", p.gamma22.get(), p.linear.get(), 0, eXFormRoutine::Table, 33, true},
+        {"linear to gamma 2.2, through XYZ", p.linear.get(), p.gamma22.get(), kBlackPointCompensation,
+         eXFormRoutine::Table, 33, true},
         {"stage by stage", p.srgb.get(), p.cmyk.get(), kNoPrecalculation, eXFormRoutine::StageByStage, 0, false},
     };
     for (const Case& c : cases) {
@@ -272,7 +277,7 @@ TEST(Precalculation, EveryTableRoutineMatchesItsStageByStageTwin)
         SCOPED_TRACE(c.name);
         const tAnalyticXForm staged(c.in, c.out, c.routine, c.flags);
         cXForm precalculated(staged);
-        PrecalculateTransform(precalculated, nullptr);
+        PrecalculateTransform(precalculated, {});
         ASSERT_EQ(RoutineOf(precalculated), c.expected);
         const int inputs = ChannelsOf(ProfileTestSupport::SigOf(c.in));
         const int outputs = ChannelsOf(ProfileTestSupport::SigOf(c.out));
@@ -330,24 +335,24 @@ TEST(Precalculation, WhiteFixWritesTheOutputWhiteUnlessAbsoluteOrAsked)
     ASSERT_NE(dim, white);
 
     cXForm fixed(staged);
-    PrecalculateTransform(fixed, nullptr);
+    PrecalculateTransform(fixed, {});
     EXPECT_EQ(whiteOf(fixed), white);
 
     cXForm absolute(tAnalyticXForm("RGB ", "RGB ", DimRGB, 0, 3));
-    PrecalculateTransform(absolute, nullptr);
+    PrecalculateTransform(absolute, {});
     EXPECT_EQ(whiteOf(absolute), dim);
 
     cXForm asked(tAnalyticXForm("RGB ", "RGB ", DimRGB, kNoWhiteFix));
-    PrecalculateTransform(asked, nullptr);
+    PrecalculateTransform(asked, {});
     EXPECT_EQ(whiteOf(asked), dim);
 
     const cProfile::ptr_t proof = BuildSRGBProfile();
     tAnalyticXForm proofedAbsolute("RGB ", "RGB ", DimRGB);
-    PrecalculateTransform(proofedAbsolute, proof.get());
+    PrecalculateTransform(proofedAbsolute, {.proof = proof.get()});
     EXPECT_EQ(whiteOf(proofedAbsolute), dim);
     tAnalyticXForm proofedRelative("RGB ", "RGB ", DimRGB);
     proofedRelative.SetProofIntent(1);
-    PrecalculateTransform(proofedRelative, proof.get());
+    PrecalculateTransform(proofedRelative, {.proof = proof.get()});
     EXPECT_EQ(whiteOf(proofedRelative), white);
 }
 
@@ -355,7 +360,7 @@ TEST(Precalculation, TwoChannelInputCannotBePrecalculated)
 {
     LogCapture log;
     tAnalyticXForm xform("2CLR", "RGB ", MixRGB);
-    PrecalculateTransform(xform, nullptr);
+    PrecalculateTransform(xform, {});
     EXPECT_FALSE(xform.IsValid());
     EXPECT_TRUE(log.hasCritical("lib.cmm", "Cannot precalculate 2->3 channels transform!\n"));
     EXPECT_EQ(xform.InputFormat(), 2u * 8 + 2);
@@ -364,7 +369,7 @@ TEST(Precalculation, TwoChannelInputCannotBePrecalculated)
 TEST(Precalculation, InvalidTransformStaysInvalid)
 {
     tAnalyticXForm xform("RGB ", "RGB ", nullptr);
-    PrecalculateTransform(xform, nullptr);
+    PrecalculateTransform(xform, {});
     EXPECT_FALSE(xform.IsValid());
     EXPECT_FALSE(DeviceTableOf(xform).IsValid());
 }

@@ -7,8 +7,10 @@
 //   compensation the press black is measured through its darker colorant (or the perceptual
 //   round trip) here, while Little CMS estimates a destination black its own way, about 1.5 L*
 //   apart;
-// - soft proofing through the press profile, whose preview tables are Little CMS's own proof
-//   round trip sampled on a 33^3 grid, as a proof profile: the general limits;
+// - soft proofing through the press profile (as a proof profile whose preview tables are Little
+//   CMS's own proof round trip): our engine computes its preview from the press's tables, as
+//   Little CMS does, so the proof carries the press's limits, mean under 0.6 and maximum
+//   under 3;
 // - from CMYK with compensation, maximum under 4: the black points differ by about 0.5 L*,
 //   and the compensated colours next to black (L* under 5) reach Lab through XYZ16 values of a
 //   few codes, which carry their a* and b* coarsely (up to 4 apart where L* is about 0).
@@ -358,7 +360,7 @@ TEST(XFormLcms, StageByStageTransformsAgreeWithLittleCMS)
     for (int intent = 0; intent < 4; ++intent)
         for (bool bpc : {false, true})
             for (int proofIntent : {1, 3})
-                cases.push_back({"rgb_v4", RGB, "lab", Lab, intent, bpc, 0.5, 2.0, kXYZ16Ceiling, "proof", proofIntent});
+                cases.push_back({"rgb_v4", RGB, "lab", Lab, intent, bpc, 0.6, 3.0, kXYZ16Ceiling, "proof", proofIntent});
     for (const Case& c : cases)
         ExpectAgreement(c);
 }

@@ -114,27 +114,50 @@ TEST(XForm, CopiesAndSwapsCarryTheWholeTransform)
     EXPECT_EQ(std::vector<uint16_t>(got, got + 3), std::vector<uint16_t>(expected, expected + 3));
 }
 
-TEST(XForm, ProofingThroughTheProofProfilesOwnTables)
+TEST(XForm, ProofingThroughTheProofDevice)
 {
     const auto rgb = Load(IccFixtures::Fixture("rgb_v2"));
     const auto cmyk = Load(IccFixtures::Fixture("cmyk_builtin"));
     const auto lab = BuildLabIdentityProfile(nullptr);
     const uint16_t saturatedBlue[3] = {0, 0, 65535};
     const uint16_t midGray[3] = {30000, 30000, 30000};
+    cXForm plain;
+    CreateTransform(plain, rgb.get(), 0x6001A, lab.get(), 0x4001A, 1, {kNoPrecalculation, nullptr, 3});
+    ASSERT_TRUE(plain.IsValid());
+    const auto run = [](const cXForm& x, const uint16_t* in) {
+        uint16_t out[16] = {};
+        x.Run(in, out);
+        return std::vector<int>(out, out + 3);
+    };
 
-    // The press profile has no preview tables: soft proofing drops it and says so.
+    // The press profile has no preview tables: soft proofing sends the colours to the press and
+    // back. A mid gray prints; saturated blue comes back much less blue (LabV2 b*). Relative
+    // colorimetric towards the output, so that the paper white does not tint the gray.
     {
         LogCapture log;
-        cXForm proofed, plain;
+        cXForm proofed;
         CreateTransform(proofed, rgb.get(), 0x6001A, lab.get(), 0x4001A, 1,
-                        {kSoftProofing | kNoPrecalculation, cmyk.get(), 3});
-        CreateTransform(plain, rgb.get(), 0x6001A, lab.get(), 0x4001A, 1, {kNoPrecalculation, nullptr, 3});
+                        {kSoftProofing | kNoPrecalculation, cmyk.get(), 1});
+        ASSERT_TRUE(proofed.IsValid());
+        EXPECT_FALSE(log.hasCritical("lib.cmm", "Sorry, the proof profile has not previewing capabilities\n"));
+        const std::vector<int> gray = run(proofed, midGray), grayPlain = run(plain, midGray);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(gray[size_t(c)], grayPlain[size_t(c)], 0x300) << c;
+        EXPECT_GT(run(proofed, saturatedBlue)[2], run(plain, saturatedBlue)[2] + 20 * 256);
+    }
+    // A proof profile that reaches no device and has no preview tables is dropped, and says so.
+    {
+        cProfile::ptr_t bare(new cProfile);
+        bare->deviceClass = IccSignature("prtr");
+        bare->colorSpace = IccSignature("CMYK");
+        bare->pcs = IccSignature("Lab ");
+        LogCapture log;
+        cXForm proofed;
+        CreateTransform(proofed, rgb.get(), 0x6001A, lab.get(), 0x4001A, 1,
+                        {kSoftProofing | kNoPrecalculation, bare.get(), 3});
         ASSERT_TRUE(proofed.IsValid());
         EXPECT_TRUE(log.hasCritical("lib.cmm", "Sorry, the proof profile has not previewing capabilities\n"));
-        uint16_t a[16] = {}, b[16] = {};
-        proofed.Run(midGray, a);
-        plain.Run(midGray, b);
-        EXPECT_EQ(std::vector<uint16_t>(a, a + 3), std::vector<uint16_t>(b, b + 3));
+        EXPECT_EQ(run(proofed, saturatedBlue), run(plain, saturatedBlue));
     }
     // Its gamut table marks saturated blue, not a mid gray, with the alarm colour.
     cXForm checked;

@@ -3,8 +3,8 @@
 // whose value is 0 for colours the gamut (proofing) profile can reproduce and grows with how
 // far outside its gamut a colour lies (CIE 1976 units above the threshold, rounded). It is
 // indexed by the transform's input colours when an input profile is given (as many inputs as
-// the gamut profile has channels; the input profile's colours occupy the first ones) and by
-// LabV2 colours, through Lab prelinearisation curves, when not.
+// the input profile has channels; 49 grid points for up to three, 23 for four, 7 for more)
+// and by LabV2 colours (53 points), through Lab prelinearisation curves, when not.
 //
 // Each node sends its colour into the gamut profile and back twice (relative colorimetric) and
 // compares the round trips. Built on the creating thread; the result is a plain table that any

@@ -6,6 +6,9 @@
 // PCS XYZ travels in the ICC 16-bit XYZ encoding (0x8000 = 1.0). Device to PCS: curve set A,
 // then the matrix. PCS to device: the matrix, then set A. Device to device: set B (the input
 // profile's curves), the matrix, then set A (the output profile's reversed curves).
+// Values enter the matrix on the widened scale (0x10000 = 1.0), curve outputs included, and
+// each matrix row is rounded to 15.16 so that its sum stays the rounded sum of the exact row:
+// white (0xFFFF) leaves a device-to-device pair of equal white points as 0xFFFF.
 //
 // Lifecycle and threading: built once (a builder or Build), then only evaluated, copied
 // (deep) or swapped; any number of threads may evaluate one object at once. Eval performs no

@@ -103,6 +103,8 @@ protected:
     cLUT proofGamutTable;
     cLUT previewTable;
     cLUT deviceTable;
+    // Gamut check in front of the precalculated table, indexed by the transform's input values.
+    cLUT gamutTable;
     cMatrixShaper inputShaper;
     cMatrixShaper outputShaper;
     cMatrixShaper joinedShaper;
