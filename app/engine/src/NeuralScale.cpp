@@ -1,6 +1,7 @@
 #include "engine/NeuralScale.h"
 
 #include "datastorage/ChannelTransfer.h"
+#include "datastorage/ColorProcessing.h"
 #include "datastorage/Logging.h"
 #include "datastorage/PlaneTransfer.h"
 #include "engine/CubicResample.h"
@@ -20,6 +21,7 @@ using Vemra::DataStorage::PixelFormat;
 using Vemra::DataStorage::PixelPlane;
 using Vemra::DataStorage::ProgressData;
 using Rect = Vemra::Detail::RectT<int>;
+namespace CMM = Vemra::CMM;
 namespace NN = Vemra::NN;
 namespace DS = Vemra::DataStorage;
 
@@ -54,18 +56,30 @@ uint64_t bytesPerPixel(const PixelPlane& plane)
     return uint64_t(format.pixelSize);
 }
 
-// Which colour layout the network can take: RGB read as it is, gray read into all three
-// channels and written back as luma. Anything else needs the colour engine's conversion.
-enum class ColourLayout { RGB, Gray, Other };
+// How the colours reach the network: RGB as they are; gray, CMYK and Lab through the
+// colour-managed copy into the RGB working space and back. Anything else cannot.
+enum class ColourLayout { RGB, Converted, Other };
 
 ColourLayout colourLayoutOf(const PixelPlane& plane)
 {
     const unsigned colour = plane.channelMask(DS::MaskColor);
     if (colour == DS::MaskRGB)
         return ColourLayout::RGB;
-    if (colour == DS::MaskGray)
-        return ColourLayout::Gray;
+    if (colour == DS::MaskGray || colour == DS::MaskCMYK || colour == DS::MaskLab)
+        return ColourLayout::Converted;
     return ColourLayout::Other;
+}
+
+// Whether the colour engine converts the plane's colours into the network's working RGB
+// (a plane without profile) and back.
+bool convertsBothWays(const PixelPlane& plane)
+{
+    const PixelFormat colours = plane.pixelFormat(DS::MaskColor);
+    CMM::cProfile::ptr_t from = plane.profile().ref(), work;
+    if (!DS::makeColorProcessing(colours, from, nnWorkFormat, work))
+        return false;
+    CMM::cProfile::ptr_t back = plane.profile().ref(), workBack;
+    return bool(DS::makeColorProcessing(nnWorkFormat, workBack, colours, back));
 }
 
 QString modelName(NN::ModelType type)
@@ -145,10 +159,13 @@ bool cubicOnly(const PixelPlane& src, PixelPlane& dst, QString& message, Progres
 // Why the network cannot cut this image into tiles, or nothing when it can.
 std::optional<QString> tilingUnavailable(const PixelPlane& src, NN::ModelType type, int32_t tile, int32_t margin)
 {
-    if (colourLayoutOf(src) == ColourLayout::Other)
-        return QStringLiteral("the colour channels are neither gray nor RGB");
+    const ColourLayout layout = colourLayoutOf(src);
+    if (layout == ColourLayout::Other)
+        return QStringLiteral("the colour channels are not gray, RGB, CMYK or Lab");
     if (src.channelType(0) == 0)
         return QStringLiteral("the channels differ in sample type");
+    if (layout == ColourLayout::Converted && !convertsBothWays(src))
+        return QStringLiteral("no colour conversion between the image's profile and the working RGB");
     if (tile <= margin)
         return QStringLiteral("tile size %1 is not above the margin %2 of %3").arg(tile).arg(margin).arg(modelName(type));
     return std::nullopt;
@@ -167,26 +184,13 @@ int32_t mirrored(int32_t v, int32_t n)
     return (v / n) % 2 == 0 ? r : n - 1 - r;
 }
 
-void readTileIn(TileBuffer& buffer, const PixelPlane& plane, const Rect& rect, bool mirror, const PixelFormat& format)
+void readTileIn(TileBuffer& buffer, const PixelPlane& plane, const Rect& rect, bool mirror)
 {
     buffer.resize(rect.width(), rect.height());
     const Rect inside = rect.intersected(plane.rect());
-    tGetData(plane, inside, buffer.data.data(), unsigned(buffer.width) * 12u, format);
+    tGetData(plane, inside, buffer.data.data(), unsigned(buffer.width) * 12u, nnWorkFormat);
     const int32_t vw = inside.width();
     const int32_t vh = inside.height();
-    if (format.count == 1) {
-        // One gray value per pixel at the row's start: spread it over R, G, B from the right,
-        // so that no value is overwritten before it is read.
-        for (int32_t r = 0; r < vh; ++r) {
-            float* row = buffer.row(r);
-            for (int32_t c = vw - 1; c >= 0; --c) {
-                const float gray = row[c];
-                row[3 * c] = gray;
-                row[3 * c + 1] = gray;
-                row[3 * c + 2] = gray;
-            }
-        }
-    }
     if (!mirror || inside.isEmpty() || (vw >= buffer.width && vh >= buffer.height))
         return;
     for (int32_t r = 0; r < buffer.height; ++r) {
@@ -204,10 +208,9 @@ void readTileIn(TileBuffer& buffer, const PixelPlane& plane, const Rect& rect, b
 // The tile loop: network output of the whole image, written strip by strip into out.
 class Tiler {
 public:
-    Tiler(const PixelPlane& src, const PixelFormat& readFormat, NN::ModelType type, int32_t tile, int32_t margin,
+    Tiler(const PixelPlane& src, NN::ModelType type, int32_t tile, int32_t margin,
           int32_t scale, ProgressData* progress, QString& message)
         : src_(src)
-        , readFormat_(readFormat)
         , type_(type)
         , tile_(tile)
         , margin_(margin)
@@ -228,7 +231,7 @@ public:
 private:
     void readTile(TileBuffer& buffer, const Rect& rect, bool mirror)
     {
-        readTileIn(buffer, src_, rect, mirror, readFormat_);
+        readTileIn(buffer, src_, rect, mirror);
     }
 
     bool singleTile(PixelPlane& out, int32_t strategy)
@@ -323,7 +326,6 @@ private:
     }
 
     const PixelPlane& src_;
-    const PixelFormat& readFormat_;
     const NN::ModelType type_;
     const int32_t tile_;
     const int32_t margin_;
@@ -335,23 +337,6 @@ private:
     TileBuffer rowBuffer_;
     TileBuffer accumulation_;
 };
-
-// Gray = BT.601 luma of the network's RGB, band by band.
-void writeLuma(PixelPlane& dst, const PixelPlane& rgb)
-{
-    const ISize size = rgb.size();
-    const PixelFormat gray(DS::MaskGray, DS::TypeFloat);
-    std::vector<float> band(size_t(size.width) * 64 * 3);
-    std::vector<float> luma(size_t(size.width) * 64);
-    for (int y0 = 0; y0 < size.height; y0 += 64) {
-        const Rect rect{0, y0, size.width, std::min(size.height, y0 + 64)};
-        tGetData(rgb, rect, band.data(), unsigned(size.width) * 12u, nnWorkFormat);
-        const size_t count = size_t(rect.width()) * size_t(rect.height());
-        for (size_t i = 0; i < count; ++i)
-            luma[i] = std::clamp(0.299f * band[3 * i] + 0.587f * band[3 * i + 1] + 0.114f * band[3 * i + 2], 0.0f, 1.0f);
-        tSetData(dst, rect, luma.data(), unsigned(size.width) * 4u, gray);
-    }
-}
 
 } // namespace
 
@@ -381,7 +366,7 @@ NeuralChoice chooseNetwork(int32_t kind, double x)
 
 void readTileMirrored(TileBuffer& buffer, const PixelPlane& plane, const Rect& rect, bool mirror)
 {
-    readTileIn(buffer, plane, rect, mirror, nnWorkFormat);
+    readTileIn(buffer, plane, rect, mirror);
 }
 
 bool runModelTile(TileBuffer& output, const TileBuffer& input, NN::ModelType type, QString& message)
@@ -487,10 +472,12 @@ bool nn_scale(const PixelPlane& src, PixelPlane& dst, int32_t kind, QString& mes
     const ISize netSize{scale * size.width, scale * size.height};
     const bool fit = netSize.width != target.width || netSize.height != target.height;
 
-    // Everything this call holds at its peak: the network output, the fitted copy, the
-    // destination, two strips and one tile in and out.
+    // Everything this call holds at its peak: the converted input (sources other than RGB),
+    // the network output, the fitted copy, the destination, two strips and one tile in and out.
+    const ColourLayout layout = colourLayoutOf(src);
     const uint64_t floatPixel = 12;
-    const uint64_t peak = pixelCount(netSize) * floatPixel + (fit ? pixelCount(target) * floatPixel : 0)
+    const uint64_t peak = (layout == ColourLayout::Converted ? pixelCount(size) * floatPixel : 0)
+        + pixelCount(netSize) * floatPixel + (fit ? pixelCount(target) * floatPixel : 0)
         + pixelCount(target) * bytesPerPixel(src) + 2 * uint64_t(netSize.width) * uint64_t(scale) * uint64_t(tile) * floatPixel
         + (uint64_t(tile) * tile + uint64_t(scale) * scale * tile * tile) * floatPixel;
     if (!Vemra::fitsMemoryBudget(peak, target, message))
@@ -508,8 +495,14 @@ bool nn_scale(const PixelPlane& src, PixelPlane& dst, int32_t kind, QString& mes
     weights.add(QStringLiteral("alpha"), hasAlpha && !alphaUniform ? 1 : 0);
     nnWorkFormat = PixelFormat(DS::MaskRGB, DS::TypeFloat);
 
-    const ColourLayout layout = colourLayoutOf(src);
-    const PixelFormat readFormat = layout == ColourLayout::Gray ? PixelFormat(DS::MaskGray, DS::TypeFloat) : nnWorkFormat;
+    // RGB sources are read straight from the image; others first go into the working RGB
+    // (a plane without profile: the RGB working profile).
+    PixelPlane converted;
+    if (layout == ColourLayout::Converted) {
+        converted = PixelPlane(nnWorkFormat, size);
+        converted.convertFrom(src, src.rect(), {0, 0});
+    }
+    const PixelPlane& input = layout == ColourLayout::Converted ? converted : src;
     PixelPlane network(nnWorkFormat, netSize);
     if (canceled(progress))
         return false;
@@ -517,7 +510,7 @@ bool nn_scale(const PixelPlane& src, PixelPlane& dst, int32_t kind, QString& mes
         progress->nextStage(weights.fraction(QStringLiteral("make")));
     {
         ProgressStage stageB(progress);
-        Tiler tiler(src, readFormat, type, tile, margin, scale, progress, message);
+        Tiler tiler(input, type, tile, margin, scale, progress, message);
         if (!tiler.run(network, strategy))
             return false;
     }
@@ -534,9 +527,10 @@ bool nn_scale(const PixelPlane& src, PixelPlane& dst, int32_t kind, QString& mes
         network = std::move(fitted);
     }
 
+    converted = PixelPlane();
     dst = planeLike(src, target);
-    if (layout == ColourLayout::Gray)
-        writeLuma(dst, network);
+    if (layout == ColourLayout::Converted)
+        dst.convertFrom(network, network.rect(), {0, 0});
     else
         dst.copyRect(network, DS::MaskRGB, network.rect(), {0, 0});
 

@@ -376,6 +376,35 @@ TEST_F(RuntimeScale, GrayGoesThroughTheNetworkAndComesBackGray)
             ASSERT_EQ(out[size_t(y) * 160 + x], in[size_t(y / 4) * 40 + x / 4]) << x << "," << y;
 }
 
+// CMYK reaches the network through the working RGB and comes back as CMYK: the nearest
+// network repeats each source pixel over its 4 x 4 block, whatever the colours became.
+TEST_F(RuntimeScale, CmykGoesThroughTheNetworkInTheWorkingRgb)
+{
+    const PixelPlane src = planeOf<unsigned char>(MaskCMYK, 24, 16, pattern);
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(&recordWarning);
+    PixelPlane dst;
+    QString message;
+    const bool done = nn_scale(src, dst, 0, message, nullptr, 4.0);
+    qInstallMessageHandler(previous);
+    ASSERT_TRUE(done) << message.toStdString();
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('|').toStdString();
+    ASSERT_EQ(dst.channelMask(MaskAllSlots), unsigned(MaskCMYK));
+    // The same colours taken into the working RGB and back without enlarging.
+    PixelPlane rgb(MaskRGB, TypeFloat, src.size());
+    rgb.convertFrom(src, src.rect(), {0, 0});
+    PixelPlane back(MaskCMYK, TypeUInt8, src.size());
+    back.convertFrom(rgb, rgb.rect(), {0, 0});
+    const std::vector<double> expected = samples<unsigned char>(back, MaskCMYK);
+    const std::vector<double> out = samples<unsigned char>(dst, MaskCMYK);
+    size_t wrong = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 96; ++x)
+            for (int k = 0; k < 4; ++k)
+                wrong += std::fabs(out[(size_t(y) * 96 + x) * 4 + k] - expected[(size_t(y / 4) * 24 + x / 4) * 4 + k]) > 1;
+    EXPECT_EQ(wrong, 0u);
+}
+
 TEST_F(RuntimeScale, CancelAndNetworkFailureGiveFalse)
 {
     const PixelPlane src = planeOf<unsigned char>(MaskRGB, 40, 30, pattern);

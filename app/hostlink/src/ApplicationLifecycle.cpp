@@ -2,6 +2,8 @@
 
 #include "hostlink/AdobePluginLog.h"
 
+#include "cmm/DisplayProfiles.h"
+#include "cmm/ProfileManager.h"
 #include "kernel/VemraApplication.h"
 #include "platform/Alert.h"
 
@@ -14,6 +16,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -61,6 +64,30 @@ void waitForApplicationTasks()
     }
 }
 
+// The profile manager is filled on its first use, which falls inside a run: it then reads
+// the working profiles from the settings group "Profiles" of the application object of that
+// run and the display profiles from the X server. Installed once; later runs reuse the
+// manager, which never rereads its settings.
+void installProfileManagerSetup()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Vemra::DataStorage::sProfileManagerSetup setup;
+        setup.settings = []() -> std::optional<Vemra::SettingsGroupRO> {
+            VemraApplication* app = VemraApplication::instance();
+            if (!app)
+                return std::nullopt;
+            return Vemra::SettingsGroupRO(app->settingsGroup(QStringLiteral("Profiles")));
+        };
+        // One X screen may span several monitors; Qt knows how many the user sees.
+        setup.displays = Vemra::CMM::CreateX11DisplayProfileProvider([] {
+            return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? int(QGuiApplication::screens().size())
+                                                                                 : 0;
+        });
+        Vemra::DataStorage::cManagerCMM_Profile::InstallSetup(std::move(setup));
+    });
+}
+
 } // namespace
 
 ApplicationUse::ApplicationUse()
@@ -102,6 +129,7 @@ void create_application()
             }
         }
         QGuiApplication::setQuitOnLastWindowClosed(false);
+        installProfileManagerSetup();
     } catch (...) {
         qCCritical(logCategoryAdobePlugin(), "Exception during Application initialization");
         showFatalAlert("Exception during Application initialization");

@@ -1,40 +1,19 @@
 #include "hostlink/ColourConversion.h"
 
-#include "cmm/BuiltinProfiles.h"
-#include "cmm/Curve.h"
-#include "cmm/WhitePoint.h"
+#include "datastorage/ColorProcessing.h"
+#include "pixelformat/ColorFormatCode.h"
 
 namespace Vemra::HostLink {
 
-namespace {
-
-CMM::cProfile::ptr_t buildWorkingGray()
-{
-    CMM::sCIExyY white;
-    CMM::WhitePointFromTemp(white, 6504);
-    const float params[10] = {2.4f, float(1 / 1.055), float(0.055 / 1.055), float(1 / 12.92), 0.04045f};
-    CMM::sCurve curve;
-    CMM::BuildParametricCurve(curve, 1024, 4, params);
-    return CMM::BuildGrayProfile(&white, &curve);
-}
-
-} // namespace
-
-CMM::cProfile::ptr_t workingProfile(int colorModel)
+DataStorage::ProfileRef workingProfileFor(int colorModel)
 {
     switch (colorModel) {
-    case ColorModelGray: return buildWorkingGray();
-    case ColorModelRGB: return CMM::BuildSRGBProfile();
-    case ColorModelCMYK: return CMM::BuildCMYKProfile();
-    case ColorModelLab: return CMM::BuildLabIdentityProfile(nullptr);
+    case ColorModelGray:
+    case ColorModelRGB:
+    case ColorModelCMYK:
+    case ColorModelLab: return DataStorage::workingProfile(colorModel);
     default: return {};
     }
-}
-
-const CMM::cProfile* asProfile(const DataStorage::ProfileRef& profile)
-{
-    // Every profile the program attaches to planes and jobs is the colour engine's.
-    return static_cast<const CMM::cProfile*>(profile.get());
 }
 
 bool profileFitsModel(const CMM::cProfile& profile, int colorModel)
@@ -48,27 +27,22 @@ bool profileFitsModel(const CMM::cProfile& profile, int colorModel)
     }
 }
 
-ColourConverter::ColourConverter(const CMM::cProfile* input, ColorFormatCode inputCode, const CMM::cProfile* output,
-                                 ColorFormatCode outputCode)
+bool canConvertColours(const DataStorage::PixelFormat& source, const DataStorage::ProfileRef& sourceProfile,
+                       const DataStorage::PixelFormat& destination, const DataStorage::ProfileRef& destinationProfile)
 {
-    if (!input || !output)
-        return;
-    CMM::sXFormOptions options;
-    options.flags = CMM::kBlackPointCompensation;
-    CMM::CreateTransform(transform, input, inputCode, output, outputCode, 0, options);
-    if (transform.IsValid())
-        processing = std::make_unique<CMM::cInternalProcessing>(transform);
-}
-
-bool ColourConverter::valid() const
-{
-    return processing && processing->HasRoutines();
-}
-
-void ColourConverter::convert(const void* in, void* out, int count) const
-{
-    if (valid())
-        processing->process(in, out, count);
+    const DataStorage::PixelFormat sourceColours(source.channelMask() & DataStorage::MaskColor, source.commonType);
+    const DataStorage::PixelFormat destinationColours(destination.channelMask() & DataStorage::MaskColor,
+                                                      destination.commonType);
+    const int sourceModel = DataStorage::colorModelOfMask(sourceColours.channelMask());
+    const int destinationModel = DataStorage::colorModelOfMask(destinationColours.channelMask());
+    if (sourceModel == ColorModelNone || destinationModel == ColorModelNone)
+        return false;
+    CMM::cProfile::ptr_t from = sourceProfile.ref();
+    CMM::cProfile::ptr_t to = destinationProfile.ref();
+    if (DataStorage::makeColorProcessing(sourceColours, from, destinationColours, to))
+        return true;
+    // No processor: fine only when nothing needs converting.
+    return sourceModel == destinationModel && from == to;
 }
 
 } // namespace Vemra::HostLink

@@ -56,20 +56,6 @@ int modelOfFormat(const PixelFormat& format)
     return ColorModelNone;
 }
 
-bool hasAlpha(const PixelFormat& format)
-{
-    return format.indexOf(alphaId) >= 0;
-}
-
-// The colour engine's code of a store format (the engine's 16-bit working samples for float).
-ColorFormatCode codeOf(int model, bool alpha, int type)
-{
-    const unsigned space = model == ColorModelGray ? 5 : model == ColorModelRGB ? 6 : model == ColorModelCMYK ? 8 : 4;
-    const unsigned colours = model == ColorModelGray ? 1 : model == ColorModelCMYK ? 4 : 3;
-    const unsigned bytes = type == type8 ? 1 : type == type16 ? 2 : 0;
-    return ColorFormat::make(space, colours, alpha ? 1 : 0, bytes);
-}
-
 int32_t roundResolution(int32_t fixed1616)
 {
     return int32_t(std::lround(double(fixed1616) / 65536.0));
@@ -147,40 +133,33 @@ const char* readDocumentBlocks(int fd, int64_t fileSize, LoadedDocument& out, st
     const ProfileRef documentProfile = parseProfile(profileBytes, mode->model);
 
     // The image the engine works on: gray and RGB in their own model (float as 16-bit), CMYK
-    // and Lab converted into RGB.
+    // and Lab converted into RGB in the working profile.
     const bool converted = mode->model == ColorModelCMYK || mode->model == ColorModelLab;
     const int workModel = converted ? ColorModelRGB : mode->model;
     const int workType = mode->type == type8 ? type8 : type16;
     ProfileRef workProfile = converted ? ProfileRef() : documentProfile;
     if (!workProfile)
-        workProfile = ProfileRef(workingProfile(workModel).get());
-
-    std::unique_ptr<ColourConverter> converter;
-    PixelFormat convertedFormat;
-    if (converted) {
-        CMM::cProfile::ptr_t source(const_cast<CMM::cProfile*>(asProfile(documentProfile)));
-        if (!source)
-            source = workingProfile(mode->model);
-        converter = std::make_unique<ColourConverter>(source.get(), codeOf(mode->model, alpha, mode->type),
-                                                      asProfile(workProfile), codeOf(workModel, alpha, workType));
-        if (!converter->valid()) {
-            reason = "no colour conversion from the document's profile into the working profile";
-            return "LFH.11";
-        }
-        convertedFormat = PixelFormat(channel_mask_of_model(workModel, alpha), workType);
+        workProfile = workingProfileFor(workModel);
+    const PixelFormat workFormat(channel_mask_of_model(workModel, alpha), workType);
+    if (converted && !canConvertColours(hostFormat, documentProfile, workFormat, workProfile)) {
+        reason = "no colour conversion from the document's profile into the working profile";
+        return "LFH.11";
     }
 
-    // Everything the header promises is in the file (checked by readHeader), so the plane's
-    // size is bounded by the file's.
+    // Everything the header promises is in the file (checked by readHeader), so the planes'
+    // size is bounded by the file's. CMYK and Lab are first read in their own space.
     const ::ISize size{header.width, header.height};
-    PixelPlane image(PixelFormat(channel_mask_of_model(workModel, alpha), workType), size, workProfile);
+    PixelPlane image(workFormat, size, workProfile);
+    PixelPlane document;
+    if (converted)
+        document = PixelPlane(hostFormat, size, documentProfile);
+    PixelPlane& blocksTarget = converted ? document : image;
 
     const BF::PixelLayout layout{header.width, header.height, hostFormat.count,
                                  int(DataStorage::elementSize(mode->type))};
     const int64_t columns = (int64_t{header.width} + BF::blockSide - 1) / BF::blockSide;
     std::vector<bool> seen(size_t(header.blockCount), false);
     std::vector<uint8_t> pixels;
-    std::vector<uint8_t> rgb;
     for (int32_t i = 0; i < header.blockCount; ++i) {
         BF::Rect rect;
         if (!reader.readBlock(layout, rect, pixels)) {
@@ -200,17 +179,13 @@ const char* readDocumentBlocks(int fd, int64_t fileSize, LoadedDocument& out, st
         const int64_t count = rect.width() * rect.height();
         if (mode->type == type16)
             host_to_internal_pixels(pixels.data(), pixels.data(), type16, type16, int32_t(count * hostFormat.count));
-        const PixelPlane::Rect target = planeRect(rect);
-        if (!converted) {
-            tSetData(image, target, pixels.data(), unsigned(rect.width() * hostFormat.pixelSize), hostFormat);
-            continue;
-        }
         if (mode->model == ColorModelCMYK)
             invertColours(pixels.data(), count, hostFormat);
-        rgb.resize(size_t(count * convertedFormat.pixelSize));
-        converter->convert(pixels.data(), rgb.data(), int(count));
-        tSetData(image, target, rgb.data(), unsigned(rect.width() * convertedFormat.pixelSize), convertedFormat);
+        tSetData(blocksTarget, planeRect(rect), pixels.data(), unsigned(rect.width() * hostFormat.pixelSize),
+                 hostFormat);
     }
+    if (converted)
+        image.convertFrom(document, document.rect(), {0, 0});
 
     out.documentFormat = hostFormat;
     out.documentProfile = documentProfile;
@@ -235,27 +210,15 @@ const char* writeResultBlocks(int fd, const PixelPlane& result, const PixelForma
                               const ProfileRef& documentProfile, std::string& reason)
 {
     const int model = modelOfFormat(documentFormat);
-    const bool alpha = hasAlpha(documentFormat);
     const int type = documentFormat.commonType;
     const bool converted = model == ColorModelCMYK || model == ColorModelLab;
 
-    // CMYK and Lab: the result is read as RGB 16-bit and converted back into the document's
-    // space and profile.
-    std::unique_ptr<ColourConverter> converter;
-    const PixelFormat workFormat(channel_mask_of_model(ColorModelRGB, alpha), type16);
-    if (converted) {
-        CMM::cProfile::ptr_t target(const_cast<CMM::cProfile*>(asProfile(documentProfile)));
-        if (!target)
-            target = workingProfile(model);
-        CMM::cProfile::ptr_t source(const_cast<CMM::cProfile*>(asProfile(result.profile())));
-        if (!source)
-            source = workingProfile(ColorModelRGB);
-        converter = std::make_unique<ColourConverter>(source.get(), codeOf(ColorModelRGB, alpha, type16), target.get(),
-                                                      codeOf(model, alpha, type));
-        if (!converter->valid()) {
-            reason = "no colour conversion from the result into the document's profile";
-            return "STH.11";
-        }
+    // CMYK and Lab: each block of the result is converted back into the document's space and
+    // profile.
+    if (converted && !canConvertColours(result.pixelFormat(DataStorage::MaskAllSlots), result.profile(),
+                                        documentFormat, documentProfile)) {
+        reason = "no colour conversion from the result into the document's profile";
+        return "STH.11";
     }
 
     const ::ISize size = result.size();
@@ -265,16 +228,15 @@ const char* writeResultBlocks(int fd, const PixelPlane& result, const PixelForma
         reason = writer.problem();
         return "STH.6";
     }
-    std::vector<uint8_t> work;
     std::vector<uint8_t> pixels(size_t(int64_t{documentFormat.pixelSize} * BF::blockSide * BF::blockSide));
     for (int64_t i = 0; i < blocks; ++i) {
         const BF::Rect rect = BF::blockRect(i, size.width, size.height);
         const int64_t count = rect.width() * rect.height();
         const unsigned rowBytes = unsigned(rect.width() * documentFormat.pixelSize);
         if (converted) {
-            work.resize(size_t(count * workFormat.pixelSize));
-            tGetData(result, planeRect(rect), work.data(), unsigned(rect.width() * workFormat.pixelSize), workFormat);
-            converter->convert(work.data(), pixels.data(), int(count));
+            PixelPlane block(documentFormat, {int(rect.width()), int(rect.height())}, documentProfile);
+            block.convertFrom(result, planeRect(rect), {0, 0});
+            tGetData(block, block.rect(), pixels.data(), rowBytes, documentFormat);
             if (model == ColorModelCMYK)
                 invertColours(pixels.data(), count, documentFormat);
         } else {

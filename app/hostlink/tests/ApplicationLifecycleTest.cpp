@@ -4,6 +4,7 @@
 
 #include "hostlink/ApplicationLifecycle.h"
 
+#include "cmm/ProfileManager.h"
 #include "kernel/VemraApplication.h"
 
 #include <QGuiApplication>
@@ -79,6 +80,34 @@ TEST(ApplicationLifecycle, AnApplicationThatStillExistsIsKept)
     EXPECT_EQ(QCoreApplication::instance(), first);
     destroy_application();
     EXPECT_EQ(QCoreApplication::instance(), nullptr);
+}
+
+// The user chose gray gamma 1.8 as working gray, and an RGB profile the program does not
+// know; the run's manager takes the first and keeps sRGB for the second, in later runs too.
+TEST(ApplicationLifecycle, TheRunsProfileManagerTakesTheWorkingProfilesOfTheApplicationSettings)
+{
+    using Vemra::DataStorage::cManagerCMM_Profile;
+    create_application();
+    VemraApplication* app = VemraApplication::instance();
+    ASSERT_NE(app, nullptr);
+    const Vemra::SettingsGroupRW working(app->settingsGroup(QStringLiteral("Profiles")), QStringLiteral("Working"));
+    Vemra::SettingsGroupRW(working, QStringLiteral("ColorSpace_Gray")).setValue(QStringLiteral("Key"),
+                                                                               QStringLiteral("*Gray_1.8"));
+    Vemra::SettingsGroupRW(working, QStringLiteral("ColorSpace_RGB")).setValue(QStringLiteral("Key"),
+                                                                              QStringLiteral("*NoSuchProfile"));
+
+    for (int run = 0; run < 2; ++run) {
+        if (run == 1)
+            create_application();
+        cManagerCMM_Profile* manager = cManagerCMM_Profile::Instance();
+        ASSERT_NE(manager, nullptr);
+        EXPECT_EQ(manager->WorkingProfileName(Vemra::DataStorage::ColorSpace_Gray), QStringLiteral("*Gray_1.8"));
+        EXPECT_EQ(manager->WorkingProfileName(Vemra::DataStorage::ColorSpace_RGB), QStringLiteral("*sRGB"));
+        const auto gray = manager->GetProfile(manager->WorkingProfileName(Vemra::DataStorage::ColorSpace_Gray));
+        ASSERT_TRUE(gray);
+        EXPECT_NE(gray, manager->GetProfile(QStringLiteral("*Gray_2.2")));
+        destroy_application();
+    }
 }
 
 std::vector<std::string> adobePluginLines;

@@ -3,9 +3,13 @@
 // before anything is allocated or copied.
 
 #include "blockfile/BlockFileFormat.h"
+#include "cmm/ProfileManager.h"
 #include "datastorage/PlaneTransfer.h"
 #include "hostlink/HostBlockFile.h"
+#include "kernel/SettingsMap.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
@@ -20,9 +24,29 @@
 namespace {
 
 namespace BF = Vemra::BlockFile;
+using Vemra::DataStorage::cManagerCMM_Profile;
 using Vemra::DataStorage::PixelFormat;
 using Vemra::DataStorage::PixelPlane;
 using Vemra::HostLink::LoadedDocument;
+
+// The process-wide profile manager of these tests: an empty home, no displays, and settings
+// in which the user chose gray gamma 1.8 as working gray.
+class ManagerSetup : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        qputenv("HOME", QFile::encodeName(home.path()));
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS"})
+            qunsetenv(name);
+        settings.setValue(QStringLiteral("Profiles/Working/ColorSpace_Gray/Key"), QStringLiteral("*Gray_1.8"));
+        Vemra::DataStorage::sProfileManagerSetup setup;
+        setup.settings = [this] { return std::optional(Vemra::SettingsGroupRO(&settings, QStringLiteral("Profiles"))); };
+        cManagerCMM_Profile::InstallSetup(std::move(setup));
+    }
+    QTemporaryDir home;
+    Vemra::SettingsMap settings;
+};
+const auto* managerSetup = ::testing::AddGlobalTestEnvironment(new ManagerSetup);
 
 // An anonymous file holding the bytes; closed at the end.
 class MemoryFile {
@@ -193,6 +217,31 @@ TEST(HostBlockFile, CmykAndLabAreWorkedOnAsRgbAndGoBackIntoTheirSpace)
                   nullptr)
             << reason;
         EXPECT_EQ(int64_t(out.bytes().size()), Vemra::HostLink::writeFormSize(40, 30, doc.documentFormat.pixelSize));
+    }
+}
+
+// Documents without a profile of their own: gray and RGB are labelled with the working
+// profile of their model that the settings chose, CMYK and Lab are converted into the
+// working RGB.
+TEST(HostBlockFile, DocumentsWithoutProfileTakeTheManagersWorkingProfiles)
+{
+    const cManagerCMM_Profile* manager = cManagerCMM_Profile::Instance();
+    ASSERT_NE(manager, nullptr);
+    const struct {
+        Mode mode;
+        const char* working;
+    } cases[] = {
+        {{1, 1, 1, "gray 8"}, "*Gray_1.8"}, {{3, 3, 1, "RGB 8"}, "*sRGB"},
+        {{4, 4, 1, "CMYK 8"}, "*sRGB"},     {{12, 3, 2, "Lab 16"}, "*sRGB"},
+    };
+    for (const auto& c : cases) {
+        MemoryFile file(readForm(c.mode, 20, 10, false));
+        LoadedDocument doc;
+        std::string reason;
+        ASSERT_EQ(Vemra::HostLink::readDocumentBlocks(file.fd, file.size(), doc, reason), nullptr)
+            << c.mode.name << ": " << reason;
+        EXPECT_EQ(doc.image.profile().get(), manager->GetProfile(QString::fromLatin1(c.working)).get()) << c.mode.name;
+        EXPECT_FALSE(doc.documentProfile) << c.mode.name;
     }
 }
 

@@ -6,13 +6,15 @@
 // Colour model of a layout: from its colour channels (ids 1..12) exactly: gray (0x2), RGB
 // (0x1c), CMYK (0x1e0), Lab (0xe00) or palette index (0x1000); any other set has none.
 //
-// Working profiles: where a side has no profile, the working profile of its model stands
-// in (RGB and palette index sRGB, CMYK the built-in press profile, gray a gamma 2.2 gray
-// with the 6504 K daylight white, Lab the Lab identity with the same white). Each is built
-// once per process and then always the same object, so identity comparisons hold.
+// Working profiles: where a side has no profile, the working profile of its model stands in,
+// as the process-wide profile manager names it (cmm/ProfileManager.h: the settings' choice
+// for gray, RGB and palette index, and CMYK; Lab always "*LabD65"). The manager hands out
+// the same object for a name, so identity comparisons hold.
 //
-// Transform options left at -1 (or null) take the program's defaults: perceptual intent,
-// black-point compensation, no proofing, proof intent absolute colorimetric.
+// Transforms come from the manager's transform cache, so every copy between the same
+// profiles and layouts shares one transform. Options left at -1 (or null) take the cache's
+// defaults (from the settings; built in: perceptual intent, black-point compensation, no
+// proofing, proof intent absolute colorimetric).
 //
 // Threads: every function may be called from any thread; the processors handed out are
 // immutable and may convert on several threads at once. Failures give null: the engine
@@ -20,24 +22,19 @@
 
 #include "cmm/Processing.h"
 #include "cmm/Profile.h"
+#include "cmm/TransformCache.h"
 #include "datastorage/PixelFormat.h"
 
 #include <utility>
 
 namespace Vemra::DataStorage {
 
-struct ColorTransformOptions {
-    int intent = -1;
-    int flags = -1;
-    CMM::cProfile::ptr_t proofProfile;
-    int proofIntent = -1;
-};
-
 // The colour model (ColorModel of pixelformat/ColorFormatCode.h) of the colour channels of
 // a channel mask; ColorModelNone for any set other than the five exact ones.
 int colorModelOfMask(unsigned channelMask);
 
-// The working profile of a colour model; null for ColorModelNone and unknown numbers.
+// The manager's working profile of a colour model; null for ColorModelNone, unknown numbers
+// and once the process teardown has destroyed the manager.
 CMM::cProfile::ptr_t workingProfile(int model);
 
 // A processor converting pixels of `source` in `sourceProfile` into pixels of
@@ -49,7 +46,7 @@ CMM::cProfile::ptr_t workingProfile(int model);
 CMM::cProcessing::ptr_t makeColorProcessing(const PixelFormat& source, CMM::cProfile::ptr_t& sourceProfile,
                                             const PixelFormat& destination,
                                             CMM::cProfile::ptr_t& destinationProfile,
-                                            const ColorTransformOptions& options = {});
+                                            const XFormOptions& options = {});
 
 // The mask and the index of its lowest set bit (32 for an empty mask): where every walk
 // over the ids of a channel mask starts.

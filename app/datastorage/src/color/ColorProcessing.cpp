@@ -1,56 +1,13 @@
 #include "datastorage/ColorProcessing.h"
 
-#include "cmm/BuiltinProfiles.h"
-#include "cmm/Curve.h"
 #include "cmm/ProcessorFactory.h"
-#include "cmm/WhitePoint.h"
+#include "cmm/ProfileManager.h"
 #include "cmm/XForm.h"
 #include "pixelformat/ColorFormatCode.h"
 
 namespace Vemra::DataStorage {
 
 using CMM::cProfile;
-
-namespace {
-
-// The program's transform defaults for options left open.
-constexpr int DefaultIntent = 0;
-constexpr int DefaultFlags = CMM::kBlackPointCompensation;
-constexpr int DefaultProofIntent = 3;
-
-CMM::sCIExyY daylightWhite()
-{
-    CMM::sCIExyY white;
-    CMM::WhitePointFromTemp(white, 6504);
-    return white;
-}
-
-cProfile::ptr_t gammaGrayProfile(float gamma)
-{
-    const CMM::sCIExyY white = daylightWhite();
-    CMM::sCurve curve;
-    const float params[10] = {gamma};
-    CMM::BuildParametricCurve(curve, 256, 1, params);
-    return CMM::BuildGrayProfile(&white, &curve);
-}
-
-struct WorkingProfiles {
-    cProfile::ptr_t gray = gammaGrayProfile(2.2f);
-    cProfile::ptr_t rgb = CMM::BuildSRGBProfile();
-    cProfile::ptr_t cmyk = CMM::BuildCMYKProfile();
-    cProfile::ptr_t lab = [] {
-        const CMM::sCIExyY white = daylightWhite();
-        return CMM::BuildLabIdentityProfile(&white);
-    }();
-};
-
-const WorkingProfiles& workingProfiles()
-{
-    static const WorkingProfiles profiles;
-    return profiles;
-}
-
-} // namespace
 
 int colorModelOfMask(unsigned channelMask)
 {
@@ -66,20 +23,17 @@ int colorModelOfMask(unsigned channelMask)
 
 cProfile::ptr_t workingProfile(int model)
 {
-    const WorkingProfiles& w = workingProfiles();
-    switch (model) {
-    case ColorModelGray: return w.gray;
-    case ColorModelRGB:
-    case ColorModelIndexed: return w.rgb;
-    case ColorModelCMYK: return w.cmyk;
-    case ColorModelLab: return w.lab;
-    default: return {};
-    }
+    if (model == ColorModelNone)
+        return {};
+    const cManagerCMM_Profile* manager = cManagerCMM_Profile::Instance();
+    if (!manager)
+        return {};
+    return manager->GetProfile(manager->WorkingProfileName(model));
 }
 
 CMM::cProcessing::ptr_t makeColorProcessing(const PixelFormat& source, cProfile::ptr_t& sourceProfile,
                                             const PixelFormat& destination, cProfile::ptr_t& destinationProfile,
-                                            const ColorTransformOptions& options)
+                                            const XFormOptions& options)
 {
     const int sourceModel = colorModelOfMask(source.channelMask());
     const int destinationModel = colorModelOfMask(destination.channelMask());
@@ -98,12 +52,14 @@ CMM::cProcessing::ptr_t makeColorProcessing(const PixelFormat& source, cProfile:
     if (sourceCode == 0 || destinationCode == 0)
         return {};
 
-    CMM::sXFormOptions transformOptions;
-    transformOptions.flags = options.flags >= 0 ? options.flags : DefaultFlags;
-    transformOptions.proofProfile = options.proofProfile.get();
-    transformOptions.proofIntent = options.proofIntent >= 0 ? options.proofIntent : DefaultProofIntent;
-    return create_cmm_processing(sourceProfile.get(), sourceCode, destinationProfile.get(), destinationCode,
-                                 options.intent >= 0 ? options.intent : DefaultIntent, transformOptions);
+    const cManagerCMM_Profile* manager = cManagerCMM_Profile::Instance();
+    if (!manager)
+        return {};
+    const CMM::cXForm::ptr_t transform =
+        manager->XFormManager()->GetXForm(sourceProfile, sourceCode, destinationProfile, destinationCode, options);
+    if (!transform || !transform->IsValid())
+        return {};
+    return create_cmm_processing(transform);
 }
 
 } // namespace Vemra::DataStorage

@@ -1,14 +1,37 @@
 #include "datastorage/ColorProcessing.h"
 
 #include "cmm/BuiltinProfiles.h"
+#include "cmm/ProfileManager.h"
+#include "kernel/SettingsMap.h"
 #include "pixelformat/ColorFormatCode.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace Vemra::DataStorage;
 using Vemra::CMM::cProfile;
 
 namespace {
+
+// The process-wide profile manager of these tests: an empty home (no presets, no list
+// file), no displays, and settings in which the user chose gray gamma 1.8 as working gray.
+class ManagerSetup : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        qputenv("HOME", QFile::encodeName(home.path()));
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS"})
+            qunsetenv(name);
+        settings.setValue(QStringLiteral("Profiles/Working/ColorSpace_Gray/Key"), QStringLiteral("*Gray_1.8"));
+        sProfileManagerSetup setup;
+        setup.settings = [this] { return std::optional(Vemra::SettingsGroupRO(&settings, QStringLiteral("Profiles"))); };
+        cManagerCMM_Profile::InstallSetup(std::move(setup));
+    }
+    QTemporaryDir home;
+    Vemra::SettingsMap settings;
+};
+const auto* managerSetup = ::testing::AddGlobalTestEnvironment(new ManagerSetup);
 
 TEST(ColorProcessing, ColourModelOfExactMasksOnly)
 {
@@ -37,6 +60,44 @@ TEST(ColorProcessing, WorkingProfilesAreBuiltOnceAndOfTheirModel)
     EXPECT_EQ(workingProfile(ColorModelIndexed), workingProfile(ColorModelRGB));
     EXPECT_FALSE(workingProfile(ColorModelNone));
     EXPECT_FALSE(workingProfile(9));
+}
+
+TEST(ColorProcessing, WorkingProfilesAreTheProfileManagersChoice)
+{
+    const cManagerCMM_Profile* manager = cManagerCMM_Profile::Instance();
+    ASSERT_NE(manager, nullptr);
+    const struct {
+        int model;
+        const char* name;
+    } cases[] = {
+        {ColorModelGray, "*Gray_1.8"}, {ColorModelRGB, "*sRGB"},     {ColorModelCMYK, "*CMYK"},
+        {ColorModelLab, "*LabD65"},    {ColorModelIndexed, "*sRGB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const cProfile::ptr_t expected = manager->GetProfile(QString::fromLatin1(c.name));
+        ASSERT_TRUE(expected);
+        EXPECT_EQ(workingProfile(c.model), expected);
+    }
+}
+
+TEST(ColorProcessing, RepeatedRequestsShareTheCachedTransform)
+{
+    const PixelFormat rgb8(MaskRGB, TypeUInt8), cmyk16(MaskCMYK, TypeUInt16);
+    cProfile::ptr_t from1, to1, from2, to2, from3, to3;
+    const auto first = makeColorProcessing(rgb8, from1, cmyk16, to1);
+    const auto second = makeColorProcessing(rgb8, from2, cmyk16, to2);
+    XFormOptions relative;
+    relative.intent = 1;
+    const auto other = makeColorProcessing(rgb8, from3, cmyk16, to3, relative);
+    ASSERT_TRUE(first && second && other);
+    const auto cached = cManagerCMM_Profile::Instance()->XFormManager()->GetXForm(
+        from1, ColorFormat::RGB8, to1, ColorFormat::CMYK16);
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(first->Transform(), cached.get());
+    EXPECT_EQ(second->Transform(), cached.get());
+    EXPECT_NE(other->Transform(), cached.get()) << "another intent is another request";
+    EXPECT_EQ(other->Transform()->Intent(), 1);
 }
 
 TEST(ColorProcessing, NothingToConvertGivesNull)

@@ -4,6 +4,11 @@
 // network's output is fitted to the exact target size by cubic resampling, and the alpha
 // channel is resampled on its own.
 //
+// Colours: the network works on float RGB. RGB images are read as they are; gray, CMYK and
+// Lab images go through the colour-managed copy (datastorage/ColorProcessing.h) from their
+// profile into the RGB working profile and back, so a gray image comes back through its own
+// tone curve rather than a fixed luma mix.
+//
 // Tiles: edge T, overlap margin M and network factor S come from the model type's tables
 // (nn/ModelType.h). Tiles start every T - M source pixels; clip-strategy networks get edge
 // tiles cut at the image border, fixed-size networks get tiles moved back inside the image
@@ -16,7 +21,8 @@
 // "Invalid parameters", "Too small buffer (..) for result (..)"); a set cancel flag gives
 // false without text. The destination may already have been replaced then. Exceptions of
 // the services called propagate. When the neural layer cannot cut tiles (no framework, the
-// null framework's tile size 0, or a tile not larger than its margin) the enlargement is
+// null framework's tile size 0, a tile not larger than its margin, colour channels other
+// than gray, RGB, CMYK or Lab, or no colour transform for them) the enlargement is
 // done by cubic resampling instead and the reason is logged as a warning in "lib.ds".
 //
 // Threads: job thread only (tile runs are sequential; transfers and resampling use the

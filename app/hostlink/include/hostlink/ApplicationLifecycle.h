@@ -16,7 +16,8 @@
 #include <string>
 
 // Creates the application object for one run: VemraApplication's default form, quitting on
-// the last closed window off. When the object is missing afterwards: the fatal alert
+// the last closed window off. The first run also gives the process-wide profile manager its
+// setup: the application's settings group "Profiles" and the X11 display profiles. When the object is missing afterwards: the fatal alert
 // "Application constructor failed". On any failure: the critical line and the fatal alert
 // "Exception during Application initialization". Never throws; the caller finds out
 // through QCoreApplication::instance(). An application object that still exists is kept
