@@ -214,7 +214,7 @@ bool runBands(const Job& job, unsigned first, unsigned last)
             const int j0 = int(v) * kBand, j1 = std::min(j0 + kBand, H);
             const auto [r0, r1] = reach(j0, j1);
             getData(*src, {0, r0, w, r1}, source.get(), unsigned(size_t(w) * sizeof(T)), 1);
-            auto rowPtr = [&](int r) { return source.get() + size_t(r - r0) * size_t(w); };
+            auto rowPtr = [&, top = r0](int r) { return source.get() + size_t(r - top) * size_t(w); };
             for (int j = j0; j < j1; ++j) {
                 const CubicTaps& t = job.rows[size_t(j)];
                 verticalRow(rowPtr(tapIndex(t, 0, h)), rowPtr(tapIndex(t, 1, h)), rowPtr(tapIndex(t, 2, h)),
