@@ -4,8 +4,9 @@
 // small physical model of a coated offset press rather than from measurements: four inks act as
 // band filters on red, green and blue light over a white paper, with dot gain on every ink.
 // 'A2B0' (a lut16 of 9 grid points) tabulates the model; 'B2A0' (a lut8 of 33 grid points)
-// inverts it by Newton's method with grey-component replacement; 'gamt' marks the Lab colours
-// the model cannot reach. The colorimetric and saturation tags share the perceptual tables.
+// inverts it by Newton's method with grey-component replacement, clipping near-neutral
+// highlights to the paper; 'gamt' marks the Lab colours the model cannot reach other than
+// those highlights. The colorimetric and saturation tags share the perceptual tables.
 // The output is deterministic, so rerunning the tool reproduces the committed file.
 //
 // Usage: make-cmyk-profile <output.icc>
@@ -131,10 +132,25 @@ Cmyk SolveCMY(const Vec3& target, double k)
     return v;
 }
 
+// Highlights at the paper's lightness near the neutral axis print as bare paper, as a press
+// clips them: no ink is lighter than the paper, and solving for these unreachable targets puts
+// a trace of ink on white. They count as in gamut, being the press's own white. The radius
+// takes in the a, b nodes around the axis: the 8-bit encoding puts a, b = 0 at code 128,
+// between the nodes at -0.5 and +7.5, so Lab white interpolates among them.
+constexpr double kHighlightChroma = 12.0;
+
+bool IsPaperHighlight(const Vec3& target)
+{
+    static const double paperL = ModelLab({0.0, 0.0, 0.0, 0.0})[0];
+    return target[0] >= paperL - 1e-9 && std::hypot(target[1], target[2]) < kHighlightChroma;
+}
+
 // Grey-component replacement: black takes over the part of the grey component above 40 per
 // cent, then cyan, magenta and yellow are solved again around it.
 Cmyk Separate(const Vec3& target)
 {
+    if (IsPaperHighlight(target))
+        return {0.0, 0.0, 0.0, 0.0};
     const Cmyk plain = SolveCMY(target, 0.0);
     const double grey = std::min({plain[0], plain[1], plain[2]});
     const double k = std::clamp((grey - 0.4) / 0.6, 0.0, 1.0) * 0.95;
@@ -293,7 +309,8 @@ int main(int argc, char** argv)
             w.U8(unsigned(std::lround(v * 255.0)));
     });
     const std::vector<uint8_t> gamut = Lut8FromLab(1, [](Writer& w, const Vec3& lab) {
-        w.U8(DeltaE(ModelLab(Separate(lab)), lab) > 2.0 ? 255 : 0);
+        const bool outside = !IsPaperHighlight(lab) && DeltaE(ModelLab(Separate(lab)), lab) > 2.0;
+        w.U8(outside ? 255 : 0);
     });
     const std::vector<uint8_t> desc = DescElement("Grandisor coated press CMYK");
     const std::vector<uint8_t> cprt = TextElement("No rights reserved (CC0 1.0): computed by the Grandisor developers' make-cmyk-profile tool");

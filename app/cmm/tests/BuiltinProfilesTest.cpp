@@ -180,6 +180,26 @@ TEST(BuiltinProfilesTest, CMYKResource)
     EXPECT_LT(lab[0], 0x1000);
 }
 
+// The press tables are written in the standard 8-bit Lab encoding (a, b = 0 at code 128, what
+// Little CMS assumes): the reader's white test must keep that reading, which holds when Lab
+// white reaches bare paper, in gamut, there.
+TEST(BuiltinProfilesTest, CMYKSeparationTablesReadInTheStandardEncoding)
+{
+    const cProfile::ptr_t p = BuildCMYKProfile();
+    ASSERT_TRUE(p);
+    const uint16_t labWhite[3] = {0xFF00, 0x8000, 0x8000};
+    for (const char* sig : {"B2A0", "B2A1", "B2A2", "gamt"}) {
+        SCOPED_TRACE(sig);
+        const cLUT* lut = p->TagAs<cLUT>(ProfileTestSupport::SigOf(sig));
+        ASSERT_TRUE(lut);
+        EXPECT_EQ(lut->MatrixInputMode(), 0);
+        uint16_t out[4] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+        lut->Eval(labWhite, out);
+        for (int c = 0; c < lut->OutputCount(); ++c)
+            EXPECT_EQ(out[c], 0) << "channel " << c;
+    }
+}
+
 TEST(BuiltinProfilesTest, CMYKFileWithoutTextsGetsThem)
 {
     IccFixtures::sProfile bare;

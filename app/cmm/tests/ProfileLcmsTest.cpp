@@ -188,14 +188,13 @@ TEST(ProfileLcmsTest, TablesAgreeTagByTag)
 }
 
 // The 8-bit separation table of the CMYK resource against Little CMS's whole Lab-to-CMYK
-// conversion, which handles the 8-bit Lab encoding its own way.
+// conversion: both read the table in the standard 8-bit Lab encoding and interpolate it
+// trilinearly, as Little CMS does for tables with Lab input.
 TEST(ProfileLcmsTest, CMYKSeparationAgrees)
 {
     const cProfile::ptr_t ours = Load(Fixture("cmyk_builtin"));
     ASSERT_TRUE(ours);
-    // Little CMS interpolates 8-bit tables tetrahedrally.
-    cLUT b2a = *ours->TagAs<cLUT>(Sig("B2A0"));
-    b2a.SetTetrahedral(true);
+    const cLUT& b2a = *ours->TagAs<cLUT>(Sig("B2A0"));
     ASSERT_TRUE(b2a.IsValid());
     const LcmsProfile cmyk = Open(Fixture("cmyk_builtin"));
     const LcmsProfile lab(cmsCreateLab2Profile(nullptr));
@@ -206,10 +205,7 @@ TEST(ProfileLcmsTest, CMYKSeparationAgrees)
     for (float L = 10; L <= 95; L += 7)
         for (float a = -40; a <= 40; a += 16)
             for (float b = -40; b <= 40; b += 16) {
-                // Matrix input mode 1 (chosen by the white test) reads a and b 128 codes,
-                // half a unit, lower.
-                const float shift = b2a.MatrixInputMode() == 1 ? 0.5f : 0.0f;
-                const cmsCIELab in{L, a - shift, b - shift};
+                const cmsCIELab in{L, a, b};
                 uint16_t expected[4];
                 cmsDoTransform(xform.get(), &in, expected, 1);
                 uint16_t encoded[3];
@@ -219,7 +215,7 @@ TEST(ProfileLcmsTest, CMYKSeparationAgrees)
                 for (int c = 0; c < 4; ++c)
                     worst = std::max(worst, std::abs(int(got[c]) - int(expected[c])));
             }
-    EXPECT_LE(worst, 160);
+    EXPECT_LE(worst, 4);
 }
 
 struct sShaperCase {

@@ -1,19 +1,17 @@
 // Stage-by-stage transforms against Little CMS 2 as an independent reference, on the
 // generated fixture profiles, over a 17^3 grid (9^4 for CMYK input). Tolerances, as CIE76
 // differences of the results (CMYK results measured through Little CMS's own CMYK to Lab):
-// - mean under 0.5 and maximum under 2 in general;
-// - into the CMYK press profile, mean under 0.6 and maximum under 3: its PCS-to-device table
-//   runs in 16 bits here and in float there, and out-of-gamut Lab clamps differently; with
-//   compensation the press black is measured through its darker colorant (or the perceptual
-//   round trip) here, while Little CMS estimates a destination black its own way, about 1.5 L*
-//   apart;
-// - soft proofing through the press profile (as a proof profile whose preview tables are Little
-//   CMS's own proof round trip): our engine computes its preview from the press's tables, as
-//   Little CMS does, so the proof carries the press's limits, mean under 0.6 and maximum
-//   under 3;
-// - from CMYK with compensation, maximum under 4: the black points differ by about 0.5 L*,
+// - mean under 0.5 and maximum under 2 in general, into the CMYK press profile and in soft
+//   proofing through it too (both engines read its 8-bit separation tables in the standard
+//   8-bit Lab encoding);
+// - from Lab into the press profile with compensation in the perceptual and saturation
+//   intents, maximum under 3: the press black is measured through its darker colorant (or the
+//   perceptual round trip) here, while Little CMS estimates a destination black its own way,
+//   about 1.5 L* apart, and the Lab grid's out-of-gamut colours at L* 0 are compensated
+//   towards those two blacks;
+// - from CMYK with compensation, maximum under 4.5: the black points differ by about 0.5 L*,
 //   and the compensated colours next to black (L* under 5) reach Lab through XYZ16 values of a
-//   few codes, which carry their a* and b* coarsely (up to 4 apart where L* is about 0).
+//   few codes, which carry their a* and b* coarsely (about 4 apart where L* is about 0).
 // Where the two engines follow different rules, the reference is set up to follow ours:
 // - our transforms never adapt the observer (adaptation state 0 in every transform), Little
 //   CMS adapts fully by default, so the reference runs with adaptation state 0;
@@ -344,15 +342,16 @@ TEST(XFormLcms, StageByStageTransformsAgreeWithLittleCMS)
         for (bool bpc : {false, true}) {
             if (!absolute) {
                 cases.push_back({"rgb_v2", RGB, "lab", Lab, intent, bpc});
-                cases.push_back({"rgb_v2", RGB, "cmyk_builtin", CMYK, intent, bpc, 0.6, 3.0});
+                cases.push_back({"rgb_v2", RGB, "cmyk_builtin", CMYK, intent, bpc});
             }
             cases.push_back({"rgb_v2_d65", RGB, "lab", Lab, intent, bpc});
             cases.push_back({"rgb_v4", RGB, "lab", Lab, intent, bpc});
-            cases.push_back({"rgb_v4", RGB, "cmyk_builtin", CMYK, intent, bpc, 0.6, 3.0});
+            cases.push_back({"rgb_v4", RGB, "cmyk_builtin", CMYK, intent, bpc});
             cases.push_back({"gray_v2", Gray, "srgb", RGB, intent, bpc});
-            cases.push_back({"cmyk_builtin", CMYK, "lab", Lab, intent, bpc, 0.5, bpc ? 4.0 : 2.0});
+            cases.push_back({"cmyk_builtin", CMYK, "lab", Lab, intent, bpc, 0.5, bpc ? 4.5 : 2.0});
             // Absolute colorimetry scales XYZ up by D50 over the paper white (up to 1.17).
-            cases.push_back({"lab", Lab, "cmyk_builtin", CMYK, intent, bpc, 0.6, 3.0,
+            const bool towardsPressBlack = bpc && (intent == 0 || intent == 2);
+            cases.push_back({"lab", Lab, "cmyk_builtin", CMYK, intent, bpc, 0.5, towardsPressBlack ? 3.0 : 2.0,
                              absolute ? kXYZ16Ceiling / 1.17 : kXYZ16Ceiling});
         }
     }
@@ -360,7 +359,7 @@ TEST(XFormLcms, StageByStageTransformsAgreeWithLittleCMS)
     for (int intent = 0; intent < 4; ++intent)
         for (bool bpc : {false, true})
             for (int proofIntent : {1, 3})
-                cases.push_back({"rgb_v4", RGB, "lab", Lab, intent, bpc, 0.6, 3.0, kXYZ16Ceiling, "proof", proofIntent});
+                cases.push_back({"rgb_v4", RGB, "lab", Lab, intent, bpc, 0.5, 2.0, kXYZ16Ceiling, "proof", proofIntent});
     for (const Case& c : cases)
         ExpectAgreement(c);
 }
