@@ -112,7 +112,7 @@ const QByteArray& DotGainBytes()
             EXPECT_TRUE(cmsWriteTag(profile, bToA[i], b));
             cmsPipelineFree(b);
         }
-        return LcmsReference::Save(profile);
+        return IccFixtures::SaveLcmsProfile(profile);
     }();
     return bytes;
 }

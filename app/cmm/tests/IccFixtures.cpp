@@ -291,9 +291,7 @@ std::vector<int> TagBoundaries(const QByteArray& p)
     return cuts;
 }
 
-namespace {
-
-QByteArray Save(cmsHPROFILE h)
+QByteArray SaveLcmsProfile(void* h)
 {
     cmsUInt32Number n = 0;
     if (!h || !cmsSaveProfileToMem(h, nullptr, &n))
@@ -303,6 +301,8 @@ QByteArray Save(cmsHPROFILE h)
     cmsCloseProfile(h);
     return bytes;
 }
+
+namespace {
 
 cmsHPROFILE LcmsRGB(double version)
 {
@@ -354,7 +354,7 @@ QByteArray Link(double version, cmsUInt32Number linkFlags, bool toCmyk)
     cmsDeleteTransform(xform);
     cmsCloseProfile(in);
     cmsCloseProfile(out3);
-    return Save(link);
+    return SaveLcmsProfile(link);
 }
 
 int SampleRgbToLab(const cmsUInt16Number in[], cmsUInt16Number out[], void*)
@@ -425,7 +425,7 @@ QByteArray RgbLutV4()
     cmsMLUsetASCII(desc, "en", "US", "Table RGB v4");
     cmsWriteTag(h, cmsSigProfileDescriptionTag, desc);
     cmsMLUfree(desc);
-    return Save(h);
+    return SaveLcmsProfile(h);
 }
 
 // Byte-built: a version 2 RGB profile with a Lab connection space and 8-bit tables, plus the
@@ -521,13 +521,13 @@ const std::vector<sFixture>& AllFixtures()
 {
     static const std::vector<sFixture> all = {
         {"cmyk_builtin", CmykResource()},
-        {"rgb_v2", Save(LcmsRGB(2.1))},
-        {"rgb_v4", Save(LcmsRGB(4.3))},
-        {"gray_v2", Save(LcmsGray(2.1))},
-        {"gray_v4", Save(LcmsGray(4.3))},
-        {"lab_v2", Save(cmsCreateLab2Profile(nullptr))},
-        {"lab_v4", Save(cmsCreateLab4Profile(nullptr))},
-        {"xyz", Save(cmsCreateXYZProfile())},
+        {"rgb_v2", SaveLcmsProfile(LcmsRGB(2.1))},
+        {"rgb_v4", SaveLcmsProfile(LcmsRGB(4.3))},
+        {"gray_v2", SaveLcmsProfile(LcmsGray(2.1))},
+        {"gray_v4", SaveLcmsProfile(LcmsGray(4.3))},
+        {"lab_v2", SaveLcmsProfile(cmsCreateLab2Profile(nullptr))},
+        {"lab_v4", SaveLcmsProfile(cmsCreateLab4Profile(nullptr))},
+        {"xyz", SaveLcmsProfile(cmsCreateXYZProfile())},
         {"link_mft2", Link(2.1, 0, true)},
         {"link_mft1", Link(2.1, cmsFLAGS_8BITS_DEVICELINK, false)},
         {"link_mab", Link(4.3, 0, true)},

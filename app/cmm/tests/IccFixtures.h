@@ -28,6 +28,10 @@ public:
 };
 
 QByteArray Xyz(double x, double y, double z, const char (&type)[5] = "XYZ ");
+
+// The bytes of a Little CMS profile handle (a cmsHPROFILE), which is closed; throws when
+// Little CMS cannot write it.
+QByteArray SaveLcmsProfile(void* profile);
 QByteArray Curv(const std::vector<uint16_t>& table);
 QByteArray CurvGamma(uint16_t u8Fixed8);
 QByteArray Para(int function, const std::vector<double>& params);

@@ -27,19 +27,9 @@ inline Profile Open(const QByteArray& bytes)
     return Profile(cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size())));
 }
 
-inline QByteArray Save(cmsHPROFILE h)
-{
-    cmsUInt32Number n = 0;
-    cmsSaveProfileToMem(h, nullptr, &n);
-    QByteArray bytes(int(n), '\0');
-    cmsSaveProfileToMem(h, bytes.data(), &n);
-    cmsCloseProfile(h);
-    return bytes;
-}
-
 inline const QByteArray& SRGBBytes()
 {
-    static const QByteArray bytes = Save(cmsCreate_sRGBProfile());
+    static const QByteArray bytes = IccFixtures::SaveLcmsProfile(cmsCreate_sRGBProfile());
     return bytes;
 }
 

@@ -2,6 +2,8 @@
 // Shared pieces of the profile-manager and transform-cache tests: a temporary HOME with the
 // presets folder, ICC files written by Little CMS, a fake display provider and a settings store.
 
+#include "IccFixtures.h"
+
 #include "cmm/DisplayProfiles.h"
 #include "cmm/ProfileManager.h"
 
@@ -23,6 +25,16 @@
 
 namespace ManagerTest {
 
+// The bytes of a Little CMS profile (closed here) with `description` as its description tag.
+inline QByteArray DescribedProfileBytes(cmsHPROFILE profile, const std::string& description)
+{
+    cmsMLU* mlu = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(mlu, "en", "US", description.c_str());
+    cmsWriteTag(profile, cmsSigProfileDescriptionTag, mlu);
+    cmsMLUfree(mlu);
+    return IccFixtures::SaveLcmsProfile(profile);
+}
+
 // An RGB display profile with its own description and gamma, as Little CMS writes it.
 inline QByteArray RgbProfileBytes(const std::string& description, double gamma = 2.2)
 {
@@ -31,17 +43,8 @@ inline QByteArray RgbProfileBytes(const std::string& description, double gamma =
     cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
     cmsToneCurve* curves[3] = {curve, curve, curve};
     cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsMLU* mlu = cmsMLUalloc(nullptr, 1);
-    cmsMLUsetASCII(mlu, "en", "US", description.c_str());
-    cmsWriteTag(profile, cmsSigProfileDescriptionTag, mlu);
-    cmsMLUfree(mlu);
     cmsFreeToneCurve(curve);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    QByteArray bytes(int(size), '\0');
-    cmsSaveProfileToMem(profile, bytes.data(), &size);
-    cmsCloseProfile(profile);
-    return bytes;
+    return DescribedProfileBytes(profile, description);
 }
 
 // A gray display profile, for a display replaced by another colour space.
@@ -49,17 +52,8 @@ inline QByteArray GrayProfileBytes(const std::string& description)
 {
     cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
     cmsHPROFILE profile = cmsCreateGrayProfile(cmsD50_xyY(), curve);
-    cmsMLU* mlu = cmsMLUalloc(nullptr, 1);
-    cmsMLUsetASCII(mlu, "en", "US", description.c_str());
-    cmsWriteTag(profile, cmsSigProfileDescriptionTag, mlu);
-    cmsMLUfree(mlu);
     cmsFreeToneCurve(curve);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    QByteArray bytes(int(size), '\0');
-    cmsSaveProfileToMem(profile, bytes.data(), &size);
-    cmsCloseProfile(profile);
-    return bytes;
+    return DescribedProfileBytes(profile, description);
 }
 
 // The name the manager gives the profile of these bytes under `prefix`.

@@ -62,25 +62,15 @@ LcmsProfile OpenLcms(const QByteArray& bytes)
     return LcmsProfile(cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size())));
 }
 
-QByteArray SaveLcms(cmsHPROFILE h)
-{
-    cmsUInt32Number n = 0;
-    cmsSaveProfileToMem(h, nullptr, &n);
-    QByteArray bytes(int(n), '\0');
-    cmsSaveProfileToMem(h, bytes.data(), &n);
-    cmsCloseProfile(h);
-    return bytes;
-}
-
 const QByteArray& LabBytes()
 {
-    static const QByteArray bytes = SaveLcms(cmsCreateLab2Profile(nullptr));
+    static const QByteArray bytes = IccFixtures::SaveLcmsProfile(cmsCreateLab2Profile(nullptr));
     return bytes;
 }
 
 const QByteArray& SRGBBytes()
 {
-    static const QByteArray bytes = SaveLcms(cmsCreate_sRGBProfile());
+    static const QByteArray bytes = IccFixtures::SaveLcmsProfile(cmsCreate_sRGBProfile());
     return bytes;
 }
 
@@ -101,7 +91,7 @@ const QByteArray& ClassicDisplayBytes()
         cmsCIEXYZ white;
         cmsxyY2XYZ(&white, &d65);
         cmsWriteTag(h, cmsSigMediaWhitePointTag, &white);
-        return SaveLcms(h);
+        return IccFixtures::SaveLcmsProfile(h);
     }();
     return bytes;
 }
@@ -142,7 +132,7 @@ const QByteArray& ProofBytes()
             cmsDeleteTransform(trip.first);
             cmsDeleteTransform(trip.second);
         }
-        return SaveLcms(proof);
+        return IccFixtures::SaveLcmsProfile(proof);
     }();
     return bytes;
 }
