@@ -4,12 +4,13 @@
 // transfers use the worker pool, the copy does not, so the figure shows what the tile walk
 // costs or saves around the engine. Random pixels: no tile is uniform.
 
+#include "WideGamutProfile.h"
+
 #include "datastorage/ColorProcessing.h"
 #include "datastorage/PixelPlane.h"
 #include "datastorage/PlaneTransfer.h"
 
 #include "cmm/BuiltinProfiles.h"
-#include "cmm/WhitePoint.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,19 +24,6 @@ using Vemra::CMM::cProfile;
 namespace {
 
 constexpr int Side = 2048;
-
-cProfile::ptr_t wideGamut()
-{
-    Vemra::CMM::sCIExyY white;
-    Vemra::CMM::WhitePointFromTemp(white, 6504);
-    const Vemra::CMM::sCIExyY primaries[3] = {{0.7347f, 0.2653f, 1.0f}, {0.1152f, 0.8264f, 1.0f},
-                                               {0.1566f, 0.0177f, 1.0f}};
-    Vemra::CMM::sCurve curve;
-    const float gamma[10] = {2.2f};
-    Vemra::CMM::BuildParametricCurve(curve, 256, 1, gamma);
-    const Vemra::CMM::sCurve curves[3] = {curve, curve, curve};
-    return Vemra::CMM::BuildRGBProfile(&white, primaries, curves);
-}
 
 PixelPlane randomPlane(int type, const cProfile::ptr_t& profile)
 {
@@ -52,7 +40,7 @@ PixelPlane randomPlane(int type, const cProfile::ptr_t& profile)
 void BM_ConvertFrom(benchmark::State& state, int type)
 {
     const PixelPlane source = randomPlane(type, Vemra::CMM::BuildSRGBProfile());
-    PixelPlane target(MaskRGB, type, {Side, Side}, wideGamut());
+    PixelPlane target(MaskRGB, type, {Side, Side}, wideGamutProfile());
     for (auto _ : state)
         target.convertFrom(source, source.rect(), {0, 0});
     state.SetItemsProcessed(state.iterations() * int64_t(Side) * Side);
@@ -61,7 +49,7 @@ void BM_ConvertFrom(benchmark::State& state, int type)
 void BM_ByHand(benchmark::State& state, int type)
 {
     const PixelPlane source = randomPlane(type, Vemra::CMM::BuildSRGBProfile());
-    PixelPlane target(MaskRGB, type, {Side, Side}, wideGamut());
+    PixelPlane target(MaskRGB, type, {Side, Side}, wideGamutProfile());
     const PixelFormat format = source.pixelFormat(MaskRGB);
     cProfile::ptr_t from = source.profile().ref(), to = target.profile().ref();
     const auto processing = makeColorProcessing(format, from, format, to);

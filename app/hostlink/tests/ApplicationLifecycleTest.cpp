@@ -2,6 +2,8 @@
 // that still use the application object when the run ends; the markers of a deletion with
 // nothing to delete.
 
+#include "TestApplicationEnvironment.h"
+
 #include "hostlink/ApplicationLifecycle.h"
 
 #include "cmm/ProfileManager.h"
@@ -9,8 +11,6 @@
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QtConcurrent/QtConcurrentRun>
 #include <gtest/gtest.h>
 
@@ -22,17 +22,6 @@
 namespace {
 
 // Settings of the runs go to a temporary folder, never to the user's.
-class SettingsSandbox : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("user"));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, dir.filePath("system"));
-        qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
-        qputenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8());
-    }
-    QTemporaryDir dir;
-};
 const auto* sandbox = ::testing::AddGlobalTestEnvironment(new SettingsSandbox);
 
 // A task that needs the GUI thread (as the neural layer's start-up and the quick preview

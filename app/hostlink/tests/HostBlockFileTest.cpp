@@ -2,14 +2,13 @@
 // round trip, the colour conversion of CMYK and Lab, and the checks that refuse an unsound file
 // before anything is allocated or copied.
 
+#include "ManagerSandbox.h"
+
 #include "blockfile/BlockFileFormat.h"
 #include "cmm/ProfileManager.h"
 #include "datastorage/PlaneTransfer.h"
 #include "hostlink/HostBlockFile.h"
-#include "kernel/SettingsMap.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
@@ -29,24 +28,7 @@ using Vemra::DataStorage::PixelFormat;
 using Vemra::DataStorage::PixelPlane;
 using Vemra::HostLink::LoadedDocument;
 
-// The process-wide profile manager of these tests: an empty home, no displays, and settings
-// in which the user chose gray gamma 1.8 as working gray.
-class ManagerSetup : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        qputenv("HOME", QFile::encodeName(home.path()));
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS"})
-            qunsetenv(name);
-        settings.setValue(QStringLiteral("Profiles/Working/ColorSpace_Gray/Key"), QStringLiteral("*Gray_1.8"));
-        Vemra::DataStorage::sProfileManagerSetup setup;
-        setup.settings = [this] { return std::optional(Vemra::SettingsGroupRO(&settings, QStringLiteral("Profiles"))); };
-        cManagerCMM_Profile::InstallSetup(std::move(setup));
-    }
-    QTemporaryDir home;
-    Vemra::SettingsMap settings;
-};
-const auto* managerSetup = ::testing::AddGlobalTestEnvironment(new ManagerSetup);
+const auto* managerSetup = ::testing::AddGlobalTestEnvironment(new ManagerSandbox);
 
 // An anonymous file holding the bytes; closed at the end.
 class MemoryFile {

@@ -1,12 +1,11 @@
+#include "ManagerSandbox.h"
+
 #include "datastorage/ColorProcessing.h"
 
 #include "cmm/BuiltinProfiles.h"
 #include "cmm/ProfileManager.h"
-#include "kernel/SettingsMap.h"
 #include "pixelformat/ColorFormatCode.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace Vemra::DataStorage;
@@ -14,24 +13,7 @@ using Vemra::CMM::cProfile;
 
 namespace {
 
-// The process-wide profile manager of these tests: an empty home (no presets, no list
-// file), no displays, and settings in which the user chose gray gamma 1.8 as working gray.
-class ManagerSetup : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        qputenv("HOME", QFile::encodeName(home.path()));
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS"})
-            qunsetenv(name);
-        settings.setValue(QStringLiteral("Profiles/Working/ColorSpace_Gray/Key"), QStringLiteral("*Gray_1.8"));
-        sProfileManagerSetup setup;
-        setup.settings = [this] { return std::optional(Vemra::SettingsGroupRO(&settings, QStringLiteral("Profiles"))); };
-        cManagerCMM_Profile::InstallSetup(std::move(setup));
-    }
-    QTemporaryDir home;
-    Vemra::SettingsMap settings;
-};
-const auto* managerSetup = ::testing::AddGlobalTestEnvironment(new ManagerSetup);
+const auto* managerSetup = ::testing::AddGlobalTestEnvironment(new ManagerSandbox);
 
 TEST(ColorProcessing, ColourModelOfExactMasksOnly)
 {

@@ -1,3 +1,5 @@
+#include "WideGamutProfile.h"
+
 #include "datastorage/ChannelProcessing.h"
 #include "datastorage/ColorProcessing.h"
 #include "datastorage/DataPyramid.h"
@@ -6,7 +8,6 @@
 
 #include "cmm/BuiltinProfiles.h"
 #include "cmm/ProcessorFactory.h"
-#include "cmm/WhitePoint.h"
 #include "pixelformat/ColorFormatCode.h"
 
 #include <gtest/gtest.h>
@@ -22,20 +23,6 @@ using Rect = Vemra::Detail::RectT<int>;
 using Bytes = std::vector<unsigned char>;
 
 namespace {
-
-// A wide-gamut RGB: D65 white, primaries well outside sRGB, gamma 2.2.
-cProfile::ptr_t wideGamutProfile()
-{
-    Vemra::CMM::sCIExyY white;
-    Vemra::CMM::WhitePointFromTemp(white, 6504);
-    const Vemra::CMM::sCIExyY primaries[3] = {{0.7347f, 0.2653f, 1.0f}, {0.1152f, 0.8264f, 1.0f},
-                                               {0.1566f, 0.0177f, 1.0f}};
-    Vemra::CMM::sCurve curve;
-    const float gamma[10] = {2.2f};
-    Vemra::CMM::BuildParametricCurve(curve, 256, 1, gamma);
-    const Vemra::CMM::sCurve curves[3] = {curve, curve, curve};
-    return Vemra::CMM::BuildRGBProfile(&white, primaries, curves);
-}
 
 // Deterministic samples spread over the whole range of the type; the tile at (1, 1) is one
 // colour, so the copy meets uniform and mixed source tiles.
