@@ -1,6 +1,7 @@
 #include "engine/CubicResample.h"
 
 #include "Lanes.h"
+#include "RowProgress.h"
 #include "SampleTraits.h"
 #include "datastorage/ChannelTransfer.h"
 #include "engine/AreaResample.h"
@@ -23,6 +24,7 @@ namespace Vemra::DataStorage {
 namespace {
 
 using Detail::kLanes;
+using Detail::rowDone;
 using Detail::loadLanes;
 using Detail::storeLanes;
 
@@ -176,17 +178,6 @@ struct Job {
     ProgressData* progress;
     bool clamp;
 };
-
-// Counts one row; false when the run has been cancelled.
-bool rowDone(ProgressData* progress)
-{
-    if (!progress)
-        return true;
-    if (progress->canceled.load())
-        return false;
-    progress->step();
-    return true;
-}
 
 // Bands first .. last - 1 of every channel; false when cancelled.
 template <typename T>

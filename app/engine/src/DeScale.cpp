@@ -1,5 +1,7 @@
 #include "engine/DeScale.h"
 
+#include "FloatPlane.h"
+#include "RowProgress.h"
 #include "SampleTraits.h"
 #include "datastorage/Logging.h"
 #include "datastorage/PixelFormat.h"
@@ -18,29 +20,8 @@ using Rect = Vemra::Detail::RectT<int>;
 
 int roundHalfAway(float v) { return int(v >= 0.0f ? v + 0.5f : v - 0.5f); }
 
-// A float plane of one value per pixel.
-struct Plane {
-    int w = 0, h = 0;
-    std::vector<float> v;
-    void resize(int width, int height)
-    {
-        w = width;
-        h = height;
-        v.resize(size_t(width) * size_t(height));
-    }
-    float at(int x, int y) const { return v[size_t(y) * size_t(w) + size_t(x)]; }
-    float& at(int x, int y) { return v[size_t(y) * size_t(w) + size_t(x)]; }
-};
-
-bool rowDone(ProgressData* progress)
-{
-    if (!progress)
-        return true;
-    if (progress->canceled.load())
-        return false;
-    progress->step();
-    return true;
-}
+using Plane = Detail::FloatPlane;
+using Detail::rowDone;
 
 // Bilinear resampling with aligned corners; an axis of one output sample takes the first
 // source sample.

@@ -1,5 +1,6 @@
 #include "engine/Denoise.h"
 
+#include "FloatPlane.h"
 #include "Lanes.h"
 #include "SampleTraits.h"
 #include "datastorage/BoxBlur.h"
@@ -32,20 +33,7 @@ constexpr int kWindow = 4; // the mean's window reaches 4 pixels each way
 constexpr int kTile = 64;   // the image store's tile edge
 constexpr int kPiece = 256; // largest piece one worker denoises at a time
 
-// A piece's float plane. Resizing keeps whatever the storage held: every user writes all of
-// it before reading, and a worker's planes are reused from piece to piece.
-struct Plane {
-    int w = 0, h = 0;
-    std::vector<float> v;
-    void resize(int width, int height)
-    {
-        w = width;
-        h = height;
-        v.resize(size_t(width) * size_t(height));
-    }
-    const float* row(int y) const { return v.data() + size_t(y) * size_t(w); }
-    float* row(int y) { return v.data() + size_t(y) * size_t(w); }
-};
+using Plane = Detail::FloatPlane;
 
 struct GaussTaps {
     std::vector<float> g, d;
