@@ -26,7 +26,7 @@ VALID_PHOTOS = ["ColdRipple", "EveningGlow", "FallenLeaf"]
 TRAIN_PHOTO_LONG_SIDES = (1280, 1920)
 VALID_PHOTO_LONG_SIDE = 1280
 
-TRAIN_PAGE_SEEDS = range(0, 48)
+TRAIN_PAGES = 48                # training pages have the seeds 0 .. n-1
 VALID_PAGE_SEEDS = range(100000, 100008)
 PAGE_SIZE = 1024
 VALID_PAGE_SIZE = 768
@@ -250,9 +250,9 @@ def render_page(seed, size):
     return _Page(random.Random(seed), size).render()
 
 
-def training_sets():
+def training_sets(pages=TRAIN_PAGES):
     photos = [load_photo(n, s) for n in TRAIN_PHOTOS for s in TRAIN_PHOTO_LONG_SIDES]
-    pages = [render_page(s, PAGE_SIZE) for s in TRAIN_PAGE_SEEDS]
+    pages = [render_page(s, PAGE_SIZE) for s in range(pages)]
     return {"photo": photos, "hard": pages}
 
 

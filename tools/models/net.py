@@ -20,13 +20,15 @@ import cubic
 LEAKY_SLOPE = 0.1
 
 # name: factor, training material, body channels, body layers, steps (first stage, second stage),
-# low-resolution patch edge
+# low-resolution patch edge; optionally He initialisation of the body and the number of
+# hard-edged training pages (default data.TRAIN_PAGES)
 MODELS = {
     "PhotoX2": dict(factor=2, kind="photo", channels=32, layers=4, steps=4000, patch=48),
     "PhotoX4": dict(factor=4, kind="photo", channels=32, layers=4, steps=5000, patch=40),
     "PhotoX8": dict(factor=8, kind="photo", channels=48, layers=7, steps=1800, second_stage=1200, patch=24),
     "HardX4": dict(factor=4, kind="hard", channels=32, layers=4, steps=5000, patch=40),
-    "HardX8": dict(factor=8, kind="hard", channels=32, layers=4, steps=5000, second_stage=2500, patch=24),
+    "HardX8": dict(factor=8, kind="hard", channels=48, layers=7, steps=12000, second_stage=4000, patch=24,
+                   he_init=True, pages=384),
     "Uni_v3X4": dict(factor=4, kind="mixed", channels=32, layers=4, steps=3500, patch=40),
 }
 
@@ -53,7 +55,7 @@ def cubic_phase_weights(factor):
 class EnlargeNet(nn.Module):
     """Works in NCHW; `ChannelsLast` wraps it for export."""
 
-    def __init__(self, factor, channels, layers):
+    def __init__(self, factor, channels, layers, he_init=False):
         super().__init__()
         self.factor = factor
         out = 3 * factor * factor
@@ -66,6 +68,13 @@ class EnlargeNet(nn.Module):
             self.linear.bias.zero_()
             self.tail.weight.zero_()
             self.tail.bias.zero_()
+            if he_init:
+                # With PyTorch's default initialisation the signal shrinks at every
+                # leaky layer; through seven or more the body's output is too faint
+                # for the zeroed tail to learn from. He initialisation keeps its scale.
+                for conv in [self.head, *self.body]:
+                    nn.init.kaiming_normal_(conv.weight, a=LEAKY_SLOPE, nonlinearity="leaky_relu")
+                    conv.bias.zero_()
 
     def forward(self, x):
         y = self.linear(F.pad(x, (2, 2, 2, 2), mode="replicate"))
@@ -86,4 +95,4 @@ class ChannelsLast(nn.Module):
 
 def build(name):
     cfg = MODELS[name]
-    return EnlargeNet(cfg["factor"], cfg["channels"], cfg["layers"])
+    return EnlargeNet(cfg["factor"], cfg["channels"], cfg["layers"], cfg.get("he_init", False))

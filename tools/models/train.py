@@ -139,6 +139,7 @@ def train(name, sets, steps_scale, log, first_stage_folder=None):
     rates, other samples and the squared error, which is what PSNR measures."""
     cfg = net.MODELS[name]
     seed = sorted(net.MODELS).index(name) + 1
+    sets = {"photo": sets["photo"], "hard": sets["hard"][:training_pages(name)]}
     if first_stage_folder:
         model = load_first_stage(name, first_stage_folder)
         log(f"{name}: first stage read from {first_stage_folder}")
@@ -201,6 +202,10 @@ def write_model(name, plain, out_dir, log):
     log(f"{name}: wrote {path} ({len(sealed)} bytes)")
 
 
+def training_pages(name):
+    return net.MODELS[name].get("pages", data.TRAIN_PAGES)
+
+
 def log(msg):
     print(time.strftime("%H:%M:%S"), msg, flush=True)
 
@@ -234,11 +239,12 @@ def main():
 
     start = time.time()
     log("preparing training material")
-    _job.update(sets=data.training_sets(), steps_scale=args.steps_scale, ort=args.onnxruntime_node, out=args.out,
-                first_stage=args.first_stage_from)
+    names = args.only or list(net.MODELS)
+    _job.update(sets=data.training_sets(max(training_pages(n) for n in names)), steps_scale=args.steps_scale,
+                ort=args.onnxruntime_node, out=args.out, first_stage=args.first_stage_from)
     log(f"{len(_job['sets']['photo'])} photographs, {len(_job['sets']['hard'])} hard-edged pages")
     # Longest first, so that the last ones to start are the quick ones.
-    names = sorted(args.only or net.MODELS, key=lambda n: -net.MODELS[n]["factor"])
+    names = sorted(names, key=lambda n: -net.MODELS[n]["factor"])
     with multiprocessing.get_context("fork").Pool(min(args.jobs, len(names))) as pool:
         for name in pool.imap_unordered(make, names):
             log(f"{name} done")
