@@ -33,36 +33,10 @@ namespace scenario = ThunkScenarios;
 
 class ThunkFilter : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        for (const char* name : SavedVariables)
-            if (const char* value = std::getenv(name))
-                savedEnvironment.emplace_back(name, value);
-        scratch = std::make_unique<ScratchFolder>("thunk-filter");
-        for (const char* sub : {"home", "data", "tmp"})
-            fs::create_directories(scratch->path() / sub);
-        ::setenv("HOME", (scratch->path() / "home").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (scratch->path() / "data").c_str(), 1);
-        ::setenv("TMPDIR", (scratch->path() / "tmp").c_str(), 1);
-        ::unsetenv("VEMRA_RPC_DIR");
-        ::setenv("VEMRA_RPC_LOG", "1", 1);
-        ::setenv("GRANDISOR_APP", THUNK_TEST_CHILD, 1);
-    }
+    static void SetUpTestSuite() { sandbox = std::make_unique<PluginSandbox>("thunk-filter", "tmp"); }
+    static void TearDownTestSuite() { sandbox.reset(); }
 
-    static void TearDownTestSuite()
-    {
-        scratch.reset();
-        for (const char* name : SavedVariables)
-            ::unsetenv(name);
-        for (const auto& [name, value] : savedEnvironment)
-            ::setenv(name.c_str(), value.c_str(), 1);
-        savedEnvironment.clear();
-    }
-
-    static constexpr const char* SavedVariables[] = {"HOME", "XDG_DATA_HOME", "TMPDIR", "VEMRA_RPC_DIR",
-                                                     "VEMRA_RPC_LOG", "GRANDISOR_APP"};
-    static inline std::vector<std::pair<std::string, std::string>> savedEnvironment;
-    static inline std::unique_ptr<ScratchFolder> scratch;
+    static inline std::unique_ptr<PluginSandbox> sandbox;
 
     void SetUp() override { document.setTitle(scenario::DocumentTitle); }
 
@@ -159,7 +133,7 @@ TEST_P(ThunkFilterRefusal, AMalformedRectangleRequestEndsTheRunWithAnError)
     EXPECT_EQ(runFilter(do_filter_entry, session.suites(), document, parameters, plugInDialogSilent, result),
               kPIParamErr);
     EXPECT_EQ(pixelsOf(document), before);
-    EXPECT_NE(newestChannelLog(scratch->path() / "data" / "VEMRA" / "Logs").find(GetParam().logged),
+    EXPECT_NE(newestChannelLog(sandbox->logFolder()).find(GetParam().logged),
               std::string::npos);
     EXPECT_TRUE(childProcesses().empty());
     EXPECT_TRUE(channelSemaphores().empty());

@@ -44,41 +44,24 @@ protected:
     // A temporary directory inside the sandboxed editor's container selects spin-lock mode.
     static void loadModule(const char* temporary)
     {
-        for (const char* name : SavedVariables)
-            if (const char* value = std::getenv(name))
-                savedEnvironment.emplace_back(name, value);
-        scratch = std::make_unique<ScratchFolder>("thunk-session");
-        temporaryFolder = scratch->path() / temporary;
-        for (const fs::path& sub : {fs::path("home"), fs::path("data"), temporaryFolder})
-            fs::create_directories(scratch->path() / sub);
-        ::setenv("HOME", (scratch->path() / "home").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (scratch->path() / "data").c_str(), 1);
-        ::setenv("TMPDIR", temporaryFolder.c_str(), 1);
-        ::unsetenv("VEMRA_RPC_DIR");
-        ::setenv("VEMRA_RPC_LOG", "1", 1);
-        ::setenv("GRANDISOR_APP", THUNK_TEST_CHILD, 1);
+        sandbox = std::make_unique<PluginSandbox>("thunk-session", temporary);
         plugin = std::make_unique<AutomationPlugin>(THUNK_MODULE);
     }
 
     static void TearDownTestSuite()
     {
         plugin.reset();
-        scratch.reset();
-        for (const char* name : SavedVariables)
-            ::unsetenv(name);
-        for (const auto& [name, value] : savedEnvironment)
-            ::setenv(name.c_str(), value.c_str(), 1);
-        savedEnvironment.clear();
+        sandbox.reset();
     }
 
-    static constexpr const char* SavedVariables[] = {"HOME", "XDG_DATA_HOME", "TMPDIR", "VEMRA_RPC_DIR",
-                                                     "VEMRA_RPC_LOG", "GRANDISOR_APP"};
-    static inline std::vector<std::pair<std::string, std::string>> savedEnvironment;
 
     void SetUp() override { document.setTitle(scenario::DocumentTitle); }
 
-    static fs::path logFolder() { return scratch->path() / "data" / "VEMRA" / "Logs"; }
-    static fs::path channelFolder() { return temporaryFolder / ("grandisor-" + std::to_string(::getuid())); }
+    static fs::path logFolder() { return sandbox->logFolder(); }
+    static fs::path channelFolder()
+    {
+        return sandbox->temporaryFolder() / ("grandisor-" + std::to_string(::getuid()));
+    }
 
     SPErr call(const char* caller, const char* selector, PIActionParameters* parameters = nullptr)
     {
@@ -95,15 +78,13 @@ protected:
         EXPECT_TRUE(folderEntries(channelFolder()).empty());
     }
 
-    static std::unique_ptr<ScratchFolder> scratch;
-    static fs::path temporaryFolder;
+    static std::unique_ptr<PluginSandbox> sandbox;
     static std::unique_ptr<AutomationPlugin> plugin;
     Document document{12, 8, ColorMode::RGB, SampleDepth::Bits8, false};
     HostSession session{document};
 };
 
-std::unique_ptr<ScratchFolder> ThunkSession::scratch;
-fs::path ThunkSession::temporaryFolder;
+std::unique_ptr<PluginSandbox> ThunkSession::sandbox;
 std::unique_ptr<AutomationPlugin> ThunkSession::plugin;
 
 TEST_F(ThunkSession, ReloadDoItUnloadRelayToTheChildAndLeaveOnlyTheLogPair)
@@ -252,7 +233,7 @@ TEST_F(ThunkSession, CallsOutsideAConnection)
 
 TEST_F(ThunkSession, AFailedStartCleansUpAndTheNextReloadStartsAfresh)
 {
-    ::setenv("GRANDISOR_APP", (scratch->path() / "missing-program").c_str(), 1);
+    ::setenv("GRANDISOR_APP", (sandbox->path() / "missing-program").c_str(), 1);
     EXPECT_EQ(reload(), kPIInternalFailure);
     expectNothingLeft();
     ::setenv("GRANDISOR_APP", THUNK_TEST_CHILD, 1);

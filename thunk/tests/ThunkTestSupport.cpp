@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -24,6 +25,39 @@ ScratchFolder::~ScratchFolder()
 {
     std::error_code ignored;
     fs::remove_all(folder, ignored);
+}
+
+namespace {
+constexpr const char* SandboxVariables[] = {"HOME", "XDG_DATA_HOME", "TMPDIR", "VEMRA_RPC_DIR", "VEMRA_RPC_LOG",
+                                            "GRANDISOR_APP"};
+}
+
+PluginSandbox::PluginSandbox(const std::string& name, const fs::path& temporaryPath)
+    : savedEnvironment([] {
+          std::vector<std::pair<std::string, std::string>> saved;
+          for (const char* variable : SandboxVariables)
+              if (const char* value = std::getenv(variable))
+                  saved.emplace_back(variable, value);
+          return saved;
+      }()),
+      scratch(name), temporary(scratch.path() / temporaryPath)
+{
+    for (const fs::path& sub : {path() / "home", path() / "data", temporary})
+        fs::create_directories(sub);
+    ::setenv("HOME", (path() / "home").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (path() / "data").c_str(), 1);
+    ::setenv("TMPDIR", temporary.c_str(), 1);
+    ::unsetenv("VEMRA_RPC_DIR");
+    ::setenv("VEMRA_RPC_LOG", "1", 1);
+    ::setenv("GRANDISOR_APP", THUNK_TEST_CHILD, 1);
+}
+
+PluginSandbox::~PluginSandbox()
+{
+    for (const char* variable : SandboxVariables)
+        ::unsetenv(variable);
+    for (const auto& [variable, value] : savedEnvironment)
+        ::setenv(variable.c_str(), value.c_str(), 1);
 }
 
 std::vector<pid_t> childProcesses()

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Vemra::Thunk::Testing {
@@ -21,6 +22,26 @@ public:
 
 private:
     std::filesystem::path folder;
+};
+
+// A home, a data folder and a temporary folder of their own for the plug-in and its
+// child, with the plug-in's variables pointing there; the environment as it was
+// comes back when the sandbox goes.
+class PluginSandbox {
+public:
+    // `temporary` is the temporary folder's path inside the sandbox.
+    PluginSandbox(const std::string& name, const std::filesystem::path& temporary);
+    ~PluginSandbox();
+    PluginSandbox(const PluginSandbox&) = delete;
+    PluginSandbox& operator=(const PluginSandbox&) = delete;
+    const std::filesystem::path& path() const { return scratch.path(); }
+    const std::filesystem::path& temporaryFolder() const { return temporary; }
+    std::filesystem::path logFolder() const { return path() / "data" / "VEMRA" / "Logs"; }
+
+private:
+    std::vector<std::pair<std::string, std::string>> savedEnvironment;
+    ScratchFolder scratch;
+    std::filesystem::path temporary;
 };
 
 // Processes whose parent is this process, zombies included.
