@@ -27,8 +27,8 @@ MODELS = {
     "PhotoX4": dict(factor=4, kind="photo", channels=32, layers=4, steps=5000, patch=40),
     "PhotoX8": dict(factor=8, kind="photo", channels=48, layers=7, steps=1800, second_stage=1200, patch=24),
     "HardX4": dict(factor=4, kind="hard", channels=32, layers=4, steps=5000, patch=40),
-    "HardX8": dict(factor=8, kind="hard", channels=48, layers=7, steps=12000, second_stage=4000, patch=24,
-                   he_init=True, pages=384),
+    "HardX8": dict(factor=8, kind="hard", channels=48, layers=7, steps=20000, second_stage=6000, patch=24,
+                   he_init=True, pages=768),
     "Uni_v3X4": dict(factor=4, kind="mixed", channels=32, layers=4, steps=3500, patch=40),
 }
 
