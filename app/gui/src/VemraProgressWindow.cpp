@@ -59,7 +59,7 @@ VemraProgressWindow::VemraProgressWindow(const QString& text, const QString& tit
     setWindowTitle(title);
     form_->status->setText(text);
     form_->icon->setText(QString());
-    form_->icon->setPixmap(appIconPixmap(32));
+    form_->icon->setPixmap(appIconPixmap(32, true));
     form_->icon->setScaledContents(true);
     setRange(minimum, maximum);
     setValue(0);

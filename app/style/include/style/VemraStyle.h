@@ -1,0 +1,84 @@
+#pragma once
+// The classic skin and the base of every other skin: the UI scale, the skin's palettes read
+// from its resource folder, its pictures, the busy animation of progress bars, and the
+// metrics, hints and standard resources that all skins start from.
+
+#include "style/BaseStyle.h"
+#include "style/PaletteFiles.h"
+
+#include <QElapsedTimer>
+#include <QList>
+
+#include <memory>
+
+class QProgressBar;
+
+namespace Vemra::Style {
+
+class VemraStyle : public BaseStyle {
+    Q_OBJECT
+
+public:
+    VemraStyle();
+    ~VemraStyle() override;
+    VemraStyle(const VemraStyle&) = delete;
+    VemraStyle& operator=(const VemraStyle&) = delete;
+
+    int styleKind() const override { return 0; }
+
+    // The skin's resource folder, ending in "/" (the ResourcePath property).
+    QString resourcePath() const;
+    // The skin's extended colours, read from Extended.palette on first use; never null.
+    const ExtendedPalette* extendedPalette() const;
+    // A picture of the skin by relative name, at the UI scale, through the pixmap cache;
+    // falls back to the dark and the light classic trees.
+    virtual bool loadSkinPixmap(const char* name, QPixmap* out) const;
+    // The chequered tile shown behind transparent colours; cell < 1 means 3 x scale.
+    virtual QPixmap patternPixmap(int cell) const;
+
+    double scaled(double x) const { return x * scale; }
+
+    void polish(QWidget* widget) override;
+    void unpolish(QWidget* widget) override;
+    void polish(QApplication* app) override;
+    void unpolish(QApplication* app) override;
+    void polish(QPalette& palette) override;
+
+    void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,
+                      const QString& text, QPalette::ColorRole textRole = QPalette::NoRole) const override;
+    QPalette standardPalette() const override;
+    int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
+                    const QWidget* widget = nullptr) const override;
+    int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
+                  QStyleHintReturn* returnData = nullptr) const override;
+    QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption* option = nullptr,
+                       const QWidget* widget = nullptr) const override;
+    QPixmap standardPixmap(StandardPixmap standardPixmap, const QStyleOption* option = nullptr,
+                           const QWidget* widget = nullptr) const override;
+    QPixmap generatedIconPixmap(QIcon::Mode iconMode, const QPixmap& pixmap,
+                                const QStyleOption* option) const override;
+    int layoutSpacing(QSizePolicy::ControlType control1, QSizePolicy::ControlType control2,
+                      Qt::Orientation orientation, const QStyleOption* option = nullptr,
+                      const QWidget* widget = nullptr) const override;
+
+    // The UI scale of this skin; written by applyStyle.
+    double scale = 1.0;
+    // The busy animation's step, 25 per second while a busy bar is shown.
+    int animationStep = 0;
+
+protected:
+    // Subclasses name themselves: object name, and resource folder ":/Styles/<name>/".
+    void setSkinName(const char* name);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    mutable std::unique_ptr<QPalette> standardPaletteCache;
+    mutable std::unique_ptr<ExtendedPalette> extendedPaletteMap;
+    QList<QProgressBar*> animatedProgressBars;
+    int animationTimerId = 0;
+    QElapsedTimer animationTime;
+};
+
+} // namespace Vemra::Style

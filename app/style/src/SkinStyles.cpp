@@ -1,0 +1,13 @@
+#include "style/SkinStyles.h"
+
+namespace Vemra::Style {
+
+DarkStyle::DarkStyle() { setSkinName("DarkStyle"); }
+MidStyle::MidStyle() { setSkinName("MidStyle"); }
+ModernStyle::ModernStyle() { setSkinName("ModernStyle"); }
+ModernGray::ModernGray() { setSkinName("ModernGray"); }
+ModernDarkShadow::ModernDarkShadow() { setSkinName("ModernDarkShadow"); }
+ModernLightShadow::ModernLightShadow() { setSkinName("ModernLightShadow"); }
+ModernMidShadow::ModernMidShadow() { setSkinName("ModernMidShadow"); }
+
+} // namespace Vemra::Style
