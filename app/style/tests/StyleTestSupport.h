@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QPixmapCache>
+#include <QStyle>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,7 @@ protected:
         Vemra::Style::setStyleSettings(&settings);
         useScreen(QSize(1920, 1080), 96);
         QApplication::setStyle(QStringLiteral("Fusion"));
+        QApplication::setPalette(QApplication::style()->standardPalette());
         QPixmapCache::clear();
     }
 
