@@ -1,7 +1,7 @@
 #pragma once
 // Row-by-row progress of the engine's loops.
 
-#include "engine/ProgressData.h"
+#include "datastorage/ProgressData.h"
 
 namespace Vemra::DataStorage::Detail {
 

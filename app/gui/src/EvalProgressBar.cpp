@@ -1,6 +1,6 @@
 #include "gui/EvalProgressBar.h"
 
-#include "engine/ProgressData.h"
+#include "datastorage/ProgressData.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

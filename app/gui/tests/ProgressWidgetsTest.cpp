@@ -1,7 +1,7 @@
 // The progress bar over the view, the progress window of a run without the main window and
 // the skinned progress-bar drawing.
 
-#include "engine/ProgressData.h"
+#include "datastorage/ProgressData.h"
 #include "gui/EvalProgressBar.h"
 #include "gui/VMProgressBarStyle.h"
 #include "gui/VemraProgressWindow.h"

@@ -2,9 +2,9 @@
 
 #include "hostlink/AdobePluginLog.h"
 
+#include "application/VemraApplication.h"
 #include "cmm/DisplayProfiles.h"
 #include "cmm/ProfileManager.h"
-#include "kernel/VemraApplication.h"
 #include "platform/Alert.h"
 
 #include <QCoreApplication>

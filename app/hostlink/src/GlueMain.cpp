@@ -1,7 +1,7 @@
 #include "hostlink/GlueMain.h"
 
+#include "application/Diagnostics.h"
 #include "hostlink/SystemInfo.h"
-#include "kernel/Diagnostics.h"
 #include "kernel/Logging.h"
 #include "platform/ProcessLiveness.h"
 #include "rpc/ChannelLog.h"

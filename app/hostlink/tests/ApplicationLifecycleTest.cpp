@@ -6,8 +6,8 @@
 
 #include "hostlink/ApplicationLifecycle.h"
 
+#include "application/VemraApplication.h"
 #include "cmm/ProfileManager.h"
-#include "kernel/VemraApplication.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>

@@ -20,9 +20,9 @@
 // shared. In-place use (source and destination the same channel, offset 0) is supported.
 
 #include "datastorage/DataChannel.h"
+#include "datastorage/ProgressData.h"
 #include "datastorage/RectList.h"
 #include "datastorage/RefCounted.h"
-#include "engine/ProgressData.h"
 
 #include <cstdint>
 

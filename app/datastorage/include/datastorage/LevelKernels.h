@@ -25,7 +25,7 @@
 // reading a sample.
 
 #include "datastorage/DataChannel.h"
-#include "engine/ProgressData.h"
+#include "datastorage/ProgressData.h"
 
 bool reduceHalfAveraged(Vemra::DataStorage::DataChannel& dst, const Vemra::DataStorage::DataChannel& src,
                         const Vemra::Detail::RectT<int>& dstRect, const Vemra::Detail::RectT<int>& srcRect,

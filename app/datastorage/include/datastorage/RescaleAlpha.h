@@ -22,7 +22,7 @@
 
 #include "datastorage/DataChannel.h"
 #include "datastorage/PixelPlane.h"
-#include "engine/ProgressData.h"
+#include "datastorage/ProgressData.h"
 
 bool rescalePlaneWithAlpha(Vemra::DataStorage::PixelPlane* dst, Vemra::Detail::RectT<int> dstRect,
                            Vemra::DataStorage::PixelPlane* src, Vemra::Detail::RectT<int> srcRect, bool premultiply,

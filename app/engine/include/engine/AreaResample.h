@@ -21,7 +21,7 @@
 
 #include "datastorage/DataChannel.h"
 #include "datastorage/PixelPlane.h"
-#include "engine/ProgressData.h"
+#include "datastorage/ProgressData.h"
 
 #include <type_traits>
 

@@ -19,7 +19,7 @@
 // read; concurrent writers of either channel are the caller's business.
 
 #include "datastorage/DataChannel.h"
-#include "engine/ProgressData.h"
+#include "datastorage/ProgressData.h"
 
 namespace Vemra::DataStorage {
 

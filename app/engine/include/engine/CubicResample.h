@@ -19,7 +19,7 @@
 
 #include "datastorage/DataChannel.h"
 #include "datastorage/PixelPlane.h"
-#include "engine/ProgressData.h"
+#include "datastorage/ProgressData.h"
 
 #include <cstdint>
 #include <type_traits>

@@ -23,7 +23,7 @@
 // worker pool. Memory per block is bounded by the block grid, not by the image.
 
 #include "datastorage/PixelPlane.h"
-#include "engine/ProgressData.h"
+#include "datastorage/ProgressData.h"
 
 #include <vector>
 

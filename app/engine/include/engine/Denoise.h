@@ -21,7 +21,7 @@
 // planes of one piece with its margin (about 15 floats per pixel, some 5 MB).
 
 #include "datastorage/PixelPlane.h"
-#include "engine/ProgressData.h"
+#include "datastorage/ProgressData.h"
 
 namespace Vemra::DataStorage {
 

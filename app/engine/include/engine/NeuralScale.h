@@ -30,7 +30,7 @@
 #include "datastorage/Geometry.h"
 #include "datastorage/PixelFormat.h"
 #include "datastorage/PixelPlane.h"
-#include "engine/ProgressData.h"
+#include "datastorage/ProgressData.h"
 #include "nn/ModelType.h"
 
 #include <QString>

@@ -18,7 +18,7 @@
 // Failures never leave the thread: denoise and driver failures, budget overruns and
 // exceptions become the error text (see run() in the source for the texts). A job whose
 // source or requested size is empty returns at once without an error text.
-#include "engine/ProgressData.h"
+#include "datastorage/ProgressData.h"
 #include "engine/ResizeJob.h"
 
 #include <QString>

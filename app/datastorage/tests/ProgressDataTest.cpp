@@ -1,4 +1,4 @@
-#include "engine/ProgressData.h"
+#include "datastorage/ProgressData.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Language choice and the three translators of the application object.
 
-#include "kernel/VemraApplication.h"
+#include "application/VemraApplication.h"
 
 #include "kernel/Logging.h"
 #include "kernel/ProductInfo.h"

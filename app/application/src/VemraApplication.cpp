@@ -1,10 +1,10 @@
-#include "kernel/VemraApplication.h"
+#include "application/VemraApplication.h"
 
-#include "kernel/BuiltInResources.h"
+#include "application/BuiltInResources.h"
+#include "gui/VemraMessageBox.h"
 #include "kernel/Logging.h"
 #include "kernel/ProductInfo.h"
 #include "style/StyleServices.h"
-#include "gui/VemraMessageBox.h"
 
 #include <QDir>
 #include <QFileInfo>

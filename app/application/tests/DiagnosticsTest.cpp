@@ -1,4 +1,4 @@
-#include "kernel/Diagnostics.h"
+#include "application/Diagnostics.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "TestApplicationEnvironment.h"
 
-#include "kernel/VemraApplication.h"
+#include "application/VemraApplication.h"
 
 #include <QComboBox>
 #include <QSignalSpy>

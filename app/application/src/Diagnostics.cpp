@@ -1,7 +1,7 @@
-#include "kernel/Diagnostics.h"
+#include "application/Diagnostics.h"
 
+#include "application/BuiltInResources.h"
 #include "gui/VemraMessageBox.h"
-#include "kernel/BuiltInResources.h"
 #include "kernel/Locations.h"
 #include "kernel/ProductInfo.h"
 

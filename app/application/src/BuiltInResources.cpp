@@ -1,4 +1,4 @@
-#include "kernel/BuiltInResources.h"
+#include "application/BuiltInResources.h"
 
 #include <QtGlobal>
 
