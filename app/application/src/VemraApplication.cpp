@@ -4,6 +4,8 @@
 #include "gui/VemraMessageBox.h"
 #include "kernel/Logging.h"
 #include "kernel/ProductInfo.h"
+#include "style/StyleEnvironment.h"
+#include "style/StyleResources.h"
 #include "style/StyleServices.h"
 
 #include <QDir>
@@ -78,6 +80,7 @@ VemraApplication::VemraApplication(int& argc, char** argv, const QString& produc
 
     qCDebug(kernelLogCategory, "VemraApplication ctor: init qrc\n");
     Vemra::registerBuiltInResources();
+    Vemra::Style::registerStyleResources();
     qCDebug(kernelLogCategory, "VemraApplication ctor: qrc done\n");
 
     qCDebug(kernelLogCategory, "VemraApplication ctor: init translations\n");
@@ -131,6 +134,7 @@ VemraApplication::~VemraApplication()
     removeTranslator(&productTranslator);
     removeTranslator(&libraryTranslator);
     removeTranslator(&qtTranslator);
+    Vemra::Style::setStyleSettings(nullptr);
     settings.sync();
     Vemra::unregisterBuiltInResources();
     qCDebug(kernelLogCategory, "VemraApplication dtor.+\n");
@@ -150,6 +154,8 @@ void VemraApplication::installTranslators()
 
 void VemraApplication::startStyle()
 {
+    // The skins read their keys (ShowOldStyle, UIScale) from this object's store.
+    Vemra::Style::setStyleSettings(&settingsStore);
     const Vemra::SettingsGroupRW root = settingsGroup(QString());
     QStyle* style = createStyleByName(resolveStyleName(root.value(QStringLiteral("Style")).toString()));
     const double scale = root.value(QStringLiteral("UIScale"), autoUiScale()).toDouble();

@@ -12,4 +12,46 @@
         <translation>Bitte ziehen Sie diese Datei in den Plug-in-Ordner von Photoshop oder Photoshop Elements.</translation>
     </message>
 </context>
+<context>
+    <name>StyleName</name>
+    <message>
+        <source>VemraStyle</source>
+        <translation>Hell</translation>
+    </message>
+    <message>
+        <source>MidStyle</source>
+        <translation>Grau</translation>
+    </message>
+    <message>
+        <source>DarkStyle</source>
+        <translation>Dunkel</translation>
+    </message>
+    <message>
+        <source>ModernStyle</source>
+        <translation>Hell</translation>
+    </message>
+    <message>
+        <source>ModernGray</source>
+        <translation>Dunkel</translation>
+    </message>
+    <message>
+        <source>ModernDarkShadow</source>
+        <translation>Dunkel</translation>
+    </message>
+    <message>
+        <source>ModernLightShadow</source>
+        <translation>Hell</translation>
+    </message>
+    <message>
+        <source>ModernMidShadow</source>
+        <translation>Grau</translation>
+    </message>
+</context>
+<context>
+    <name>QApplication</name>
+    <message>
+        <source>Auto</source>
+        <translation>Automatisch</translation>
+    </message>
+</context>
 </TS>

@@ -324,3 +324,21 @@ TEST_F(UiScale, RecomputesGeometryOfATreeAfterContentChanged)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(UiScale, ModernSkinsScaleWidgetsShownAfterTheyWereInstalled)
+{
+    for (const auto& [skin, expected] : {std::pair{"ModernDarkShadow", QSize(30, 15)}, std::pair{"VemraStyle", QSize(20, 10)}}) {
+        install(skin, 1.5);
+        QWidget late;
+        late.setMinimumSize(20, 10);
+        auto* box = new QHBoxLayout(&late);
+        box->setContentsMargins(4, 4, 4, 4);
+        late.ensurePolished();
+        EXPECT_EQ(late.minimumSize(), expected) << skin;
+        EXPECT_EQ(box->contentsMargins().left(), expected.width() == 30 ? 6 : 4) << skin;
+    }
+}
+
+} // namespace

@@ -23,6 +23,9 @@ class ModernStyle : public VemraStyle {
 public:
     ModernStyle();
     int styleKind() const override { return 1; }
+    // Widgets shown after the skin was installed take the UI scale when they are polished.
+    void polish(QWidget* widget) override;
+    using VemraStyle::polish;
 };
 
 class ModernGray : public ModernStyle {
