@@ -36,9 +36,7 @@ PainterStateGuard::~PainterStateGuard()
 QColor mixColors(const QColor& a, const QColor& b, int percent)
 {
     const auto mix = [percent](int x, int y) { return (percent * x + (100 - percent) * y) / 100; };
-    QColor result = a;
-    result.setRgb(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()), a.alpha());
-    return result.convertTo(a.spec());
+    return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()), a.alpha());
 }
 
 QString pixmapCacheKey(const QString& name, const QStyleOption* option, QSize size)

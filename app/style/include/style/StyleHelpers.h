@@ -35,7 +35,7 @@ private:
     QRegion clip;
 };
 
-// percent % of a and the rest of b, per channel, truncated; alpha and spec from a.
+// percent % of a and the rest of b, per channel, truncated; alpha from a.
 QColor mixColors(const QColor& a, const QColor& b, int percent);
 
 // The pixmap-cache key of a picture that depends on the option's state, palette and size.
