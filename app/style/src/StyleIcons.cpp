@@ -257,8 +257,9 @@ bool renderStylePixmap(QPixmap& out, const QString& path, const QSize& size)
 {
     const double scale = size.width() > 0 && size.height() > 0 ? 1.0 : styleScale();
     if (path.right(4).compare(QLatin1String(".svg"), Qt::CaseInsensitive) == 0) {
+        // Skins probe their fallback folders: a missing file is an answer, not a warning.
         QSvgRenderer renderer;
-        if (!renderer.load(path))
+        if (!QFile::exists(path) || !renderer.load(path))
             return false;
         out = renderSvgPixmap(renderer, size, scale);
     } else {
