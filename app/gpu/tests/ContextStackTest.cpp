@@ -2,6 +2,7 @@
 
 #include "GLTestSupport.h"
 #include "TestSupport.h"
+#include "gpu/GPUCaps.h"
 #include "gpu/OGLContext.h"
 
 #include <QOpenGLContext>
@@ -149,6 +150,31 @@ TEST_F(ContextStack, TemporaryContextLeavesTheStackCurrent)
         EXPECT_EQ(CurrentContext(), A) << "never on the stack";
     }
     EXPECT_EQ(current(), A);
+}
+
+TEST_F(ContextStack, AWidgetWithoutWindowGetsNoContextAndAReport)
+{
+    Context* A = &a->context;
+    MakeCurrent(A);
+    QWidget alien; // no native window to draw on
+    Vemra::GPU::GPUCaps* caps = Vemra::GPU::GPUCaps::ForWidget(&alien);
+    ASSERT_TRUE(caps->CheckRequirements());
+    PixelFormat request;
+    request.width = 10;
+    request.height = 10;
+    request.colorBpp = 24;
+    Context context;
+    context.Init(request, &alien);
+    GpuTest::LogCapture log;
+    EXPECT_FALSE(Create(context));
+    EXPECT_FALSE(context.HasNative());
+    EXPECT_EQ(current(), A) << "the stack's context stays current";
+
+    EXPECT_EQ(caps->status, 1) << "a failed context leaves the verdict of the check";
+    EXPECT_TRUE(caps->Report().startsWith("ERROR: OGL::Create, Unsupported PixelFormat( [0] 24:24_0 )\nVideocard: "))
+        << caps->Report().toStdString();
+    EXPECT_TRUE(caps->Report().contains("llvmpipe"));
+    ASSERT_EQ(log.of(QtCriticalMsg).size(), 1u);
 }
 
 TEST_F(ContextStack, ContextDeliversWhatMesaGives)

@@ -156,8 +156,13 @@ TEST_F(GPUWidgetOnXvfb, EachNewContextStartsWithAResetStateAndAFullRepaint)
     EXPECT_FALSE(listener.forceFlags.back()) << "a frame that painted clears the flag";
     EXPECT_FALSE(listener.states.back().IsReset()) << "the state is reset only for a new context";
 
+    bool cleanedWithContext = false;
+    QObject::connect(&widget, &GPUWidget::CleanupGPU, [&](bool onlyVRAM) {
+        cleanedWithContext = !onlyVRAM && QOpenGLContext::currentContext() != nullptr;
+    });
     widget.hide();
     EXPECT_FALSE(widget.HasContext());
+    EXPECT_TRUE(cleanedWithContext) << "listeners release their GL objects with the old context current";
     const size_t framesBefore = listener.forceFlags.size();
     widget.show();
     ASSERT_TRUE(widget.HasContext());
