@@ -234,10 +234,11 @@ TEST_F(GPUWidgetOnXvfb, OnlyASizeChangeForcesARepaint)
     ASSERT_TRUE(listener.Frame());
     EXPECT_FALSE(listener.forceFlags.back());
 
+    const size_t framesBefore = listener.forceFlags.size();
     widget.resize(300, 200);
     EXPECT_EQ(listener.resizes, resizes + 1);
     ASSERT_TRUE(listener.Frame());
-    EXPECT_TRUE(listener.forceFlags.back());
+    EXPECT_TRUE(listener.forceFlags[framesBefore]) << "the first frame at the new size repaints everything";
     EXPECT_EQ(widget.request.width, 300);
     EXPECT_EQ(widget.request.height, 200);
 }

@@ -16,7 +16,6 @@
 #include <QCursor>
 #include <QWidget>
 
-#include <cstdint>
 #include <vector>
 
 namespace Vemra::GPU {

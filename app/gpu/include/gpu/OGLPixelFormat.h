@@ -29,8 +29,6 @@ struct PixelFormat {
     uint8_t swapInterval = 1; // used only when the size does not follow the widget
     int depthBits = 24;       // -1: chosen from the colour depth, 0: none
     int stencilBits = 0;      // -1: chosen (none), 0: none
-
-    bool operator==(const PixelFormat&) const = default;
 };
 
 // The screen's index in QGuiApplication::screens(): -1 is the primary screen, and so is a
