@@ -2,10 +2,12 @@
 #
 # grandisor_library(NAME <target> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 #   A static library whose public headers live in <dir>/include.
-# grandisor_test(NAME <target> LABEL <subsystem> SOURCES ... [LIBS ...] [ENVIRONMENT ...])
+# grandisor_test(NAME <target> LABEL <subsystem> SOURCES ... [LIBS ...] [ENVIRONMENT ...] [XVFB])
 #   A GoogleTest executable whose cases are registered with CTest one by one,
 #   labelled by subsystem. Tests run with QT_QPA_PLATFORM=offscreen plus ENVIRONMENT
 #   (VAR=value entries), and see GRANDISOR_SOURCE_DIR / GRANDISOR_BINARY_DIR as macros.
+#   With XVFB each test runs on a display of its own (xvfb-run, a 2560 x 1440 x 24 screen,
+#   Mesa's OpenGL) through Qt's xcb platform; without Xvfb the tests fail.
 # grandisor_benchmark(NAME <target> SOURCES ... [LIBS ...])
 #   A Google Benchmark executable (built, not run by CTest).
 
@@ -20,7 +22,7 @@ function(grandisor_test)
   if(NOT GRANDISOR_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(A "XVFB" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
@@ -31,11 +33,17 @@ function(grandisor_test)
     GRANDISOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}" GRANDISOR_BINARY_DIR="${CMAKE_BINARY_DIR}")
   # gtest_discover_tests cannot carry a list-valued ENVIRONMENT to the tests it discovers,
   # so discovery and every test run start through env(1) with the test environment.
-  set(environment "QT_QPA_PLATFORM=offscreen" ${A_ENVIRONMENT})
+  if(A_XVFB)
+    set(environment "QT_QPA_PLATFORM=xcb" ${A_ENVIRONMENT})
+    set(launcher /usr/bin/xvfb-run -a -s "-screen 0 2560x1440x24" /usr/bin/env)
+  else()
+    set(environment "QT_QPA_PLATFORM=offscreen" ${A_ENVIRONMENT})
+    set(launcher /usr/bin/env)
+  endif()
   if(GRANDISOR_SANITIZE)
     list(APPEND environment "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp")
   endif()
-  set_target_properties(${A_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "/usr/bin/env;${environment}")
+  set_target_properties(${A_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher};${environment}")
   gtest_discover_tests(${A_NAME}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
