@@ -2,12 +2,13 @@
 #
 # grandisor_library(NAME <target> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 #   A static library whose public headers live in <dir>/include.
-# grandisor_test(NAME <target> LABEL <subsystem> SOURCES ... [LIBS ...] [ENVIRONMENT ...])
+# grandisor_test(NAME <target> LABEL <subsystem> SOURCES ... [LIBS ...] [ENVIRONMENT ...] [XVFB])
 #   A GoogleTest executable whose cases are registered with CTest one by one,
 #   labelled by subsystem. Tests run with QT_QPA_PLATFORM=offscreen plus ENVIRONMENT
 #   (VAR=value entries), and see GRANDISOR_SOURCE_DIR / GRANDISOR_BINARY_DIR as macros.
-#   With XVFB_SCREEN <width>x<height>x<depth> they run on a virtual X screen of that size
-#   (xvfb-run, the xcb platform) instead.
+#   With XVFB each test runs on a display of its own (xvfb-run, a 2560 x 1440 x 24 screen,
+#   Mesa's OpenGL) through Qt's xcb platform; without Xvfb the tests fail. XVFB_SCREEN
+#   <width>x<height>x<depth> does the same on a screen of that size.
 # grandisor_benchmark(NAME <target> SOURCES ... [LIBS ...])
 #   A Google Benchmark executable (built, not run by CTest).
 
@@ -22,7 +23,7 @@ function(grandisor_test)
   if(NOT GRANDISOR_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "NAME;LABEL;TIMEOUT;XVFB_SCREEN" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(A "XVFB" "NAME;LABEL;TIMEOUT;XVFB_SCREEN" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
@@ -33,12 +34,15 @@ function(grandisor_test)
     GRANDISOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}" GRANDISOR_BINARY_DIR="${CMAKE_BINARY_DIR}")
   # gtest_discover_tests cannot carry a list-valued ENVIRONMENT to the tests it discovers,
   # so discovery and every test run start through env(1) with the test environment.
+  if(A_XVFB AND NOT A_XVFB_SCREEN)
+    set(A_XVFB_SCREEN 2560x1440x24)
+  endif()
   if(A_XVFB_SCREEN)
     set(environment "QT_QPA_PLATFORM=xcb" ${A_ENVIRONMENT})
-    set(launcher "/usr/bin/xvfb-run;-a;-s;-screen 0 ${A_XVFB_SCREEN};/usr/bin/env")
+    set(launcher /usr/bin/xvfb-run -a -s "-screen 0 ${A_XVFB_SCREEN}" /usr/bin/env)
   else()
     set(environment "QT_QPA_PLATFORM=offscreen" ${A_ENVIRONMENT})
-    set(launcher "/usr/bin/env")
+    set(launcher /usr/bin/env)
   endif()
   if(GRANDISOR_SANITIZE)
     list(APPEND environment "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp")

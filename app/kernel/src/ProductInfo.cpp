@@ -14,6 +14,7 @@ namespace {
 // The maker's web site. Both addresses are built from these, so a move of the site is
 // one change here.
 constexpr const char* webHost = "www.vemra.example";
+constexpr const char* supportMailbox = "support@vemra.example";
 constexpr const char* productPagePattern = "http://%1/en/%2/index.php";
 constexpr const char* newsFeedPattern = "https://%1/rss.php";
 // Marks a page visit as coming from the product's own button.
@@ -104,6 +105,11 @@ QString vendorDisplayName()
 QString platformId()
 {
     return QStringLiteral("mac-intel");
+}
+
+QString supportAddress()
+{
+    return QString::fromLatin1(supportMailbox);
 }
 
 QString productPageLink()

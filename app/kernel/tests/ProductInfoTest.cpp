@@ -61,6 +61,7 @@ TEST(ProductInfo, Constants)
     EXPECT_EQ(productId(), 14);
     EXPECT_EQ(organizationName(), "VEMRA");
     EXPECT_EQ(platformId(), "mac-intel");
+    EXPECT_EQ(supportAddress(), "support@vemra.example");
 }
 
 TEST(ProductInfo, WithoutApplicationObjectTextsAreUntranslatedAndEnglish)

@@ -25,6 +25,7 @@ int productId();              // 14: the product's number among the maker's prod
 QString organizationName();   // "VEMRA": organisation of the settings store and the Qt application
 QString vendorDisplayName();  // "VEMRA", translated and trimmed
 QString platformId();         // "mac-intel": the platform name the maker's web site knows the product by
+QString supportAddress();     // "support@vemra.example": where users send log files
 
 // The product page on the maker's web site in the current language, marked as opened from
 // the product.

@@ -1,0 +1,3 @@
+#include "gpu/Logging.h"
+
+Q_LOGGING_CATEGORY(dataViewLog, "lib.dv")
