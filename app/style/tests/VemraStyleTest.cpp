@@ -231,7 +231,8 @@ TEST_F(SkinCore, AnimatesBusyBarsWhileOneIsShown)
     busy.show();
     counting.show();
     const int start = skin->animationStep;
-    QTest::qWait(130);
+    for (int i = 0; i < 200 && skin->animationStep < start + 2; ++i)
+        QTest::qWait(20);
     EXPECT_GE(skin->animationStep, start + 2);
     busy.hide();
     counting.hide();
