@@ -168,9 +168,13 @@ bool ResizerFilterThread::runRoad()
             const bool fit = std::lround(double(f) * source.width) != target.width
                 || std::lround(double(f) * source.height) != target.height;
             progress_.nextStage((1.0 - share) * (fit ? 0.8 : 1.0));
-            DataStorage::DeScale(job.workingPlane, job.resultPlane, &progress_, f, request.sharpness);
+            const bool reduced = DataStorage::DeScale(job.workingPlane, job.resultPlane, &progress_, f, request.sharpness);
             if (progress_.isCanceled())
                 return false;
+            if (!reduced) {
+                errorText_ = QStringLiteral("Error of resize: reduction takes gray and RGB images only");
+                return false;
+            }
             if (!sameSize(job.resultPlane.size(), target)) {
                 progress_.nextStage(1.0);
                 PixelPlane fitted;
