@@ -283,6 +283,52 @@ TEST(EndToEnd, RecordedActionReplaysToTheSameFile)
     EXPECT_TRUE(workspace.leftovers().empty());
 }
 
+// The mean absolute 4-neighbour Laplacian of the colour planes (0..1 samples): how much
+// fine detail, and so how much sharpening, an image holds.
+double meanAbsoluteLaplacian(const Document& document)
+{
+    const std::vector<double> v = normalisedSamples(document);
+    const int w = document.width(), h = document.height();
+    double sum = 0;
+    size_t count = 0;
+    for (int p = 0; p < document.colourPlanes(); ++p)
+        for (int y = 1; y + 1 < h; ++y)
+            for (int x = 1; x + 1 < w; ++x) {
+                const size_t i = (size_t(p) * h + y) * w + x;
+                sum += std::abs(4 * v[i] - v[i - 1] - v[i + 1] - v[i - w] - v[i + w]);
+                ++count;
+            }
+    return sum / double(count);
+}
+
+// A photograph reduced to 50 % with the sharpening amounts of the window's slider: a higher
+// amount sharpens more, and the recording of each run replays to the same pixels.
+TEST(EndToEnd, AHigherSharpnessAmountSharpensAReductionMoreAndReplaysTheSame)
+{
+    Workspace workspace;
+    const Document photo = readImageFile(SAMPLE_PHOTO_PATH);
+    double previous = -1;
+    for (int amount : {0, 30, 60, 100}) {
+        HostOptions options;
+        options.width = 50;
+        options.unit = SizeUnit::Percent;
+        options.sharpness = amount;
+        Document reduced = photo;
+        const SessionRun run = runSession(reduced, scriptParameters(options, photo, nullptr));
+        ASSERT_EQ(doItResult(run.outcome), 0) << amount;
+        ASSERT_EQ(reduced.width(), 226);
+        ASSERT_TRUE(run.outcome.recorded);
+        const double energy = meanAbsoluteLaplacian(reduced);
+        EXPECT_GT(energy, previous) << "amount " << amount;
+        previous = energy;
+        RecordProperty("laplacian_" + std::to_string(amount), std::to_string(energy));
+
+        Document replayed = photo;
+        ASSERT_EQ(doItResult(runSession(replayed, *run.outcome.recorded).outcome), 0);
+        EXPECT_TRUE(samePixels(replayed, reduced)) << "amount " << amount;
+    }
+}
+
 } // namespace
 } // namespace Vemra::Host::EndToEnd
 
@@ -328,6 +374,28 @@ TEST(ScriptParametersThroughTheHost, WriteThenReadKeepsEveryValue)
             ASSERT_TRUE(back.find(key)) << s.width;
             EXPECT_EQ(back.find(key)->value, given.find(key)->value) << "key " << key << ", set " << s.width;
         }
+    }
+    unsetenv("GRANDISOR_APP");
+}
+
+// Every sharpening amount the host writes comes back unchanged after the program has read it
+// into its sharpness factor and written it again, so a recorded amount replays as it was.
+TEST(ScriptParametersThroughTheHost, EverySharpnessAmountComesBackAsItWas)
+{
+    Workspace workspace;
+    setenv("GRANDISOR_APP", GRANDISOR_TEST_APP, 1);
+    Document document = makePicture(8, 8, ColorMode::RGB, SampleDepth::Bits8);
+    for (int amount = 0; amount <= 100; ++amount) {
+        HostOptions options;
+        options.width = 200;
+        options.unit = SizeUnit::Percent;
+        options.sharpness = amount;
+        const SessionRun run = runSession(document, scriptParameters(options, document, nullptr));
+        ASSERT_EQ(doItResult(run.outcome), 0);
+        ASSERT_TRUE(run.outcome.recorded);
+        const auto* back = run.outcome.recorded->get<std::int32_t>(keySharpness);
+        ASSERT_TRUE(back) << amount;
+        EXPECT_EQ(*back, amount);
     }
     unsetenv("GRANDISOR_APP");
 }
