@@ -273,7 +273,9 @@ TEST(EndToEnd, RecordedActionReplaysToTheSameFile)
                              &errors),
               0)
         << errors;
+    EXPECT_EQ(errors, "") << "a silent run that succeeds prints nothing on the terminal";
     ASSERT_EQ(runHostCommand({"--replay", record.string(), input.string(), second.string()}, &errors), 0) << errors;
+    EXPECT_EQ(errors, "");
     const auto a = fileBytes(first);
     EXPECT_FALSE(a.empty());
     EXPECT_EQ(a, fileBytes(second));
