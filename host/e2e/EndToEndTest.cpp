@@ -21,6 +21,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 namespace Vemra::Host::EndToEnd {
 namespace {
@@ -30,6 +31,12 @@ namespace fs = std::filesystem;
 std::vector<std::uint8_t> fileBytes(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string fileText(const fs::path& path)
+{
+    std::ifstream in(path);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
@@ -283,6 +290,85 @@ TEST(EndToEnd, RecordedActionReplaysToTheSameFile)
     EXPECT_EQ(result.width(), 80);
     EXPECT_EQ(result.height(), 60);
     EXPECT_TRUE(workspace.leftovers().empty());
+}
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// An engine failure (here an output far beyond any memory budget) is an error for the user
+// and the host, not a cancelled run: its text on standard error, exit status 1, the document
+// as it was and no output file.
+TEST(EndToEnd, EngineFailureIsReportedWithItsTextAndChangesNothing)
+{
+    Workspace workspace;
+    const std::string tooLarge = "Not enough memory for an image of 300000 x 300000 pixels: ";
+    Document document = makePicture(64, 64, ColorMode::RGB, SampleDepth::Bits8);
+    const Document before = document;
+    HostOptions options;
+    options.width = 300000;
+    options.unit = SizeUnit::Pixels;
+    const SessionRun run = runSession(document, scriptParameters(options, document, nullptr));
+    EXPECT_EQ(doItResult(run.outcome), kPIInternalFailure);
+    EXPECT_EQ(run.historySteps, 0);
+    EXPECT_TRUE(samePixels(document, before));
+
+    const fs::path input = workspace.path() / "in.png";
+    const fs::path output = workspace.path() / "out.png";
+    writeImageFile(before, input.string());
+    std::string errors;
+    EXPECT_EQ(runHostCommand({"--width", "300000", "--unit", "pixels", input.string(), output.string()}, &errors), 1);
+    const auto lines = linesOf(errors);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front().rfind("Error: " + tooLarge, 0), 0u) << errors;
+    EXPECT_EQ(errors.find("cancelled"), std::string::npos) << errors;
+    EXPECT_FALSE(fs::exists(output));
+    EXPECT_TRUE(workspace.leftovers().empty());
+}
+
+// Without ONNX Runtime beside the program, an enlargement still succeeds by cubic resampling;
+// the user reads one warning line and the progress window's title says "No AI".
+TEST(EndToEnd, WithoutTheRuntimeEnlargementFallsBackWithOneWarning)
+{
+    Workspace workspace;
+    const fs::path program = workspace.path() / "bin" / "grandisor-app";
+    fs::create_directories(program.parent_path());
+    fs::copy_file(binFolder() / "grandisor-app", program);
+    ASSERT_FALSE(fs::exists(program.parent_path() / "libonnxruntime.so.1"));
+    setenv("GRANDISOR_APP", program.c_str(), 1);
+    setenv("VEMRA_LOG_RULES", "lib.adobeplugin=warning", 1);
+
+    const Document original = makePicture(48, 32, ColorMode::RGB, SampleDepth::Bits8);
+    const fs::path input = workspace.path() / "in.png";
+    const fs::path output = workspace.path() / "out.png";
+    writeImageFile(original, input.string());
+    std::string errors;
+    const int status = runHostCommand({"--width", "300", input.string(), output.string()}, &errors);
+    unsetenv("GRANDISOR_APP");
+    unsetenv("VEMRA_LOG_RULES");
+
+    EXPECT_EQ(status, 0) << errors;
+    EXPECT_EQ(linesOf(errors),
+              std::vector<std::string>{
+                  "Warning: Neural enlargement unavailable (ONNX Runtime is missing or unusable): cubic resampling"});
+    const Document result = readImageFile(output.string());
+    ASSERT_EQ(result.width(), 144);
+    ASSERT_EQ(result.height(), 96);
+    EXPECT_GT(psnr(normalisedSamples(result), referenceResize(original, 144, 96)), 28);
+
+    std::string titles;
+    for (const auto& entry : fs::directory_iterator(workspace.path() / "data" / "VEMRA" / "Logs"))
+        if (entry.path().filename().string().rfind("Vemra_", 0) == 0)
+            for (const std::string& line : linesOf(fileText(entry.path())))
+                if (line.find("Progress window: ") != std::string::npos)
+                    titles += line + "\n";
+    EXPECT_NE(titles.find(" (No AI)"), std::string::npos) << titles;
+    EXPECT_EQ(titles.find("(CPU)"), std::string::npos) << titles;
 }
 
 // The mean absolute 4-neighbour Laplacian of the colour planes (0..1 samples): how much

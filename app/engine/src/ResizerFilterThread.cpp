@@ -125,6 +125,7 @@ void ResizerFilterThread::runJob()
     {
         ProgressStage stage(&progress_);
         errorText_.clear();
+        noticeText_.clear();
         succeeded = runRoad();
     }
     if (succeeded)
@@ -211,6 +212,7 @@ bool ResizerFilterThread::runRoad()
                 errorText_ = QStringLiteral("Error of NN-scale: ") + message;
                 return false;
             }
+            noticeText_ = message;
         }
         if (changes_ != 0)
             job.outputPlane = job.resultPlane;

@@ -600,7 +600,7 @@ TEST_F(RuntimeLayerTest, MissingRuntimeSwitchesToTheNullFramework)
         EXPECT_TRUE(recorder.contains(LogLevel::Critical, "onnxruntime: OrtGetApiBase not found\n"));
         EXPECT_TRUE(recorder.contains(LogLevel::Critical, "create_api<FrameworkType::Onxxruntime> failed, switch to NoFramework\n"));
         EXPECT_EQ(frameworkApi().type(), FrameworkType::None);
-        EXPECT_EQ(frameworkVersion(), "CPU");
+        EXPECT_EQ(frameworkVersion(), "No AI");
         const std::vector<float> image(3, 0.0f);
         const Tensor input = Tensor::wrapConst({DataType::Float32, {1, 1, 1, 3}}, image.data());
         for (const RunMode mode : {RunMode::CPU, RunMode::GPU})
@@ -639,7 +639,8 @@ TEST(OnnxRuntimeBinding, CoreMLMakesTheGpuUsable)
     const std::unique_ptr<API> api = API::create(StandIn::lookup(), "");
     ASSERT_NE(api, nullptr);
     EXPECT_EQ(StandIn::coreMLFlags, 4u);
-    EXPECT_TRUE(recorder.contains(LogLevel::Critical, "Unexpected ExecutionProvider: Mystery\n"));
+    EXPECT_TRUE(recorder.contains(LogLevel::Info, "Unexpected ExecutionProvider: Mystery\n"));
+    EXPECT_FALSE(recorder.contains(LogLevel::Critical, "Unexpected ExecutionProvider: Mystery\n"));
     EXPECT_TRUE(hasLineStarting(recorder, LogLevel::Info, "CoreML enabled: "));
     EXPECT_TRUE(recorder.contains(LogLevel::Info, "Onnxruntime GPU available: Yes\n"));
     EXPECT_TRUE(recorder.contains(LogLevel::Info, "accel_name = CoreML\n"));
