@@ -172,8 +172,7 @@ class RuntimeScale : public NeuralScale {
 protected:
     void SetUp() override
     {
-        if (!NeuralTest::runtimeAvailable())
-            GTEST_SKIP() << NeuralTest::runtimeLibrary << " is missing: run scripts/install-onnxruntime and build again";
+        REQUIRE_ONNXRUNTIME();
         networks.put(ModelType::PhotoX4, EngineTestNetworks::nearestX4());
         networks.put(ModelType::Uni_v3X4, EngineTestNetworks::nearestX4());
         ASSERT_TRUE(networks.startRuntime());

@@ -138,8 +138,7 @@ TEST_F(JobRecord, StartsEmptyAndShutsTheLayerDownWhenDestroyed)
 
 TEST_F(JobRecord, RunsEveryRoadAndRecomputesOnlyWhatChanged)
 {
-    if (!NeuralTest::runtimeAvailable())
-        GTEST_SKIP() << NeuralTest::runtimeLibrary << " is missing: run scripts/install-onnxruntime and build again";
+    REQUIRE_ONNXRUNTIME();
     networks.put(ModelType::HardX4, EngineTestNetworks::nearestX4());
     networks.put(ModelType::Uni_v3X4, EngineTestNetworks::nearestX4());
     ASSERT_TRUE(networks.startRuntime());

@@ -9,6 +9,7 @@
 #include "nn/TensorConvert.h"
 
 #include "NnTestSupport.h"
+#include "RuntimeRequirement.h"
 #include "TestNetworks.h"
 
 #include <array>
@@ -23,13 +24,7 @@ using Onnxruntime::API;
 
 namespace {
 
-const std::string runtimeLibrary = GRANDISOR_BINARY_DIR "/bin/libonnxruntime.so.1";
-
-#define REQUIRE_RUNTIME()                                                                                              \
-    do {                                                                                                               \
-        if (!std::filesystem::exists(runtimeLibrary))                                                                  \
-            GTEST_SKIP() << runtimeLibrary << " is missing: run scripts/install-onnxruntime and build again";          \
-    } while (false)
+using RuntimeRequirement::runtimeLibrary;
 
 bool hasLineStarting(const LogRecorder& recorder, unsigned level, const std::string& start, const std::string& end = "")
 {
@@ -306,8 +301,7 @@ protected:
     void SetUp() override
     {
         LayerTest::SetUp();
-        if (!std::filesystem::exists(runtimeLibrary))
-            GTEST_SKIP() << runtimeLibrary << " is missing: run scripts/install-onnxruntime and build again";
+        REQUIRE_ONNXRUNTIME();
     }
     void TearDown() override
     {
@@ -371,7 +365,7 @@ TEST(OnnxRuntimeBinding, LibraryPathOnLinux)
 
 TEST(OnnxRuntimeBinding, RealRuntimePassesItsSelfTest)
 {
-    REQUIRE_RUNTIME();
+    REQUIRE_ONNXRUNTIME();
     const LogRecorder recorder;
     const std::unique_ptr<API> api = API::create(runtimeLibrary, "");
     ASSERT_NE(api, nullptr);
@@ -392,7 +386,7 @@ TEST(OnnxRuntimeBinding, RealRuntimePassesItsSelfTest)
 
 TEST(OnnxRuntimeBinding, TwoFrameworksAtOnceAreRefused)
 {
-    REQUIRE_RUNTIME();
+    REQUIRE_ONNXRUNTIME();
     std::unique_ptr<API> first = API::create(runtimeLibrary, "");
     ASSERT_NE(first, nullptr);
     const LogRecorder recorder;
@@ -410,7 +404,7 @@ TEST(OnnxRuntimeBinding, TwoFrameworksAtOnceAreRefused)
 
 TEST(OnnxRuntimeBinding, ModelBytesTheRuntimeRefuses)
 {
-    REQUIRE_RUNTIME();
+    REQUIRE_ONNXRUNTIME();
     const std::unique_ptr<API> api = API::create(runtimeLibrary, "");
     ASSERT_NE(api, nullptr);
     const LogRecorder recorder;
@@ -423,7 +417,7 @@ TEST(OnnxRuntimeBinding, ModelBytesTheRuntimeRefuses)
 
 TEST(OnnxRuntimeBinding, ExpectedNamesReorderTheEndpoints)
 {
-    REQUIRE_RUNTIME();
+    REQUIRE_ONNXRUNTIME();
     const std::unique_ptr<API> api = API::create(runtimeLibrary, "");
     ASSERT_NE(api, nullptr);
     const std::array<float, 2> a{5.0f, 7.0f};
@@ -454,7 +448,7 @@ TEST(OnnxRuntimeBinding, ExpectedNamesReorderTheEndpoints)
 
 TEST(OnnxRuntimeBinding, RunsThatCannotStart)
 {
-    REQUIRE_RUNTIME();
+    REQUIRE_ONNXRUNTIME();
     const std::unique_ptr<API> api = API::create(runtimeLibrary, "");
     ASSERT_NE(api, nullptr);
     const std::array<float, 2> x{1.0f, 2.0f};
@@ -611,7 +605,7 @@ TEST_F(RuntimeLayerTest, MissingRuntimeSwitchesToTheNullFramework)
 
 TEST(OnnxRuntimeBinding, GpuSwitchedOffByTheOptions)
 {
-    REQUIRE_RUNTIME();
+    REQUIRE_ONNXRUNTIME();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // In a process of its own: switching the GPU off lasts for the rest of the process.
     EXPECT_EXIT(
@@ -633,7 +627,7 @@ TEST(OnnxRuntimeBinding, GpuSwitchedOffByTheOptions)
 
 TEST(OnnxRuntimeBinding, CoreMLMakesTheGpuUsable)
 {
-    REQUIRE_RUNTIME();
+    REQUIRE_ONNXRUNTIME();
     StandIn::prepare();
     const LogRecorder recorder;
     const std::unique_ptr<API> api = API::create(StandIn::lookup(), "");
@@ -680,7 +674,7 @@ TEST(OnnxRuntimeBinding, CoreMLMakesTheGpuUsable)
 
 TEST(OnnxRuntimeBinding, CoreMLThatCannotBeEnabled)
 {
-    REQUIRE_RUNTIME();
+    REQUIRE_ONNXRUNTIME();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // In a process of its own: a failed attempt is never repeated in the process.
     EXPECT_EXIT(
@@ -713,7 +707,7 @@ TEST(OnnxRuntimeBinding, CoreMLThatCannotBeEnabled)
 
 TEST(OnnxRuntimeBinding, RuntimeThatCannotBeReached)
 {
-    REQUIRE_RUNTIME();
+    REQUIRE_ONNXRUNTIME();
     StandIn::prepare();
     const LogRecorder recorder;
     StandIn::noApi = true;
@@ -726,7 +720,7 @@ TEST(OnnxRuntimeBinding, RuntimeThatCannotBeReached)
 
 TEST(OnnxRuntimeBinding, FailedCallDuringSetUpThrows)
 {
-    REQUIRE_RUNTIME();
+    REQUIRE_ONNXRUNTIME();
     StandIn::prepare();
     StandIn::failThreadingOptions = true;
     const LogRecorder recorder;
@@ -744,7 +738,7 @@ TEST(OnnxRuntimeBinding, FailedCallDuringSetUpThrows)
 
 TEST(OnnxRuntimeBinding, StatusTextNamesTheCode)
 {
-    REQUIRE_RUNTIME();
+    REQUIRE_ONNXRUNTIME();
     StandIn::prepare();
     const Ort::Api& ort = StandIn::table;
     EXPECT_EQ(Onnxruntime::statusText(ort, ort.CreateStatus(Ort::ErrorCode::NoSuchFile, "where")),
@@ -755,7 +749,7 @@ TEST(OnnxRuntimeBinding, StatusTextNamesTheCode)
 
 TEST(OnnxRuntimeBinding, EveryRuntimeObjectIsReleased)
 {
-    REQUIRE_RUNTIME();
+    REQUIRE_ONNXRUNTIME();
     StandIn::prepare();
     StandIn::countObjects();
     const std::vector<int> none(StandIn::KindCount, 0);
