@@ -266,6 +266,95 @@ TEST(EndToEnd, FailedRestoreOfTheResultLeavesTheDocumentAsItWas)
     EXPECT_TRUE(workspace.leftovers().empty());
 }
 
+// The host hands the filter a record whose mode differs from the document's, as when the
+// user has selected only some of the colour channels: the program asks for all of them and
+// leaves the document as it was.
+void partOfTheChannels(int16_t selector, FilterRecord* record, intptr_t* data, int16_t* result)
+{
+    record->imageMode = record->imageMode == plugInModeRGBColor ? plugInModeGrayScale : plugInModeRGBColor;
+    realFilter(selector, record, data, result);
+}
+
+TEST(EndToEnd, PartOfTheColourChannelsIsRefusedWithItsMessage)
+{
+    Workspace workspace;
+    FilterPlugin blockFilter(binFolder() / blockFilterFileName);
+    realFilter = blockFilter.entry();
+    Document document = makePicture(20, 10, ColorMode::RGB, SampleDepth::Bits8);
+    const Document before = document;
+    ::testing::internal::CaptureStderr();
+    const SessionRun run = runSession(document, sizeParameters(200, 0), plugInDialogDontDisplay, partOfTheChannels);
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(doItResult(run.outcome), kPIUserCanceledErr);
+    EXPECT_EQ(run.historySteps, 0);
+    EXPECT_TRUE(samePixels(document, before));
+    EXPECT_NE(errors.find("Error: Please select all color channels,  except additional channels\n"), std::string::npos)
+        << errors;
+    EXPECT_TRUE(workspace.leftovers().empty());
+}
+
+// "About" from the host's menu: the program answers and the document stays as it was.
+TEST(EndToEnd, AboutAnswersWithoutTouchingTheDocument)
+{
+    Workspace workspace;
+    AutomationPlugin thunk(binFolder() / thunkFileName);
+    Document document = makePicture(20, 10, ColorMode::RGB, SampleDepth::Bits8);
+    const Document before = document;
+    {
+        HostSession session(document);
+        ASSERT_EQ(session.call(thunk.entry(), kSPAccessCaller, kSPAccessReloadSelector), 0);
+        EXPECT_EQ(session.call(thunk.entry(), kSPInterfaceCaller, "About"), 0);
+        EXPECT_EQ(session.call(thunk.entry(), kSPAccessCaller, kSPAccessUnloadSelector), 0);
+        EXPECT_EQ(session.history().committedSteps(), 0);
+    }
+    EXPECT_TRUE(samePixels(document, before));
+    EXPECT_TRUE(channelSemaphores(::getpid()).empty());
+}
+
+// A silent run through grandisor-host in every unit it offers, each at the size the unit's
+// definition gives as its example where there is one: the width sets the scale, the height
+// follows the document's aspect ratio.
+struct UnitRun {
+    const char* name;
+    std::vector<std::string> options;
+    int width, height;
+};
+
+void PrintTo(const UnitRun& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SilentRunInUnits : public ::testing::TestWithParam<UnitRun> {};
+
+TEST_P(SilentRunInUnits, GivesTheSizeTheUnitMeans)
+{
+    const UnitRun& c = GetParam();
+    Workspace workspace;
+    const fs::path input = workspace.path() / "document.png";
+    const fs::path output = workspace.path() / "result.png";
+    writeImageFile(makePicture(1000, 600, ColorMode::RGB, SampleDepth::Bits8), input.string());
+    std::vector<std::string> args = c.options;
+    args.push_back(input.string());
+    args.push_back(output.string());
+    std::string errors;
+    ASSERT_EQ(runHostCommand(args, &errors), 0) << errors;
+    EXPECT_EQ(errors, "");
+    const Document result = readImageFile(output.string());
+    EXPECT_EQ(result.width(), c.width);
+    EXPECT_EQ(result.height(), c.height);
+    EXPECT_TRUE(workspace.leftovers().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Units, SilentRunInUnits,
+    ::testing::Values(UnitRun{"percent", {"--width", "200", "--unit", "percent"}, 2000, 1200},
+                      UnitRun{"pixels", {"--width", "1501", "--unit", "pixels"}, 1501, 901},
+                      UnitRun{"inches", {"--width", "5", "--unit", "inches", "--resolution", "300"}, 1500, 900},
+                      UnitRun{"cm", {"--width", "2.54", "--unit", "cm", "--resolution", "300"}, 300, 180},
+                      UnitRun{"mm", {"--width", "10", "--unit", "mm", "--resolution", "254"}, 100, 60}),
+    [](const ::testing::TestParamInfo<UnitRun>& info) { return std::string(info.param.name); });
+
 TEST(EndToEnd, RecordedActionReplaysToTheSameFile)
 {
     Workspace workspace;
