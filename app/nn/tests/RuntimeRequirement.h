@@ -28,15 +28,13 @@ inline const char* const missingHint = " is missing: run scripts/install-onnxrun
 } // namespace RuntimeRequirement
 
 #if GRANDISOR_REQUIRE_ONNXRUNTIME
-#define REQUIRE_ONNXRUNTIME()                                                                                          \
-    do {                                                                                                               \
-        if (!RuntimeRequirement::runtimeAvailable())                                                                   \
-            GTEST_FAIL() << RuntimeRequirement::runtimeLibrary << RuntimeRequirement::missingHint;                     \
-    } while (false)
+#define ONNXRUNTIME_MISSING GTEST_FAIL
 #else
+#define ONNXRUNTIME_MISSING GTEST_SKIP
+#endif
+
 #define REQUIRE_ONNXRUNTIME()                                                                                          \
     do {                                                                                                               \
         if (!RuntimeRequirement::runtimeAvailable())                                                                   \
-            GTEST_SKIP() << RuntimeRequirement::runtimeLibrary << RuntimeRequirement::missingHint;                     \
+            ONNXRUNTIME_MISSING() << RuntimeRequirement::runtimeLibrary << RuntimeRequirement::missingHint;            \
     } while (false)
-#endif
