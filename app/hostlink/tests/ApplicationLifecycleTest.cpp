@@ -10,12 +10,10 @@
 #include "cmm/ProfileManager.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QProcess>
-#include <QThread>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <gtest/gtest.h>
@@ -148,14 +146,19 @@ namespace {
 // The server keeps none of the test's files open (a death test waits for its pipe to close).
 class PrivateDisplay {
 public:
-    PrivateDisplay() : name(QStringLiteral(":%1").arg(300 + getpid() % 600))
+    PrivateDisplay()
     {
-        server.start(QStringLiteral("Xvfb"), {name, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                                              QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("640x480x24")});
-        const QString socket = QStringLiteral("/tmp/.X11-unix/X") + name.mid(1);
-        for (int attempt = 0; attempt < 200 && server.state() != QProcess::NotRunning && !QFile::exists(socket); ++attempt)
-            QThread::msleep(25);
-        ready = QFile::exists(socket);
+        // The server picks a free display number and writes it to its standard output.
+        server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                                              QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                              QStringLiteral("640x480x24")});
+        QByteArray number;
+        while (!number.endsWith('\n') && server.waitForReadyRead(10000))
+            number += server.readAllStandardOutput();
+        bool parsed = false;
+        number.trimmed().toInt(&parsed);
+        ready = parsed;
+        name = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
     }
     ~PrivateDisplay()
     {
