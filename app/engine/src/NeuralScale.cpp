@@ -156,7 +156,6 @@ bool cubicOnly(const PixelPlane& src, PixelPlane& dst, QString& message, Progres
     return !canceled(progress);
 }
 
-// Why the network cannot cut this image into tiles, or nothing when it can.
 // Why no network of the type can enlarge src, if none can.
 std::optional<QString> neuralUnavailable(const PixelPlane& src, NN::ModelType type)
 {
