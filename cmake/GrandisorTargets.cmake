@@ -11,6 +11,12 @@
 #   <width>x<height>x<depth> does the same on a screen of that size.
 # grandisor_benchmark(NAME <target> SOURCES ... [LIBS ...])
 #   A Google Benchmark executable (built, not run by CTest).
+# grandisor_needs_onnxruntime(<test target>)
+#   The test runs ONNX Runtime: it builds after the runtime is copied beside the programs and
+#   sees app/nn/tests/RuntimeRequirement.h, whose REQUIRE_ONNXRUNTIME() fails the test when
+#   the runtime is missing and GRANDISOR_REQUIRE_ONNXRUNTIME is on, and skips it otherwise.
+
+option(GRANDISOR_REQUIRE_ONNXRUNTIME "Tests that need ONNX Runtime fail, not skip, when it is missing" OFF)
 
 function(grandisor_library)
   cmake_parse_arguments(A "" "NAME" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
@@ -62,4 +68,19 @@ function(grandisor_benchmark)
   add_executable(${A_NAME} ${A_SOURCES})
   target_link_libraries(${A_NAME} PRIVATE grandisor_warnings benchmark::benchmark ${A_LIBS})
   set_target_properties(${A_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
+endfunction()
+
+function(grandisor_needs_onnxruntime target)
+  if(NOT TARGET ${target})
+    return()
+  endif()
+  if(GRANDISOR_REQUIRE_ONNXRUNTIME)
+    target_compile_definitions(${target} PRIVATE GRANDISOR_REQUIRE_ONNXRUNTIME=1)
+  else()
+    target_compile_definitions(${target} PRIVATE GRANDISOR_REQUIRE_ONNXRUNTIME=0)
+  endif()
+  target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}/app/nn/tests")
+  if(TARGET grandisor_onnxruntime_library)
+    add_dependencies(${target} grandisor_onnxruntime_library)
+  endif()
 endfunction()

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 namespace Vemra::Host::EndToEnd {
 namespace {
@@ -30,6 +31,12 @@ namespace fs = std::filesystem;
 std::vector<std::uint8_t> fileBytes(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string fileText(const fs::path& path)
+{
+    std::ifstream in(path);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
@@ -259,6 +266,95 @@ TEST(EndToEnd, FailedRestoreOfTheResultLeavesTheDocumentAsItWas)
     EXPECT_TRUE(workspace.leftovers().empty());
 }
 
+// The host hands the filter a record whose mode differs from the document's, as when the
+// user has selected only some of the colour channels: the program asks for all of them and
+// leaves the document as it was.
+void partOfTheChannels(int16_t selector, FilterRecord* record, intptr_t* data, int16_t* result)
+{
+    record->imageMode = record->imageMode == plugInModeRGBColor ? plugInModeGrayScale : plugInModeRGBColor;
+    realFilter(selector, record, data, result);
+}
+
+TEST(EndToEnd, PartOfTheColourChannelsIsRefusedWithItsMessage)
+{
+    Workspace workspace;
+    FilterPlugin blockFilter(binFolder() / blockFilterFileName);
+    realFilter = blockFilter.entry();
+    Document document = makePicture(20, 10, ColorMode::RGB, SampleDepth::Bits8);
+    const Document before = document;
+    ::testing::internal::CaptureStderr();
+    const SessionRun run = runSession(document, sizeParameters(200, 0), plugInDialogDontDisplay, partOfTheChannels);
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(doItResult(run.outcome), kPIUserCanceledErr);
+    EXPECT_EQ(run.historySteps, 0);
+    EXPECT_TRUE(samePixels(document, before));
+    EXPECT_NE(errors.find("Error: Please select all color channels,  except additional channels\n"), std::string::npos)
+        << errors;
+    EXPECT_TRUE(workspace.leftovers().empty());
+}
+
+// "About" from the host's menu: the program answers and the document stays as it was.
+TEST(EndToEnd, AboutAnswersWithoutTouchingTheDocument)
+{
+    Workspace workspace;
+    AutomationPlugin thunk(binFolder() / thunkFileName);
+    Document document = makePicture(20, 10, ColorMode::RGB, SampleDepth::Bits8);
+    const Document before = document;
+    {
+        HostSession session(document);
+        ASSERT_EQ(session.call(thunk.entry(), kSPAccessCaller, kSPAccessReloadSelector), 0);
+        EXPECT_EQ(session.call(thunk.entry(), kSPInterfaceCaller, "About"), 0);
+        EXPECT_EQ(session.call(thunk.entry(), kSPAccessCaller, kSPAccessUnloadSelector), 0);
+        EXPECT_EQ(session.history().committedSteps(), 0);
+    }
+    EXPECT_TRUE(samePixels(document, before));
+    EXPECT_TRUE(channelSemaphores(::getpid()).empty());
+}
+
+// A silent run through grandisor-host in every unit it offers, each at the size the unit's
+// definition gives as its example where there is one: the width sets the scale, the height
+// follows the document's aspect ratio.
+struct UnitRun {
+    const char* name;
+    std::vector<std::string> options;
+    int width, height;
+};
+
+void PrintTo(const UnitRun& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SilentRunInUnits : public ::testing::TestWithParam<UnitRun> {};
+
+TEST_P(SilentRunInUnits, GivesTheSizeTheUnitMeans)
+{
+    const UnitRun& c = GetParam();
+    Workspace workspace;
+    const fs::path input = workspace.path() / "document.png";
+    const fs::path output = workspace.path() / "result.png";
+    writeImageFile(makePicture(1000, 600, ColorMode::RGB, SampleDepth::Bits8), input.string());
+    std::vector<std::string> args = c.options;
+    args.push_back(input.string());
+    args.push_back(output.string());
+    std::string errors;
+    ASSERT_EQ(runHostCommand(args, &errors), 0) << errors;
+    EXPECT_EQ(errors, "");
+    const Document result = readImageFile(output.string());
+    EXPECT_EQ(result.width(), c.width);
+    EXPECT_EQ(result.height(), c.height);
+    EXPECT_TRUE(workspace.leftovers().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Units, SilentRunInUnits,
+    ::testing::Values(UnitRun{"percent", {"--width", "200", "--unit", "percent"}, 2000, 1200},
+                      UnitRun{"pixels", {"--width", "1501", "--unit", "pixels"}, 1501, 901},
+                      UnitRun{"inches", {"--width", "5", "--unit", "inches", "--resolution", "300"}, 1500, 900},
+                      UnitRun{"cm", {"--width", "2.54", "--unit", "cm", "--resolution", "300"}, 300, 180},
+                      UnitRun{"mm", {"--width", "10", "--unit", "mm", "--resolution", "254"}, 100, 60}),
+    [](const ::testing::TestParamInfo<UnitRun>& info) { return std::string(info.param.name); });
+
 TEST(EndToEnd, RecordedActionReplaysToTheSameFile)
 {
     Workspace workspace;
@@ -273,7 +369,9 @@ TEST(EndToEnd, RecordedActionReplaysToTheSameFile)
                              &errors),
               0)
         << errors;
+    EXPECT_EQ(errors, "") << "a silent run that succeeds prints nothing on the terminal";
     ASSERT_EQ(runHostCommand({"--replay", record.string(), input.string(), second.string()}, &errors), 0) << errors;
+    EXPECT_EQ(errors, "");
     const auto a = fileBytes(first);
     EXPECT_FALSE(a.empty());
     EXPECT_EQ(a, fileBytes(second));
@@ -281,6 +379,131 @@ TEST(EndToEnd, RecordedActionReplaysToTheSameFile)
     EXPECT_EQ(result.width(), 80);
     EXPECT_EQ(result.height(), 60);
     EXPECT_TRUE(workspace.leftovers().empty());
+}
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// An engine failure (here an output far beyond any memory budget) is an error for the user
+// and the host, not a cancelled run: its text on standard error, exit status 1, the document
+// as it was and no output file.
+TEST(EndToEnd, EngineFailureIsReportedWithItsTextAndChangesNothing)
+{
+    Workspace workspace;
+    const std::string tooLarge = "Not enough memory for an image of 300000 x 300000 pixels: ";
+    Document document = makePicture(64, 64, ColorMode::RGB, SampleDepth::Bits8);
+    const Document before = document;
+    HostOptions options;
+    options.width = 300000;
+    options.unit = SizeUnit::Pixels;
+    const SessionRun run = runSession(document, scriptParameters(options, document, nullptr));
+    EXPECT_EQ(doItResult(run.outcome), kPIInternalFailure);
+    EXPECT_EQ(run.historySteps, 0);
+    EXPECT_TRUE(samePixels(document, before));
+
+    const fs::path input = workspace.path() / "in.png";
+    const fs::path output = workspace.path() / "out.png";
+    writeImageFile(before, input.string());
+    std::string errors;
+    EXPECT_EQ(runHostCommand({"--width", "300000", "--unit", "pixels", input.string(), output.string()}, &errors), 1);
+    const auto lines = linesOf(errors);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front().rfind("Error: " + tooLarge, 0), 0u) << errors;
+    EXPECT_EQ(errors.find("cancelled"), std::string::npos) << errors;
+    EXPECT_FALSE(fs::exists(output));
+    EXPECT_TRUE(workspace.leftovers().empty());
+}
+
+// Without ONNX Runtime beside the program, an enlargement still succeeds by cubic resampling;
+// the user reads one warning line and the progress window's title says "No AI".
+TEST(EndToEnd, WithoutTheRuntimeEnlargementFallsBackWithOneWarning)
+{
+    Workspace workspace;
+    const fs::path program = workspace.path() / "bin" / "grandisor-app";
+    fs::create_directories(program.parent_path());
+    fs::copy_file(binFolder() / "grandisor-app", program);
+    ASSERT_FALSE(fs::exists(program.parent_path() / "libonnxruntime.so.1"));
+    setenv("GRANDISOR_APP", program.c_str(), 1);
+    setenv("VEMRA_LOG_RULES", "lib.adobeplugin=warning", 1);
+
+    const Document original = makePicture(48, 32, ColorMode::RGB, SampleDepth::Bits8);
+    const fs::path input = workspace.path() / "in.png";
+    const fs::path output = workspace.path() / "out.png";
+    writeImageFile(original, input.string());
+    std::string errors;
+    const int status = runHostCommand({"--width", "300", input.string(), output.string()}, &errors);
+    unsetenv("GRANDISOR_APP");
+    unsetenv("VEMRA_LOG_RULES");
+
+    EXPECT_EQ(status, 0) << errors;
+    EXPECT_EQ(linesOf(errors),
+              std::vector<std::string>{
+                  "Warning: Neural enlargement unavailable (ONNX Runtime is missing or unusable): cubic resampling"});
+    const Document result = readImageFile(output.string());
+    ASSERT_EQ(result.width(), 144);
+    ASSERT_EQ(result.height(), 96);
+    EXPECT_GT(psnr(normalisedSamples(result), referenceResize(original, 144, 96)), 28);
+
+    std::string titles;
+    for (const auto& entry : fs::directory_iterator(workspace.path() / "data" / "VEMRA" / "Logs"))
+        if (entry.path().filename().string().rfind("Vemra_", 0) == 0)
+            for (const std::string& line : linesOf(fileText(entry.path())))
+                if (line.find("Progress window: ") != std::string::npos)
+                    titles += line + "\n";
+    EXPECT_NE(titles.find(" (No AI)"), std::string::npos) << titles;
+    EXPECT_EQ(titles.find("(CPU)"), std::string::npos) << titles;
+}
+
+// The mean absolute 4-neighbour Laplacian of the colour planes (0..1 samples): how much
+// fine detail, and so how much sharpening, an image holds.
+double meanAbsoluteLaplacian(const Document& document)
+{
+    const std::vector<double> v = normalisedSamples(document);
+    const int w = document.width(), h = document.height();
+    double sum = 0;
+    size_t count = 0;
+    for (int p = 0; p < document.colourPlanes(); ++p)
+        for (int y = 1; y + 1 < h; ++y)
+            for (int x = 1; x + 1 < w; ++x) {
+                const size_t i = (size_t(p) * h + y) * w + x;
+                sum += std::abs(4 * v[i] - v[i - 1] - v[i + 1] - v[i - w] - v[i + w]);
+                ++count;
+            }
+    return sum / double(count);
+}
+
+// A photograph reduced to 50 % with the sharpening amounts of the window's slider: a higher
+// amount sharpens more, and the recording of each run replays to the same pixels.
+TEST(EndToEnd, AHigherSharpnessAmountSharpensAReductionMoreAndReplaysTheSame)
+{
+    Workspace workspace;
+    const Document photo = readImageFile(SAMPLE_PHOTO_PATH);
+    double previous = -1;
+    for (int amount : {0, 30, 60, 100}) {
+        HostOptions options;
+        options.width = 50;
+        options.unit = SizeUnit::Percent;
+        options.sharpness = amount;
+        Document reduced = photo;
+        const SessionRun run = runSession(reduced, scriptParameters(options, photo, nullptr));
+        ASSERT_EQ(doItResult(run.outcome), 0) << amount;
+        ASSERT_EQ(reduced.width(), 226);
+        ASSERT_TRUE(run.outcome.recorded);
+        const double energy = meanAbsoluteLaplacian(reduced);
+        EXPECT_GT(energy, previous) << "amount " << amount;
+        previous = energy;
+        RecordProperty("laplacian_" + std::to_string(amount), std::to_string(energy));
+
+        Document replayed = photo;
+        ASSERT_EQ(doItResult(runSession(replayed, *run.outcome.recorded).outcome), 0);
+        EXPECT_TRUE(samePixels(replayed, reduced)) << "amount " << amount;
+    }
 }
 
 } // namespace
@@ -328,6 +551,28 @@ TEST(ScriptParametersThroughTheHost, WriteThenReadKeepsEveryValue)
             ASSERT_TRUE(back.find(key)) << s.width;
             EXPECT_EQ(back.find(key)->value, given.find(key)->value) << "key " << key << ", set " << s.width;
         }
+    }
+    unsetenv("GRANDISOR_APP");
+}
+
+// Every sharpening amount the host writes comes back unchanged after the program has read it
+// into its sharpness factor and written it again, so a recorded amount replays as it was.
+TEST(ScriptParametersThroughTheHost, EverySharpnessAmountComesBackAsItWas)
+{
+    Workspace workspace;
+    setenv("GRANDISOR_APP", GRANDISOR_TEST_APP, 1);
+    Document document = makePicture(8, 8, ColorMode::RGB, SampleDepth::Bits8);
+    for (int amount = 0; amount <= 100; ++amount) {
+        HostOptions options;
+        options.width = 200;
+        options.unit = SizeUnit::Percent;
+        options.sharpness = amount;
+        const SessionRun run = runSession(document, scriptParameters(options, document, nullptr));
+        ASSERT_EQ(doItResult(run.outcome), 0);
+        ASSERT_TRUE(run.outcome.recorded);
+        const auto* back = run.outcome.recorded->get<std::int32_t>(keySharpness);
+        ASSERT_TRUE(back) << amount;
+        EXPECT_EQ(*back, amount);
     }
     unsetenv("GRANDISOR_APP");
 }

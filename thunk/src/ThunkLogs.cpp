@@ -5,12 +5,12 @@
 #include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -133,7 +133,7 @@ void initLogFiles()
         pair = LogPair();
     }
     RPC::set_channel_log_paths(pair.channelLog.c_str(), pair.appLog.c_str());
-    std::fprintf(stderr, "\n* * *\nThunk log: %s\nAppLog: %s\n* * *\n", pair.channelLog.c_str(), pair.appLog.c_str());
+    syslog(LOG_INFO, "Thunk log: %s AppLog: %s", pair.channelLog.c_str(), pair.appLog.c_str());
 }
 
 std::string thunkLogPath()

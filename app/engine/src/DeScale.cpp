@@ -311,13 +311,13 @@ void reduceTyped(const PixelPlane& src, PixelPlane& dst, ProgressData* progress,
 
 } // namespace
 
-void DeScale(const PixelPlane& src, PixelPlane& dst, ProgressData* progress, float scale, float sharpness)
+bool DeScale(const PixelPlane& src, PixelPlane& dst, ProgressData* progress, float scale, float sharpness)
 {
     qCDebug(logCategoryDs, "*** DeScale with sharp=%f scale=%f ***", double(sharpness), double(scale));
     const unsigned colour = src.channelMask(MaskColor);
     const bool gray = colour == MaskGray, rgb = colour == MaskRGB;
     if (!gray && !rgb)
-        throw std::invalid_argument("Reduction supports gray and RGB images only");
+        return false;
     const int type = src.channelType(0);
     if (type != TypeUInt8 && type != TypeUInt16 && type != TypeFloat)
         throw std::invalid_argument("Reduction supports 8-bit, 16-bit and float samples only");
@@ -338,6 +338,7 @@ void DeScale(const PixelPlane& src, PixelPlane& dst, ProgressData* progress, flo
     else
         reduceTyped<float>(src, result, progress, g, s, rgb);
     dst.swap(result);
+    return true;
 }
 
 } // namespace Vemra::DataStorage

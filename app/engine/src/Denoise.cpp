@@ -480,10 +480,10 @@ bool FilterDenoiseGrade(const PixelPlane& src, PixelPlane& dst, const DenoisePar
     const unsigned colour = src.channelMask(MaskColor);
     const bool gray = colour == MaskGray, rgb = colour == MaskRGB;
     if (!gray && !rgb)
-        throw std::invalid_argument("Denoise supports gray and RGB images only");
+        return false;
     const int type = src.channelType(rgb ? IdRed : IdGray);
     if (type != TypeUInt8 && type != TypeUInt16 && type != TypeFloat)
-        throw std::invalid_argument("Denoise supports 8-bit, 16-bit and float samples only");
+        return false;
     if (rgb && (src.channelType(IdGreen) != type || src.channelType(IdBlue) != type))
         throw std::invalid_argument("Denoise needs red, green and blue of one sample type");
     ProgressStage stage(progress);

@@ -156,9 +156,15 @@ bool cubicOnly(const PixelPlane& src, PixelPlane& dst, QString& message, Progres
     return !canceled(progress);
 }
 
-// Why the network cannot cut this image into tiles, or nothing when it can.
-std::optional<QString> tilingUnavailable(const PixelPlane& src, NN::ModelType type, int32_t tile, int32_t margin)
+// Why no network of the type can enlarge src, if none can.
+std::optional<QString> neuralUnavailable(const PixelPlane& src, NN::ModelType type)
 {
+    if (!NN::isFrameworkRunning())
+        return QStringLiteral("no neural-network framework");
+    if (NN::frameworkApi().type() == NN::FrameworkType::None)
+        return QStringLiteral("ONNX Runtime is missing or unusable");
+    const int32_t tile = NN::tileSize(type);
+    const int32_t margin = NN::tileMargin(type);
     const ColourLayout layout = colourLayoutOf(src);
     if (layout == ColourLayout::Other)
         return QStringLiteral("the colour channels are not gray, RGB, CMYK or Lab");
@@ -455,16 +461,15 @@ bool nn_scale(const PixelPlane& src, PixelPlane& dst, int32_t kind, QString& mes
         return false;
 
     const NN::ModelType type = choice.type;
-    if (!NN::isFrameworkRunning()) {
-        qCWarning(logCategoryDs, "Neural enlargement unavailable (no neural-network framework): cubic resampling");
+    if (const auto reason = neuralUnavailable(src, type)) {
+        // The user gets a result, though not the one asked for: the reason stays in the log
+        // under the default rules and goes back to the caller for the user.
+        message = QStringLiteral("Neural enlargement unavailable (%1): cubic resampling").arg(*reason);
+        qCCritical(logCategoryDs, "%s", qUtf8Printable(message));
         return cubicOnly(src, dst, message, progress, target);
     }
     const int32_t tile = NN::tileSize(type);
     const int32_t margin = NN::tileMargin(type);
-    if (const auto reason = tilingUnavailable(src, type, tile, margin)) {
-        qCWarning(logCategoryDs, "Neural enlargement unavailable (%s): cubic resampling", qUtf8Printable(*reason));
-        return cubicOnly(src, dst, message, progress, target);
-    }
     const int32_t strategy = NN::strategy(type);
     if (strategy >= 2)
         return false;

@@ -125,6 +125,7 @@ void ResizerFilterThread::runJob()
     {
         ProgressStage stage(&progress_);
         errorText_.clear();
+        noticeText_.clear();
         succeeded = runRoad();
     }
     if (succeeded)
@@ -168,9 +169,13 @@ bool ResizerFilterThread::runRoad()
             const bool fit = std::lround(double(f) * source.width) != target.width
                 || std::lround(double(f) * source.height) != target.height;
             progress_.nextStage((1.0 - share) * (fit ? 0.8 : 1.0));
-            DataStorage::DeScale(job.workingPlane, job.resultPlane, &progress_, f, request.sharpness);
+            const bool reduced = DataStorage::DeScale(job.workingPlane, job.resultPlane, &progress_, f, request.sharpness);
             if (progress_.isCanceled())
                 return false;
+            if (!reduced) {
+                errorText_ = QStringLiteral("Error of resize: reduction takes gray and RGB images only");
+                return false;
+            }
             if (!sameSize(job.resultPlane.size(), target)) {
                 progress_.nextStage(1.0);
                 PixelPlane fitted;
@@ -207,6 +212,7 @@ bool ResizerFilterThread::runRoad()
                 errorText_ = QStringLiteral("Error of NN-scale: ") + message;
                 return false;
             }
+            noticeText_ = message;
         }
         if (changes_ != 0)
             job.outputPlane = job.resultPlane;

@@ -58,12 +58,22 @@ TEST(DeScale, RampStaysMonotoneAcrossBlockBorders)
     EXPECT_NEAR(progress.value.load(), 1.0, 1e-6);
 }
 
-TEST(DeScale, RefusesOtherLayoutsAndLeavesTheDestination)
+TEST(DeScale, NativeCmykAndLabPlanesAreRefusedAndLeaveTheDestination)
 {
-    const PixelPlane cmyk(MaskCMYK, TypeUInt8, {20, 20});
+    const PixelPlane kept = planeOf<unsigned char>(MaskGray, 3, 3, [](int x, int y, int) { return (x + 3 * y) / 8.0; });
+    for (unsigned mask : {unsigned(MaskCMYK), unsigned(MaskLab), unsigned(MaskCMYK) | (1u << IdAlpha)})
+        for (int type : {int(TypeUInt8), int(TypeUInt16), int(TypeFloat)}) {
+            const PixelPlane native(mask, type, {20, 20});
+            PixelPlane dst = kept;
+            EXPECT_FALSE(DeScale(native, dst, nullptr, 0.5f, 3.0f)) << "mask " << mask << " type " << type;
+            EXPECT_EQ(dst.size().width, 3);
+            EXPECT_EQ(samples<unsigned char>(dst, MaskGray), samples<unsigned char>(kept, MaskGray));
+        }
+}
+
+TEST(DeScale, RefusesScalesOutsideAReductionAndLeavesTheDestination)
+{
     PixelPlane dst(MaskGray, TypeUInt8, {3, 3});
-    EXPECT_THROW(DeScale(cmyk, dst, nullptr, 0.5f, 3.0f), std::invalid_argument);
-    EXPECT_EQ(dst.size().width, 3);
     const PixelPlane gray(MaskGray, TypeUInt8, {20, 20});
     EXPECT_THROW(DeScale(gray, dst, nullptr, 1.5f, 3.0f), std::invalid_argument);
     EXPECT_THROW(DeScale(gray, dst, nullptr, 0.0f, 3.0f), std::invalid_argument);

@@ -102,10 +102,18 @@ TEST(Denoise, FlatAreaStaysAndAlphaPassesThrough)
 
 TEST(Denoise, RefusesOtherLayoutsAndKeepsPlaneWhenCancelled)
 {
-    const PixelPlane cmyk(MaskCMYK, TypeUInt8, {20, 20});
-    PixelPlane dst(MaskGray, TypeUInt8, {3, 3});
-    EXPECT_THROW(FilterDenoiseGrade(cmyk, dst, DenoiseParams{}, nullptr), std::invalid_argument);
-    EXPECT_EQ(dst.size().width, 3);
+    const PixelPlane kept = planeOf<unsigned char>(MaskGray, 3, 3, [](int x, int y, int) { return (x + 3 * y) / 8.0; });
+    const struct {
+        unsigned mask;
+        int type;
+    } refused[] = {{MaskCMYK, TypeUInt8}, {MaskCMYK, TypeUInt16}, {MaskLab, TypeUInt8},
+                   {MaskLab, TypeFloat},  {MaskGray, TypeDouble}, {MaskRGB, TypeDouble}};
+    for (const auto& r : refused) {
+        const PixelPlane native(r.mask, r.type, {20, 20});
+        PixelPlane dst = kept;
+        EXPECT_FALSE(FilterDenoiseGrade(native, dst, DenoiseParams{}, nullptr)) << "mask " << r.mask << " type " << r.type;
+        EXPECT_EQ(samples<unsigned char>(dst, MaskGray), samples<unsigned char>(kept, MaskGray));
+    }
 
     PixelPlane plane = planeOf<unsigned char>(MaskGray, 50, 50, noisyStep);
     const auto before = samples<unsigned char>(plane, MaskGray);

@@ -109,14 +109,16 @@ protected:
     NeuralTest::Networks networks;
 };
 
-QStringList warnings;
+QStringList criticals;
 
-void recordWarning(QtMsgType type, const QMessageLogContext&, const QString& text)
+void recordCritical(QtMsgType type, const QMessageLogContext&, const QString& text)
 {
-    if (type == QtWarningMsg)
-        warnings << text;
+    if (type == QtCriticalMsg)
+        criticals << text;
 }
 
+// The fallback's reason is logged at the level the default log rules keep and handed back
+// for the user.
 TEST_F(NeuralScale, FallsBackToCubicWithoutUsableNetworksAndSaysWhy)
 {
     const PixelPlane src = planeOf<unsigned char>(MaskRGB | MaskAlpha, 20, 10, pattern);
@@ -126,20 +128,21 @@ TEST_F(NeuralScale, FallsBackToCubicWithoutUsableNetworksAndSaysWhy)
         const char* warning;
     } cases[] = {
         {false, "Neural enlargement unavailable (no neural-network framework): cubic resampling"},
-        {true, "Neural enlargement unavailable (tile size 0 is not above the margin 16 of PhotoX4): cubic resampling"},
+        {true, "Neural enlargement unavailable (ONNX Runtime is missing or unusable): cubic resampling"},
     };
     for (const auto& c : cases) {
         if (c.nullFramework)
             networks.startNullFramework();
-        warnings.clear();
-        const QtMessageHandler previous = qInstallMessageHandler(&recordWarning);
+        criticals.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(&recordCritical);
         PixelPlane dst;
         QString message;
         const bool done = nn_scale(src, dst, 0, message, nullptr, 3.0);
         qInstallMessageHandler(previous);
         ASSERT_TRUE(done) << message.toStdString();
         EXPECT_EQ(samples<unsigned char>(dst, MaskRGB | MaskAlpha), samples<unsigned char>(expected, MaskRGB | MaskAlpha));
-        EXPECT_TRUE(warnings.contains(c.warning)) << warnings.join('|').toStdString();
+        EXPECT_EQ(message, c.warning);
+        EXPECT_TRUE(criticals.contains(c.warning)) << criticals.join('|').toStdString();
     }
 }
 
@@ -169,8 +172,7 @@ class RuntimeScale : public NeuralScale {
 protected:
     void SetUp() override
     {
-        if (!NeuralTest::runtimeAvailable())
-            GTEST_SKIP() << NeuralTest::runtimeLibrary << " is missing: run scripts/install-onnxruntime and build again";
+        REQUIRE_ONNXRUNTIME();
         networks.put(ModelType::PhotoX4, EngineTestNetworks::nearestX4());
         networks.put(ModelType::Uni_v3X4, EngineTestNetworks::nearestX4());
         ASSERT_TRUE(networks.startRuntime());
@@ -381,14 +383,15 @@ TEST_F(RuntimeScale, GrayGoesThroughTheNetworkAndComesBackGray)
 TEST_F(RuntimeScale, CmykGoesThroughTheNetworkInTheWorkingRgb)
 {
     const PixelPlane src = planeOf<unsigned char>(MaskCMYK, 24, 16, pattern);
-    warnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(&recordWarning);
+    criticals.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(&recordCritical);
     PixelPlane dst;
     QString message;
     const bool done = nn_scale(src, dst, 0, message, nullptr, 4.0);
     qInstallMessageHandler(previous);
     ASSERT_TRUE(done) << message.toStdString();
-    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('|').toStdString();
+    EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+    EXPECT_TRUE(criticals.isEmpty()) << criticals.join('|').toStdString();
     ASSERT_EQ(dst.channelMask(MaskAllSlots), unsigned(MaskCMYK));
     // The same colours taken into the working RGB and back without enlarging.
     PixelPlane rgb(MaskRGB, TypeFloat, src.size());

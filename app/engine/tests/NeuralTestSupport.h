@@ -9,6 +9,8 @@
 #include "nn/ModelType.h"
 #include "nn/Startup.h"
 
+#include "RuntimeRequirement.h"
+
 #include <QTemporaryDir>
 
 #include <openssl/evp.h>
@@ -23,13 +25,6 @@
 #include <vector>
 
 namespace NeuralTest {
-
-inline const std::string runtimeLibrary = GRANDISOR_BINARY_DIR "/bin/libonnxruntime.so.1";
-
-inline bool runtimeAvailable()
-{
-    return std::filesystem::exists(runtimeLibrary);
-}
 
 // Enciphered as the shipped model files are.
 inline std::vector<std::uint8_t> encipher(std::span<const std::uint8_t> plain)
@@ -81,9 +76,9 @@ public:
     // The real runtime; false when it is not installed.
     bool startRuntime()
     {
-        if (!runtimeAvailable())
+        if (!RuntimeRequirement::runtimeAvailable())
             return false;
-        Vemra::NN::init(Vemra::NN::FrameworkType::Onxxruntime, "", runtimeLibrary, "");
+        Vemra::NN::init(Vemra::NN::FrameworkType::Onxxruntime, "", RuntimeRequirement::runtimeLibrary, "");
         return Vemra::NN::isFrameworkRunning();
     }
     // The null framework: every model type has tile size 0 and every run fails.

@@ -7,9 +7,12 @@
 #include "cmm/ProfileManager.h"
 #include "platform/Alert.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QMessageBox>
+#include <QThread>
 #include <QThreadPool>
 
 #include <chrono>
@@ -114,6 +117,22 @@ int applicationUseCount()
 void showFatalAlert(const std::string& text)
 {
     Vemra::Platform::showAlert("RPC Error", text);
+}
+
+bool userCanSeeMessages()
+{
+    const QString platform = QGuiApplication::platformName();
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) && platform != QLatin1String("offscreen")
+           && platform != QLatin1String("minimal");
+}
+
+void presentAlert(std::string_view title, std::string_view text)
+{
+    const QString t = QString::fromUtf8(title.data(), qsizetype(title.size()));
+    const QString m = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    qCCritical(logCategoryAdobePlugin(), "%s: %s", qUtf8Printable(t), qUtf8Printable(m));
+    if (userCanSeeMessages() && QThread::currentThread() == QCoreApplication::instance()->thread())
+        QMessageBox::critical(nullptr, t, m, QMessageBox::Ok);
 }
 
 void create_application()

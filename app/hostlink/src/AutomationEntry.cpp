@@ -21,9 +21,8 @@
 #include "pluginapi/PIHostTerms.h"
 #include "pluginapi/PIUIHooks.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QThread>
 
@@ -88,24 +87,36 @@ QString tr(const char* text)
     return QCoreApplication::translate("Grandisor", text);
 }
 
-// A user who cannot see the screen cannot close a message box: there it is only reported.
-bool userCanSeeMessages()
+void printForUser(const QString& title, const QString& text)
 {
-    const QString platform = QGuiApplication::platformName();
-    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+    std::fprintf(stderr, "%s: %s\n", title.toUtf8().constData(), text.toUtf8().constData());
+    std::fflush(stderr);
+}
+
+// A message that ends the run: a message box where a user can see one, standard error
+// otherwise, and the log in both cases.
+void showRunMessage(const QString& title, const QString& text)
+{
+    qCCritical(logCategoryAdobePlugin(), "%s: %s", qUtf8Printable(title), qUtf8Printable(text));
+    // A user who cannot see the screen cannot close a message box: there it is only printed.
+    if (userCanSeeMessages())
+        QMessageBox::critical(nullptr, title, text, QMessageBox::Ok);
+    else
+        printForUser(title, text);
 }
 
 void showRunMessage(const char* title, const char* text)
 {
-    const QString t = tr(title);
-    const QString m = tr(text);
-    qCCritical(logCategoryAdobePlugin(), "%s: %s", qUtf8Printable(t), qUtf8Printable(m));
-    if (QCoreApplication::instance() && userCanSeeMessages()) {
-        QMessageBox::critical(nullptr, t, m, QMessageBox::Ok);
-        return;
-    }
-    std::fprintf(stderr, "%s: %s\n", t.toUtf8().constData(), m.toUtf8().constData());
-    std::fflush(stderr);
+    showRunMessage(tr(title), tr(text));
+}
+
+// Something a finished run should still tell the user, without stopping a batch: one line
+// on standard error, and the log.
+void reportWarning(const QString& text)
+{
+    const QString title = tr("Warning");
+    qCCritical(logCategoryAdobePlugin(), "%s: %s", qUtf8Printable(title), qUtf8Printable(text));
+    printForUser(title, text);
 }
 
 constexpr DescriptorEnumID supportedModes[] = {
@@ -164,6 +175,7 @@ int32_t silentRun(ScriptParams& params)
                           + QStringLiteral(" (%1)").arg(QString::fromStdString(Vemra::NN::frameworkVersion()));
     auto window = std::make_unique<VemraProgressWindow>(nullptr);
     window->setWindowTitle(title);
+    qCWarning(log, "Progress window: %s", qUtf8Printable(window->windowTitle()));
     WorkerPtr worker(new Vemra::ResizerFilterThread());
     worker->progress().reset();
     QObject::connect(window.get(), &QDialog::finished, worker.get(), &Vemra::ResizerFilterThread::setCancel);
@@ -238,8 +250,13 @@ int32_t silentRun(ScriptParams& params)
     settle();
     const bool ok = !worker->progress().isCanceled() && worker->errorText().isEmpty();
     qCWarning(log, "UI.17 - ok = %s", ok ? "true" : "false");
-    if (!worker->errorText().isEmpty())
-        qCWarning(log, "%s", qUtf8Printable(worker->errorText()));
+    if (!worker->errorText().isEmpty()) {
+        // The engine failed: the user reads why, and the host learns that the run failed
+        // rather than that someone cancelled it.
+        showRunMessage(tr("Error"), worker->errorText());
+        result = kPIInternalFailure;
+        return finish();
+    }
     if (!ok)
         return finish();
 
@@ -247,6 +264,8 @@ int32_t silentRun(ScriptParams& params)
     job->resultPyramid.assign(job->outputPlane);
     if (saveToHost(*job) == 0) {
         result = 0;
+        if (!worker->noticeText().isEmpty())
+            reportWarning(worker->noticeText());
     } else {
         showRunMessage("Error", "Error saving image data back to host application");
     }

@@ -1,8 +1,10 @@
 #include "hostlink/GlueMain.h"
 
 #include "application/Diagnostics.h"
+#include "hostlink/ApplicationLifecycle.h"
 #include "hostlink/SystemInfo.h"
 #include "kernel/Logging.h"
+#include "platform/Alert.h"
 #include "platform/ProcessLiveness.h"
 #include "rpc/ChannelLog.h"
 #include "rpc/GlueEntry.h"
@@ -30,6 +32,7 @@ int GlueMain(int argc, char** argv)
     set_channel_log_paths(argv[2], argv[3]);
     set_log_file_path(argv[3]);
     init_logger();
+    Vemra::Platform::setAlertPresenter(presentAlert);
 
     rpc_log("System info:\n\t%s\n", Vemra::HostLink::systemInfoText(Vemra::HostLink::currentSystemFacts()).c_str());
     rpc_log("[GlueMain] Start\n");

@@ -75,8 +75,9 @@ int32_t readRequired(PIActionDescriptor descriptor, ScriptParams& params)
 void readOptional(PIActionDescriptor descriptor, ScriptParams& params)
 {
     int32_t amount = 0;
-    if (hostDescriptorGetInteger(descriptor, keySharpness, &amount) == 0)
-        params.sharpness = amountToSharpness(amount);
+    params.sharpness = amountToSharpness(hostDescriptorGetInteger(descriptor, keySharpness, &amount) == 0
+                                             ? amount
+                                             : defaultSharpnessAmount);
 
     int32_t denoise = 0;
     params.denoise = hostDescriptorGetInteger(descriptor, keyDenoise, &denoise) == 0
@@ -113,7 +114,7 @@ int32_t sharpnessToAmount(float sharpness)
 {
     if (!std::isfinite(sharpness))
         sharpness = highestSharpness;
-    const float f = (sharpness - lowestSharpness) * 100.0f / (highestSharpness - lowestSharpness);
+    const float f = (highestSharpness - sharpness) * 100.0f / (highestSharpness - lowestSharpness);
     // Beyond a billion the amount means nothing any more; the bound keeps the conversion defined.
     return int32_t(std::clamp(double(f) + 0.5, -1e9, 1e9));
 }
@@ -121,7 +122,7 @@ int32_t sharpnessToAmount(float sharpness)
 float amountToSharpness(int32_t amount)
 {
     const int32_t a = std::clamp(amount, 0, maxSharpnessAmount);
-    return lowestSharpness + float(a) * (highestSharpness - lowestSharpness) / 100.0f;
+    return highestSharpness - float(a) * (highestSharpness - lowestSharpness) / 100.0f;
 }
 
 int32_t ReadScriptParameters(PIActionParameters* parameters, ScriptParams& params)

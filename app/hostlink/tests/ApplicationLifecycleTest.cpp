@@ -9,12 +9,20 @@
 #include "application/VemraApplication.h"
 #include "cmm/ProfileManager.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -131,3 +139,92 @@ TEST(ApplicationLifecycle, DestroyingWithoutAnApplicationOnlyLogsItsMarkers)
 }
 
 } // namespace
+
+namespace {
+
+// An X server of the test's own, so that the program's alert has a screen to show its box on.
+// The server keeps none of the test's files open (a death test waits for its pipe to close).
+class PrivateDisplay {
+public:
+    PrivateDisplay()
+    {
+        // The server picks a free display number and writes it to its standard output.
+        server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                                              QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                              QStringLiteral("640x480x24")});
+        QByteArray number;
+        while (!number.endsWith('\n') && server.waitForReadyRead(10000))
+            number += server.readAllStandardOutput();
+        bool parsed = false;
+        number.trimmed().toInt(&parsed);
+        ready = parsed;
+        name = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+    }
+    ~PrivateDisplay()
+    {
+        server.kill();
+        server.waitForFinished(5000);
+    }
+    bool ready = false;
+    QString name;
+
+private:
+    class ServerProcess : public QProcess {
+    protected:
+        void setupChildProcess() override { ::closefrom(3); }
+    };
+    ServerProcess server;
+};
+
+// The box the alert shows, closed as soon as it is up; its title and text.
+QString closeTheAlertBox()
+{
+    QString seen;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&seen] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+                seen = box->windowTitle() + QStringLiteral(": ") + box->text();
+                box->done(QMessageBox::Ok);
+            }
+    });
+    poll.start(20);
+    presentAlert("RPC Error", "the channel broke");
+    return seen;
+}
+
+} // namespace
+
+// A channel failure in a run a user watches must not be silent: with a screen, the program's
+// alert shows its message box; without one it only logs and never waits.
+TEST(ApplicationLifecycle, WithoutAScreenTheAlertOnlyLogs)
+{
+    create_application();
+    EXPECT_FALSE(userCanSeeMessages()) << "the tests' offscreen platform";
+    adobePluginLines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepAdobePluginLines);
+    EXPECT_EQ(closeTheAlertBox(), QString());
+    qInstallMessageHandler(previous);
+    destroy_application();
+    EXPECT_EQ(adobePluginLines, std::vector<std::string>{"RPC Error: the channel broke"});
+}
+
+TEST(ApplicationLifecycle, OnAScreenTheAlertShowsItsBox)
+{
+    std::optional<PrivateDisplay> display(std::in_place);
+    ASSERT_TRUE(display->ready) << "Xvfb (scripts/setup installs it) did not start";
+    // A process of its own, so that its first application object is the one on the screen.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            qputenv("QT_QPA_PLATFORM", "xcb");
+            qputenv("DISPLAY", display->name.toLatin1());
+            create_application();
+            const bool visible = userCanSeeMessages();
+            const QString seen = closeTheAlertBox();
+            destroy_application();
+            display.reset();
+            std::exit(visible && seen == QStringLiteral("RPC Error: the channel broke") ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}

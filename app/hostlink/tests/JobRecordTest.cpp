@@ -138,8 +138,7 @@ TEST_F(JobRecord, StartsEmptyAndShutsTheLayerDownWhenDestroyed)
 
 TEST_F(JobRecord, RunsEveryRoadAndRecomputesOnlyWhatChanged)
 {
-    if (!NeuralTest::runtimeAvailable())
-        GTEST_SKIP() << NeuralTest::runtimeLibrary << " is missing: run scripts/install-onnxruntime and build again";
+    REQUIRE_ONNXRUNTIME();
     networks.put(ModelType::HardX4, EngineTestNetworks::nearestX4());
     networks.put(ModelType::Uni_v3X4, EngineTestNetworks::nearestX4());
     ASSERT_TRUE(networks.startRuntime());
@@ -296,9 +295,20 @@ TEST_F(JobRecord, ReportsFailuresAsTexts)
     EXPECT_EQ(record.outputPlane.size().width, 0);
     setMemoryBudget(0);
 
-    // The reduction takes gray and RGB only: its exception becomes the text and the cancel flag.
+    // Reduction and denoise take gray and RGB only: a native CMYK plane fails with a text and
+    // leaves no output.
     record.sourcePlane = patternPlane(MaskCMYK, 64, 48);
     o = runOnce(thread, record, requestOf(32, 24, 50, 0, 0));
+    EXPECT_EQ(o.error, "Error of resize: reduction takes gray and RGB images only");
+    EXPECT_EQ(record.outputPlane.size().width, 0);
+    o = runOnce(thread, record, requestOf(32, 24, 50, 5, 0));
+    EXPECT_EQ(o.error, "Error of denoise");
+    EXPECT_EQ(record.outputPlane.size().width, 0);
+
+    // An exception of the road (a reduction of double samples) becomes the text and the
+    // cancel flag.
+    record.sourcePlane = PixelPlane(MaskRGB, TypeDouble, {60, 40});
+    o = runOnce(thread, record, requestOf(30, 20, 50, 0, 0));
     EXPECT_TRUE(o.error.startsWith("FilterThread: std::exception <")) << o.error.toStdString();
     EXPECT_TRUE(o.canceled);
 }

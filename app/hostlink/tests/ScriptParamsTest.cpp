@@ -282,10 +282,10 @@ TEST_F(ScriptParamsChannel, OptionalKeysTakeTheirDefaultsOrAreClamped)
     };
     const float start = 3.0f;
     const Case cases[] = {
-        {std::nullopt, std::nullopt, std::nullopt, 0, 0, start},
-        {-3, 2, 0, 0, 2, 1.9f},
-        {40, 3, 150, 25, 0, 6.0f},
-        {25, -1, -20, 25, 0, 1.9f},
+        {std::nullopt, std::nullopt, std::nullopt, 0, 0, amountToSharpness(60)},
+        {-3, 2, 0, 0, 2, 6.0f},
+        {40, 3, 150, 25, 0, amountToSharpness(100)},
+        {25, -1, -20, 25, 0, 6.0f},
         {7, 1, 76, 7, 1, amountToSharpness(76)},
     };
     for (const Case& c : cases) {
@@ -388,20 +388,25 @@ TEST(ScriptParams, WithoutADescriptorNothingIsReadOrWritten)
     EXPECT_EQ(p.widthValue, 5);
 }
 
-TEST(ScriptParams, SharpnessAmountsRoundTripForEveryAmount)
+TEST(ScriptParams, AHigherAmountSharpensMoreAndEveryAmountRoundTrips)
 {
-    for (int32_t amount = 0; amount <= 100; ++amount)
+    for (int32_t amount = 0; amount <= 100; ++amount) {
         EXPECT_EQ(sharpnessToAmount(amountToSharpness(amount)), amount);
-    EXPECT_EQ(amountToSharpness(0), 1.9f);
-    EXPECT_EQ(amountToSharpness(100), 6.0f);
+        if (amount > 0)
+            EXPECT_LT(amountToSharpness(amount), amountToSharpness(amount - 1)) << amount;
+    }
+    EXPECT_EQ(amountToSharpness(0), 6.0f);
+    EXPECT_FLOAT_EQ(amountToSharpness(defaultSharpnessAmount), 3.54f);
+    EXPECT_FLOAT_EQ(amountToSharpness(100), 1.9f);
 }
 
 TEST(ScriptParams, SharpnessBecomesTheStoredAmount)
 {
-    const std::pair<float, int32_t> cases[] = {{6.0f, 100}, {1.9f, 0},  {3.95f, 50},
-                                               {5.0f, 76},  {1.0f, -21}, {7.0f, 124},
-                                               {std::numeric_limits<float>::quiet_NaN(), 100},
-                                               {std::numeric_limits<float>::max(), 1000000000}};
+    const std::pair<float, int32_t> cases[] = {{6.0f, 0},   {1.9f, 100},  {3.95f, 50},
+                                               {5.0f, 24},  {1.0f, 122}, {7.0f, -23},
+                                               {std::numeric_limits<float>::quiet_NaN(), 0},
+                                               {std::numeric_limits<float>::max(), -1000000000},
+                                               {std::numeric_limits<float>::lowest(), 1000000000}};
     for (const auto& [sharpness, amount] : cases)
         EXPECT_EQ(sharpnessToAmount(sharpness), amount) << sharpness;
 }

@@ -166,8 +166,8 @@ void initLogFile(LoggerState& state)
         const std::string failure = "*** initLogFile() FAILED: can't open " + state.logFilePath;
         syslog(LOG_ERR, "%s", failure.c_str());
         writeToStandardError(failure + "\n");
+        writeToStandardError(state.logHeader);
     }
-    writeToStandardError(state.logHeader);
 }
 
 void log_message_handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
@@ -186,7 +186,10 @@ void log_message_handler(QtMsgType type, const QMessageLogContext& context, cons
 
     const std::string line = formatLine(state, type, context, message);
     writeToSystemLog(type, line);
-    writeToStandardError(line);
+    // Standard error is the user's terminal when the host runs the program: it gets the
+    // lines only when the file cannot take them, and the fatal line that ends the program.
+    if (!state.logFileOpened || type == QtFatalMsg)
+        writeToStandardError(line);
     if (state.logFileOpened)
         state.logFile->write(line);
 }

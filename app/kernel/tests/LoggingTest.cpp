@@ -126,7 +126,7 @@ TEST_F(LoggingTest, HeaderDescribesTheProcess)
     EXPECT_EQ(lines[9], "Active Log Rules:");
 
     const std::string pid = lines[6].substr(11);
-    EXPECT_TRUE(contains(result.err, "PID      : " + pid + "\n")) << "the header goes to standard error too";
+    EXPECT_FALSE(contains(result.err, "PID      : ")) << "the header stays off standard error";
     EXPECT_EQ(lines.back(), "[" + pid + "] *** Logger shutdown ***");
 }
 
@@ -156,11 +156,23 @@ TEST_F(LoggingTest, LineFormat)
     EXPECT_TRUE(contains(text, "ends with a line break\n[")) << "no empty line after a text that ends with one";
 }
 
-TEST_F(LoggingTest, EveryLineGoesToStandardErrorToo)
+// Standard error is the user's terminal in a run through the host: while the file takes the
+// lines, only a fatal line (which ends the program) goes there as well.
+TEST_F(LoggingTest, LinesStayOffStandardErrorWhileTheFileTakesThem)
 {
     const ProbeResult result = run("lib.kernel=warning");
-    for (const char* message : {"kernel warning", "kernel critical", "worker critical", "located critical"})
-        EXPECT_EQ(linesContaining(result.err, message), linesContaining(log(), message)) << message;
+    for (const char* message : {"kernel warning", "kernel critical", "worker critical", "located critical"}) {
+        EXPECT_EQ(linesContaining(log(), message).size(), 1u) << message;
+        EXPECT_TRUE(linesContaining(result.err, message).empty()) << message;
+    }
+
+    ProbeEnvironment environment;
+    environment.set = {{"HOME", home()}, {"XDG_DATA_HOME", home() + "/data"}};
+    const ProbeResult fatal = runProbe({"fatal", logPath()}, environment, home());
+    EXPECT_NE(fatal.exitCode, 0);
+    const auto lines = linesContaining(fatal.err, "the program ends");
+    ASSERT_EQ(lines.size(), 1u) << fatal.err;
+    EXPECT_EQ(linesContaining(log(), "the program ends"), lines);
 }
 
 TEST_F(LoggingTest, EnvironmentRulesArePrunedInTheHeader)

@@ -283,8 +283,8 @@ OwnedSessionOptions API::createGpuSessionOptions()
             const auto* known = std::find(knownProviders.begin(), knownProviders.end(), name);
             if (known != knownProviders.end())
                 available[static_cast<std::size_t>(known - knownProviders.begin())] = true;
-            else
-                log(LogLevel::Critical, "Unexpected ExecutionProvider: {:s}\n", name);
+            else // a provider this product does not use (WebGpu in today's runtime builds): no fault
+                log(LogLevel::Info, "Unexpected ExecutionProvider: {:s}\n", name);
         }
         checkStatus(ortApi->ReleaseAvailableProviders(providers, count));
     }

@@ -182,7 +182,10 @@ void resumeRuns()
 
 std::string frameworkVersion()
 {
-    std::string name = frameworkApi().acceleratorName();
+    const FrameworkApi& api = frameworkApi();
+    if (api.type() == FrameworkType::None)
+        return "No AI";
+    std::string name = api.acceleratorName();
     return name.empty() ? std::string("CPU") : name;
 }
 

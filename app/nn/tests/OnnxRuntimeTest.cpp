@@ -9,6 +9,7 @@
 #include "nn/TensorConvert.h"
 
 #include "NnTestSupport.h"
+#include "RuntimeRequirement.h"
 #include "TestNetworks.h"
 
 #include <array>
@@ -23,13 +24,7 @@ using Onnxruntime::API;
 
 namespace {
 
-const std::string runtimeLibrary = GRANDISOR_BINARY_DIR "/bin/libonnxruntime.so.1";
-
-#define REQUIRE_RUNTIME()                                                                                              \
-    do {                                                                                                               \
-        if (!std::filesystem::exists(runtimeLibrary))                                                                  \
-            GTEST_SKIP() << runtimeLibrary << " is missing: run scripts/install-onnxruntime and build again";          \
-    } while (false)
+using RuntimeRequirement::runtimeLibrary;
 
 bool hasLineStarting(const LogRecorder& recorder, unsigned level, const std::string& start, const std::string& end = "")
 {
@@ -306,8 +301,7 @@ protected:
     void SetUp() override
     {
         LayerTest::SetUp();
-        if (!std::filesystem::exists(runtimeLibrary))
-            GTEST_SKIP() << runtimeLibrary << " is missing: run scripts/install-onnxruntime and build again";
+        REQUIRE_ONNXRUNTIME();
     }
     void TearDown() override
     {
@@ -371,7 +365,7 @@ TEST(OnnxRuntimeBinding, LibraryPathOnLinux)
 
 TEST(OnnxRuntimeBinding, RealRuntimePassesItsSelfTest)
 {
-    REQUIRE_RUNTIME();
+    REQUIRE_ONNXRUNTIME();
     const LogRecorder recorder;
     const std::unique_ptr<API> api = API::create(runtimeLibrary, "");
     ASSERT_NE(api, nullptr);
@@ -392,7 +386,7 @@ TEST(OnnxRuntimeBinding, RealRuntimePassesItsSelfTest)
 
 TEST(OnnxRuntimeBinding, TwoFrameworksAtOnceAreRefused)
 {
-    REQUIRE_RUNTIME();
+    REQUIRE_ONNXRUNTIME();
     std::unique_ptr<API> first = API::create(runtimeLibrary, "");
     ASSERT_NE(first, nullptr);
     const LogRecorder recorder;
@@ -410,7 +404,7 @@ TEST(OnnxRuntimeBinding, TwoFrameworksAtOnceAreRefused)
 
 TEST(OnnxRuntimeBinding, ModelBytesTheRuntimeRefuses)
 {
-    REQUIRE_RUNTIME();
+    REQUIRE_ONNXRUNTIME();
     const std::unique_ptr<API> api = API::create(runtimeLibrary, "");
     ASSERT_NE(api, nullptr);
     const LogRecorder recorder;
@@ -423,7 +417,7 @@ TEST(OnnxRuntimeBinding, ModelBytesTheRuntimeRefuses)
 
 TEST(OnnxRuntimeBinding, ExpectedNamesReorderTheEndpoints)
 {
-    REQUIRE_RUNTIME();
+    REQUIRE_ONNXRUNTIME();
     const std::unique_ptr<API> api = API::create(runtimeLibrary, "");
     ASSERT_NE(api, nullptr);
     const std::array<float, 2> a{5.0f, 7.0f};
@@ -454,7 +448,7 @@ TEST(OnnxRuntimeBinding, ExpectedNamesReorderTheEndpoints)
 
 TEST(OnnxRuntimeBinding, RunsThatCannotStart)
 {
-    REQUIRE_RUNTIME();
+    REQUIRE_ONNXRUNTIME();
     const std::unique_ptr<API> api = API::create(runtimeLibrary, "");
     ASSERT_NE(api, nullptr);
     const std::array<float, 2> x{1.0f, 2.0f};
@@ -600,7 +594,7 @@ TEST_F(RuntimeLayerTest, MissingRuntimeSwitchesToTheNullFramework)
         EXPECT_TRUE(recorder.contains(LogLevel::Critical, "onnxruntime: OrtGetApiBase not found\n"));
         EXPECT_TRUE(recorder.contains(LogLevel::Critical, "create_api<FrameworkType::Onxxruntime> failed, switch to NoFramework\n"));
         EXPECT_EQ(frameworkApi().type(), FrameworkType::None);
-        EXPECT_EQ(frameworkVersion(), "CPU");
+        EXPECT_EQ(frameworkVersion(), "No AI");
         const std::vector<float> image(3, 0.0f);
         const Tensor input = Tensor::wrapConst({DataType::Float32, {1, 1, 1, 3}}, image.data());
         for (const RunMode mode : {RunMode::CPU, RunMode::GPU})
@@ -611,7 +605,7 @@ TEST_F(RuntimeLayerTest, MissingRuntimeSwitchesToTheNullFramework)
 
 TEST(OnnxRuntimeBinding, GpuSwitchedOffByTheOptions)
 {
-    REQUIRE_RUNTIME();
+    REQUIRE_ONNXRUNTIME();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // In a process of its own: switching the GPU off lasts for the rest of the process.
     EXPECT_EXIT(
@@ -633,13 +627,14 @@ TEST(OnnxRuntimeBinding, GpuSwitchedOffByTheOptions)
 
 TEST(OnnxRuntimeBinding, CoreMLMakesTheGpuUsable)
 {
-    REQUIRE_RUNTIME();
+    REQUIRE_ONNXRUNTIME();
     StandIn::prepare();
     const LogRecorder recorder;
     const std::unique_ptr<API> api = API::create(StandIn::lookup(), "");
     ASSERT_NE(api, nullptr);
     EXPECT_EQ(StandIn::coreMLFlags, 4u);
-    EXPECT_TRUE(recorder.contains(LogLevel::Critical, "Unexpected ExecutionProvider: Mystery\n"));
+    EXPECT_TRUE(recorder.contains(LogLevel::Info, "Unexpected ExecutionProvider: Mystery\n"));
+    EXPECT_FALSE(recorder.contains(LogLevel::Critical, "Unexpected ExecutionProvider: Mystery\n"));
     EXPECT_TRUE(hasLineStarting(recorder, LogLevel::Info, "CoreML enabled: "));
     EXPECT_TRUE(recorder.contains(LogLevel::Info, "Onnxruntime GPU available: Yes\n"));
     EXPECT_TRUE(recorder.contains(LogLevel::Info, "accel_name = CoreML\n"));
@@ -679,7 +674,7 @@ TEST(OnnxRuntimeBinding, CoreMLMakesTheGpuUsable)
 
 TEST(OnnxRuntimeBinding, CoreMLThatCannotBeEnabled)
 {
-    REQUIRE_RUNTIME();
+    REQUIRE_ONNXRUNTIME();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // In a process of its own: a failed attempt is never repeated in the process.
     EXPECT_EXIT(
@@ -712,7 +707,7 @@ TEST(OnnxRuntimeBinding, CoreMLThatCannotBeEnabled)
 
 TEST(OnnxRuntimeBinding, RuntimeThatCannotBeReached)
 {
-    REQUIRE_RUNTIME();
+    REQUIRE_ONNXRUNTIME();
     StandIn::prepare();
     const LogRecorder recorder;
     StandIn::noApi = true;
@@ -725,7 +720,7 @@ TEST(OnnxRuntimeBinding, RuntimeThatCannotBeReached)
 
 TEST(OnnxRuntimeBinding, FailedCallDuringSetUpThrows)
 {
-    REQUIRE_RUNTIME();
+    REQUIRE_ONNXRUNTIME();
     StandIn::prepare();
     StandIn::failThreadingOptions = true;
     const LogRecorder recorder;
@@ -743,7 +738,7 @@ TEST(OnnxRuntimeBinding, FailedCallDuringSetUpThrows)
 
 TEST(OnnxRuntimeBinding, StatusTextNamesTheCode)
 {
-    REQUIRE_RUNTIME();
+    REQUIRE_ONNXRUNTIME();
     StandIn::prepare();
     const Ort::Api& ort = StandIn::table;
     EXPECT_EQ(Onnxruntime::statusText(ort, ort.CreateStatus(Ort::ErrorCode::NoSuchFile, "where")),
@@ -754,7 +749,7 @@ TEST(OnnxRuntimeBinding, StatusTextNamesTheCode)
 
 TEST(OnnxRuntimeBinding, EveryRuntimeObjectIsReleased)
 {
-    REQUIRE_RUNTIME();
+    REQUIRE_ONNXRUNTIME();
     StandIn::prepare();
     StandIn::countObjects();
     const std::vector<int> none(StandIn::KindCount, 0);

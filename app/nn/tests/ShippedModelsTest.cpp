@@ -8,6 +8,7 @@
 #include "nn/TensorConvert.h"
 
 #include "NnTestSupport.h"
+#include "RuntimeRequirement.h"
 
 #include <filesystem>
 
@@ -22,15 +23,14 @@ void PrintTo(ModelType type, std::ostream* os)
 
 namespace {
 
-const std::string runtimeLibrary = GRANDISOR_BINARY_DIR "/bin/libonnxruntime.so.1";
+using RuntimeRequirement::runtimeLibrary;
 const std::string shippedModels = GRANDISOR_BINARY_DIR "/share/grandisor/models";
 
 class ShippedModels : public ::testing::TestWithParam<ModelType> {
 protected:
     void SetUp() override
     {
-        if (!std::filesystem::exists(runtimeLibrary))
-            GTEST_SKIP() << runtimeLibrary << " is missing: run scripts/install-onnxruntime and build again";
+        REQUIRE_ONNXRUNTIME();
         FileLookup lookup;
         lookup.modelFile = [](const std::string& name) { return shippedModels + "/" + name; };
         lookup.configFile = [] { return std::string(); };

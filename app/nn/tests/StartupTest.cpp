@@ -121,13 +121,14 @@ TEST_F(StartupTest, NoFrameworkBeforeInit)
     EXPECT_EQ(errorOf([] { capabilities(); }), "FrameworkApi not inited!");
 }
 
-TEST_F(StartupTest, NullFrameworkReportsCpu)
+// Without a runtime no network can run: the window titles say so, never "CPU".
+TEST_F(StartupTest, NullFrameworkReportsNoAI)
 {
     const LogRecorder recorder;
     init(FrameworkType::None, "opts", "lib", "");
     EXPECT_TRUE(recorder.contains(LogLevel::Warning, "NN::init( None, \"opts\", \"lib\" )\n"));
     EXPECT_EQ(frameworkApi().type(), FrameworkType::None);
-    EXPECT_EQ(frameworkVersion(), "CPU");
+    EXPECT_EQ(frameworkVersion(), "No AI");
     EXPECT_EQ(errorOf([] { init(FrameworkType::None, "", "", ""); }), "FrameworkApi: framework already inited");
     EXPECT_EQ(frameworkApi().type(), FrameworkType::None);
 }
@@ -139,7 +140,7 @@ TEST_F(StartupTest, OnnxRuntimeStartsOnce)
     EXPECT_TRUE(initOnnxRuntime(""));
     EXPECT_EQ(recorder.count("NN::init( Onxxruntime, \"\", \"libonnxruntime.so.1\" )\n"), 1u);
     EXPECT_EQ(recorder.count("FrameworkApi ctor\n"), 1u);
-    EXPECT_EQ(frameworkVersion(), "CPU");
+    EXPECT_EQ(frameworkVersion(), "No AI");
 }
 
 TEST_F(StartupTest, UnknownFrameworkTypeIsRefused)
@@ -181,7 +182,7 @@ TEST_F(StartupTest, ShutdownReleasesModelOwnersFirstAndAllowsRestart)
 
     replaceFrameworkFactory(FrameworkType::Onxxruntime, &create_api<FrameworkType::Onxxruntime>);
     EXPECT_TRUE(initOnnxRuntime(""));
-    EXPECT_EQ(frameworkVersion(), "CPU");
+    EXPECT_EQ(frameworkVersion(), "No AI");
 }
 
 TEST_F(StartupTest, CapabilitiesFollowTheCurrentFramework)

@@ -160,7 +160,7 @@ Script parameters:
   --resolution DPI   dots per inch for the physical units (1..1000000; default: INPUT's)
   --model M          neural model: photo (default), hard or universal
   --denoise N        noise reduction 0..25 (default 0)
-  --sharpness N      reduction sharpness 0..100 (default 100)
+  --sharpness N      reduction sharpening 0..100, higher sharpens more (default 60)
 A silent run needs --width or --height, or --replay.
 
 Running:

@@ -90,7 +90,7 @@ ActionDescriptor scriptParameters(const HostOptions& options, const Document& do
     if (fresh || options.resolution)
         parameters.put(keyResolutionDPI, {dpi});
     if (fresh || options.sharpness)
-        parameters.put(keySharpness, {std::int32_t(options.sharpness.value_or(maxSharpnessOption))});
+        parameters.put(keySharpness, {std::int32_t(options.sharpness.value_or(defaultSharpnessOption))});
     if (fresh || options.denoise)
         parameters.put(keyDenoise, {std::int32_t(options.denoise.value_or(0))});
     if (fresh || options.model)

@@ -157,7 +157,7 @@ TEST(ScriptParameters, AFreshDescriptorHoldsAllSevenKeysInOrder)
     EXPECT_EQ(number(d, keyScaleY), 250) << "the same percentage";
     EXPECT_EQ(*d.get<Enumerated>(keyScaleUnit), (Enumerated{typeScaleUnit, enumUnitPercent}));
     EXPECT_EQ(integer(d, keyResolutionDPI), 300) << "the document's";
-    EXPECT_EQ(integer(d, keySharpness), 100);
+    EXPECT_EQ(integer(d, keySharpness), 60);
     EXPECT_EQ(integer(d, keyDenoise), 0);
     EXPECT_EQ(integer(d, keyModel), 0);
 }

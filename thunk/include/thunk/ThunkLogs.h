@@ -31,8 +31,9 @@ std::string logDirectory();
 // Prunes `directory` and names the next pair in it (the folder is created first).
 LogPair nextLogPair(const std::string& directory);
 
-// Names a new pair in logDirectory(), makes it the channel log of this process and
-// writes "\n* * *\nThunk log: %s\nAppLog: %s\n* * *\n" to standard error.
+// Names a new pair in logDirectory(), makes it the channel log of this process and names
+// both files in the system log ("Thunk log: %s AppLog: %s"). Standard error is the host's
+// terminal, which shows only what a user must read.
 void initLogFiles();
 
 // The current pair's paths; empty before the first "Reload".

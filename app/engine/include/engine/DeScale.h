@@ -13,11 +13,13 @@
 // The destination becomes a new plane of the source's layout and profile, of size
 // round(scale x source size), at least 1 x 1.
 //
-// Errors: a colour layout other than exactly gray or exactly red, green, blue, a sample
-// type other than 8-bit, 16-bit or float, or a scale outside (0, 1) throws
-// std::invalid_argument with a message for the job to report; the destination is then
-// untouched. Sharpness is limited to the user range 1.9 .. 6.0 (s = 1 would divide by
-// zero). Cancellation returns normally with the destination partly written.
+// Returns false, leaving the destination untouched, for a colour layout other than exactly
+// gray or exactly red, green, blue (CMYK and Lab planes are reduced by the caller through
+// the colour-managed copy). A sample type other than 8-bit, 16-bit or float, or a scale
+// outside (0, 1), throws std::invalid_argument with a message for the job to report; the
+// destination is then untouched too. Sharpness is limited to the user range 1.9 .. 6.0
+// (s = 1 would divide by zero). Cancellation returns true with the destination partly
+// written.
 //
 // Runs on the calling thread; only the plane transfers and the alpha resampler use the
 // worker pool. Memory per block is bounded by the block grid, not by the image.
@@ -29,7 +31,7 @@
 
 namespace Vemra::DataStorage {
 
-void DeScale(const PixelPlane& src, PixelPlane& dst, ProgressData* progress, float scale, float sharpness);
+bool DeScale(const PixelPlane& src, PixelPlane& dst, ProgressData* progress, float scale, float sharpness);
 
 // Cubic convolution (a = -0.5) of one float plane from sw x sh to dw x dh with pixel
 // centres aligned; taps outside the source are dropped and the rest renormalised, so

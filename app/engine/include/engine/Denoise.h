@@ -13,9 +13,10 @@
 // end; destination and source may be the same plane. Channels other than the colour
 // channels pass through unchanged.
 //
-// Returns false when cancelled (the destination is then unchanged). A colour layout
-// other than exactly gray or exactly red, green, blue, or a sample type other than
-// 8-bit, 16-bit or float, throws std::invalid_argument before anything changes.
+// Returns false, with the destination unchanged, when cancelled, for a colour layout other
+// than exactly gray or exactly red, green, blue (CMYK and Lab planes included), and for a
+// sample type other than 8-bit, 16-bit or float. Red, green and blue of different sample
+// types throw std::invalid_argument before anything changes.
 // Pieces run on the worker pool and the calling thread, one progress unit per piece row;
 // every worker stops within a row once the record is cancelled. Each worker holds the
 // planes of one piece with its margin (about 15 floats per pixel, some 5 MB).

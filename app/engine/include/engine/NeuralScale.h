@@ -20,10 +20,12 @@
 // Failures: false, with a text in `message` where there is one (the runtime's error text,
 // "Invalid parameters", "Too small buffer (..) for result (..)"); a set cancel flag gives
 // false without text. The destination may already have been replaced then. Exceptions of
-// the services called propagate. When the neural layer cannot cut tiles (no framework, the
-// null framework's tile size 0, a tile not larger than its margin, colour channels other
-// than gray, RGB, CMYK or Lab, or no colour transform for them) the enlargement is
-// done by cubic resampling instead and the reason is logged as a warning in "lib.ds".
+// the services called propagate. When no network can run (no framework, the null framework
+// that stands in for a missing or unusable runtime, a tile not larger than its margin,
+// colour channels other than gray, RGB, CMYK or Lab, or no colour transform for them) the
+// enlargement is done by cubic resampling instead: the result is true and `message` says
+// "Neural enlargement unavailable (<reason>): cubic resampling", which is also logged as a
+// critical line in "lib.ds".
 //
 // Threads: job thread only (tile runs are sequential; transfers and resampling use the
 // worker pool). `nnWorkFormat` is process-wide and rewritten with the same value per run.

@@ -13,7 +13,8 @@
 // thread is idle, setParameters, progress().reset(), then start(); poll progress().value;
 // setCancel() from any thread; after finished, errorText() (non-empty: failure, with the
 // text) and progress().canceled (set: cancelled, or failed by an exception); on success the
-// job's outputPlane holds the result. The owner must not destroy a running thread.
+// job's outputPlane holds the result, and noticeText() what the user should still be told.
+// The owner must not destroy a running thread.
 //
 // Failures never leave the thread: denoise and driver failures, budget overruns and
 // exceptions become the error text (see run() in the source for the texts). A job whose
@@ -48,6 +49,9 @@ public:
     const DataStorage::ProgressData& progress() const { return progress_; }
     // Empty after a successful or cancelled run.
     const QString& errorText() const { return errorText_; }
+    // After a successful enlargement that could not use a network: why, and that cubic
+    // resampling took its place. Empty otherwise.
+    const QString& noticeText() const { return noticeText_; }
 
 public slots:
     void setCancel();
@@ -67,6 +71,7 @@ private:
     int32_t changes_ = 0;
     DataStorage::ProgressData progress_;
     QString errorText_;
+    QString noticeText_;
 };
 
 // The road of a request: -1 reduce, 0 copy, 1 enlarge.

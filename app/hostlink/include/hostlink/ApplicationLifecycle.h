@@ -14,6 +14,7 @@
 // copied and destroyed on any thread.
 
 #include <string>
+#include <string_view>
 
 // Creates the application object for one run: VemraApplication's default form, quitting on
 // the last closed window off. The first run also gives the process-wide profile manager its
@@ -32,6 +33,15 @@ void destroy_application();
 // The alert "RPC Error" with the UTF-8 text as its message (see platform/Alert.h: it does
 // not wait for the user unless the program installed a presenter that does).
 void showFatalAlert(const std::string& text);
+
+// Whether a user can see a window of this process: a Qt application with widgets on a
+// platform that draws to a screen (not "offscreen" or "minimal").
+bool userCanSeeMessages();
+
+// The program's alert presenter (platform/Alert.h), installed by its entry: a critical line
+// in the log and, on the main thread when a user can see it, a critical message box that
+// waits for the user. Elsewhere it never blocks.
+void presentAlert(std::string_view title, std::string_view text);
 
 // One use of the application object by a task that runs beside the main thread. Copying
 // makes another use; every copy ends its use when destroyed.

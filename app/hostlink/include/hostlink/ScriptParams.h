@@ -43,21 +43,27 @@ inline constexpr int32_t maxModelIndex = 2;
 // The largest resolution whose size factors stay within 32-bit integers (x 1000).
 inline constexpr int32_t maxScriptResolution = 2147483;
 
-// Sharpness as stored under 'kVDS': (sharpness - 1.9) x 100 / (6.0 - 1.9) in single
-// precision, plus 0.5, truncated toward zero (6.0 -> 100, 1.9 -> 0, 3.95 -> 50, 5.0 -> 76;
-// not clamped: 1.0 -> -21, 7.0 -> 124). A sharpness that is not finite counts as 6.0.
-int32_t sharpnessToAmount(float sharpness);
-// The inverse for the amounts 0..100 (others are clamped first): 1.9 + amount x 4.1 / 100
-// in single precision; sharpnessToAmount gives the amount back for every one of them.
+// The user's sharpening amount 0..100 and the reduction's sharpness factor 6.0..1.9: a
+// higher amount sharpens more (a smaller factor is a stronger filter), as on the window's
+// slider. 'kVDS' holds the amount; a script without it means the default amount.
+inline constexpr int32_t defaultSharpnessAmount = 60;
+
+// 6 - 4.1 x amount / 100 in single precision, for the amounts 0..100 (others are clamped
+// first): 0 -> 6.0, 60 -> 3.54, 100 -> 1.9.
 float amountToSharpness(int32_t amount);
+// The inverse, as stored under 'kVDS': (6.0 - sharpness) x 100 / (6.0 - 1.9) in single
+// precision, plus 0.5, truncated toward zero (6.0 -> 0, 1.9 -> 100, 3.95 -> 50, 5.0 -> 24;
+// not clamped: 7.0 -> -23, 1.0 -> 122). It gives back every amount 0..100, so a recorded
+// amount replays the same reduction. A sharpness that is not finite counts as 6.0.
+int32_t sharpnessToAmount(float sharpness);
 
 // Reads the record from the action parameters' descriptor. Returns 0; the host's error of
 // the first required key that fails (fields already read keep their new values); or
 // kSPBadParameterError ('Parm') when there are no action parameters or no descriptor, a
 // width or height is not finite, or the resolution lies outside 1..maxScriptResolution
 // (the bad value is not stored, the fields before it keep their new values).
-// Optional keys: 'kVDS' missing leaves the sharpness, otherwise the amount clamped to
-// 0..100 becomes the sharpness; 'tZDA' missing -> 0, else clamped to 0..25; 'kVNm' missing
+// Optional keys: 'kVDS' missing -> the default amount, otherwise the amount clamped to
+// 0..100, becomes the sharpness; 'tZDA' missing -> 0, else clamped to 0..25; 'kVNm' missing
 // or outside 0..2 -> 0. The resolution is copied into resolution2.
 int32_t ReadScriptParameters(PIActionParameters* parameters, ScriptParams& params);
 

@@ -10,11 +10,13 @@
 //   [<pid>] [hh:mm:ss] [main|<thread id hex>] [dbg|inf|wrn|crt|fatal] [<category>] <text>
 //
 // (critical and fatal lines carry "[file:line function] " before the text when the message
-// has a location) and go to the system log (syslog), standard error and the log file. The
-// file is opened at the first message: created owner-only, truncated when last written
-// more than a day ago, else appended to after three empty lines; each run starts with a
-// header naming the process, system, processor and active rules. At process exit a
-// shutdown line closes it; messages after that go to standard error only.
+// has a location) and go to the system log (syslog) and the log file. Standard error, the
+// user's terminal in a run through the host, gets only fatal lines, and every line and the
+// header when the file cannot be opened. The file is opened at the first message: created
+// owner-only, truncated when last written more than a day ago, else appended to after
+// three empty lines; each run starts with a header naming the process, system, processor
+// and active rules. At process exit a shutdown line closes it; messages after that go to
+// standard error only.
 //
 // Threads: init_logger and set_log_file_path run on the main thread before other threads
 // log. After that any thread may log; lines never interleave. A message raised on the

@@ -46,7 +46,9 @@ void shutdown();
 // framework that is still being created (nothing happens then).
 void cancelRuns();
 void resumeRuns();
-// The accelerator name of the current framework, or "CPU" when it has none.
+// For window titles: "No AI" for the null framework (no runtime, so no network runs), else
+// the accelerator name of the current framework, or "CPU" when it has none. Throws
+// "FrameworkApi not inited!" without a framework.
 std::string frameworkVersion();
 
 // GPU use switched off for the rest of the process (configuration file, or the runtime

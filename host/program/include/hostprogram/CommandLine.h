@@ -29,6 +29,8 @@ enum class Model { Photo = 0, Hard = 1, Universal = 2 };
 inline constexpr int maxResolutionOption = 1000000;
 inline constexpr int maxDenoiseOption = 25;
 inline constexpr int maxSharpnessOption = 100;
+// The product's own default amount; a higher amount sharpens a reduction more.
+inline constexpr int defaultSharpnessOption = 60;
 
 struct HostOptions {
     std::optional<double> width;  // > 0, finite
