@@ -1,5 +1,6 @@
 #include "gpu/MonotoneCache.h"
 
+#include "gpu/StagingHeap.h"
 #include "gpu/TextureFormats.h"
 #include "gpu/TileTexture.h"
 
@@ -43,6 +44,11 @@ void MonotoneCache::Acquire(uint32_t colour, sTextureLock& lock)
     sTextureLock own;
     if (!cached->Lock(own, 0))
         return;
+    // Without bgra8 even the placeholder has no format: its upload would come back here.
+    if (own.flag == unconvertibleTexels) {
+        cStagingHeap::Instance().Free(own.buffer);
+        return;
+    }
     int state = -2;
     if (lock.flag == unconvertibleTexels) {
         std::memset(own.buffer, 0, size_t(own.rows) * size_t(own.pitch));
