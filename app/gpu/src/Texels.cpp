@@ -80,13 +80,12 @@ void AverageTexels(uint8_t* dst, const uint8_t* const* sources, int count, int b
     std::memcpy(dst, &result, sizeof result);
 }
 
-// Whether all `count` texels of `bytes` each equal the first.
+// Whether all `count` texels of `bytes` each equal the first: then, and only then, every
+// texel equals the next one, which one comparison of the data with itself shifted by a
+// texel tells.
 bool AllEqual(const uint8_t* data, size_t count, int bytes)
 {
-    for (size_t i = 1; i < count; ++i)
-        if (std::memcmp(data, data + i * size_t(bytes), size_t(bytes)) != 0)
-            return false;
-    return true;
+    return count < 2 || std::memcmp(data, data + bytes, (count - 1) * size_t(bytes)) == 0;
 }
 
 } // namespace
