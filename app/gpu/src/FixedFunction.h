@@ -1,5 +1,5 @@
 #pragma once
-// The GL 1.x state pieces the draw modes and line drawing are made of: texture units through
+// The building blocks of the GL 1.x state the draw modes and line drawing use: texture units through
 // the multitexture entry points, and the combiner set-up of one unit.
 
 #include "gpu/OGLExtensions.h"

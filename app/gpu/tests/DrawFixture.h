@@ -97,6 +97,14 @@ protected:
         return true;
     }
 
+    // Draws a 128 x 128 tile at the top-left corner in mode 2 with an opacity.
+    void DrawInMode2(Vemra::GPU::cTileTexture& tile, int format, float opacity)
+    {
+        ASSERT_TRUE(Vemra::GPU::BeginMode2(widget, format, opacity));
+        Vemra::GPU::TileMode2(widget, tileQuad, {}, tileContent, tile);
+        Vemra::GPU::EndMode2(widget);
+    }
+
     // A 128 x 128 tile at the top-left corner of the widget, drawn whole.
     static constexpr Vemra::GPU::TileQuad tileQuad = {QPointF(0, 0), QPointF(128, 0), QPointF(128, 128),
                                                       QPointF(0, 128)};

@@ -170,9 +170,7 @@ TEST_F(DrawModes, Mode2OnBgrx8IgnoresTheFourthByte)
     };
     for (const Case c : {Case{0.5f, QColor(0, 127, 128)}, Case{1.0f, QColor(Qt::blue)}, Case{2.0f, QColor(Qt::blue)}}) {
         Clear(Qt::green);
-        ASSERT_TRUE(BeginMode2(widget, TextureBGRX8, c.opacity));
-        TileMode2(widget, tileQuad, {}, tileContent, tile);
-        EndMode2(widget);
+        DrawInMode2(tile, TextureBGRX8, c.opacity);
         ExpectPixel(10, 10, c.expected);
         ExpectPixel(100, 10, c.expected);
         ExpectPixel(200, 10, Qt::green);
@@ -183,9 +181,7 @@ TEST_F(DrawModes, Mode2OnBgrx8IgnoresTheFourthByte)
     caps->formatSupported[TextureBGRX8] = true;
     MakeTile([](int x, int) { return x < 64 ? 0x000000FFu : 0xFF0000FFu; }, TextureBGRX8);
     Clear(Qt::green);
-    ASSERT_TRUE(BeginMode2(widget, TextureBGRX8, 0.5f));
-    TileMode2(widget, tileQuad, {}, tileContent, tile);
-    EndMode2(widget);
+    DrawInMode2(tile, TextureBGRX8, 0.5f);
     ExpectPixel(10, 10, QColor(0, 127, 128));
     ExpectPixel(100, 10, QColor(0, 127, 128));
 }
@@ -194,9 +190,7 @@ TEST_F(DrawModes, Mode2ModulatesRealAlphaByTheOpacity)
 {
     MakeTile([](int x, int) { return x < 64 ? 0xFF0000FFu : 0x800000FFu; });
     Clear(Qt::green);
-    ASSERT_TRUE(BeginMode2(widget, TextureBGRA8, 0.5f));
-    TileMode2(widget, tileQuad, {}, tileContent, tile);
-    EndMode2(widget);
+    DrawInMode2(tile, TextureBGRA8, 0.5f);
     ExpectPixel(10, 10, QColor(0, 127, 128));
     ExpectPixel(100, 10, QColor(0, 191, 64));
 }

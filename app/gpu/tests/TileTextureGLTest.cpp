@@ -34,13 +34,7 @@ protected:
         glBindTexture(GL_TEXTURE_2D, 0);
         return format;
     }
-    // Draws the tile at the top-left corner in mode 2, opaque.
-    void DrawOpaque(cTileTexture& tile)
-    {
-        ASSERT_TRUE(BeginMode2(widget, tile.Format(), 1.0f));
-        TileMode2(widget, tileQuad, {}, tileContent, tile);
-        EndMode2(widget);
-    }
+    void DrawOpaque(cTileTexture& tile) { DrawInMode2(tile, tile.Format(), 1.0f); }
     MonotoneCache& Cache() { return OGL::CurrentContext()->cache; }
 };
 
