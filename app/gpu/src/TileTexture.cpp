@@ -84,7 +84,9 @@ bool cTileTexture::Lock(sTextureLock& lock, int uniformTest)
 bool cTileTexture::LockRect(sTextureLock& lock, const Rect& rect, int uniformTest)
 {
     lock = {};
-    if (!textureName) {
+    // A texture shared with other uniform tiles is not this one's to update in part: the
+    // update would show in all of them.
+    if (!textureName || state != 0) {
         qCCritical(dataViewLog, "Updated texture don't created\n");
         return false;
     }

@@ -104,6 +104,14 @@ TEST_F(TileTextures, UniformTilesShareOneTextureUntilOneGetsItsOwnData)
     EXPECT_EQ(a.State(), 0);
     EXPECT_NE(a.GLName(), b.GLName());
 
+    // A part of a shared texture cannot be updated: the others would change with it.
+    GpuTest::LogCapture log;
+    sTextureLock part;
+    const Vemra::Detail::RectT<int> corner{0, 0, 8, 8};
+    EXPECT_FALSE(b.LockRect(part, corner, 0));
+    ASSERT_EQ(log.of(QtCriticalMsg).size(), 1u);
+    EXPECT_EQ(log.of(QtCriticalMsg)[0].text, QStringLiteral("Updated texture don't created\n"));
+
     Clear(Qt::black);
     DrawOpaque(b);
     EXPECT_TRUE(Near(Pixel(10, 10), Qt::green)) << Describe(Pixel(10, 10));

@@ -64,9 +64,10 @@ public:
     // uniform test, or a texture now sharing a cached one, drops the GL texture first, so
     // that the upload never writes into a shared texture.
     bool Lock(sTextureLock& lock, int uniformTest);
-    // Locks a rectangle of the existing GL texture (critical "Updated texture don't created"
-    // without one, "Invalid locked rectange" for a rectangle reaching outside). The uniform
-    // test runs only when the rectangle is the whole texture.
+    // Locks a rectangle of the texture's own GL texture (critical "Updated texture don't
+    // created" without one, also while it shares a uniform texture; "Invalid locked
+    // rectange" for a rectangle reaching outside). The uniform test runs only when the
+    // rectangle is the whole texture.
     bool LockRect(sTextureLock& lock, const Vemra::Detail::RectT<int>& rect, int uniformTest);
     // Uploads the locked data (or shares a cached uniform texture), returns the staging
     // buffers and clears the record. A record that holds no lock is left alone.
