@@ -476,6 +476,24 @@ TEST_F(Lines, ADepthMaskLetsDrawingThroughInsideItsRectanglesOnly)
     EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
 }
 
+TEST_F(Lines, AreasLieAtTheWidgetsDepthValue)
+{
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_ALWAYS);
+    glDepthMask(GL_TRUE);
+    const TileQuad area = {QPointF(0, 0), QPointF(64, 0), QPointF(64, 64), QPointF(0, 64)};
+    for (const float z : {0.0f, -1.0f}) {
+        widget.depthValue = z;
+        DrawColorArea(widget, area, Qt::red);
+        GLfloat depth = 0;
+        glReadPixels(30, size - 31, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+        EXPECT_NEAR(depth, (1.0f - z) / 2.0f, 1e-4) << "z " << z << " through the projection of -1..1";
+    }
+    widget.depthValue = 0.0f;
+    glDepthMask(GL_FALSE);
+    glDisable(GL_DEPTH_TEST);
+}
+
 TEST_F(Lines, TranslucentAreasBlendAndRestore)
 {
     Clear(Qt::green);
