@@ -28,6 +28,13 @@ protected:
         if (!HasFailure())
             makeCheckerTexture(checker, 8, Qt::blue, Qt::green);
     }
+    // The textures go while their context is current.
+    void TearDown() override
+    {
+        tile.Release();
+        checker.Release();
+        DrawFixture::TearDown();
+    }
     // A bgra8 tile of texels given per (x, y).
     void MakeTile(uint32_t (*texelOf)(int, int), int format = TextureBGRA8)
     {
