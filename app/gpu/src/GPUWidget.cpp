@@ -77,7 +77,7 @@ GPUWidget::~GPUWidget()
     Q_D(GPUWidget);
     d->MarkContextDestroying();
     if (d->context && MakeCurrent()) {
-        emit CleanupGPU(false);
+        Cleanup(false);
         DoneCurrent();
     }
     d->DestroyContext();
@@ -133,8 +133,10 @@ void GPUWidget::RequestUpdate()
 void GPUWidget::Cleanup(bool onlyVRAM_Objects)
 {
     Q_D(GPUWidget);
-    if (d->context)
-        emit CleanupGPU(onlyVRAM_Objects);
+    if (!d->context)
+        return;
+    d->context->Cleanup(onlyVRAM_Objects);
+    emit CleanupGPU(onlyVRAM_Objects);
 }
 
 bool GPUWidget::event(QEvent* event)

@@ -148,16 +148,26 @@ void Context::ClearCurrent()
         native->doneCurrent();
 }
 
+void Context::Cleanup(bool onlyVRAM_Objects)
+{
+    if (!onlyVRAM_Objects)
+        cache.Clear();
+}
+
 void Context::Destroy()
 {
     destroying = true;
     if (!native)
         return;
+    if (!cache.IsEmpty())
+        qCritical("MonotoneCache has texture object\n");
     LeaveStack(this);
     // The frame's GL objects go with the context; with another context current their
     // deletion is deferred to it.
     frame.reset();
     native.reset();
+    // Deleting the cached names now would hit whatever context is current instead.
+    cache.Discard();
 }
 
 bool Create(Context& context)

@@ -23,7 +23,7 @@ const EntryPoint multitexture[] = {
     {"glClientActiveTextureARB", nullptr},
     {"glMultiTexCoord1fARB", nullptr},
     {"glMultiTexCoord1fvARB", nullptr},
-    {"glMultiTexCoord2fARB", nullptr},
+    {"glMultiTexCoord2fARB", &entryPoints().multiTexCoord2fARB},
     {"glMultiTexCoord2fvARB", nullptr},
     {"glMultiTexCoord3fARB", nullptr},
     {"glMultiTexCoord3fvARB", nullptr},

@@ -4,12 +4,17 @@
 #include "TestSupport.h"
 #include "gpu/GPUCaps.h"
 #include "gpu/OGLContext.h"
+#include "gpu/TextureFormats.h"
+#include "gpu/TileTexture.h"
 
 #include <QOpenGLContext>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
+#include <QtGui/qopengl.h>
+
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -186,6 +191,39 @@ TEST_F(ContextStack, ContextDeliversWhatMesaGives)
     EXPECT_TRUE(delivered.doubleBuffer);
     const QSurfaceFormat format = a->context.Native()->format();
     EXPECT_EQ(format.profile() == QSurfaceFormat::CoreProfile, false) << "fixed-function GL needs compatibility";
+}
+
+TEST_F(ContextStack, AContextDestroyedWithCachedTexturesForgetsThemWithoutTouchingAnother)
+{
+    ASSERT_TRUE(Vemra::GPU::GPUCaps::ForWidget(&a->window)->CheckRequirements());
+    Context* A = &a->context;
+    MakeCurrent(A);
+    Vemra::GPU::cTileTexture tile;
+    tile.Setup(16, 16, Vemra::GPU::TextureBGRA8, 1, false, 0, 0);
+    Vemra::GPU::sTextureLock lock;
+    ASSERT_TRUE(tile.Lock(lock, 1));
+    std::memset(lock.buffer, 0xFF, size_t(lock.rows * lock.pitch));
+    tile.Unlock(lock);
+    ASSERT_EQ(tile.State(), 1);
+    ASSERT_FALSE(A->cache.IsEmpty());
+    const unsigned name = tile.GLName();
+
+    GpuTest::LogCapture log;
+    A->Destroy(); // no Cleanup before
+    ASSERT_EQ(log.of(QtCriticalMsg).size(), 1u);
+    EXPECT_EQ(log.of(QtCriticalMsg)[0].text, QStringLiteral("MonotoneCache has texture object\n"));
+    EXPECT_TRUE(A->cache.IsEmpty());
+    EXPECT_EQ(tile.GLName(), 0u) << "the name died with its context";
+
+    // The other context numbers its textures from the same start.
+    MakeCurrent(&b->context);
+    GLuint other = 0;
+    glGenTextures(1, &other);
+    glBindTexture(GL_TEXTURE_2D, other);
+    ASSERT_EQ(other, name);
+    tile.Release();
+    EXPECT_TRUE(glIsTexture(other)) << "the dead context's tile deleted nothing here";
+    glDeleteTextures(1, &other);
 }
 
 } // namespace

@@ -13,14 +13,17 @@
 
 #include "gpu/OGLPixelFormat.h"
 
+#include <QColor>
 #include <QCursor>
 #include <QWidget>
 
+#include <cstdint>
 #include <vector>
 
 namespace Vemra::GPU {
 
 class GPUCaps;
+class cTileTexture;
 class GPUWidgetPrivate;
 
 class GPUWidget : public QWidget {
@@ -51,6 +54,12 @@ public:
     // The next frame must repaint everything: set by a new context and a drawable size
     // change, cleared by a frame in which a listener painted.
     bool forceRepaint = true;
+
+    // Drawing state of the draw modes and decorations.
+    uint64_t animationClock = 0;            // milliseconds of the running frame, set by the viewport
+    cTileTexture* currentPattern = nullptr; // the pattern of the running two-unit mode
+    QColor maskColor;                       // the colour of the running mask-colour mode
+    float depthValue = 0.0f;                // z of filled decoration areas
 
     // Saved cursors for the image view's tools. PopCursor restores and drops the top entry,
     // ApplySavedCursor restores it; both do nothing on an empty stack.

@@ -16,6 +16,7 @@
 //
 // GUI thread only; nothing here takes a lock (the GPU widget refuses other threads).
 
+#include "gpu/MonotoneCache.h"
 #include "gpu/OGLPixelFormat.h"
 
 #include <QOffscreenSurface>
@@ -59,8 +60,14 @@ public:
     // Releases the native context when it is the current one.
     void ClearCurrent();
 
+    // With the context current: unless only video-memory objects go, the shared uniform
+    // textures are dropped.
+    void Cleanup(bool onlyVRAM_Objects);
+
     // Leaves the current-context stack wholly and releases the native context with its
-    // frame. The owner deletes the object afterwards.
+    // frame. Uniform textures still cached (a Cleanup was missed) are logged and forgotten
+    // without a GL call, as their textures went with the context. The owner deletes the
+    // object afterwards.
     void Destroy();
 
     bool HasNative() const { return native != nullptr; }
@@ -71,6 +78,7 @@ public:
     QWidget* widget = nullptr;
     bool painting = false;
     bool destroying = false;
+    MonotoneCache cache; // the uniform textures of this context
 
 private:
     friend bool Create(Context& context);

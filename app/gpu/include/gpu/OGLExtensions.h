@@ -29,6 +29,7 @@ ProcAddress GetProcAddress(const char* name);
 // The entry points that the renderer calls; null until their probe loaded them.
 struct EntryPoints {
     ProcAddress activeTextureARB = nullptr;
+    ProcAddress multiTexCoord2fARB = nullptr;
 };
 EntryPoints& entryPoints();
 
