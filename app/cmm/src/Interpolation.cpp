@@ -249,7 +249,10 @@ uint16_t ReverseEvalCurve16(int32_t domain, uint16_t y, const uint16_t* table)
             }
         }
     }
-    if (y == 0 && z == 0)
+    // Black maps back to black: a target below a curve that starts above 0 and a curve that
+    // starts at 0, however few zeros lead it (the search below would stop on any input that
+    // still evaluates to 0).
+    if (y == 0)
         return 0;
     int64_t t = 0;
     while (t < d && table[d - t] == 0xFFFF)
@@ -259,8 +262,6 @@ uint16_t ReverseEvalCurve16(int32_t domain, uint16_t y, const uint16_t* table)
     int64_t lo = 1;
     int64_t hi = 65536;
     if (z >= 2 || t >= 2) {
-        if (y == 0)
-            return 0;
         if (z >= 2)
             lo = (z - 1) * 65535 / d - 1;
         if (t >= 2)

@@ -260,6 +260,23 @@ TEST(Interpolation, ReverseCurveWorkedNumbers)
     EXPECT_EQ(ReverseEvalCurve16(6, 0, zeros), 0);
 }
 
+// Black comes back as exactly 0 whether the curve starts with one zero, with two, or above 0.
+TEST(Interpolation, ReverseCurveMapsBlackToZero)
+{
+    std::vector<uint16_t> srgbLike(1024);
+    for (size_t i = 0; i < srgbLike.size(); ++i) {
+        const double v = i / 1023.0;
+        srgbLike[i] = uint16_t(std::lround((v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4)) * 65535));
+    }
+    ASSERT_EQ(srgbLike[0], 0);
+    ASSERT_NE(srgbLike[1], 0);
+    const uint16_t twoZeros[] = {0, 0, 30000, 65535};
+    const uint16_t raised[] = {500, 30000, 65535};
+    EXPECT_EQ(ReverseEvalCurve16(1023, 0, srgbLike.data()), 0);
+    EXPECT_EQ(ReverseEvalCurve16(3, 0, twoZeros), 0);
+    EXPECT_EQ(ReverseEvalCurve16(2, 0, raised), 0);
+}
+
 TEST(Interpolation, ReverseCurveInvertsGamma)
 {
     std::vector<uint16_t> t(1024);

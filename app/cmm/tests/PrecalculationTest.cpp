@@ -142,6 +142,20 @@ void GammaRGB(const cXForm&, const uint16_t* in, uint16_t* out)
     for (int j = 0; j < 3; ++j)
         out[j] = Clip(65535.0 * std::pow(Unit(in[j]), 2.2));
 }
+// Gamma 2.2 clipped: red reaches full scale at 90 per cent, the other channels only at the
+// end; or red stays at 0 up to 10 per cent.
+void ClippedHighlights(const cXForm&, const uint16_t* in, uint16_t* out)
+{
+    out[0] = Clip(65535.0 * std::pow(Unit(in[0]) / 0.9, 2.2));
+    for (int j = 1; j < 3; ++j)
+        out[j] = Clip(65535.0 * std::pow(Unit(in[j]), 2.2));
+}
+void CrushedShadows(const cXForm&, const uint16_t* in, uint16_t* out)
+{
+    out[0] = Clip(65535.0 * std::pow(std::max(Unit(in[0]) - 0.1, 0.0) / 0.9, 2.2));
+    for (int j = 1; j < 3; ++j)
+        out[j] = Clip(65535.0 * std::pow(Unit(in[j]), 2.2));
+}
 void TurnLab(const cXForm&, const uint16_t* in, uint16_t* out)
 {
     const double a = in[1] - 32768.0, b = in[2] - 32768.0;
@@ -397,6 +411,8 @@ TEST(Prelinearisation, CurvesFollowTheChainOnlyWhenItBendsAndSpansTheRange)
         {"near-linear RGB", "RGB ", "RGB ", MixRGB, false},
         {"gamma RGB", "RGB ", "RGB ", GammaRGB, true},
         {"dim RGB misses full range", "RGB ", "RGB ", DimRGB, false},
+        {"red clips in the highlights", "RGB ", "RGB ", ClippedHighlights, false},
+        {"red clips in the shadows", "RGB ", "RGB ", CrushedShadows, false},
         {"Gray decoding", "GRAY", "GRAY", LinearizeGray, true},
         {"CMYK to RGB", "CMYK", "RGB ", InkCMYK, false},
         {"Lab to Lab", "Lab ", "Lab ", TurnLab, false},
