@@ -23,6 +23,22 @@ int TransformSampler(uint16_t* in, uint16_t* out, void* cargo)
     return 1;
 }
 
+// The processors of a chain: the first converts the node's inputs into its outputs, each further
+// one converts the outputs in place.
+struct sChain {
+    const cInternalProcessing* steps;
+    int count;
+};
+
+int ChainSampler(uint16_t* in, uint16_t* out, void* cargo)
+{
+    const auto* chain = static_cast<const sChain*>(cargo);
+    chain->steps[0].process(in, out, 1);
+    for (int k = 1; k < chain->count; ++k)
+        chain->steps[k].process(out, out, 1);
+    return 1;
+}
+
 } // namespace
 
 struct Precalculator {
@@ -149,6 +165,27 @@ struct Precalculator {
         ChooseRoutine(t);
     }
 
+    static void RunChain(cXForm& t, const cInternalProcessing* chain, int count)
+    {
+        cLUT sampled(unsigned(PrecalcGridPoints(t.inputSpace, t.flags)), ChannelsOf(t.inputSpace),
+                     ChannelsOf(t.outputSpace), false);
+        if (!sampled.IsValid() || count < 1)
+            return;
+        if (!(t.flags & kNoPrelinearisation))
+            ComputePrelinearization(sampled, chain, count, t.inputSpace, t.outputSpace);
+        sChain cargo{chain, count};
+        if (!sampled.Sample(ChainSampler, &cargo,
+                            sampled.Flags() & (cLUT::kSampleThroughInputCurves | cLUT::kSampleThroughOutputCurves))
+            || !sampled.IsValid())
+            return;
+        if (t.inputSpace == kRGB || t.inputSpace == kCMY)
+            sampled.SetTetrahedral(true);
+        t.deviceTable.Swap(sampled);
+        if (t.intent != 3 && !(t.flags & kNoWhiteFix))
+            FixWhiteNode(t, nullptr);
+        ChooseRoutine(t);
+    }
+
     static eXFormRoutine RoutineOf(const cXForm& t)
     {
         if (t.routine == nullptr)
@@ -185,6 +222,11 @@ int PrecalcGridPoints(uint32_t colorSpace, int32_t flags)
 void PrecalculateTransform(cXForm& xform, const sPrecalcProfiles& profiles) { Precalculator::Run(xform, profiles); }
 
 void ChooseTableRoutine(cXForm& xform) { Precalculator::ChooseRoutine(xform); }
+
+void PrecalculateChain(cXForm& xform, const cInternalProcessing* chain, int count)
+{
+    Precalculator::RunChain(xform, chain, count);
+}
 
 eXFormRoutine RoutineOf(const cXForm& xform) { return Precalculator::RoutineOf(xform); }
 
