@@ -60,11 +60,10 @@ inline int32_t Lerp(int32_t a, int32_t b, int32_t f)
     return a + int32_t((int64_t(b - a) * f + 32768) >> 16);
 }
 
-// The four corners of one tetrahedron in path order and the fractions of its three steps.
-// The sum S below is a convex combination scaled by 65535, so it can exceed 31 bits.
+// The four corners of one tetrahedron in path order and the weights of its corners.
 struct sTetrahedron {
     size_t c0, c1, c2, c3;
-    int64_t r1, r2, r3;
+    uint32_t w0, w1, w2, w3;
 };
 
 // Outputs 0: the count is `outputs`; otherwise fixed at compile time.
@@ -72,14 +71,9 @@ template <int Outputs>
 inline void BlendTetrahedron(const sTetrahedron& t, const uint16_t* table, uint16_t* out, int outputs)
 {
     const int count = Outputs == 0 ? outputs : Outputs;
-    for (int c = 0; c < count; ++c) {
-        const int64_t base = table[t.c0 + c];
-        const int64_t s = t.r1 * (int64_t(table[t.c1 + c]) - base)
-                        + t.r2 * (int64_t(table[t.c2 + c]) - table[t.c1 + c])
-                        + t.r3 * (int64_t(table[t.c3 + c]) - table[t.c2 + c]);
-        // Weighed against 65535, truncating toward zero as C division does.
-        out[c] = uint16_t(base + (s + 32767) / 65535);
-    }
+    for (int c = 0; c < count; ++c)
+        out[c] = TetrahedralBlend(table[t.c0 + c], table[t.c1 + c], table[t.c2 + c], table[t.c3 + c], t.w0, t.w1,
+                                  t.w2, t.w3);
 }
 
 } // namespace
@@ -154,9 +148,10 @@ void InterpTetrahedral3(const sLUTGrid& grid, const uint16_t* in, uint16_t* out,
     t.c1 = t.c0 + a.delta;
     t.c2 = t.c1 + b.delta;
     t.c3 = t.c2 + c.delta;
-    t.r1 = a.frac;
-    t.r2 = b.frac;
-    t.r3 = c.frac;
+    t.w0 = uint32_t(65535 - a.frac);
+    t.w1 = uint32_t(a.frac - b.frac);
+    t.w2 = uint32_t(b.frac - c.frac);
+    t.w3 = uint32_t(c.frac);
     // Precalculated transforms mostly have three or four outputs: fixed counts unroll.
     switch (grid.outputs) {
     case 3: BlendTetrahedron<3>(t, table, out, 3); break;

@@ -131,6 +131,12 @@ struct Precalculator {
             t.routine = EvalTableTetrahedral;
         else
             t.routine = EvalTable;
+        cTetrahedral8 eightBit;
+        if (t.routine != EvalTableWithAlarm) {
+            cTetrahedral8 built(table);
+            eightBit.Swap(built);
+        }
+        t.eightBit.Swap(eightBit);
     }
 
     static bool PreservesBlack(const cXForm& t, const sPrecalcProfiles& p)

@@ -95,10 +95,22 @@ cDefCMMProcessing::cDefCMMProcessing(CMM::cXForm::ptr_t xform)
     : cProcessing(nullptr, std::move(xform)),
       tDynamicProcessor(sharedTransform->InputFormat(), sharedTransform->OutputFormat())
 {
+    const auto in = CMM::PixelLayout8(sharedTransform->InputFormat());
+    const auto out = CMM::PixelLayout8(sharedTransform->OutputFormat());
+    if (in && out && HasRoutines()) {
+        inLayout = in;
+        outLayout = out;
+    }
 }
 
 void cDefCMMProcessing::process(const void* in, void* out, int count) const
 {
+    // Asked at every call: the transform cache may give the transform a new content.
+    const CMM::cTetrahedral8* table = inLayout ? sharedTransform->EightBitTable() : nullptr;
+    if (table != nullptr && table->Serves(*inLayout, *outLayout)) {
+        table->Run(static_cast<const uint8_t*>(in), *inLayout, static_cast<uint8_t*>(out), *outLayout, count);
+        return;
+    }
     Convert(in, out, count, *sharedTransform);
 }
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -348,4 +350,27 @@ TEST(Interpolation, NodeLookup)
     EXPECT_EQ(FindGridNode(g, first, 2), -1);
     EXPECT_TRUE(log.hasCritical("lib.cmm",
                                 QStringLiteral("(internal) 2 Channels are not supported on PatchLUT\n")));
+}
+
+// The 32-bit blend equals the kernel's signed formula, c0 + (S + 32767) / 65535 truncated
+// toward zero, on random corners and ordered fractions and on the extremes.
+TEST(Interpolation, TetrahedralBlendEqualsTheSignedFormula)
+{
+    const auto reference = [](int64_t c0, int64_t c1, int64_t c2, int64_t c3, int64_t r1, int64_t r2, int64_t r3) {
+        const int64_t s = r1 * (c1 - c0) + r2 * (c2 - c1) + r3 * (c3 - c2);
+        return uint16_t(c0 + (s + 32767) / 65535);
+    };
+    std::mt19937 rng(7);
+    const uint32_t extremes[] = {0, 1, 32767, 32768, 65534, 65535};
+    for (int i = 0; i < 4'000'000; ++i) {
+        uint32_t c[4], r[3];
+        for (uint32_t& v : c)
+            v = i % 2 ? rng() & 0xFFFF : extremes[rng() % 6];
+        for (uint32_t& v : r)
+            v = i % 3 ? rng() & 0xFFFF : extremes[rng() % 6];
+        std::sort(r, r + 3, std::greater<>());
+        ASSERT_EQ(TetrahedralBlend(c[0], c[1], c[2], c[3], 65535 - r[0], r[0] - r[1], r[1] - r[2], r[2]),
+                  reference(c[0], c[1], c[2], c[3], r[0], r[1], r[2]))
+            << c[0] << " " << c[1] << " " << c[2] << " " << c[3] << " " << r[0] << " " << r[1] << " " << r[2];
+    }
 }

@@ -21,10 +21,12 @@
 
 #include "cmm/Processing.h"
 #include "cmm/SampleCodec.h"
+#include "cmm/Tetrahedral8.h"
 
 #include "pixelformat/ColorFormatCode.h"
 
 #include <cstdint>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -41,6 +43,15 @@ public:
     {
         if (count < 1)
             return;
+        static constexpr std::optional<sPixelLayout8> inLayout = PixelLayout8(InputConv::code);
+        static constexpr std::optional<sPixelLayout8> outLayout = PixelLayout8(OutputConv::code);
+        if constexpr (inLayout && outLayout) {
+            const cTetrahedral8* table = xform.EightBitTable();
+            if (table != nullptr && table->Serves(*inLayout, *outLayout)) {
+                table->Run(static_cast<const uint8_t*>(in), *inLayout, static_cast<uint8_t*>(out), *outLayout, count);
+                return;
+            }
+        }
         constexpr unsigned inColors = InputConv::colorChannels;
         constexpr unsigned inStart = inColors < 3 ? 3 : inColors;
         constexpr unsigned inExtras = InputConv::extraChannels;
@@ -151,6 +162,11 @@ public:
     explicit cDefCMMProcessing(CMM::cXForm::ptr_t xform);
 
     void process(const void* in, void* out, int count) const override;
+
+private:
+    // Set when both codes are 8-bit layouts that a transform's 8-bit table may serve.
+    std::optional<CMM::sPixelLayout8> inLayout;
+    std::optional<CMM::sPixelLayout8> outLayout;
 };
 
 template <ColorFormatCode In, ColorFormatCode Out>

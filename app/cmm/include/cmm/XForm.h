@@ -23,6 +23,7 @@
 #include "cmm/Connection.h"
 #include "cmm/LUT.h"
 #include "cmm/MatrixShaper.h"
+#include "cmm/Tetrahedral8.h"
 
 #include "datastorage/RefCounted.h"
 
@@ -77,6 +78,10 @@ public:
     // Converts one working pixel; the transform must be valid.
     void Run(const uint16_t* in, uint16_t* out) const { routine(*this, in, out); }
 
+    // The routine's table evaluated for runs of 8-bit pixels, when the routine interpolates a
+    // 3-input tetrahedral table that allows it (cmm/Tetrahedral8.h); null otherwise.
+    const cTetrahedral8* EightBitTable() const { return eightBit.IsValid() ? &eightBit : nullptr; }
+
 protected:
     friend void CreateTransform(cXForm&, const cProfile*, uint32_t, const cProfile*, uint32_t, int,
                                 const sXFormOptions&);
@@ -110,6 +115,7 @@ protected:
     cMatrixShaper inputShaper;
     cMatrixShaper outputShaper;
     cMatrixShaper joinedShaper;
+    cTetrahedral8 eightBit;
     int32_t inputPCS = PCSNone;
     int32_t proofPCS = PCSNone;
     int32_t outputPCS = PCSNone;
