@@ -112,8 +112,10 @@ void InterpTrilinear3(const sLUTGrid& grid, const uint16_t* in, uint16_t* out,
     }
 }
 
-void InterpTetrahedral3(const sLUTGrid& grid, const uint16_t* in, uint16_t* out,
-                        const uint16_t* table)
+namespace {
+
+// The tetrahedron of the 3-input cell holding in[0..2], its corners as table offsets.
+sTetrahedron Tetrahedron(const sLUTGrid& grid, const uint16_t* in)
 {
     const AxisPos px = Position(in[0], grid.domain, grid.strides[2]);
     const AxisPos py = Position(in[1], grid.domain, grid.strides[1]);
@@ -152,12 +154,25 @@ void InterpTetrahedral3(const sLUTGrid& grid, const uint16_t* in, uint16_t* out,
     t.w1 = uint32_t(a.frac - b.frac);
     t.w2 = uint32_t(b.frac - c.frac);
     t.w3 = uint32_t(c.frac);
+    return t;
+}
+
+void BlendTetrahedron(const sLUTGrid& grid, const sTetrahedron& t, const uint16_t* table, uint16_t* out)
+{
     // Precalculated transforms mostly have three or four outputs: fixed counts unroll.
     switch (grid.outputs) {
     case 3: BlendTetrahedron<3>(t, table, out, 3); break;
     case 4: BlendTetrahedron<4>(t, table, out, 4); break;
     default: BlendTetrahedron<0>(t, table, out, grid.outputs); break;
     }
+}
+
+} // namespace
+
+void InterpTetrahedral3(const sLUTGrid& grid, const uint16_t* in, uint16_t* out,
+                        const uint16_t* table)
+{
+    BlendTetrahedron(grid, Tetrahedron(grid, in), table, out);
 }
 
 namespace {
@@ -168,8 +183,20 @@ namespace {
 template <int N>
 void InterpNested(const sLUTGrid& grid, const uint16_t* in, uint16_t* out, const uint16_t* table)
 {
-    if constexpr (N == 3) {
-        InterpTetrahedral3(grid, in, out, table);
+    if constexpr (N == 4) {
+        // The two 3-input sub-tables share their tetrahedron: it is found once.
+        const AxisPos p = Position(in[0], grid.domain, grid.strides[3]);
+        const sTetrahedron t = Tetrahedron(grid, in + 1);
+        uint16_t lower[kMaxChannels];
+        BlendTetrahedron(grid, t, table + p.lower, lower);
+        if (p.frac == 0) {
+            std::copy_n(lower, grid.outputs, out);
+            return;
+        }
+        uint16_t upper[kMaxChannels];
+        BlendTetrahedron(grid, t, table + p.upper, upper);
+        for (int c = 0; c < grid.outputs; ++c)
+            out[c] = uint16_t(Lerp(lower[c], upper[c], p.frac));
     } else {
         const AxisPos p = Position(in[0], grid.domain, grid.strides[N - 1]);
         uint16_t lower[kMaxChannels];

@@ -131,12 +131,12 @@ struct Precalculator {
             t.routine = EvalTableTetrahedral;
         else
             t.routine = EvalTable;
-        cTetrahedral8 eightBit;
+        cTetrahedralRows tableRows;
         if (t.routine != EvalTableWithAlarm) {
-            cTetrahedral8 built(table);
-            eightBit.Swap(built);
+            cTetrahedralRows built(table);
+            tableRows.Swap(built);
         }
-        t.eightBit.Swap(eightBit);
+        t.tableRows.Swap(tableRows);
     }
 
     static bool PreservesBlack(const cXForm& t, const sPrecalcProfiles& p)

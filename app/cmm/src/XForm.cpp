@@ -304,7 +304,7 @@ void cXForm::Swap(cXForm& other) noexcept
     inputShaper.Swap(other.inputShaper);
     outputShaper.Swap(other.outputShaper);
     joinedShaper.Swap(other.joinedShaper);
-    eightBit.Swap(other.eightBit);
+    tableRows.Swap(other.tableRows);
     std::swap(inputPCS, other.inputPCS);
     std::swap(proofPCS, other.proofPCS);
     std::swap(outputPCS, other.outputPCS);

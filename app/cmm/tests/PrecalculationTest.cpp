@@ -80,10 +80,10 @@ uint32_t Format8(const cProfile& p) { return Format16(p) - 1; }
 
 // Largest difference between the precalculated transform and its stage-by-stage twin on
 // random pixels, through processors of the given formats.
-int MaxDifference(const cProfile& in, const cProfile& out, int intent, int32_t flags, bool eightBit, std::mt19937& rng)
+int MaxDifference(const cProfile& in, const cProfile& out, int intent, int32_t flags, bool tableRows, std::mt19937& rng)
 {
-    const uint32_t inFormat = eightBit ? Format8(in) : Format16(in);
-    const uint32_t outFormat = eightBit ? Format8(out) : Format16(out);
+    const uint32_t inFormat = tableRows ? Format8(in) : Format16(in);
+    const uint32_t outFormat = tableRows ? Format8(out) : Format16(out);
     cXForm precalculated, staged;
     CreateTransform(precalculated, &in, inFormat, &out, outFormat, intent, {flags, nullptr, 3});
     CreateTransform(staged, &in, inFormat, &out, outFormat, intent, {flags | kNoPrecalculation, nullptr, 3});
@@ -95,7 +95,7 @@ int MaxDifference(const cProfile& in, const cProfile& out, int intent, int32_t f
     const int outChannels = ChannelsOf(out.colorSpace);
     constexpr int count = 20000;
     int worst = 0;
-    if (eightBit) {
+    if (tableRows) {
         std::vector<uint8_t> pixels(size_t(count * inChannels));
         for (uint8_t& v : pixels)
             v = uint8_t(rng());

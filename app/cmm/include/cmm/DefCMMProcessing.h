@@ -21,7 +21,7 @@
 
 #include "cmm/Processing.h"
 #include "cmm/SampleCodec.h"
-#include "cmm/Tetrahedral8.h"
+#include "cmm/TetrahedralRows.h"
 
 #include "pixelformat/ColorFormatCode.h"
 
@@ -43,12 +43,20 @@ public:
     {
         if (count < 1)
             return;
-        static constexpr std::optional<sPixelLayout8> inLayout = PixelLayout8(InputConv::code);
-        static constexpr std::optional<sPixelLayout8> outLayout = PixelLayout8(OutputConv::code);
-        if constexpr (inLayout && outLayout) {
-            const cTetrahedral8* table = xform.EightBitTable();
-            if (table != nullptr && table->Serves(*inLayout, *outLayout)) {
-                table->Run(static_cast<const uint8_t*>(in), *inLayout, static_cast<uint8_t*>(out), *outLayout, count);
+        static constexpr std::optional<sPixelLayout> in8 = PixelLayout8(InputConv::code);
+        static constexpr std::optional<sPixelLayout> out8 = PixelLayout8(OutputConv::code);
+        static constexpr std::optional<sPixelLayout> in16 = PixelLayout16(InputConv::code);
+        static constexpr std::optional<sPixelLayout> out16 = PixelLayout16(OutputConv::code);
+        if constexpr (in8 && out8) {
+            const cTetrahedralRows* table = xform.TableRows();
+            if (table != nullptr && table->Serves(*in8, *out8)) {
+                table->Run(static_cast<const uint8_t*>(in), *in8, static_cast<uint8_t*>(out), *out8, count);
+                return;
+            }
+        } else if constexpr (in16 && out16) {
+            const cTetrahedralRows* table = xform.TableRows();
+            if (table != nullptr && table->Serves16(*in16, *out16)) {
+                table->Run16(static_cast<const uint16_t*>(in), *in16, static_cast<uint16_t*>(out), *out16, count);
                 return;
             }
         }
@@ -164,9 +172,11 @@ public:
     void process(const void* in, void* out, int count) const override;
 
 private:
-    // Set when both codes are 8-bit layouts that a transform's 8-bit table may serve.
-    std::optional<CMM::sPixelLayout8> inLayout;
-    std::optional<CMM::sPixelLayout8> outLayout;
+    // Set when both codes are 8-bit, or both 16-bit, layouts that a transform's table rows
+    // may serve.
+    std::optional<CMM::sPixelLayout> inLayout;
+    std::optional<CMM::sPixelLayout> outLayout;
+    bool wide = false;
 };
 
 template <ColorFormatCode In, ColorFormatCode Out>

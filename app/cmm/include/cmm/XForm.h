@@ -23,7 +23,7 @@
 #include "cmm/Connection.h"
 #include "cmm/LUT.h"
 #include "cmm/MatrixShaper.h"
-#include "cmm/Tetrahedral8.h"
+#include "cmm/TetrahedralRows.h"
 
 #include "datastorage/RefCounted.h"
 
@@ -78,9 +78,9 @@ public:
     // Converts one working pixel; the transform must be valid.
     void Run(const uint16_t* in, uint16_t* out) const { routine(*this, in, out); }
 
-    // The routine's table evaluated for runs of 8-bit pixels, when the routine interpolates a
-    // 3-input tetrahedral table that allows it (cmm/Tetrahedral8.h); null otherwise.
-    const cTetrahedral8* EightBitTable() const { return eightBit.IsValid() ? &eightBit : nullptr; }
+    // The routine's table evaluated for runs of pixels, when the routine interpolates a
+    // 3-input tetrahedral table that allows it (cmm/TetrahedralRows.h); null otherwise.
+    const cTetrahedralRows* TableRows() const { return tableRows.IsValid() ? &tableRows : nullptr; }
 
 protected:
     friend void CreateTransform(cXForm&, const cProfile*, uint32_t, const cProfile*, uint32_t, int,
@@ -115,7 +115,7 @@ protected:
     cMatrixShaper inputShaper;
     cMatrixShaper outputShaper;
     cMatrixShaper joinedShaper;
-    cTetrahedral8 eightBit;
+    cTetrahedralRows tableRows;
     int32_t inputPCS = PCSNone;
     int32_t proofPCS = PCSNone;
     int32_t outputPCS = PCSNone;

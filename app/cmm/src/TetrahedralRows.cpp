@@ -1,4 +1,4 @@
-#include "cmm/Tetrahedral8.h"
+#include "cmm/TetrahedralRows.h"
 
 #include "cmm/Interpolation.h"
 
@@ -27,7 +27,7 @@ __attribute__((target("avx2"))) inline void OrderAvx2(__m256i& hiFrac, __m256i& 
     hiDelta = d;
 }
 
-// TetrahedralBlend and Narrow8 in eight lanes: corner values t[0..3], weights w[0..3].
+// TetrahedralBlend in eight lanes: corner values t[0..3], weights w[0..3].
 __attribute__((target("avx2"))) inline __m256i BlendAvx2(const __m256i (&t)[4], const __m256i (&w)[4])
 {
     __m256i sum = _mm256_mullo_epi32(w[0], t[0]);
@@ -39,17 +39,40 @@ __attribute__((target("avx2"))) inline __m256i BlendAvx2(const __m256i (&t)[4], 
         _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(sum, _mm256_srli_epi32(sum, 16)), _mm256_set1_epi32(1)), 16);
     const __m256i r = _mm256_sub_epi32(sum, _mm256_sub_epi32(_mm256_slli_epi32(q, 16), q));
     const __m256i up = _mm256_andnot_si256(_mm256_cmpeq_epi32(r, _mm256_setzero_si256()), _mm256_cmpgt_epi32(t[0], q));
-    const __m256i v16 = _mm256_sub_epi32(q, up);
-    return _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_add_epi32(v16, _mm256_set1_epi32(127)), _mm256_set1_epi32(65281)),
+    return _mm256_sub_epi32(q, up);
+}
+
+// Narrow8 in eight lanes.
+__attribute__((target("avx2"))) inline __m256i Narrow8Avx2(__m256i v)
+{
+    return _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_add_epi32(v, _mm256_set1_epi32(127)), _mm256_set1_epi32(65281)),
                              24);
+}
+
+// Values 0 and 1 (low) and 2 and 3 (high) of the nodes at eight table offsets, one 64-bit
+// read per node (scalar reads beat the gather instructions on many processors).
+__attribute__((target("avx2"))) inline void NodeValuesAvx2(const uint16_t* nodes, const uint32_t* offset, __m256i& low,
+                                                           __m256i& high)
+{
+    __m128i pairs[4];
+    for (int p = 0; p < 4; ++p) {
+        const __m128d first = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(nodes + offset[2 * p])));
+        pairs[p] = _mm_castpd_si128(_mm_loadh_pd(first, reinterpret_cast<const double*>(nodes + offset[2 * p + 1])));
+    }
+    // Pixels 0, 1, 4, 5 and 2, 3, 6, 7: splitting by 32-bit halves across the two restores
+    // pixel order.
+    const __m256 a = _mm256_castsi256_ps(_mm256_set_m128i(pairs[2], pairs[0]));
+    const __m256 b = _mm256_castsi256_ps(_mm256_set_m128i(pairs[3], pairs[1]));
+    low = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+    high = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
 }
 
 } // namespace
 
-struct Tetrahedral8Kernels {
+struct TetrahedralRowKernels {
     // One pixel at a time; also the tail behind the vector kernel.
-    static void Portable(const cTetrahedral8& t, const uint8_t* in, const sPixelLayout8& il, uint8_t* out,
-                         const sPixelLayout8& ol, int count)
+    static void Portable(const cTetrahedralRows& t, const uint8_t* in, const sPixelLayout& il, uint8_t* out,
+                         const sPixelLayout& ol, int count)
     {
         const uint32_t* positions = t.positions.data();
         const uint16_t* nodes = t.nodes.data();
@@ -86,16 +109,104 @@ struct Tetrahedral8Kernels {
         }
     }
 
+    // The table values of eight pixels (one register of 16-bit values in 32-bit lanes per
+    // output) from their lower grid corner, the fractions and the steps along the three axes.
+    __attribute__((target("avx2"), always_inline)) static inline void TetrahedraAvx2(
+        const cTetrahedralRows& t, __m256i c0, __m256i (&frac)[3], __m256i (&delta)[3], __m256i (&values)[4])
+    {
+        const __m256i lowHalf = _mm256_set1_epi32(0xFFFF);
+        OrderAvx2(frac[0], delta[0], frac[1], delta[1]);
+        OrderAvx2(frac[1], delta[1], frac[2], delta[2]);
+        OrderAvx2(frac[0], delta[0], frac[1], delta[1]);
+        const __m256i w[4] = {_mm256_sub_epi32(_mm256_set1_epi32(65535), frac[0]), _mm256_sub_epi32(frac[0], frac[1]),
+                              _mm256_sub_epi32(frac[1], frac[2]), frac[2]};
+        // Values 0 and 1 (low) and 2 and 3 (high) of the four corners, in pixel order.
+        alignas(32) uint32_t offsets[4][8];
+        __m256i corner = c0;
+        for (int k = 0; k < 4; ++k) {
+            if (k > 0)
+                corner = _mm256_add_epi32(corner, delta[k - 1]);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(offsets[k]), corner);
+        }
+        __m256i low[4], high[4];
+        for (int k = 0; k < 4; ++k)
+            NodeValuesAvx2(t.nodes.data(), offsets[k], low[k], high[k]);
+        for (int c = 0; c < t.outputs; ++c) {
+            const __m256i(&pair)[4] = c < 2 ? low : high;
+            const __m256i corners[4] = {
+                c % 2 ? _mm256_srli_epi32(pair[0], 16) : _mm256_and_si256(pair[0], lowHalf),
+                c % 2 ? _mm256_srli_epi32(pair[1], 16) : _mm256_and_si256(pair[1], lowHalf),
+                c % 2 ? _mm256_srli_epi32(pair[2], 16) : _mm256_and_si256(pair[2], lowHalf),
+                c % 2 ? _mm256_srli_epi32(pair[3], 16) : _mm256_and_si256(pair[3], lowHalf),
+            };
+            values[c] = BlendAvx2(corners, w);
+        }
+    }
+
+    // 16-bit pixels, eight at a time (the last group padded): the kernel's axis positions are
+    // computed in the lanes; the samples pass through small arrays, as 16-bit layouts vary
+    // more than the vector shuffles would want to follow.
+    __attribute__((target("avx2"))) static void Avx2Rows16(const cTetrahedralRows& t, const uint16_t* in,
+                                                          const sPixelLayout& il, uint16_t* out,
+                                                          const sPixelLayout& ol, int count)
+    {
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i domain = _mm256_set1_epi32(int(t.domain));
+        for (int i = 0; i < count; i += 8) {
+            const int n = std::min(8, count - i);
+            alignas(32) uint32_t samples[3][8] = {};
+            alignas(32) uint32_t alpha[8];
+            for (int p = 0; p < n; ++p) {
+                const uint16_t* pixel = in + size_t(i + p) * il.stride;
+                for (int k = 0; k < 3; ++k)
+                    samples[k][p] = pixel[il.color[k]];
+                alpha[p] = il.alpha >= 0 ? pixel[il.alpha] : 0xFFFFu;
+            }
+            __m256i frac[3], delta[3], c0 = zero;
+            for (int k = 0; k < 3; ++k) {
+                const __m256i step = _mm256_set1_epi32(int(t.steps[k]));
+                // x = v * domain, p = x + (x + 32767) / 65535 as in the kernel's axis position.
+                const __m256i x = _mm256_mullo_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(samples[k])), domain);
+                const __m256i y = _mm256_add_epi32(x, _mm256_set1_epi32(32767));
+                const __m256i q =
+                    _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(y, _mm256_srli_epi32(y, 16)), _mm256_set1_epi32(1)), 16);
+                const __m256i position = _mm256_add_epi32(x, q);
+                c0 = _mm256_add_epi32(c0, _mm256_mullo_epi32(_mm256_srli_epi32(position, 16), step));
+                frac[k] = _mm256_and_si256(position, _mm256_set1_epi32(0xFFFF));
+                delta[k] = _mm256_andnot_si256(_mm256_cmpeq_epi32(frac[k], zero), step);
+            }
+            __m256i values[4];
+            TetrahedraAvx2(t, c0, frac, delta, values);
+            alignas(32) uint32_t results[4][8];
+            for (int c = 0; c < t.outputs; ++c) {
+                __m256i v = values[c];
+                if (ol.lab) // the ICC version 4 16-bit encoding: (min(v, 0xFF00) * 257 + 128) / 256
+                    v = _mm256_srli_epi32(
+                        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_min_epi32(v, _mm256_set1_epi32(0xFF00)),
+                                                            _mm256_set1_epi32(257)),
+                                         _mm256_set1_epi32(128)),
+                        8);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(results[c]), v);
+            }
+            for (int p = 0; p < n; ++p) {
+                uint16_t* pixel = out + size_t(i + p) * ol.stride;
+                for (int c = 0; c < t.outputs; ++c)
+                    pixel[ol.color[c]] = uint16_t(results[c][p]);
+                if (ol.alpha >= 0)
+                    pixel[ol.alpha] = uint16_t(alpha[p]);
+            }
+        }
+    }
+
     // Eight pixels at a time; returns how many pixels it converted, leaving the rest (at most
     // ten) to the portable kernel. Every lane follows the portable arithmetic step by step.
-    __attribute__((target("avx2"))) static int Avx2(const cTetrahedral8& t, const uint8_t* in,
-                                                    const sPixelLayout8& il, uint8_t* out, const sPixelLayout8& ol,
+    __attribute__((target("avx2"))) static int Avx2(const cTetrahedralRows& t, const uint8_t* in,
+                                                    const sPixelLayout& il, uint8_t* out, const sPixelLayout& ol,
                                                     int count)
     {
         const __m256i byteMask = _mm256_set1_epi32(0xFF);
         const __m256i lowHalf = _mm256_set1_epi32(0xFFFF);
         const __m256i zero = _mm256_setzero_si256();
-        const __m256i full = _mm256_set1_epi32(65535);
         __m256i inShift[3], outShift[4], step[3];
         for (int k = 0; k < 3; ++k) {
             inShift[k] = _mm256_set1_epi32(8 * il.color[k]);
@@ -112,11 +223,7 @@ struct Tetrahedral8Kernels {
         const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5,
                                               6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
         const __m256i joinHalves = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
-        // Gathering pixels in this order and splitting the node reads by 32-bit halves across
-        // the two gathers brings the values back in pixel order (the order is its own inverse).
-        const __m256i interleave = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
         const int* positions = reinterpret_cast<const int*>(t.positions.data());
-        const long long* nodes = reinterpret_cast<const long long*>(t.nodes.data());
 
         // Three-byte input reads 28 bytes for 8 pixels, and its output must not run past them.
         const int reserve = il.stride == 3 ? 10 : 8;
@@ -138,34 +245,11 @@ struct Tetrahedral8Kernels {
                 frac[k] = _mm256_and_si256(position, lowHalf);
                 delta[k] = _mm256_andnot_si256(_mm256_cmpeq_epi32(frac[k], zero), step[k]);
             }
-            OrderAvx2(frac[0], delta[0], frac[1], delta[1]);
-            OrderAvx2(frac[1], delta[1], frac[2], delta[2]);
-            OrderAvx2(frac[0], delta[0], frac[1], delta[1]);
-            const __m256i w[4] = {_mm256_sub_epi32(full, frac[0]), _mm256_sub_epi32(frac[0], frac[1]),
-                                  _mm256_sub_epi32(frac[1], frac[2]), frac[2]};
-            // Values 0 and 1 (low) and 2 and 3 (high) of the four corners, in pixel order.
-            __m256i low[4], high[4];
-            __m256i corner = c0;
-            for (int k = 0; k < 4; ++k) {
-                if (k > 0)
-                    corner = _mm256_add_epi32(corner, delta[k - 1]);
-                const __m256i index = _mm256_permutevar8x32_epi32(corner, interleave);
-                const __m256 a = _mm256_castsi256_ps(_mm256_i32gather_epi64(nodes, _mm256_castsi256_si128(index), 2));
-                const __m256 b = _mm256_castsi256_ps(_mm256_i32gather_epi64(nodes, _mm256_extracti128_si256(index, 1), 2));
-                low[k] = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
-                high[k] = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
-            }
+            __m256i values[4];
+            TetrahedraAvx2(t, c0, frac, delta, values);
             __m256i result = zero;
-            for (int c = 0; c < t.outputs; ++c) {
-                const __m256i(&pair)[4] = c < 2 ? low : high;
-                const __m256i t0[4] = {
-                    c % 2 ? _mm256_srli_epi32(pair[0], 16) : _mm256_and_si256(pair[0], lowHalf),
-                    c % 2 ? _mm256_srli_epi32(pair[1], 16) : _mm256_and_si256(pair[1], lowHalf),
-                    c % 2 ? _mm256_srli_epi32(pair[2], 16) : _mm256_and_si256(pair[2], lowHalf),
-                    c % 2 ? _mm256_srli_epi32(pair[3], 16) : _mm256_and_si256(pair[3], lowHalf),
-                };
-                result = _mm256_or_si256(result, _mm256_sllv_epi32(BlendAvx2(t0, w), outShift[c]));
-            }
+            for (int c = 0; c < t.outputs; ++c)
+                result = _mm256_or_si256(result, _mm256_sllv_epi32(Narrow8Avx2(values[c]), outShift[c]));
             if (alphaOut) {
                 const __m256i alpha = il.alpha >= 0 ? _mm256_and_si256(_mm256_srlv_epi32(words, alphaInShift), byteMask)
                                                     : byteMask;
@@ -189,7 +273,7 @@ struct Tetrahedral8Kernels {
     }
 };
 
-cTetrahedral8::cTetrahedral8(const cLUT& table)
+cTetrahedralRows::cTetrahedralRows(const cLUT& table)
 {
     const uint32_t stages = table.Flags();
     if (!table.IsValid() || table.InputCount() != 3 || table.OutputCount() > 4
@@ -199,6 +283,8 @@ cTetrahedral8::cTetrahedral8(const cLUT& table)
     const sLUTGrid& grid = table.Grid();
     const auto curves = table.Curves(cLUT::kInputSet);
     const int32_t curveDomain = table.CurveEntries(cLUT::kInputSet) - 1;
+    domain = uint32_t(grid.domain);
+    inputCurves = (stages & cLUT::kInputCurves) != 0;
     positions.resize(3 * 256);
     for (int k = 0; k < 3; ++k) {
         // Input k lies on the axis of strides[2 - k] (input 0 varies slowest).
@@ -219,27 +305,33 @@ cTetrahedral8::cTetrahedral8(const cLUT& table)
     outputs = table.OutputCount();
 }
 
-void cTetrahedral8::Swap(cTetrahedral8& other) noexcept
+void cTetrahedralRows::Swap(cTetrahedralRows& other) noexcept
 {
     std::swap(*this, other);
 }
 
-bool cTetrahedral8::KernelAvailable(eKernel kernel)
+bool cTetrahedralRows::KernelAvailable(eKernel kernel)
 {
-    return kernel == eKernel::Portable || Tetrahedral8Kernels::HasAvx2();
+    return kernel == eKernel::Portable || TetrahedralRowKernels::HasAvx2();
 }
 
-void cTetrahedral8::RunWith(eKernel kernel, const uint8_t* in, const sPixelLayout8& il, uint8_t* out,
-                            const sPixelLayout8& ol, int count) const
+void cTetrahedralRows::RunWith(eKernel kernel, const uint8_t* in, const sPixelLayout& il, uint8_t* out,
+                            const sPixelLayout& ol, int count) const
 {
     if (count < 1)
         return;
-    const int done = kernel == eKernel::Avx2 ? Tetrahedral8Kernels::Avx2(*this, in, il, out, ol, count) : 0;
-    Tetrahedral8Kernels::Portable(*this, in + size_t(done) * il.stride, il, out + size_t(done) * ol.stride, ol,
+    const int done = kernel == eKernel::Avx2 ? TetrahedralRowKernels::Avx2(*this, in, il, out, ol, count) : 0;
+    TetrahedralRowKernels::Portable(*this, in + size_t(done) * il.stride, il, out + size_t(done) * ol.stride, ol,
                                   count - done);
 }
 
-void cTetrahedral8::Run(const uint8_t* in, const sPixelLayout8& il, uint8_t* out, const sPixelLayout8& ol,
+void cTetrahedralRows::Run16(const uint16_t* in, const sPixelLayout& il, uint16_t* out, const sPixelLayout& ol,
+                             int count) const
+{
+    TetrahedralRowKernels::Avx2Rows16(*this, in, il, out, ol, count);
+}
+
+void cTetrahedralRows::Run(const uint8_t* in, const sPixelLayout& il, uint8_t* out, const sPixelLayout& ol,
                         int count) const
 {
     static const eKernel chosen = KernelAvailable(eKernel::Avx2) ? eKernel::Avx2 : eKernel::Portable;
