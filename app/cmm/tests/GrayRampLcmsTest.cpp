@@ -36,6 +36,16 @@ QByteArray LinearGray(const cmsCIExyY& white)
     return bytes;
 }
 
+// An RGB profile with the D65 white, the primaries and one curve for the three channels.
+QByteArray RGBProfile(const cmsCIExyYTRIPLE& primaries, cmsToneCurve* curve)
+{
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    const cmsCIExyY white{0.3127, 0.3290, 1.0};
+    const QByteArray bytes = IccFixtures::SaveLcmsProfile(cmsCreateRGBProfile(&white, &primaries, curves));
+    cmsFreeToneCurve(curve);
+    return bytes;
+}
+
 // sRGB whose tone curves are stored as 1024-entry tables rather than parametric curves.
 QByteArray TabulatedSRGB()
 {
@@ -44,25 +54,14 @@ QByteArray TabulatedSRGB()
         const double v = double(i) / 1023.0;
         table[i] = cmsUInt16Number(std::lround(65535.0 * (v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4))));
     }
-    cmsToneCurve* curve = cmsBuildTabulatedToneCurve16(nullptr, cmsUInt32Number(table.size()), table.data());
-    cmsToneCurve* curves[3] = {curve, curve, curve};
-    const cmsCIExyY white{0.3127, 0.3290, 1.0};
-    const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
-    const QByteArray bytes = IccFixtures::SaveLcmsProfile(cmsCreateRGBProfile(&white, &primaries, curves));
-    cmsFreeToneCurve(curve);
-    return bytes;
+    return RGBProfile({{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}},
+                      cmsBuildTabulatedToneCurve16(nullptr, cmsUInt32Number(table.size()), table.data()));
 }
 
-// Primaries of the common wide print-and-web RGB space, D65 white, gamma 563/256.
+// Primaries of the common wide print-and-web RGB space, gamma 563/256.
 QByteArray WidePrintRGB()
 {
-    cmsToneCurve* curve = cmsBuildGamma(nullptr, 563.0 / 256.0);
-    cmsToneCurve* curves[3] = {curve, curve, curve};
-    const cmsCIExyY white{0.3127, 0.3290, 1.0};
-    const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
-    const QByteArray bytes = IccFixtures::SaveLcmsProfile(cmsCreateRGBProfile(&white, &primaries, curves));
-    cmsFreeToneCurve(curve);
-    return bytes;
+    return RGBProfile({{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}}, cmsBuildGamma(nullptr, 563.0 / 256.0));
 }
 
 std::array<uint8_t, 256 * 3> OursOnRamp(const QByteArray& gray, const QByteArray& rgb, int intent, int32_t flags)

@@ -137,16 +137,24 @@ sDeltaE DeltaEOfSRGB16(const std::vector<uint16_t>& a, const std::vector<uint16_
 
 } // namespace
 
-TEST(ProfileListTransform, SRGBThroughLabAndBackIsTheIdentityWithinOneStep)
+// Round trips the identity within one 8-bit step: sRGB through Lab and back, and a device link
+// from sRGB to the wide-gamut space followed by that space's profile back to sRGB (the link
+// leads straight into the next profile's colour space).
+TEST(ProfileListTransform, RoundTripsAreTheIdentityWithinOneStep)
 {
     const sProfiles& p = Profiles();
-    const cProfile* list[] = {p.srgb.get(), p.lab.get(), p.srgb.get()};
-    cXForm xform;
-    CreateTransform(xform, list, ColorFormat::RGB8, ColorFormat::RGB8, 1, 0);
-    ASSERT_TRUE(xform.IsValid());
-    EXPECT_NE(RoutineOf(xform), eXFormRoutine::StageByStage);
-    const std::vector<uint8_t> grid = Grid8();
-    EXPECT_LE(LargestDifference(Convert(xform, grid, 3, 3), grid), 1);
+    ASSERT_TRUE(p.link);
+    const std::vector<const cProfile*> lists[] = {{p.srgb.get(), p.lab.get(), p.srgb.get()},
+                                                  {p.link.get(), p.wide.get(), p.srgb.get()}};
+    for (const std::vector<const cProfile*>& list : lists) {
+        SCOPED_TRACE(list.front() == p.link.get() ? "device link" : "through Lab");
+        cXForm xform;
+        CreateTransform(xform, list, ColorFormat::RGB8, ColorFormat::RGB8, 1, 0);
+        ASSERT_TRUE(xform.IsValid());
+        EXPECT_NE(RoutineOf(xform), eXFormRoutine::StageByStage);
+        const std::vector<uint8_t> grid = Grid8();
+        EXPECT_LE(LargestDifference(Convert(xform, grid, 3, 3), grid), 1);
+    }
 }
 
 // The chain against its steps run one after the other in 16 bits: within one 8-bit step
@@ -224,20 +232,6 @@ TEST(ProfileListTransform, AgreesWithLittleCMS)
     const sDeltaE d = DeltaEOfSRGB16(ours, theirs);
     EXPECT_LT(d.mean, 0.05);
     EXPECT_LT(d.worst, 0.25);
-}
-
-// A device link from sRGB to the wide-gamut space, then the wide-gamut profile back to sRGB:
-// the identity within one 8-bit step.
-TEST(ProfileListTransform, DeviceLinkLeadsIntoTheNextProfile)
-{
-    const sProfiles& p = Profiles();
-    ASSERT_TRUE(p.link);
-    const cProfile* list[] = {p.link.get(), p.wide.get(), p.srgb.get()};
-    cXForm xform;
-    CreateTransform(xform, list, ColorFormat::RGB8, ColorFormat::RGB8, 1, 0);
-    ASSERT_TRUE(xform.IsValid());
-    const std::vector<uint8_t> grid = Grid8();
-    EXPECT_LE(LargestDifference(Convert(xform, grid, 3, 3), grid), 1);
 }
 
 TEST(ProfileListTransform, ListsWithoutTransform)
