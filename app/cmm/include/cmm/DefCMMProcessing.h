@@ -10,7 +10,10 @@
 // the sample rules of cmm/SampleCodec.h, and read and write Lab in the image store's
 // encodings (8-bit L * 2.55 and a + 128; 16-bit the ICC version 4 encoding; float L / 100 and
 // (a + 128) / 255). A compiled member and a run-time processor built on the same transform
-// therefore give identical bytes for identical input, NaN and infinities included.
+// therefore give identical bytes for identical input, NaN and infinities included. Where the
+// transform interpolates a 3-input tetrahedral table and both codes are 8-bit (or both 16-bit)
+// layouts its table rows serve (cmm/TetrahedralRows.h), both kinds hand the whole run to them
+// instead of calling the routine per pixel; the values are the same.
 //
 // Ownership and threading: built with new, held by `cProcessing::ptr_t`; each keeps a
 // counted reference to its transform for its whole life. `process` only reads the processor
