@@ -479,10 +479,10 @@ void CreateTransform(cXForm& t, std::span<const cProfile* const> profiles, uint3
         // Where the step out of `from` ends: a link's output space, or the profile's connection space.
         const uint32_t exit = from.pcs;
         const cProfile* connection = exit == IccSignature("Lab ") ? lab.get() : xyz.get();
-        const bool intoNext = from.deviceClass == kLink
+        const bool leftFrom = from.deviceClass == kLink
                                 ? addStep(&from, from.colorSpace, nullptr, exit)
                                 : addStep(&from, from.colorSpace, connection, connection->colorSpace);
-        if (!intoNext)
+        if (!leftFrom)
             return;
         if (from.deviceClass == kLink && !isConnectionSpace(exit)) {
             if (exit != next.colorSpace)
