@@ -100,6 +100,7 @@ const sConversion& Conversion(int id)
         {b.cmyk, CMYK16, TYPE_CMYK_16, b.srgb, RGB8, TYPE_RGB_8},
         {b.srgb, RGB16, TYPE_RGB_16, b.lab, Lab16, TYPE_Lab_16},
         {b.srgb, RGB16, TYPE_RGB_16, b.cmyk, CMYK16, TYPE_CMYK_16},
+        {b.srgb, RGB8, TYPE_RGB_8, b.wide, BGRA8, TYPE_BGRA_8},
     };
     return conversions[id];
 }
@@ -129,7 +130,9 @@ public:
         const cXForm::ptr_t xform(new cXForm);
         CreateTransform(*xform, in.get(), c.inCode, out.get(), c.outCode, 1,
                         {engine == StageByStage ? int32_t(kNoPrecalculation) : 0, nullptr, 3});
-        processor = c.outCode == BGRA8 ? create_display_processing(xform) : create_cmm_processing(xform);
+        // The display members read the layouts with alpha; RGB8 to BGRA8 takes the run-time processor.
+        const bool display = c.outCode == BGRA8 && extraChannelsField(c.inCode) == 1;
+        processor = display ? create_display_processing(xform) : create_cmm_processing(xform);
     }
     ~tRows()
     {
@@ -186,7 +189,7 @@ void Arguments(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"conversion", "engine", "parallel"});
     for (int parallel : {0, 1})
-        for (int conversion = 0; conversion < 5; ++conversion)
+        for (int conversion = 0; conversion < 6; ++conversion)
             for (int engine : {Precalculated, StageByStage, LittleCMS})
                 b->Args({conversion, engine, parallel});
     b->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -195,6 +198,7 @@ void Arguments(benchmark::internal::Benchmark* b)
 } // namespace
 
 // conversion: 0 RGB8 to RGB8 (sRGB to a wide-gamut matrix-shaper), 1 RGBA8 to the BGRA8
-// display format, 2 CMYK16 to RGB8, 3 RGB16 to Lab16, 4 RGB16 to CMYK16; engine: 0 ours
-// precalculated, 1 ours stage by stage, 2 Little CMS 2.
+// display format, 2 CMYK16 to RGB8, 3 RGB16 to Lab16, 4 RGB16 to CMYK16, 5 RGB8 to BGRA8
+// (a pair the run-time processor converts); engine: 0 ours precalculated, 1 ours stage by
+// stage, 2 Little CMS 2.
 BENCHMARK(BM_Convert)->Apply(Arguments);

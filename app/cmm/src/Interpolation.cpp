@@ -60,11 +60,10 @@ inline int32_t Lerp(int32_t a, int32_t b, int32_t f)
     return a + int32_t((int64_t(b - a) * f + 32768) >> 16);
 }
 
-// The four corners of one tetrahedron in path order and the fractions of its three steps.
-// The sum S below is a convex combination scaled by 65535, so it can exceed 31 bits.
+// The four corners of one tetrahedron in path order and the weights of its corners.
 struct sTetrahedron {
     size_t c0, c1, c2, c3;
-    int64_t r1, r2, r3;
+    uint32_t w0, w1, w2, w3;
 };
 
 // Outputs 0: the count is `outputs`; otherwise fixed at compile time.
@@ -72,14 +71,9 @@ template <int Outputs>
 inline void BlendTetrahedron(const sTetrahedron& t, const uint16_t* table, uint16_t* out, int outputs)
 {
     const int count = Outputs == 0 ? outputs : Outputs;
-    for (int c = 0; c < count; ++c) {
-        const int64_t base = table[t.c0 + c];
-        const int64_t s = t.r1 * (int64_t(table[t.c1 + c]) - base)
-                        + t.r2 * (int64_t(table[t.c2 + c]) - table[t.c1 + c])
-                        + t.r3 * (int64_t(table[t.c3 + c]) - table[t.c2 + c]);
-        // Weighed against 65535, truncating toward zero as C division does.
-        out[c] = uint16_t(base + (s + 32767) / 65535);
-    }
+    for (int c = 0; c < count; ++c)
+        out[c] = TetrahedralBlend(table[t.c0 + c], table[t.c1 + c], table[t.c2 + c], table[t.c3 + c], t.w0, t.w1,
+                                  t.w2, t.w3);
 }
 
 } // namespace
@@ -118,8 +112,10 @@ void InterpTrilinear3(const sLUTGrid& grid, const uint16_t* in, uint16_t* out,
     }
 }
 
-void InterpTetrahedral3(const sLUTGrid& grid, const uint16_t* in, uint16_t* out,
-                        const uint16_t* table)
+namespace {
+
+// The tetrahedron of the 3-input cell holding in[0..2], its corners as table offsets.
+sTetrahedron Tetrahedron(const sLUTGrid& grid, const uint16_t* in)
 {
     const AxisPos px = Position(in[0], grid.domain, grid.strides[2]);
     const AxisPos py = Position(in[1], grid.domain, grid.strides[1]);
@@ -154,15 +150,29 @@ void InterpTetrahedral3(const sLUTGrid& grid, const uint16_t* in, uint16_t* out,
     t.c1 = t.c0 + a.delta;
     t.c2 = t.c1 + b.delta;
     t.c3 = t.c2 + c.delta;
-    t.r1 = a.frac;
-    t.r2 = b.frac;
-    t.r3 = c.frac;
+    t.w0 = uint32_t(65535 - a.frac);
+    t.w1 = uint32_t(a.frac - b.frac);
+    t.w2 = uint32_t(b.frac - c.frac);
+    t.w3 = uint32_t(c.frac);
+    return t;
+}
+
+void BlendTetrahedron(const sLUTGrid& grid, const sTetrahedron& t, const uint16_t* table, uint16_t* out)
+{
     // Precalculated transforms mostly have three or four outputs: fixed counts unroll.
     switch (grid.outputs) {
     case 3: BlendTetrahedron<3>(t, table, out, 3); break;
     case 4: BlendTetrahedron<4>(t, table, out, 4); break;
     default: BlendTetrahedron<0>(t, table, out, grid.outputs); break;
     }
+}
+
+} // namespace
+
+void InterpTetrahedral3(const sLUTGrid& grid, const uint16_t* in, uint16_t* out,
+                        const uint16_t* table)
+{
+    BlendTetrahedron(grid, Tetrahedron(grid, in), table, out);
 }
 
 namespace {
@@ -173,8 +183,20 @@ namespace {
 template <int N>
 void InterpNested(const sLUTGrid& grid, const uint16_t* in, uint16_t* out, const uint16_t* table)
 {
-    if constexpr (N == 3) {
-        InterpTetrahedral3(grid, in, out, table);
+    if constexpr (N == 4) {
+        // The two 3-input sub-tables share their tetrahedron: it is found once.
+        const AxisPos p = Position(in[0], grid.domain, grid.strides[3]);
+        const sTetrahedron t = Tetrahedron(grid, in + 1);
+        uint16_t lower[kMaxChannels];
+        BlendTetrahedron(grid, t, table + p.lower, lower);
+        if (p.frac == 0) {
+            std::copy_n(lower, grid.outputs, out);
+            return;
+        }
+        uint16_t upper[kMaxChannels];
+        BlendTetrahedron(grid, t, table + p.upper, upper);
+        for (int c = 0; c < grid.outputs; ++c)
+            out[c] = uint16_t(Lerp(lower[c], upper[c], p.frac));
     } else {
         const AxisPos p = Position(in[0], grid.domain, grid.strides[N - 1]);
         uint16_t lower[kMaxChannels];
@@ -249,7 +271,10 @@ uint16_t ReverseEvalCurve16(int32_t domain, uint16_t y, const uint16_t* table)
             }
         }
     }
-    if (y == 0 && z == 0)
+    // Black maps back to black: a target below a curve that starts above 0 and a curve that
+    // starts at 0, however few zeros lead it (the search below would stop on any input that
+    // still evaluates to 0).
+    if (y == 0)
         return 0;
     int64_t t = 0;
     while (t < d && table[d - t] == 0xFFFF)
@@ -259,8 +284,6 @@ uint16_t ReverseEvalCurve16(int32_t domain, uint16_t y, const uint16_t* table)
     int64_t lo = 1;
     int64_t hi = 65536;
     if (z >= 2 || t >= 2) {
-        if (y == 0)
-            return 0;
         if (z >= 2)
             lo = (z - 1) * 65535 / d - 1;
         if (t >= 2)

@@ -23,6 +23,22 @@ int TransformSampler(uint16_t* in, uint16_t* out, void* cargo)
     return 1;
 }
 
+// The processors of a chain: the first converts the node's inputs into its outputs, each further
+// one converts the outputs in place.
+struct sChain {
+    const cInternalProcessing* steps;
+    int count;
+};
+
+int ChainSampler(uint16_t* in, uint16_t* out, void* cargo)
+{
+    const auto* chain = static_cast<const sChain*>(cargo);
+    chain->steps[0].process(in, out, 1);
+    for (int k = 1; k < chain->count; ++k)
+        chain->steps[k].process(out, out, 1);
+    return 1;
+}
+
 } // namespace
 
 struct Precalculator {
@@ -115,6 +131,12 @@ struct Precalculator {
             t.routine = EvalTableTetrahedral;
         else
             t.routine = EvalTable;
+        cTetrahedralRows tableRows;
+        if (t.routine != EvalTableWithAlarm) {
+            cTetrahedralRows built(table);
+            tableRows.Swap(built);
+        }
+        t.tableRows.Swap(tableRows);
     }
 
     static bool PreservesBlack(const cXForm& t, const sPrecalcProfiles& p)
@@ -146,6 +168,27 @@ struct Precalculator {
         t.deviceTable.Swap(sampled);
         if (t.intent != 3 && !(t.flags & kNoWhiteFix))
             FixWhiteNode(t, p.proof);
+        ChooseRoutine(t);
+    }
+
+    static void RunChain(cXForm& t, const cInternalProcessing* chain, int count)
+    {
+        cLUT sampled(unsigned(PrecalcGridPoints(t.inputSpace, t.flags)), ChannelsOf(t.inputSpace),
+                     ChannelsOf(t.outputSpace), false);
+        if (!sampled.IsValid() || count < 1)
+            return;
+        if (!(t.flags & kNoPrelinearisation))
+            ComputePrelinearization(sampled, chain, count, t.inputSpace, t.outputSpace);
+        sChain cargo{chain, count};
+        if (!sampled.Sample(ChainSampler, &cargo,
+                            sampled.Flags() & (cLUT::kSampleThroughInputCurves | cLUT::kSampleThroughOutputCurves))
+            || !sampled.IsValid())
+            return;
+        if (t.inputSpace == kRGB || t.inputSpace == kCMY)
+            sampled.SetTetrahedral(true);
+        t.deviceTable.Swap(sampled);
+        if (t.intent != 3 && !(t.flags & kNoWhiteFix))
+            FixWhiteNode(t, nullptr);
         ChooseRoutine(t);
     }
 
@@ -185,6 +228,11 @@ int PrecalcGridPoints(uint32_t colorSpace, int32_t flags)
 void PrecalculateTransform(cXForm& xform, const sPrecalcProfiles& profiles) { Precalculator::Run(xform, profiles); }
 
 void ChooseTableRoutine(cXForm& xform) { Precalculator::ChooseRoutine(xform); }
+
+void PrecalculateChain(cXForm& xform, const cInternalProcessing* chain, int count)
+{
+    Precalculator::RunChain(xform, chain, count);
+}
 
 eXFormRoutine RoutineOf(const cXForm& xform) { return Precalculator::RoutineOf(xform); }
 

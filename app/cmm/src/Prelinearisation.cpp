@@ -5,6 +5,7 @@
 #include "cmm/Curve.h"
 #include "cmm/Profile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -26,6 +27,21 @@ bool isRGBOrGray(uint32_t space) { return space == kRGB || space == kGray; }
 uint16_t gridValue(int i, int entries)
 {
     return uint16_t(std::floor(float(i) * 65535.0f / float(entries - 1) + 0.5f));
+}
+
+// Whether more entries than the slope limiting's reach (entries / 50) repeat the first or the
+// last value. Such a run clips the chain: every input in it would land on one table position,
+// although the channels that the curve does not follow may still change there (an absolute
+// colorimetric gray ramp into a space of another white clips red well before green and blue).
+// A shorter run at the start, as in the shadows of a gamma curve, is straightened by the slope
+// limiting.
+bool hasFlatEnd(const sCurve& curve)
+{
+    const std::vector<uint16_t>& t = curve.table;
+    const size_t reach = t.size() / 50;
+    const auto firstChange = std::find_if(t.begin(), t.end(), [&](uint16_t v) { return v != t.front(); });
+    const auto lastChange = std::find_if(t.rbegin(), t.rend(), [&](uint16_t v) { return v != t.back(); });
+    return size_t(firstChange - t.begin()) > reach || size_t(lastChange - t.rbegin()) > reach;
 }
 
 bool mostlyLinear(const sCurve& curve)
@@ -90,7 +106,8 @@ void ComputePrelinearization(cLUT& table, const cInternalProcessing* chain, int 
             curves[t].table[size_t(i)] = out[t < outputs ? t : outputs - 1];
     }
     for (int t = 0; t < inputs; ++t) {
-        if (mostlyLinear(curves[t]) || !IsMonotonic(curves[t]) || !HasProperEndpoints(curves[t]))
+        if (mostlyLinear(curves[t]) || !IsMonotonic(curves[t]) || !HasProperEndpoints(curves[t])
+            || hasFlatEnd(curves[t]))
             return;
     }
     for (int t = 0; t < inputs; ++t)

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMetaType>
+#include <QStringList>
 #include <QThread>
 
 #include <cstdlib>
@@ -364,6 +365,10 @@ void cManagerCMM_Profile::LoadScreenProfilesLocked(std::vector<Change>& changes)
     std::vector<CMM::sDisplayProfile> displays = setup.displays->DisplayProfiles();
     if (displays.size() > size_t(CMM::IDisplayProfileProvider::kMaxDisplays))
         displays.resize(CMM::IDisplayProfileProvider::kMaxDisplays);
+    // Without any display the views still ask for the first one's profile.
+    if (displays.empty())
+        displays.push_back({QByteArray(), QStringLiteral("no display")});
+    QStringList unprofiled;
     for (size_t n = 0; n < displays.size(); ++n) {
         cProfile::ptr_t profile;
         const QByteArray& icc = displays[n].icc;
@@ -376,10 +381,16 @@ void cManagerCMM_Profile::LoadScreenProfilesLocked(std::vector<Change>& changes)
                 profile.reset();
             }
         }
-        if (!profile)
+        if (!profile) {
             profile = GetProfile(DefaultProfileName(ColorSpace_RGB));
+            unprofiled << displays[n].source;
+        }
         SetProfile(ScreenProfileName(int(n)), profile, changes);
     }
+    if (!unprofiled.isEmpty())
+        qCInfo(CMM::cmmLogCategory, "%s",
+               qPrintable(QStringLiteral("No display profile (%1): showing in %2")
+                              .arg(unprofiled.join(QStringLiteral(", ")), DefaultProfileName(ColorSpace_RGB))));
 }
 
 void cManagerCMM_Profile::EmitChanges(const std::vector<Change>& changes)

@@ -95,10 +95,26 @@ cDefCMMProcessing::cDefCMMProcessing(CMM::cXForm::ptr_t xform)
     : cProcessing(nullptr, std::move(xform)),
       tDynamicProcessor(sharedTransform->InputFormat(), sharedTransform->OutputFormat())
 {
+    const uint32_t inCode = sharedTransform->InputFormat(), outCode = sharedTransform->OutputFormat();
+    wide = (inCode & 7u) == 2;
+    inLayout = wide ? CMM::PixelLayout16(inCode) : CMM::PixelLayout8(inCode);
+    outLayout = wide ? CMM::PixelLayout16(outCode) : CMM::PixelLayout8(outCode);
+    if (!inLayout || !outLayout || !HasRoutines())
+        inLayout.reset();
 }
 
 void cDefCMMProcessing::process(const void* in, void* out, int count) const
 {
+    // Asked at every call: the transform cache may give the transform a new content.
+    const CMM::cTetrahedralRows* table = inLayout ? sharedTransform->TableRows() : nullptr;
+    if (table != nullptr && !wide && table->Serves(*inLayout, *outLayout)) {
+        table->Run(static_cast<const uint8_t*>(in), *inLayout, static_cast<uint8_t*>(out), *outLayout, count);
+        return;
+    }
+    if (table != nullptr && wide && table->Serves16(*inLayout, *outLayout)) {
+        table->Run16(static_cast<const uint16_t*>(in), *inLayout, static_cast<uint16_t*>(out), *outLayout, count);
+        return;
+    }
     Convert(in, out, count, *sharedTransform);
 }
 

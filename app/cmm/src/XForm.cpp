@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
+#include <vector>
 
 namespace Vemra::CMM {
 
@@ -302,6 +304,7 @@ void cXForm::Swap(cXForm& other) noexcept
     inputShaper.Swap(other.inputShaper);
     outputShaper.Swap(other.outputShaper);
     joinedShaper.Swap(other.joinedShaper);
+    tableRows.Swap(other.tableRows);
     std::swap(inputPCS, other.inputPCS);
     std::swap(proofPCS, other.proofPCS);
     std::swap(outputPCS, other.outputPCS);
@@ -395,6 +398,105 @@ void CreateTransform(cXForm& t, const cProfile* input, uint32_t inputFormat, con
     PipelineBuilder::ConnectPCS(t, *input, *output, proof, *lab, (t.flags & kBlackPointCompensation) != 0);
     if (!(t.flags & kNoPrecalculation))
         PrecalculateTransform(t, {input, output, proof, lab.get()});
+}
+
+namespace {
+
+bool isOrdinaryClass(const cProfile& p)
+{
+    return p.deviceClass == IccSignature("mntr") || p.deviceClass == IccSignature("prtr")
+        || p.deviceClass == IccSignature("scnr") || p.deviceClass == IccSignature("spac");
+}
+
+bool isConnectionSpace(uint32_t space) { return space == IccSignature("Lab ") || space == IccSignature("XYZ "); }
+
+// Bare 16-bit values of a colour space: no colour-space bits, no extra channels.
+uint32_t bareFormat(uint32_t space) { return uint32_t(ChannelsOf(space)) * 8 + 2; }
+
+} // namespace
+
+void CreateTransform(cXForm& t, std::span<const cProfile* const> profiles, uint32_t inputFormat,
+                     uint32_t outputFormat, int intent, int32_t flags)
+{
+    {
+        cXForm fresh;
+        t.Swap(fresh);
+    }
+    t.flags = flags;
+    t.inputFormat = inputFormat;
+    t.outputFormat = outputFormat;
+    t.intent = intent;
+    t.proofIntent = 3;
+    if (profiles.size() < 2 || std::find(profiles.begin(), profiles.end(), nullptr) != profiles.end())
+        return;
+    if (profiles.size() == 2) {
+        if (isOrdinaryClass(*profiles[0]) && isOrdinaryClass(*profiles[1])) {
+            cXForm pair;
+            CreateTransform(pair, profiles[0], inputFormat, profiles[1], outputFormat, intent, {flags, nullptr, 3});
+            t.Swap(pair);
+        }
+        return;
+    }
+    if (unsigned(intent) >= 4) {
+        qCCritical(cmmLogCategory, "CreateTransform: intent mismatch\n");
+        return;
+    }
+    const cProfile& first = *profiles.front();
+    const cProfile& last = *profiles.back();
+    if (!colorSpaceMatches(inputFormat, first.colorSpace)) {
+        qCCritical(cmmLogCategory, "Input profile is operating on wrong colorspace\n");
+        return;
+    }
+    if (last.deviceClass == kLink) {
+        qCCritical(cmmLogCategory, "A device link cannot end a profile list\n");
+        return;
+    }
+    if (!colorSpaceMatches(outputFormat, last.colorSpace)) {
+        qCCritical(cmmLogCategory, "Output profile is operating on wrong colorspace\n");
+        return;
+    }
+    t.inputSpace = first.colorSpace;
+    t.outputSpace = last.colorSpace;
+    const uint16_t* white = nullptr;
+    const int whiteCount = EndPointsBySpace(last.colorSpace, &white, nullptr);
+    std::copy(white, white + std::min(whiteCount, 4), t.outputWhite.begin());
+    t.inputIsV4 = first.version >= cProfile::kVersion4;
+    t.outputIsV4 = last.version >= cProfile::kVersion4;
+
+    const cProfile::ptr_t xyz = BuildXYZIdentityProfile();
+    const cProfile::ptr_t lab = BuildLabIdentityProfile(nullptr);
+    const sXFormOptions stepOptions{flags | kNoPrecalculation, nullptr, 3};
+    // Each step is large (its tables are embedded) and the list has no fixed length.
+    std::vector<std::unique_ptr<cXForm>> steps;
+    auto addStep = [&](const cProfile* from, uint32_t fromSpace, const cProfile* to, uint32_t toSpace) {
+        steps.push_back(std::make_unique<cXForm>());
+        CreateTransform(*steps.back(), from, bareFormat(fromSpace), to, bareFormat(toSpace), intent, stepOptions);
+        return steps.back()->IsValid();
+    };
+    for (size_t i = 0; i + 1 < profiles.size(); ++i) {
+        const cProfile& from = *profiles[i];
+        const cProfile& next = *profiles[i + 1];
+        // Where the step out of `from` ends: a link's output space, or the profile's connection space.
+        const uint32_t exit = from.pcs;
+        const cProfile* connection = exit == IccSignature("Lab ") ? lab.get() : xyz.get();
+        const bool leftFrom = from.deviceClass == kLink
+                                ? addStep(&from, from.colorSpace, nullptr, exit)
+                                : addStep(&from, from.colorSpace, connection, connection->colorSpace);
+        if (!leftFrom)
+            return;
+        if (from.deviceClass == kLink && !isConnectionSpace(exit)) {
+            if (exit != next.colorSpace)
+                return;
+            continue;
+        }
+        if (!addStep(connection, connection->colorSpace, &next, next.colorSpace))
+            return;
+    }
+    std::vector<cInternalProcessing> chain;
+    chain.reserve(steps.size());
+    for (const std::unique_ptr<cXForm>& step : steps)
+        chain.emplace_back(*step);
+    PrecalculateChain(t, chain.data(), int(chain.size()));
 }
 
 bool SupportsIntent(const cProfile* profile, uint32_t intent, uint32_t direction)

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -260,6 +262,23 @@ TEST(Interpolation, ReverseCurveWorkedNumbers)
     EXPECT_EQ(ReverseEvalCurve16(6, 0, zeros), 0);
 }
 
+// Black comes back as exactly 0 whether the curve starts with one zero, with two, or above 0.
+TEST(Interpolation, ReverseCurveMapsBlackToZero)
+{
+    std::vector<uint16_t> srgbLike(1024);
+    for (size_t i = 0; i < srgbLike.size(); ++i) {
+        const double v = i / 1023.0;
+        srgbLike[i] = uint16_t(std::lround((v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4)) * 65535));
+    }
+    ASSERT_EQ(srgbLike[0], 0);
+    ASSERT_NE(srgbLike[1], 0);
+    const uint16_t twoZeros[] = {0, 0, 30000, 65535};
+    const uint16_t raised[] = {500, 30000, 65535};
+    EXPECT_EQ(ReverseEvalCurve16(1023, 0, srgbLike.data()), 0);
+    EXPECT_EQ(ReverseEvalCurve16(3, 0, twoZeros), 0);
+    EXPECT_EQ(ReverseEvalCurve16(2, 0, raised), 0);
+}
+
 TEST(Interpolation, ReverseCurveInvertsGamma)
 {
     std::vector<uint16_t> t(1024);
@@ -331,4 +350,27 @@ TEST(Interpolation, NodeLookup)
     EXPECT_EQ(FindGridNode(g, first, 2), -1);
     EXPECT_TRUE(log.hasCritical("lib.cmm",
                                 QStringLiteral("(internal) 2 Channels are not supported on PatchLUT\n")));
+}
+
+// The 32-bit blend equals the kernel's signed formula, c0 + (S + 32767) / 65535 truncated
+// toward zero, on random corners and ordered fractions and on the extremes.
+TEST(Interpolation, TetrahedralBlendEqualsTheSignedFormula)
+{
+    const auto reference = [](int64_t c0, int64_t c1, int64_t c2, int64_t c3, int64_t r1, int64_t r2, int64_t r3) {
+        const int64_t s = r1 * (c1 - c0) + r2 * (c2 - c1) + r3 * (c3 - c2);
+        return uint16_t(c0 + (s + 32767) / 65535);
+    };
+    std::mt19937 rng(7);
+    const uint32_t extremes[] = {0, 1, 32767, 32768, 65534, 65535};
+    for (int i = 0; i < 4'000'000; ++i) {
+        uint32_t c[4], r[3];
+        for (uint32_t& v : c)
+            v = i % 2 ? rng() & 0xFFFF : extremes[rng() % 6];
+        for (uint32_t& v : r)
+            v = i % 3 ? rng() & 0xFFFF : extremes[rng() % 6];
+        std::sort(r, r + 3, std::greater<>());
+        ASSERT_EQ(TetrahedralBlend(c[0], c[1], c[2], c[3], 65535 - r[0], r[0] - r[1], r[1] - r[2], r[2]),
+                  reference(c[0], c[1], c[2], c[3], r[0], r[1], r[2]))
+            << c[0] << " " << c[1] << " " << c[2] << " " << c[3] << " " << r[0] << " " << r[1] << " " << r[2];
+    }
 }

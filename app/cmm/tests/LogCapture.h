@@ -29,6 +29,16 @@ public:
                 return true;
         return false;
     }
+    // Lines of any type of `category` that start with `prefix`.
+    int countStartingWith(const char* category, const QString& prefix) const
+    {
+        int found = 0;
+        for (const QString& line : lines()) {
+            const QStringList parts = line.split(QLatin1Char('|'));
+            found += parts.size() >= 3 && parts[0] == QLatin1String(category) && parts[2].startsWith(prefix) ? 1 : 0;
+        }
+        return found;
+    }
     int count() const { return int(lines().size()); }
 
 private:

@@ -80,10 +80,10 @@ uint32_t Format8(const cProfile& p) { return Format16(p) - 1; }
 
 // Largest difference between the precalculated transform and its stage-by-stage twin on
 // random pixels, through processors of the given formats.
-int MaxDifference(const cProfile& in, const cProfile& out, int intent, int32_t flags, bool eightBit, std::mt19937& rng)
+int MaxDifference(const cProfile& in, const cProfile& out, int intent, int32_t flags, bool tableRows, std::mt19937& rng)
 {
-    const uint32_t inFormat = eightBit ? Format8(in) : Format16(in);
-    const uint32_t outFormat = eightBit ? Format8(out) : Format16(out);
+    const uint32_t inFormat = tableRows ? Format8(in) : Format16(in);
+    const uint32_t outFormat = tableRows ? Format8(out) : Format16(out);
     cXForm precalculated, staged;
     CreateTransform(precalculated, &in, inFormat, &out, outFormat, intent, {flags, nullptr, 3});
     CreateTransform(staged, &in, inFormat, &out, outFormat, intent, {flags | kNoPrecalculation, nullptr, 3});
@@ -95,7 +95,7 @@ int MaxDifference(const cProfile& in, const cProfile& out, int intent, int32_t f
     const int outChannels = ChannelsOf(out.colorSpace);
     constexpr int count = 20000;
     int worst = 0;
-    if (eightBit) {
+    if (tableRows) {
         std::vector<uint8_t> pixels(size_t(count * inChannels));
         for (uint8_t& v : pixels)
             v = uint8_t(rng());
@@ -140,6 +140,20 @@ void LinearizeGray(const cXForm&, const uint16_t* in, uint16_t* out) { out[0] = 
 void GammaRGB(const cXForm&, const uint16_t* in, uint16_t* out)
 {
     for (int j = 0; j < 3; ++j)
+        out[j] = Clip(65535.0 * std::pow(Unit(in[j]), 2.2));
+}
+// Gamma 2.2 clipped: red reaches full scale at 90 per cent, the other channels only at the
+// end; or red stays at 0 up to 10 per cent.
+void ClippedHighlights(const cXForm&, const uint16_t* in, uint16_t* out)
+{
+    out[0] = Clip(65535.0 * std::pow(Unit(in[0]) / 0.9, 2.2));
+    for (int j = 1; j < 3; ++j)
+        out[j] = Clip(65535.0 * std::pow(Unit(in[j]), 2.2));
+}
+void CrushedShadows(const cXForm&, const uint16_t* in, uint16_t* out)
+{
+    out[0] = Clip(65535.0 * std::pow(std::max(Unit(in[0]) - 0.1, 0.0) / 0.9, 2.2));
+    for (int j = 1; j < 3; ++j)
         out[j] = Clip(65535.0 * std::pow(Unit(in[j]), 2.2));
 }
 void TurnLab(const cXForm&, const uint16_t* in, uint16_t* out)
@@ -397,6 +411,8 @@ TEST(Prelinearisation, CurvesFollowTheChainOnlyWhenItBendsAndSpansTheRange)
         {"near-linear RGB", "RGB ", "RGB ", MixRGB, false},
         {"gamma RGB", "RGB ", "RGB ", GammaRGB, true},
         {"dim RGB misses full range", "RGB ", "RGB ", DimRGB, false},
+        {"red clips in the highlights", "RGB ", "RGB ", ClippedHighlights, false},
+        {"red clips in the shadows", "RGB ", "RGB ", CrushedShadows, false},
         {"Gray decoding", "GRAY", "GRAY", LinearizeGray, true},
         {"CMYK to RGB", "CMYK", "RGB ", InkCMYK, false},
         {"Lab to Lab", "Lab ", "Lab ", TurnLab, false},

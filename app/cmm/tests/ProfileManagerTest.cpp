@@ -1,3 +1,4 @@
+#include "LogCapture.h"
 #include "ManagerTestSupport.h"
 
 #include "cmm/ColorSpace.h"
@@ -198,6 +199,20 @@ TEST_F(ProfileManagerTest, TwoDisplays)
     manager->NotifyDisplayChanged();
     EXPECT_EQ(manager->GetProfile(QStringLiteral("*SCREEN0")), manager->GetProfile(QStringLiteral("*sRGB")));
     EXPECT_EQ(Description(*manager->GetProfile(QStringLiteral("*SCREEN1"))), QStringLiteral("Left Display"));
+}
+
+// No X server: the provider lists no display, and every view shows in sRGB without a complaint
+// per request.
+TEST_F(ProfileManagerTest, NoDisplayShowsInSRGB)
+{
+    const auto manager = MakeManager(std::make_shared<FakeDisplays>(std::vector<QByteArray>{}));
+    manager->Fill();
+    const LogCapture log;
+    manager->LoadScreenProfiles();
+    EXPECT_EQ(log.countStartingWith("lib.cmm", QStringLiteral("No display profile")), 1);
+    for (const char* name : {"*SCREEN0", "*SCREEN0", "*SCREEN2"})
+        EXPECT_EQ(manager->GetProfile(QString::fromLatin1(name)), manager->GetProfile(QStringLiteral("*sRGB"))) << name;
+    EXPECT_EQ(log.count(), 1);
 }
 
 TEST_F(ProfileManagerTest, AChangeHandlerMayWaitForAnotherThreadThatUsesTheManager)

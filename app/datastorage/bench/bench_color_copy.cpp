@@ -1,8 +1,9 @@
 // Colour-managed copy between planes against the same conversion done by hand: read the
 // rectangle interleaved (tGetData), convert it with one processor call per 4096 pixels,
-// write it back (tSetData). Both run on the calling thread's processor; the reference's
-// transfers use the worker pool, the copy does not, so the figure shows what the tile walk
-// costs or saves around the engine. Random pixels: no tile is uniform.
+// write it back (tSetData). The copy spreads rows of tiles over the worker pool, the hand-made
+// reference converts on the calling thread between its pooled transfers. Random pixels: no
+// tile is uniform. The 12-megapixel RGB8 copy, run once as it is and once with
+// VEMRA_OVERRIDE_THREADS=1 (and the process bound to one core), shows how the copy scales.
 
 #include "WideGamutProfile.h"
 
@@ -25,11 +26,11 @@ namespace {
 
 constexpr int Side = 2048;
 
-PixelPlane randomPlane(int type, const cProfile::ptr_t& profile)
+PixelPlane randomPlane(int type, const cProfile::ptr_t& profile, int width = Side, int height = Side)
 {
-    PixelPlane plane(MaskRGB, type, {Side, Side}, profile);
+    PixelPlane plane(MaskRGB, type, {width, height}, profile);
     const PixelFormat format(MaskRGB, TypeUInt8);
-    std::vector<unsigned char> pixels(size_t(Side) * Side * 3);
+    std::vector<unsigned char> pixels(size_t(width) * size_t(height) * 3);
     std::mt19937 rng(1);
     for (unsigned char& v : pixels)
         v = uint8_t(rng());
@@ -44,6 +45,16 @@ void BM_ConvertFrom(benchmark::State& state, int type)
     for (auto _ : state)
         target.convertFrom(source, source.rect(), {0, 0});
     state.SetItemsProcessed(state.iterations() * int64_t(Side) * Side);
+}
+
+// A 12-megapixel RGB8 photograph's size, 4000 x 3000.
+void BM_ConvertFrom12MP(benchmark::State& state)
+{
+    const PixelPlane source = randomPlane(TypeUInt8, Vemra::CMM::BuildSRGBProfile(), 4000, 3000);
+    PixelPlane target(MaskRGB, TypeUInt8, {4000, 3000}, wideGamutProfile());
+    for (auto _ : state)
+        target.convertFrom(source, source.rect(), {0, 0});
+    state.SetItemsProcessed(state.iterations() * int64_t(4000) * 3000);
 }
 
 void BM_ByHand(benchmark::State& state, int type)
@@ -69,6 +80,7 @@ BENCHMARK_CAPTURE(BM_ConvertFrom, rgb16, TypeUInt16)->Unit(benchmark::kMilliseco
 BENCHMARK_CAPTURE(BM_ByHand, rgb16, TypeUInt16)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ConvertFrom, rgbf, TypeFloat)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ByHand, rgbf, TypeFloat)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertFrom12MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -7,6 +7,8 @@
 
 using Vemra::DataStorage::PixelFormat;
 
+const PixelFormat Vemra::DataStorage::rgbaFloatFormat(0x201Cu, Vemra::DataStorage::TypeFloat);
+
 namespace {
 
 constexpr unsigned AlphaBit = 1u << Vemra::DataStorage::IdAlpha;

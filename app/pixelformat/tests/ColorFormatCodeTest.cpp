@@ -160,3 +160,16 @@ TEST(ColorFormatCode, ChannelMasksByModel)
     EXPECT_EQ(channel_mask_of_model(ColorModelIndexed, true), unsigned(DS::MaskIndexed));
     EXPECT_EQ(channel_mask_of_model(9, false), 0u);
 }
+
+TEST(ColorFormatCode, RgbaFloatFormatIsRedGreenBlueAlphaInFloats)
+{
+    const DS::PixelFormat& f = DS::rgbaFloatFormat;
+    ASSERT_EQ(f.count, 4);
+    const int ids[] = {2, 3, 4, 13};
+    for (int e = 0; e < 4; ++e) {
+        EXPECT_EQ(f.entries[e].id, ids[e]) << e;
+        EXPECT_EQ(f.entries[e].type, DS::TypeFloat) << e;
+    }
+    EXPECT_EQ(f.pixelSize, 16);
+    EXPECT_EQ(code_from_pixel_format(f), ColorFormat::RGBAF);
+}

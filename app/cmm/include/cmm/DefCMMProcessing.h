@@ -10,7 +10,10 @@
 // the sample rules of cmm/SampleCodec.h, and read and write Lab in the image store's
 // encodings (8-bit L * 2.55 and a + 128; 16-bit the ICC version 4 encoding; float L / 100 and
 // (a + 128) / 255). A compiled member and a run-time processor built on the same transform
-// therefore give identical bytes for identical input, NaN and infinities included.
+// therefore give identical bytes for identical input, NaN and infinities included. Where the
+// transform interpolates a 3-input tetrahedral table and both codes are 8-bit (or both 16-bit)
+// layouts its table rows serve (cmm/TetrahedralRows.h), both kinds hand the whole run to them
+// instead of calling the routine per pixel; the values are the same.
 //
 // Ownership and threading: built with new, held by `cProcessing::ptr_t`; each keeps a
 // counted reference to its transform for its whole life. `process` only reads the processor
@@ -21,10 +24,12 @@
 
 #include "cmm/Processing.h"
 #include "cmm/SampleCodec.h"
+#include "cmm/TetrahedralRows.h"
 
 #include "pixelformat/ColorFormatCode.h"
 
 #include <cstdint>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -41,6 +46,23 @@ public:
     {
         if (count < 1)
             return;
+        static constexpr std::optional<sPixelLayout> in8 = PixelLayout8(InputConv::code);
+        static constexpr std::optional<sPixelLayout> out8 = PixelLayout8(OutputConv::code);
+        static constexpr std::optional<sPixelLayout> in16 = PixelLayout16(InputConv::code);
+        static constexpr std::optional<sPixelLayout> out16 = PixelLayout16(OutputConv::code);
+        if constexpr (in8 && out8) {
+            const cTetrahedralRows* table = xform.TableRows();
+            if (table != nullptr && table->Serves(*in8, *out8)) {
+                table->Run(static_cast<const uint8_t*>(in), *in8, static_cast<uint8_t*>(out), *out8, count);
+                return;
+            }
+        } else if constexpr (in16 && out16) {
+            const cTetrahedralRows* table = xform.TableRows();
+            if (table != nullptr && table->Serves16(*in16, *out16)) {
+                table->Run16(static_cast<const uint16_t*>(in), *in16, static_cast<uint16_t*>(out), *out16, count);
+                return;
+            }
+        }
         constexpr unsigned inColors = InputConv::colorChannels;
         constexpr unsigned inStart = inColors < 3 ? 3 : inColors;
         constexpr unsigned inExtras = InputConv::extraChannels;
@@ -151,6 +173,13 @@ public:
     explicit cDefCMMProcessing(CMM::cXForm::ptr_t xform);
 
     void process(const void* in, void* out, int count) const override;
+
+private:
+    // Set when both codes are 8-bit, or both 16-bit, layouts that a transform's table rows
+    // may serve.
+    std::optional<CMM::sPixelLayout> inLayout;
+    std::optional<CMM::sPixelLayout> outLayout;
+    bool wide = false;
 };
 
 template <ColorFormatCode In, ColorFormatCode Out>

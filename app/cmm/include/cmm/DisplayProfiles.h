@@ -8,7 +8,7 @@
 // The system provider reads the X11 root-window properties that colour-managed desktops set:
 // "_ICC_PROFILE" for screen 0 and "_ICC_PROFILE_n" for screen n. Without an X display (no
 // DISPLAY, a Wayland or offscreen session, a refused connection) it lists no display, and the
-// manager then registers no display profile at all.
+// manager then gives display 0 the sRGB profile.
 //
 // Threading: a provider is called by one thread at a time (the manager calls it under its
 // lock); it may block briefly on the X server.

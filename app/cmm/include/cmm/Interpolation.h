@@ -66,6 +66,23 @@ inline uint16_t EvalCurve16(int32_t domain, uint16_t v, const uint16_t* table)
     return uint16_t(a + (((b - a) * f + 32768) >> 16));
 }
 
+// The tetrahedral kernel's value from the corners c0..c3 of the tetrahedron in path order and
+// the weights w0 = 65535 - r1, w1 = r1 - r2, w2 = r2 - r3, w3 = r3 of its ordered fractions
+// r1 >= r2 >= r3 (all 0..65535): c0 + (S + 32767) / 65535 truncated toward zero, with
+// S = r1 (c1 - c0) + r2 (c2 - c1) + r3 (c3 - c2). Formed in 32 unsigned bits: the convex sum
+// V = w0 c0 + w1 c1 + w2 c2 + w3 c3 + 32767 = 65535 c0 + S + 32767 stays below 2^32, its floor
+// division by 65535 is c0 plus the floor of (S + 32767) / 65535, and truncation adds one to
+// that floor where S + 32767 is negative and not a multiple of 65535. The vector kernels
+// repeat these steps lane by lane.
+inline uint16_t TetrahedralBlend(uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t w0, uint32_t w1,
+                                 uint32_t w2, uint32_t w3)
+{
+    const uint32_t v = w0 * c0 + w1 * c1 + w2 * c2 + w3 * c3 + 32767u;
+    const uint32_t q = (v + (v >> 16) + 1u) >> 16; // v / 65535, exact over the range of v
+    const uint32_t r = v - q * 65535u;
+    return uint16_t(q + uint32_t(q < c0 && r != 0));
+}
+
 // An input that the non-decreasing curve table maps to y (binary search, then a solve on the
 // table segment when there is no exact hit). Same contract as EvalCurve16.
 uint16_t ReverseEvalCurve16(int32_t domain, uint16_t y, const uint16_t* table);

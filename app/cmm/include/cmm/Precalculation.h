@@ -22,6 +22,7 @@
 // cannot be built is silently left out. Runs on the building thread only; the transform's
 // format codes are restored before it returns, whatever happens.
 
+#include "cmm/Processing.h"
 #include "cmm/XForm.h"
 
 #include <cstdint>
@@ -48,6 +49,13 @@ struct sPrecalcProfiles {
 // device table, adds the gamut table when asked for, and chooses the table routine. An
 // invalid transform stays as it is.
 void PrecalculateTransform(cXForm& xform, const sPrecalcProfiles& profiles);
+
+// The profile-list transform's table: samples the chain of `count` processors (the first from
+// the transform's input values, each further one in place on the result) into the device table
+// on the grid of the transform's input space, with prelinearisation unless kNoPrelinearisation,
+// white fix unless the intent is absolute colorimetric or kNoWhiteFix, and chooses the table
+// routine. Nothing changes (the transform stays without routine) when sampling fails.
+void PrecalculateChain(cXForm& xform, const cInternalProcessing* chain, int count);
 
 // Binds the fastest routine for the transform's device table (also used for device links).
 void ChooseTableRoutine(cXForm& xform);

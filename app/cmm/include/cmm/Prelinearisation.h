@@ -6,7 +6,8 @@
 // points are spent where the colours change; a table that takes Lab gets the fixed Lab
 // prelinearisation curves. Only chains from RGB or Gray to RGB or Gray (and Lab to anything
 // but Lab) are given curves; any other chain, and any chain whose transfer curves are nearly
-// linear, not monotonic or not full-range, leaves the table unchanged. The table must
+// linear, not monotonic, not full-range or flat over more than a fiftieth of their range at
+// either end (a clipping chain), leaves the table unchanged. The table must
 // already be sized (inputs and outputs as the chain's entry and exit spaces). With fewer
 // output than input channels, the input curves beyond the last output channel follow the
 // last output channel: only values the chain writes are read.

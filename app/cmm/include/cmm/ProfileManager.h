@@ -15,7 +15,9 @@
 // "ColorSpace_Indexed" for the RGB slot, "ColorSpace_CMYK"); Lab is always "*LabD65".
 //
 // Display profiles come from a provider (cmm/DisplayProfiles.h); a display without a profile,
-// or whose profile cannot be read, gets the "*sRGB" profile. The process-wide manager uses the
+// or whose profile cannot be read, gets the "*sRGB" profile, and so does display 0 when the
+// provider lists no display at all (no X server); each reading that falls back tells so in one
+// information line. The process-wide manager uses the
 // setup installed with InstallSetup before its first use, by default no settings and the X11
 // provider.
 //

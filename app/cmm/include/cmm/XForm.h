@@ -23,11 +23,13 @@
 #include "cmm/Connection.h"
 #include "cmm/LUT.h"
 #include "cmm/MatrixShaper.h"
+#include "cmm/TetrahedralRows.h"
 
 #include "datastorage/RefCounted.h"
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace Vemra::CMM {
 
@@ -76,9 +78,14 @@ public:
     // Converts one working pixel; the transform must be valid.
     void Run(const uint16_t* in, uint16_t* out) const { routine(*this, in, out); }
 
+    // The routine's table evaluated for runs of pixels, when the routine interpolates a
+    // 3-input tetrahedral table that allows it (cmm/TetrahedralRows.h); null otherwise.
+    const cTetrahedralRows* TableRows() const { return tableRows.IsValid() ? &tableRows : nullptr; }
+
 protected:
     friend void CreateTransform(cXForm&, const cProfile*, uint32_t, const cProfile*, uint32_t, int,
                                 const sXFormOptions&);
+    friend void CreateTransform(cXForm&, std::span<const cProfile* const>, uint32_t, uint32_t, int, int32_t);
     friend struct PipelineBuilder;
     friend struct Precalculator;
 
@@ -108,6 +115,7 @@ protected:
     cMatrixShaper inputShaper;
     cMatrixShaper outputShaper;
     cMatrixShaper joinedShaper;
+    cTetrahedralRows tableRows;
     int32_t inputPCS = PCSNone;
     int32_t proofPCS = PCSNone;
     int32_t outputPCS = PCSNone;
@@ -118,6 +126,27 @@ protected:
 // device link). Intent and proof intent 0 to 3. The profiles are only read.
 void CreateTransform(cXForm& xform, const cProfile* input, uint32_t inputFormat, const cProfile* output,
                      uint32_t outputFormat, int intent, const sXFormOptions& options = {});
+
+// The same with the options as three arguments.
+inline void CreateTransform(cXForm& xform, const cProfile* input, uint32_t inputFormat, const cProfile* output,
+                            uint32_t outputFormat, int intent, int32_t flags, const cProfile* proofProfile,
+                            int proofIntent)
+{
+    CreateTransform(xform, input, inputFormat, output, outputFormat, intent, {flags, proofProfile, proofIntent});
+}
+
+// Builds `xform` anew as the transform through a list of profiles, the intent applying to every
+// step; no proofing. Two profiles of the ordinary classes (display, output, input, colour space)
+// make the two-profile transform; any other pair, and fewer profiles, leave it invalid without a
+// message. Three or more are chained: each profile into its connection space and from there
+// into the next profile's colour space, each step stage by stage on 16-bit values, and the
+// whole chain sampled into one table (always, whatever kNoPrecalculation says). A device link
+// takes the place of a profile and its connection step; when its output is not a connection
+// space it must be the colour space of the profile after it, into which it then leads
+// directly. A link cannot end the list. Formats are checked against the first and the last
+// profile as in the two-profile form; a chain whose step or table cannot be built is invalid.
+void CreateTransform(cXForm& xform, std::span<const cProfile* const> profiles, uint32_t inputFormat,
+                     uint32_t outputFormat, int intent, int32_t flags);
 
 // Whether the profile serves the intent in the direction (0 input, 1 output, 2 preview).
 bool SupportsIntent(const cProfile* profile, uint32_t intent, uint32_t direction);

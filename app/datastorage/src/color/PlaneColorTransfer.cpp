@@ -8,6 +8,8 @@
 #include "datastorage/PlaneTransfer.h"
 #include "pixelformat/ColorFormatCode.h"
 
+#include "kernel/ParallelFor.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -79,9 +81,12 @@ struct SourceChannels {
     }
 };
 
-// Converts the colour channels of placement.source into this plane through the processor,
-// one source tile at a time: a wholly uniform source tile costs one converted pixel and a
-// fill, whole-width blocks convert in one call, other blocks row by row.
+// Converts the colour channels of placement.source into this plane through the processor.
+// Rows of target tiles go to the worker pool, so that no two tasks write one tile; each target
+// tile is converted piece by piece from the source tiles under it: a wholly uniform source
+// tile costs one converted pixel and a fill, whole-width pieces convert in one call, others
+// row by row. Each task has its cursors, and the pixels pass through its thread's scratch
+// buffers: nothing is allocated per tile.
 void convertTiles(PixelPlane& target, const SourceChannels& source, const CMM::cProcessing& processing,
                   const Placement& placement)
 {
@@ -111,66 +116,70 @@ void convertTiles(PixelPlane& target, const SourceChannels& source, const CMM::c
         return;
     const int sourceTilesAcross = reads.front()->sizeInTiles().width;
     const int targetTilesAcross = target.sizeInTiles().width;
-
-    auto* a = static_cast<unsigned char*>(scratchBufferA(size_t(in.pixelSize) * RunPixels, false));
-    auto* b = static_cast<unsigned char*>(scratchBufferB(size_t(out.pixelSize) * RunPixels, false));
-    std::vector<DataChannel::TileReadOnly> readCursors;
-    readCursors.reserve(reads.size());
-    for (const RefPtr<DataChannel>& ch : reads)
-        readCursors.emplace_back(ch.get());
-    std::vector<DataChannel::TileReadWrite> writeCursors;
-    writeCursors.reserve(writes.size());
-    for (DataChannel* ch : writes)
-        writeCursors.emplace_back(ch);
     const int idZeroEntries = in.count - int(reads.size());
 
-    const Rect& s = placement.source;
-    const int dx = placement.target.x0 - s.x0;
-    const int dy = placement.target.y0 - s.y0;
-    for (int sty = s.y0 / Edge; sty * Edge < s.y1; ++sty) {
-        for (int stx = s.x0 / Edge; stx * Edge < s.x1; ++stx) {
-            const Rect part = tileRect(stx, sty).intersected(s);
-            const int sourceTile = sty * sourceTilesAcross + stx;
-            int uniform = idZeroEntries;
-            for (size_t k = 0; k < reads.size(); ++k) {
-                readCursors[k].switchTo(sourceTile);
-                uniform += reads[k]->isTileUniform(sourceTile) ? 1 : 0;
-            }
-            const Rect targetPart = part.translated(dx, dy);
-            if (uniform == in.count) {
-                packPixels(a, readCursors.data(), in, 0, 1);
-                processing.process(a, b, 1);
-                for (DataChannel::TileReadWrite& cursor : writeCursors)
-                    cursor.switchTo(-1);
-                for (size_t k = 0; k < writes.size(); ++k)
-                    writes[k]->fillRect(targetPart, b + writeOffsets[k]);
-                continue;
-            }
-            for (int tty = targetPart.y0 / Edge; tty * Edge < targetPart.y1; ++tty) {
-                for (int ttx = targetPart.x0 / Edge; ttx * Edge < targetPart.x1; ++ttx) {
-                    const Rect block = tileRect(ttx, tty).intersected(targetPart);
-                    for (DataChannel::TileReadWrite& cursor : writeCursors)
-                        cursor.switchTo(tty * targetTilesAcross + ttx);
-                    int from = elementIndex(block.x0 - dx, block.y0 - dy);
-                    int to = elementIndex(block.x0, block.y0);
-                    if (block.width() == Edge) {
-                        const unsigned count = unsigned(block.height()) * Edge;
-                        packPixels(a, readCursors.data(), in, from, count);
-                        processing.process(a, b, int(count));
-                        unpackPixels(writeCursors.data(), b, out, to, count);
-                        continue;
-                    }
-                    for (int row = block.y0; row < block.y1; ++row, from += Edge, to += Edge) {
-                        packPixels(a, readCursors.data(), in, from, unsigned(block.width()));
-                        processing.process(a, b, block.width());
-                        unpackPixels(writeCursors.data(), b, out, to, unsigned(block.width()));
+    const Rect& t = placement.target;
+    const int dx = t.x0 - placement.source.x0;
+    const int dy = t.y0 - placement.source.y0;
+    const auto convertRows = [&](unsigned firstRow, unsigned lastRow) {
+        auto* a = static_cast<unsigned char*>(scratchBufferA(size_t(in.pixelSize) * RunPixels, false));
+        auto* b = static_cast<unsigned char*>(scratchBufferB(size_t(out.pixelSize) * RunPixels, false));
+        std::vector<DataChannel::TileReadOnly> readCursors;
+        readCursors.reserve(reads.size());
+        for (const RefPtr<DataChannel>& ch : reads)
+            readCursors.emplace_back(ch.get());
+        std::vector<DataChannel::TileReadWrite> writeCursors;
+        writeCursors.reserve(writes.size());
+        for (DataChannel* ch : writes)
+            writeCursors.emplace_back(ch);
+
+        for (int tty = int(firstRow); tty < int(lastRow); ++tty) {
+            for (int ttx = t.x0 / Edge; ttx * Edge < t.x1; ++ttx) {
+                const Rect block = tileRect(ttx, tty).intersected(t);
+                if (block.isEmpty())
+                    continue;
+                const Rect from = block.translated(-dx, -dy);
+                for (int sty = from.y0 / Edge; sty * Edge < from.y1; ++sty) {
+                    for (int stx = from.x0 / Edge; stx * Edge < from.x1; ++stx) {
+                        const Rect part = tileRect(stx, sty).intersected(from);
+                        const Rect targetPart = part.translated(dx, dy);
+                        const int sourceTile = sty * sourceTilesAcross + stx;
+                        int uniform = idZeroEntries;
+                        for (size_t k = 0; k < reads.size(); ++k) {
+                            readCursors[k].switchTo(sourceTile);
+                            uniform += reads[k]->isTileUniform(sourceTile) ? 1 : 0;
+                        }
+                        if (uniform == in.count) {
+                            packPixels(a, readCursors.data(), in, 0, 1);
+                            processing.process(a, b, 1);
+                            for (DataChannel::TileReadWrite& cursor : writeCursors)
+                                cursor.switchTo(-1);
+                            for (size_t k = 0; k < writes.size(); ++k)
+                                writes[k]->fillRect(targetPart, b + writeOffsets[k]);
+                            continue;
+                        }
+                        for (DataChannel::TileReadWrite& cursor : writeCursors)
+                            cursor.switchTo(tty * targetTilesAcross + ttx);
+                        int fromIndex = elementIndex(part.x0, part.y0);
+                        int toIndex = elementIndex(targetPart.x0, targetPart.y0);
+                        if (part.width() == Edge) {
+                            const unsigned count = unsigned(part.height()) * Edge;
+                            packPixels(a, readCursors.data(), in, fromIndex, count);
+                            processing.process(a, b, int(count));
+                            unpackPixels(writeCursors.data(), b, out, toIndex, count);
+                            continue;
+                        }
+                        for (int row = part.y0; row < part.y1; ++row, fromIndex += Edge, toIndex += Edge) {
+                            packPixels(a, readCursors.data(), in, fromIndex, unsigned(part.width()));
+                            processing.process(a, b, part.width());
+                            unpackPixels(writeCursors.data(), b, out, toIndex, unsigned(part.width()));
+                        }
                     }
                 }
             }
         }
-    }
-    writeCursors.clear();
-    readCursors.clear();
+    };
+    parallel_for(unsigned(t.y0 / Edge), unsigned((t.y1 + Edge - 1) / Edge), convertRows, 1, 0);
 }
 
 void copyUnchanged(PixelPlane& target, const PixelPlane& source, unsigned mask, const Rect& srcRect, IPoint dst)

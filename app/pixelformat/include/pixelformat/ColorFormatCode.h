@@ -86,6 +86,12 @@ enum ColorModel : int {
     ColorModelIndexed = 5,
 };
 
+namespace Vemra::DataStorage {
+// Red, green, blue and alpha as 32-bit float samples (mask 0x201C): the layout a colour value
+// is converted into on its way to a QColor. Built when the program starts.
+extern const PixelFormat rgbaFloatFormat;
+} // namespace Vemra::DataStorage
+
 // Channel-id mask of a colour model, with or without alpha; 0 for an unknown model.
 unsigned channel_mask_of_model(int model, bool withAlpha);
 
