@@ -7,6 +7,8 @@
 
 #include <tiffio.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -366,6 +368,9 @@ TEST(ImageFile, UnreadableInputsGiveOneClearError)
     expectFileError([&] { readImageFile(dir.file("text.png")); }, dir.file("text.png"), "not a PNG, TIFF or JPEG");
     expectFileError([&] { readImageFile(dir.file("empty.tif")); }, dir.file("empty.tif"), "empty");
     expectFileError([&] { readImageFile(dir.file("folder.png")); }, dir.file("folder.png"), "not a regular file");
+    // Opening a FIFO for reading would wait for a writer for ever.
+    ASSERT_EQ(::mkfifo(dir.file("pipe.png").c_str(), 0600), 0);
+    expectFileError([&] { readImageFile(dir.file("pipe.png")); }, dir.file("pipe.png"), "not a regular file");
 }
 
 TEST(ImageFile, TruncatedFilesAreErrors)

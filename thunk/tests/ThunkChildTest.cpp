@@ -40,6 +40,20 @@ TEST(SharedName, TakesThePrivateFolderOfTheFirstUsableDirectoryOnceAndLeavesNoFi
     ::unsetenv("TMPDIR");
 }
 
+TEST(SharedName, TheUsersRuntimeFolderComesBeforeTheSharedTemporaryFolders)
+{
+    PluginSandbox sandbox("thunk-folders", "tmp");
+    const std::string folder = "/grandisor-" + std::to_string(::getuid());
+    ::setenv("XDG_RUNTIME_DIR", "/run/user/4242", 1);
+    const std::string temporary = sandbox.temporaryFolder().string();
+    EXPECT_EQ(channelFolders(), (std::vector<std::string>{"/run/user/4242" + folder, temporary + folder,
+                                                          "/var/tmp" + folder, "/tmp" + folder}));
+    ::setenv("VEMRA_RPC_DIR", "/chosen", 1);
+    EXPECT_EQ(channelFolders().front(), "/chosen" + folder) << "an explicit choice still comes first";
+    ::unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(channelFolders().at(1), temporary + folder);
+}
+
 TEST(ChildName, GrandisorAppBesideTheModuleUnlessOverridden)
 {
     ::unsetenv("GRANDISOR_APP");

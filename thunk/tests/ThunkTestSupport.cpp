@@ -29,7 +29,7 @@ ScratchFolder::~ScratchFolder()
 
 namespace {
 constexpr const char* SandboxVariables[] = {"HOME", "XDG_DATA_HOME", "TMPDIR", "VEMRA_RPC_DIR", "VEMRA_RPC_LOG",
-                                            "GRANDISOR_APP"};
+                                            "GRANDISOR_APP", "XDG_RUNTIME_DIR"};
 }
 
 PluginSandbox::PluginSandbox(const std::string& name, const fs::path& temporaryPath)
@@ -48,6 +48,7 @@ PluginSandbox::PluginSandbox(const std::string& name, const fs::path& temporaryP
     ::setenv("XDG_DATA_HOME", (path() / "data").c_str(), 1);
     ::setenv("TMPDIR", temporary.c_str(), 1);
     ::unsetenv("VEMRA_RPC_DIR");
+    ::unsetenv("XDG_RUNTIME_DIR");
     ::setenv("VEMRA_RPC_LOG", "1", 1);
     ::setenv("GRANDISOR_APP", THUNK_TEST_CHILD, 1);
 }

@@ -1,9 +1,9 @@
 #pragma once
 // grandisor-host from its command line to its exit status (CommandLine.h has the options).
 //
-// Order: options; display check; INPUT read; OUTPUT's format checked against the document;
-// the replayed file read; both plug-ins loaded; "Reload", "Do It", "Unload"; OUTPUT written;
-// the record written. Each failure ends the run with one line "grandisor-host: <reason>" on
+// Order: options; display check; INPUT read; OUTPUT's format checked against the document,
+// and a file made and removed in the folders of OUTPUT and the record; the replayed file read;
+// both plug-ins loaded; "Reload", "Do It", "Unload"; the record written; OUTPUT written. Each failure ends the run with one line "grandisor-host: <reason>" on
 // the error stream and its exit status; OUTPUT and the record are written only on success.
 //
 // Without a display (DISPLAY and WAYLAND_DISPLAY unset or empty) a silent run sets
