@@ -287,8 +287,42 @@ TEST_F(RobustnessRun, AChildKilledWhileTheBlockFileIsInUseLeavesNoBlockFile)
         ::kill(child, SIGKILL);
 
     EXPECT_NE(host.wait(), 0);
-    EXPECT_EQ(filesUnder(temporary()), std::set<std::string>{}) << textOf(workspace.path() / "errors.txt");
+    const std::string errors = textOf(workspace.path() / "errors.txt");
+    EXPECT_NE(errors.find("grandisor-thunk: the program ended during the call (signal 9)"), std::string::npos)
+        << errors;
+    EXPECT_EQ(filesUnder(temporary()), std::set<std::string>{}) << errors;
     EXPECT_EQ(semaphoresOf(host.pid), std::vector<std::string>{});
+}
+
+TEST_F(RobustnessRun, RefusalsAndPlugInFailuresSayWhy)
+{
+    const fs::path input = workspace.path() / "in.png";
+    writeImageFile(makePicture(16, 12, ColorMode::RGB, SampleDepth::Bits8), input.string());
+    const std::string output = (workspace.path() / "out.png").string();
+    struct Case {
+        const char* program; // the child the plug-in starts; empty for the real one
+        std::vector<std::string> size;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"", {"--width", "1e9", "--unit", "percent"}, "Cannot resize: the new width 1e+09 percent gives"},
+        {"", {"--width", "300001", "--unit", "pixels"}, "Cannot resize: the new width 300001 pixels gives 300001 x"},
+        {"/nowhere/grandisor-app", {"--width", "200"}, "grandisor-thunk: Main module '/nowhere/grandisor-app' not found!"},
+        {"/bin/false", {"--width", "200"}, "(it ended: exit status 1)"},
+    };
+    for (const Case& c : cases) {
+        if (*c.program)
+            setenv("GRANDISOR_APP", c.program, 1);
+        auto args = c.size;
+        args.push_back(input.string());
+        args.push_back(output);
+        std::string errors;
+        EXPECT_NE(runHostCommand(args, &errors), 0);
+        unsetenv("GRANDISOR_APP");
+        EXPECT_NE(errors.find(c.reason), std::string::npos) << errors;
+        EXPECT_FALSE(fs::exists(output));
+    }
+    EXPECT_EQ(filesUnder(temporary()), std::set<std::string>{});
 }
 
 // A process id that has just ended.
