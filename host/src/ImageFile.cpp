@@ -123,14 +123,16 @@ bool canWrite(ImageFormat format, const Document& document, std::string* reason)
     return refuse("unknown format");
 }
 
-Document readImageFile(const std::string& path)
+Document readImageFile(const std::string& path, ImageWarnings* warnings)
 {
     const ImageFormat format = sniffFormat(path);
+    ImageWarnings ignored;
+    ImageWarnings& noted = warnings ? *warnings : ignored;
     try {
         switch (format) {
-        case ImageFormat::PNG: return detail::readPng(path);
+        case ImageFormat::PNG: return detail::readPng(path, noted);
         case ImageFormat::TIFF: return detail::readTiff(path);
-        case ImageFormat::JPEG: return detail::readJpeg(path);
+        case ImageFormat::JPEG: return detail::readJpeg(path, noted);
         }
     } catch (const std::bad_alloc&) {
         throw ImageFileError(path, "not enough memory to read the image");
@@ -138,8 +140,10 @@ Document readImageFile(const std::string& path)
     throw ImageFileError(path, "unknown format");
 }
 
-void writeImageFile(const Document& document, const std::string& path, const WriteOptions& options)
+void writeImageFile(const Document& document, const std::string& path, const WriteOptions& options,
+                    ImageWarnings* warnings)
 {
+    ImageWarnings ignored;
     const ImageFormat format = imageFormatForPath(path);
     std::string reason;
     if (!canWrite(format, document, &reason))
@@ -150,7 +154,7 @@ void writeImageFile(const Document& document, const std::string& path, const Wri
     TemporaryOutput output(path);
     try {
         switch (format) {
-        case ImageFormat::PNG: detail::writePng(document, output.file(), path); break;
+        case ImageFormat::PNG: detail::writePng(document, output.file(), path, warnings ? *warnings : ignored); break;
         case ImageFormat::TIFF: detail::writeTiff(document, output.file(), path); break;
         case ImageFormat::JPEG: detail::writeJpeg(document, output.file(), path, options.jpegQuality); break;
         }

@@ -49,6 +49,12 @@ private:
         return status;
     }
 
+    void warn(const ImageWarnings& warnings)
+    {
+        for (const std::string& warning : warnings)
+            err << "grandisor-host: warning: " << warning << '\n';
+    }
+
     // After a SIGINT or SIGTERM the run ends at its next step, before OUTPUT is written.
     std::optional<int> interrupted(const std::string& output)
     {
@@ -85,7 +91,9 @@ int Run::operator()(std::span<const std::string> args)
 
     std::optional<Document> document;
     try {
-        document = readImageFile(options.input);
+        ImageWarnings warnings;
+        document = readImageFile(options.input, &warnings);
+        warn(warnings);
         std::string reason;
         if (!canWrite(imageFormatForPath(options.output), *document, &reason))
             return fail(exitFileError, options.output + ": " + reason);
@@ -161,7 +169,9 @@ int Run::operator()(std::span<const std::string> args)
         }
     }
     try {
-        writeImageFile(*document, options.output);
+        ImageWarnings warnings;
+        writeImageFile(*document, options.output, {}, &warnings);
+        warn(warnings);
     } catch (const ImageFileError& e) {
         return fail(exitFileError, e.what());
     }

@@ -102,5 +102,17 @@ TEST_F(OutputSide, AFailingRecordLeavesOutputUnwritten)
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.png", "record.txt"}));
 }
 
+TEST_F(OutputSide, AProfileThePngWriterRefusesIsLeftOutWithAWarning)
+{
+    // TIFF holds any profile; PNG refuses an RGB profile on a gray image.
+    Document gray = makeDocument(12, 8, ColorMode::Grayscale);
+    gray.setIccProfile(makeIccProfile(ColorMode::RGB));
+    writeImageFile(gray, dir.file("gray.tif"));
+    ASSERT_EQ(run({dir.file("gray.tif"), dir.file("out.png")}), exitSuccess) << err.str();
+    EXPECT_THAT(err.str(), HasSubstr("grandisor-host: warning: " + dir.file("out.png")
+                                     + ": the ICC profile was left out: PNG refuses it"));
+    EXPECT_EQ(readImageFile(dir.file("out.png")).width(), 24);
+}
+
 } // namespace
 } // namespace Vemra::Host::Testing
