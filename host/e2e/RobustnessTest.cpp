@@ -7,6 +7,8 @@
 
 #include "host/ImageFile.h"
 
+#include "platform/ProcessLiveness.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -58,40 +60,6 @@ std::vector<std::string> semaphoresOf(pid_t host)
             left.push_back(path);
     }
     return left;
-}
-
-std::vector<pid_t> childrenOf(pid_t parent)
-{
-    std::vector<pid_t> children;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string text;
-        std::getline(stat, text);
-        const auto close = text.rfind(')');
-        if (close == std::string::npos)
-            continue;
-        std::istringstream rest(text.substr(close + 1));
-        char state = 0;
-        pid_t ppid = 0;
-        rest >> state >> ppid;
-        if (ppid == parent)
-            children.push_back(pid_t(std::stol(name)));
-    }
-    return children;
-}
-
-bool gone(pid_t pid)
-{
-    if (::kill(pid, 0) != 0)
-        return true;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    std::getline(stat, text);
-    const auto close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
 }
 
 template <class Condition> bool waitFor(Condition condition, std::chrono::milliseconds limit)
@@ -251,12 +219,12 @@ TEST_P(InterruptedHost, EndsItsChildAndLeavesNoFileBehind)
         temporary() / ("grandisor-" + std::to_string(::getuid())) / ("vemra-" + hexPid(host.pid));
     ASSERT_TRUE(waitFor([&] { return fs::exists(channel); }, 20s));
     std::this_thread::sleep_for(GetParam().after);
-    const std::vector<pid_t> children = childrenOf(host.pid);
+    const std::vector<pid_t> children = Platform::childProcesses(host.pid);
     ::kill(host.pid, GetParam().signal);
 
     EXPECT_EQ(host.wait(), GetParam().status) << textOf(workspace.path() / "errors.txt");
     for (const pid_t child : children)
-        EXPECT_TRUE(waitFor([&] { return gone(child); }, 5s)) << "child " << child << " still runs";
+        EXPECT_TRUE(waitFor([&] { return !Platform::isProcessAlive(child); }, 5s)) << "child " << child << " still runs";
     EXPECT_EQ(filesUnder(temporary()), std::set<std::string>{});
     EXPECT_EQ(semaphoresOf(host.pid), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(output));
@@ -283,7 +251,7 @@ TEST_F(RobustnessRun, AChildKilledWhileTheBlockFileIsInUseLeavesNoBlockFile)
         return false;
     };
     ASSERT_TRUE(waitFor(blockFile, 30s));
-    for (const pid_t child : childrenOf(host.pid))
+    for (const pid_t child : Platform::childProcesses(host.pid))
         ::kill(child, SIGKILL);
 
     EXPECT_NE(host.wait(), 0);

@@ -1,12 +1,13 @@
 #include "ThunkTestSupport.h"
 
+#include "platform/ProcessLiveness.h"
+
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace Vemra::Thunk::Testing {
@@ -63,26 +64,7 @@ PluginSandbox::~PluginSandbox()
 
 std::vector<pid_t> childProcesses()
 {
-    std::vector<pid_t> children;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string text;
-        std::getline(stat, text);
-        // pid (comm) state ppid ...: the command may hold blanks and parentheses.
-        const auto close = text.rfind(')');
-        if (close == std::string::npos)
-            continue;
-        std::istringstream rest(text.substr(close + 1));
-        char state = 0;
-        pid_t parent = 0;
-        rest >> state >> parent;
-        if (parent == ::getpid())
-            children.push_back(std::stoi(name));
-    }
-    return children;
+    return Platform::childProcesses(::getpid());
 }
 
 int openDescriptorCount()

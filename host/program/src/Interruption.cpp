@@ -1,14 +1,11 @@
 #include "hostprogram/Interruption.h"
 
-#include <dirent.h>
+#include "platform/ProcessLiveness.h"
+
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <string>
-#include <vector>
 
 namespace Vemra::Host {
 
@@ -25,37 +22,9 @@ sigset_t watchedSignals()
     return set;
 }
 
-// The processes whose parent is this one, from the process table.
-std::vector<pid_t> childProcesses()
-{
-    std::vector<pid_t> children;
-    DIR* proc = ::opendir("/proc");
-    if (!proc)
-        return children;
-    const pid_t self = ::getpid();
-    while (const dirent* entry = ::readdir(proc)) {
-        char* end = nullptr;
-        const long pid = std::strtol(entry->d_name, &end, 10);
-        if (pid <= 0 || *end != '\0')
-            continue;
-        std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
-        std::string text;
-        std::getline(stat, text);
-        // "pid (command) state ppid ...": the command may hold blanks and parentheses.
-        const auto close = text.rfind(')');
-        char state = 0;
-        long parent = 0;
-        if (close != std::string::npos && std::sscanf(text.c_str() + close + 1, " %c %ld", &state, &parent) == 2
-            && parent == self)
-            children.push_back(pid_t(pid));
-    }
-    ::closedir(proc);
-    return children;
-}
-
 void signalChildren(int signal)
 {
-    for (const pid_t child : childProcesses())
+    for (const pid_t child : Platform::childProcesses(::getpid()))
         ::kill(child, signal);
 }
 
