@@ -293,6 +293,33 @@ TEST_F(RobustnessRun, RefusalsAndPlugInFailuresSayWhy)
     EXPECT_EQ(filesUnder(temporary()), std::set<std::string>{});
 }
 
+TEST_F(RobustnessRun, AChannelFolderPlantedByAnotherUserDoesNotBlockTheRun)
+{
+    // Another user made this user's channel folder in the temporary folder first.
+    const fs::path planted = temporary() / ("grandisor-" + std::to_string(::getuid()));
+    fs::create_directories(planted);
+    if (::getuid() == 0)
+        ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
+    else
+        fs::permissions(planted, fs::perms::none);
+    const fs::path runtime = workspace.path() / "runtime";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+
+    const fs::path input = workspace.path() / "in.png";
+    writeImageFile(makePicture(16, 12, ColorMode::RGB, SampleDepth::Bits8), input.string());
+    std::string errors;
+    const int status = runHostCommand({"--width", "200", "--unit", "percent", input.string(),
+                                       (workspace.path() / "out.png").string()},
+                                      &errors);
+    unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(status, 0) << errors;
+    EXPECT_TRUE(fs::is_directory(runtime / ("grandisor-" + std::to_string(::getuid()))))
+        << "the channel lives in the user's runtime folder";
+    fs::permissions(planted, fs::perms::owner_all);
+}
+
 // A process id that has just ended.
 pid_t endedPid()
 {
