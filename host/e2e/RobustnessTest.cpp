@@ -50,18 +50,6 @@ std::string hexPid(pid_t pid)
     return text;
 }
 
-// The semaphore files of a host's channel that still exist.
-std::vector<std::string> semaphoresOf(pid_t host)
-{
-    std::vector<std::string> left;
-    for (const char* end : {"_m", "_s"}) {
-        const std::string path = "/dev/shm/sem.vemra-" + hexPid(host) + end;
-        if (fs::exists(path))
-            left.push_back(path);
-    }
-    return left;
-}
-
 template <class Condition> bool waitFor(Condition condition, std::chrono::milliseconds limit)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -226,7 +214,7 @@ TEST_P(InterruptedHost, EndsItsChildAndLeavesNoFileBehind)
     for (const pid_t child : children)
         EXPECT_TRUE(waitFor([&] { return !Platform::isProcessAlive(child); }, 5s)) << "child " << child << " still runs";
     EXPECT_EQ(filesUnder(temporary()), std::set<std::string>{});
-    EXPECT_EQ(semaphoresOf(host.pid), std::vector<std::string>{});
+    EXPECT_EQ(channelSemaphores(host.pid), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(output));
     for (const auto& entry : fs::directory_iterator(workspace.path()))
         EXPECT_FALSE(entry.path().extension() == ".tmp") << entry.path();
@@ -259,7 +247,7 @@ TEST_F(RobustnessRun, AChildKilledWhileTheBlockFileIsInUseLeavesNoBlockFile)
     EXPECT_NE(errors.find("grandisor-thunk: the program ended during the call (signal 9)"), std::string::npos)
         << errors;
     EXPECT_EQ(filesUnder(temporary()), std::set<std::string>{}) << errors;
-    EXPECT_EQ(semaphoresOf(host.pid), std::vector<std::string>{});
+    EXPECT_EQ(channelSemaphores(host.pid), std::vector<std::string>{});
 }
 
 TEST_F(RobustnessRun, RefusalsAndPlugInFailuresSayWhy)
@@ -358,7 +346,7 @@ TEST_F(RobustnessRun, FilesOfKilledRunsAreRemovedByTheNextRun)
         << errors;
 
     EXPECT_EQ(filesUnder(temporary()), std::set<std::string>{liveBlocks.string()}) << "a running process keeps its files";
-    EXPECT_EQ(semaphoresOf(ended), std::vector<std::string>{});
+    EXPECT_EQ(channelSemaphores(ended), std::vector<std::string>{});
     fs::remove(liveBlocks);
 }
 
@@ -384,7 +372,7 @@ TEST_F(RobustnessRun, TwentyRunsInARowAndSixAtOnceLeaveTheFoldersAsFound)
                 EXPECT_EQ(hosts[std::size_t(i)]->wait(), 0)
                     << textOf(workspace.path() / ("errors" + std::to_string(i) + ".txt"));
         for (const pid_t pid : pids)
-            EXPECT_EQ(semaphoresOf(pid), std::vector<std::string>{});
+            EXPECT_EQ(channelSemaphores(pid), std::vector<std::string>{});
         EXPECT_EQ(filesUnder(temporary()), std::set<std::string>{});
         EXPECT_EQ(filesUnder(home / ".cache"), std::set<std::string>{}) << "the runtime library keeps no usage files";
         // One pair of logs per run, each with a number of its own.
