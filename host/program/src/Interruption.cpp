@@ -59,6 +59,11 @@ void InterruptWatch::watch(const std::stop_token& stop, std::chrono::millisecond
             deadline = std::chrono::steady_clock::now() + grace;
             continue;
         }
+        if (first != 0 && signal <= 0 && std::chrono::steady_clock::now() < deadline) {
+            // A child the plug-in started after the signal ends too.
+            signalChildren(SIGTERM);
+            continue;
+        }
         if (signal > 0 || std::chrono::steady_clock::now() >= deadline) {
             signalChildren(SIGKILL);
             std::fprintf(stderr, "grandisor-host: interrupted; ended without cleaning up\n");

@@ -3,11 +3,11 @@
 //
 // Killed outright, the host would leave its plug-in's child running, the channel file and
 // its semaphores, and a half-written output behind. Instead the two signals are taken by a
-// thread of their own: it ends the host's child processes (SIGTERM), so that the plug-in
-// call in progress fails and the plug-in cleans up as after any failure, and the run ends
-// at its next step with 128 + the signal number. Should the run not have ended within
-// `grace`, or a second signal come, the children are killed and the process ends at once
-// with that status.
+// thread of their own: it ends the host's child processes (SIGTERM, repeated every 50 ms for
+// children started later), so that the plug-in call in progress fails and the plug-in cleans
+// up as after any failure, and the run ends at its next step with 128 + the signal number.
+// Should the run not have ended within `grace`, or a second signal come, the children are
+// killed and the process ends at once with that status.
 
 #include <chrono>
 #include <thread>
