@@ -201,7 +201,8 @@ TEST_P(InterruptedHost, EndsItsChildAndLeavesNoFileBehind)
     const fs::path input = workspace.path() / "in.png";
     writeImageFile(makePicture(600, 400, ColorMode::RGB, SampleDepth::Bits8), input.string());
     const fs::path output = workspace.path() / "out.png";
-    HostProcess host({"--width", "400", "--unit", "percent", "--model", "photo", input.string(), output.string()},
+    // An enlargement long enough (many seconds) that the signal always comes before its end.
+    HostProcess host({"--width", "800", "--unit", "percent", "--model", "photo", input.string(), output.string()},
                      workspace.path() / "errors.txt");
     const fs::path channel =
         temporary() / ("grandisor-" + std::to_string(::getuid())) / ("vemra-" + hexPid(host.pid));
@@ -229,7 +230,7 @@ TEST_F(RobustnessRun, AChildKilledWhileTheBlockFileIsInUseLeavesNoBlockFile)
 {
     const fs::path input = workspace.path() / "in.png";
     writeImageFile(makePicture(600, 400, ColorMode::RGB, SampleDepth::Bits8), input.string());
-    HostProcess host({"--width", "400", "--unit", "percent", "--model", "photo", input.string(),
+    HostProcess host({"--width", "800", "--unit", "percent", "--model", "photo", input.string(),
                       (workspace.path() / "out.png").string()},
                      workspace.path() / "errors.txt");
     auto blockFile = [&] {
@@ -238,7 +239,8 @@ TEST_F(RobustnessRun, AChildKilledWhileTheBlockFileIsInUseLeavesNoBlockFile)
                 return true;
         return false;
     };
-    ASSERT_TRUE(waitFor(blockFile, 30s));
+    // The loading's block file lives briefly; should the look miss it, the saving's comes later.
+    ASSERT_TRUE(waitFor(blockFile, 120s));
     for (const pid_t child : Platform::childProcesses(host.pid))
         ::kill(child, SIGKILL);
 
