@@ -205,6 +205,32 @@ std::vector<std::string> channelFolders()
     return folders;
 }
 
+std::string firstUsableChannelFile(const std::vector<std::string>& folders)
+{
+    std::string refusals;
+    for (const std::string& folder : folders) {
+        const std::string candidate = RPC::channelFilePath(folder, ::getpid());
+        std::string refusal;
+        if (candidate.size() > MaxSharedNameLength) {
+            rpc_log("sharedName: '%s' is too long, skipped\n", candidate.c_str());
+            refusal = folder + ": the path is too long";
+        } else {
+            try {
+                RPC::ensurePrivateDirectory(folder);
+                const std::string reason = tryFileName(candidate);
+                if (reason.empty())
+                    return candidate;
+                refusal = candidate + ": " + reason;
+            } catch (const std::exception& e) {
+                rpc_log("sharedName: %s\n", e.what());
+                refusal = e.what();
+            }
+        }
+        refusals += (refusals.empty() ? "" : "; ") + refusal;
+    }
+    throw std::runtime_error("no usable folder for the channel file (" + refusals + ")");
+}
+
 std::string sharedName()
 {
     rpc_log("%s, %d start\n", "std::string Vemra::Thunk::sharedName()", 72);
@@ -212,31 +238,7 @@ std::string sharedName()
     if (name.empty()) {
         rpc_log("VEMRA_RPC_DIR = %s\ntmp_dir = %s\n", environmentValue("VEMRA_RPC_DIR").c_str(),
                 temporaryDirectory().c_str());
-        std::string refusals;
-        for (const std::string& folder : channelFolders()) {
-            const std::string candidate = RPC::channelFilePath(folder, ::getpid());
-            std::string refusal;
-            if (candidate.size() > MaxSharedNameLength) {
-                rpc_log("sharedName: '%s' is too long, skipped\n", candidate.c_str());
-                refusal = folder + ": the path is too long";
-            } else {
-                try {
-                    RPC::ensurePrivateDirectory(folder);
-                    const std::string reason = tryFileName(candidate);
-                    if (reason.empty()) {
-                        name = candidate;
-                        break;
-                    }
-                    refusal = candidate + ": " + reason;
-                } catch (const std::exception& e) {
-                    rpc_log("sharedName: %s\n", e.what());
-                    refusal = e.what();
-                }
-            }
-            refusals += (refusals.empty() ? "" : "; ") + refusal;
-        }
-        if (name.empty())
-            throw std::runtime_error("no usable folder for the channel file (" + refusals + ")");
+        name = firstUsableChannelFile(channelFolders());
     } else {
         // The folder may have been cleaned away since the first connection.
         RPC::ensurePrivateDirectory(name.substr(0, name.find_last_of('/')));

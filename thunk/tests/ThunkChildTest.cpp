@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
 
 namespace Vemra::Thunk::Testing {
 namespace {
@@ -52,6 +54,25 @@ TEST(SharedName, TheUsersRuntimeFolderComesBeforeTheSharedTemporaryFolders)
     EXPECT_EQ(channelFolders().front(), "/chosen" + folder) << "an explicit choice still comes first";
     ::unsetenv("XDG_RUNTIME_DIR");
     EXPECT_EQ(channelFolders().at(1), temporary + folder);
+}
+
+TEST(SharedName, WithoutAUsableFolderEachOnesReasonIsTold)
+{
+    ScratchFolder scratch("thunk-unusable");
+    touch(scratch.path() / "file");
+    const std::string notAFolder = (scratch.path() / "file").string();
+    const std::string tooLong = scratch.path().string() + "/" + std::string(1100, 'x');
+    const std::string linked = (scratch.path() / "link").string();
+    std::filesystem::create_directory_symlink(scratch.path(), linked);
+    try {
+        firstUsableChannelFile({notAFolder, tooLong, linked});
+        FAIL() << "a channel file was made";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "no usable folder for the channel file (channel folder " + notAFolder
+                                             + ": is not a directory; " + tooLong
+                                             + ": the path is too long; channel folder " + linked
+                                             + ": is a symbolic link)");
+    }
 }
 
 TEST(ChildName, GrandisorAppBesideTheModuleUnlessOverridden)

@@ -42,8 +42,11 @@ bool isSandboxed();
 bool checkFileName(const std::string& path);
 // The private channel folders in order of preference.
 std::vector<std::string> channelFolders();
-// Throws std::runtime_error "no usable folder for the channel file (...)" with each
-// candidate's reason when none takes a channel file.
+// The channel file's path in the first of `folders` that is (or can be made) private and
+// takes a new file; throws std::runtime_error "no usable folder for the channel file (...)"
+// with each folder's reason when none does.
+std::string firstUsableChannelFile(const std::vector<std::string>& folders);
+// The channel file of this host process: chosen in channelFolders() at the first call, kept.
 std::string sharedName();
 
 // Removes the channel files (in every channel folder), channel semaphores and block files
