@@ -53,6 +53,9 @@ function(grandisor_test)
   if(GRANDISOR_SANITIZE)
     list(APPEND environment "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp")
   endif()
+  if(GRANDISOR_TSAN)
+    list(APPEND environment "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan.supp:second_deadlock_stack=1")
+  endif()
   set_target_properties(${A_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher};${environment}")
   gtest_discover_tests(${A_NAME}
     DISCOVERY_MODE PRE_TEST

@@ -81,4 +81,39 @@ std::string slaveSemaphoreName(const std::string& channelPath)
     return "/" + fileBaseName(channelPath) + "_s";
 }
 
+namespace {
+
+// The host pid of "vemra-%08X" followed by exactly `suffix`; 0 for any other name.
+pid_t pidOfChannelName(std::string_view name, std::string_view suffix)
+{
+    constexpr std::string_view prefix = "vemra-";
+    if (name.size() != prefix.size() + 8 + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix))
+        return 0;
+    unsigned value = 0;
+    for (const char c : name.substr(prefix.size(), 8)) {
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (digit < 0)
+            return 0;
+        value = value * 16 + unsigned(digit);
+    }
+    return value > 0 && value <= 0x7FFFFFFFu ? pid_t(value) : 0;
+}
+
+} // namespace
+
+pid_t channelFileOwner(std::string_view name)
+{
+    return pidOfChannelName(name, "");
+}
+
+pid_t channelSemaphoreOwner(std::string_view name)
+{
+    if (!name.starts_with(semaphoreFilePrefix))
+        return 0;
+    name.remove_prefix(semaphoreFilePrefix.size());
+    if (const pid_t pid = pidOfChannelName(name, "_m"))
+        return pid;
+    return pidOfChannelName(name, "_s");
+}
+
 } // namespace Vemra::RPC

@@ -30,6 +30,18 @@ TEST(ChannelLocation, NamesCarryTheHostPid)
     EXPECT_EQ(fileBaseName("vemra-1"), "vemra-1");
 }
 
+TEST(ChannelLocation, FileNamesTellTheirHostPid)
+{
+    EXPECT_EQ(channelFileOwner("vemra-000004D2"), 1234);
+    EXPECT_EQ(channelSemaphoreOwner("sem.vemra-000004D2_m"), 1234);
+    EXPECT_EQ(channelSemaphoreOwner("sem.vemra-000004D2_s"), 1234);
+    for (const char* other : {"vemra-000004d2", "vemra-4D2", "vemra-000004D2_m", "vemra-00000000", "vemra-FFFFFFFF",
+                              "xvemra-000004D2", "vemra-000004D2.tmp"})
+        EXPECT_EQ(channelFileOwner(other), 0) << other;
+    for (const char* other : {"vemra-000004D2_m", "sem.vemra-000004D2", "sem.vemra-000004D2_x", "sem.other"})
+        EXPECT_EQ(channelSemaphoreOwner(other), 0) << other;
+}
+
 TEST(ChannelLocation, PrivateDirectoryIsCreatedAndNarrowed)
 {
     Testing::TempFolder folder;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -201,12 +202,12 @@ std::vector<std::string> Workspace::leftovers() const
 
 std::vector<std::string> channelSemaphores(long pid)
 {
-    std::ostringstream base;
-    base << "/dev/shm/sem.vemra-" << std::hex << pid;
+    char base[64];
+    std::snprintf(base, sizeof base, "/dev/shm/sem.vemra-%08X", static_cast<unsigned>(pid));
     std::vector<std::string> out;
     for (const char* end : {"_m", "_s"})
-        if (fs::exists(base.str() + end))
-            out.push_back(base.str() + end);
+        if (fs::exists(std::string(base) + end))
+            out.push_back(std::string(base) + end);
     return out;
 }
 

@@ -3,6 +3,7 @@
 // naming `shownPath`; writers write to `file`, which may be a temporary name.
 
 #include "host/Document.h"
+#include "host/ImageFile.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -11,11 +12,12 @@
 
 namespace Vemra::Host::detail {
 
-Document readPng(const std::string& path);
+Document readPng(const std::string& path, ImageWarnings& warnings);
 Document readTiff(const std::string& path);
-Document readJpeg(const std::string& path);
+Document readJpeg(const std::string& path, ImageWarnings& warnings);
 
-void writePng(const Document& document, const std::string& file, const std::string& shownPath);
+void writePng(const Document& document, const std::string& file, const std::string& shownPath,
+              ImageWarnings& warnings);
 void writeTiff(const Document& document, const std::string& file, const std::string& shownPath);
 void writeJpeg(const Document& document, const std::string& file, const std::string& shownPath,
                int quality);

@@ -1,6 +1,7 @@
 #include "host/ImageFile.h"
 
 #include "Codecs.h"
+#include "host/TemporaryOutput.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
-#include <random>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,10 +29,16 @@ std::string lowerExtension(const std::string& path)
 // The format by the file's first bytes; throws when it is none of ours.
 ImageFormat sniffFormat(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opening a FIFO or a device for reading can block for ever: look before opening, and open
+    // without blocking in case the name changed in between.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        throw ImageFileError(path, std::string("cannot open: ") + std::strerror(errno));
+    if (!S_ISREG(info.st_mode))
+        throw ImageFileError(path, "not a regular file");
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         throw ImageFileError(path, std::string("cannot open: ") + std::strerror(errno));
-    struct stat info {};
     const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     std::array<unsigned char, 8> magic{};
     const ssize_t got = regular ? ::read(fd, magic.data(), magic.size()) : 0;
@@ -55,63 +61,6 @@ ImageFormat sniffFormat(const std::string& path)
         throw ImageFileError(path, "the file is empty");
     throw ImageFileError(path, "not a PNG, TIFF or JPEG file");
 }
-
-// A new file beside the output, created exclusively so that no other file is overwritten;
-// removed again unless committed. The name starts with a dot so that a half-written file
-// does not look like a result.
-class TemporaryOutput {
-public:
-    explicit TemporaryOutput(const std::string& finalPath)
-        : target(finalPath)
-    {
-        const std::filesystem::path out(finalPath);
-        const std::filesystem::path folder = out.has_parent_path() ? out.parent_path() : std::filesystem::path(".");
-        std::random_device random;
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const auto candidate = folder / ("." + out.filename().string() + "." + std::to_string(random()) + ".tmp");
-            const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-            if (fd >= 0) {
-                ::close(fd);
-                path = candidate.string();
-                return;
-            }
-            if (errno != EEXIST)
-                throw ImageFileError(finalPath, "cannot create a file in " + folder.string() + ": " + std::strerror(errno));
-        }
-        throw ImageFileError(finalPath, "cannot find a free temporary name in " + folder.string());
-    }
-
-    ~TemporaryOutput()
-    {
-        if (!committed)
-            ::unlink(path.c_str());
-    }
-    TemporaryOutput(const TemporaryOutput&) = delete;
-    TemporaryOutput& operator=(const TemporaryOutput&) = delete;
-
-    const std::string& file() const { return path; }
-
-    // Makes the written data durable, then puts it in place of the output in one step.
-    void commit()
-    {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || ::fsync(fd) != 0) {
-            const int error = errno;
-            if (fd >= 0)
-                ::close(fd);
-            throw ImageFileError(target, std::string("cannot flush the written file: ") + std::strerror(error));
-        }
-        ::close(fd);
-        if (::rename(path.c_str(), target.c_str()) != 0)
-            throw ImageFileError(target, std::string("cannot replace the file: ") + std::strerror(errno));
-        committed = true;
-    }
-
-private:
-    std::string target;
-    std::string path;
-    bool committed = false;
-};
 
 // libjpeg splits a profile into at most 255 APP2 chunks of 65519 bytes.
 constexpr std::size_t maxJpegProfileSize = 255 * 65519;
@@ -174,14 +123,16 @@ bool canWrite(ImageFormat format, const Document& document, std::string* reason)
     return refuse("unknown format");
 }
 
-Document readImageFile(const std::string& path)
+Document readImageFile(const std::string& path, ImageWarnings* warnings)
 {
     const ImageFormat format = sniffFormat(path);
+    ImageWarnings ignored;
+    ImageWarnings& noted = warnings ? *warnings : ignored;
     try {
         switch (format) {
-        case ImageFormat::PNG: return detail::readPng(path);
+        case ImageFormat::PNG: return detail::readPng(path, noted);
         case ImageFormat::TIFF: return detail::readTiff(path);
-        case ImageFormat::JPEG: return detail::readJpeg(path);
+        case ImageFormat::JPEG: return detail::readJpeg(path, noted);
         }
     } catch (const std::bad_alloc&) {
         throw ImageFileError(path, "not enough memory to read the image");
@@ -189,8 +140,10 @@ Document readImageFile(const std::string& path)
     throw ImageFileError(path, "unknown format");
 }
 
-void writeImageFile(const Document& document, const std::string& path, const WriteOptions& options)
+void writeImageFile(const Document& document, const std::string& path, const WriteOptions& options,
+                    ImageWarnings* warnings)
 {
+    ImageWarnings ignored;
     const ImageFormat format = imageFormatForPath(path);
     std::string reason;
     if (!canWrite(format, document, &reason))
@@ -201,7 +154,7 @@ void writeImageFile(const Document& document, const std::string& path, const Wri
     TemporaryOutput output(path);
     try {
         switch (format) {
-        case ImageFormat::PNG: detail::writePng(document, output.file(), path); break;
+        case ImageFormat::PNG: detail::writePng(document, output.file(), path, warnings ? *warnings : ignored); break;
         case ImageFormat::TIFF: detail::writeTiff(document, output.file(), path); break;
         case ImageFormat::JPEG: detail::writeJpeg(document, output.file(), path, options.jpegQuality); break;
         }

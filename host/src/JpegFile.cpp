@@ -25,6 +25,7 @@ struct JpegError {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX] = "";
+    char firstWarning[JMSG_LENGTH_MAX] = "";
 };
 
 [[noreturn]] void onJpegError(j_common_ptr info)
@@ -35,10 +36,17 @@ struct JpegError {
 }
 
 // libjpeg answers a truncated file with a warning and grey rows; that must be an error here.
+// Other damage libjpeg recovers from (corrupt entropy data, extraneous bytes) is kept to be
+// reported.
 void onJpegMessage(j_common_ptr info, int level)
 {
-    if (level == -1 && (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER))
+    if (level != -1)
+        return;
+    if (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER)
         onJpegError(info);
+    auto* error = reinterpret_cast<JpegError*>(info->err);
+    if (info->err->num_warnings++ == 0)
+        (*info->err->format_message)(info, error->firstWarning);
 }
 
 void setUpErrors(JpegError& error)
@@ -207,7 +215,7 @@ std::uint16_t density(double dpi)
 
 } // namespace
 
-Document readJpeg(const std::string& path)
+Document readJpeg(const std::string& path, ImageWarnings& warnings)
 {
     StdioFile file(path, "rb", path);
     JpegDecompressor decompressor;
@@ -238,6 +246,8 @@ Document readJpeg(const std::string& path)
                        static_cast<std::ptrdiff_t>(rowBytes));
     document.setIccProfile(std::move(profile));
     document.setResolution(header.resolution);
+    if (decompressor.error.manager.num_warnings > 0)
+        warnings.push_back(path + ": damaged JPEG data was recovered (" + decompressor.error.firstWarning + ")");
     return document;
 }
 

@@ -23,7 +23,9 @@ constexpr double metresPerInch = 0.0254;
 
 struct PngMessages {
     char error[512] = "";
-    char warning[256] = "";
+    char warning[256] = ""; // the first warning
+    int warnings = 0;
+    bool profileRefused = false;
 };
 
 [[noreturn]] void onPngError(png_structp png, png_const_charp message)
@@ -36,7 +38,8 @@ struct PngMessages {
 void onPngWarning(png_structp png, png_const_charp message)
 {
     auto* messages = static_cast<PngMessages*>(png_get_error_ptr(png));
-    std::snprintf(messages->warning, sizeof messages->warning, "%s", message);
+    if (messages->warnings++ == 0)
+        std::snprintf(messages->warning, sizeof messages->warning, "%s", message);
 }
 
 class PngReader {
@@ -182,12 +185,12 @@ bool writeAll(PngWriter& w, std::FILE* file, const PngOutput& out, png_bytepp ro
         // The profile is the document's own, usually read from a PNG: libpng's list of
         // "known incorrect" sRGB profiles must not keep the result from being written.
         png_set_option(w.png, PNG_SKIP_sRGB_CHECK_PROFILE, PNG_OPTION_ON);
+        // A profile libpng refuses is left out rather than losing the whole result: its
+        // refusal is a warning while the profile is set.
+        png_set_benign_errors(w.png, 1);
         png_set_iCCP(w.png, w.info, "ICC Profile", PNG_COMPRESSION_TYPE_BASE, out.profile, out.profileSize);
-        if (!png_get_valid(w.png, w.info, PNG_INFO_iCCP)) {
-            std::snprintf(w.messages.error, sizeof w.messages.error, "ICC profile rejected: %s",
-                          w.messages.warning[0] ? w.messages.warning : "not valid for this image");
-            return false;
-        }
+        png_set_benign_errors(w.png, 0);
+        w.messages.profileRefused = !png_get_valid(w.png, w.info, PNG_INFO_iCCP);
     }
     png_set_pHYs(w.png, w.info, out.pixelsPerMetreX, out.pixelsPerMetreY, PNG_RESOLUTION_METER);
     png_write_info(w.png, w.info);
@@ -200,7 +203,7 @@ bool writeAll(PngWriter& w, std::FILE* file, const PngOutput& out, png_bytepp ro
 
 } // namespace
 
-Document readPng(const std::string& path)
+Document readPng(const std::string& path, ImageWarnings& warnings)
 {
     StdioFile file(path, "rb", path);
     PngReader reader;
@@ -227,10 +230,15 @@ Document readPng(const std::string& path)
                        static_cast<std::ptrdiff_t>(header.rowBytes));
     document.setIccProfile(std::move(profile));
     document.setResolution(header.resolution);
+    // libpng passes over damaged ancillary data (a profile with a bad checksum or invalid
+    // contents, say) with a warning: the user hears of it.
+    if (reader.messages.warnings > 0)
+        warnings.push_back(path + ": damaged data was ignored (" + reader.messages.warning + ")");
     return document;
 }
 
-void writePng(const Document& document, const std::string& file, const std::string& shownPath)
+void writePng(const Document& document, const std::string& file, const std::string& shownPath,
+              ImageWarnings& warnings)
 {
     PngOutput out;
     out.width = static_cast<png_uint_32>(document.width());
@@ -256,6 +264,9 @@ void writePng(const Document& document, const std::string& file, const std::stri
     if (!writeAll(writer, stream.get(), out, rows.data()))
         throw ImageFileError(shownPath, std::string("cannot write PNG: ") + writer.messages.error);
     stream.close(shownPath);
+    if (writer.messages.profileRefused)
+        warnings.push_back(shownPath + ": the ICC profile was left out: PNG refuses it ("
+                           + (writer.messages.warning[0] ? writer.messages.warning : "not valid for this image") + ")");
 }
 
 } // namespace Vemra::Host::detail

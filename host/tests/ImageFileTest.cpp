@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <tiffio.h>
+#include <zlib.h>
+
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstring>
@@ -366,6 +369,9 @@ TEST(ImageFile, UnreadableInputsGiveOneClearError)
     expectFileError([&] { readImageFile(dir.file("text.png")); }, dir.file("text.png"), "not a PNG, TIFF or JPEG");
     expectFileError([&] { readImageFile(dir.file("empty.tif")); }, dir.file("empty.tif"), "empty");
     expectFileError([&] { readImageFile(dir.file("folder.png")); }, dir.file("folder.png"), "not a regular file");
+    // Opening a FIFO for reading would wait for a writer for ever.
+    ASSERT_EQ(::mkfifo(dir.file("pipe.png").c_str(), 0600), 0);
+    expectFileError([&] { readImageFile(dir.file("pipe.png")); }, dir.file("pipe.png"), "not a regular file");
 }
 
 TEST(ImageFile, TruncatedFilesAreErrors)
@@ -497,20 +503,85 @@ TEST(ImageFile, FormatsRefuseWhatTheyCannotHold)
     EXPECT_TRUE(dir.entries().empty());
 }
 
-// A write that fails half-way leaves neither a partial file nor a changed output behind.
+// A write that fails half-way (here when the written file is put in place of a folder of
+// that name) leaves neither a partial file nor a changed output behind.
 TEST(ImageFile, FailedWriteKeepsTheOldOutput)
 {
     TempDir dir;
-    Document good(4, 4, ColorMode::Grayscale, SampleDepth::Bits8, false);
-    fillPattern(good);
-    writeImageFile(good, dir.file("out.png"));
-    const auto before = readBytes(dir.file("out.png"));
-
-    Document bad(4, 4, ColorMode::Grayscale, SampleDepth::Bits8, false);
-    bad.setIccProfile(makeIccProfile(ColorMode::RGB)); // libpng refuses an RGB profile on gray
-    expectFileError([&] { writeImageFile(bad, dir.file("out.png")); }, dir.file("out.png"), "profile");
-    EXPECT_EQ(readBytes(dir.file("out.png")), before);
+    std::filesystem::create_directory(dir.path / "out.png");
+    writeBytes(dir.file("out.png/inside"), {1, 2, 3});
+    Document d(4, 4, ColorMode::Grayscale, SampleDepth::Bits8, false);
+    fillPattern(d);
+    expectFileError([&] { writeImageFile(d, dir.file("out.png")); }, dir.file("out.png"), "cannot replace the file");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.png"});
+    EXPECT_EQ(readBytes(dir.file("out.png/inside")), (std::vector<std::uint8_t>{1, 2, 3}));
+}
+
+// Damage a reader gets over, and a profile a writer must leave out, are told, not hidden.
+TEST(ImageFile, RecoveredDamageAndLeftOutProfilesGiveOneWarningEach)
+{
+    TempDir dir;
+    Document d(16, 8, ColorMode::RGB, SampleDepth::Bits8, false);
+    fillPattern(d);
+    d.setIccProfile(makeIccProfile(ColorMode::RGB, 600));
+    writeImageFile(d, dir.file("profiled.png"));
+    const auto png = readBytes(dir.file("profiled.png"));
+    const std::string text(png.begin(), png.end());
+    const std::size_t type = text.find("iCCP");
+    ASSERT_NE(type, std::string::npos);
+    const std::size_t length = (std::size_t(png[type - 4]) << 24) | (std::size_t(png[type - 3]) << 16)
+                               | (std::size_t(png[type - 2]) << 8) | std::size_t(png[type - 1]);
+    auto badChecksum = png;
+    badChecksum[type + 4 + length] ^= 0x01;
+    writeBytes(dir.file("bad-checksum.png"), badChecksum);
+    // The compressed profile damaged, its checksum made to match again.
+    auto badData = png;
+    badData[type + 4 + length / 2] ^= 0xFF;
+    const uLong crc = crc32(0, badData.data() + type, static_cast<uInt>(4 + length));
+    for (int i = 0; i < 4; ++i)
+        badData[type + 4 + length + std::size_t(i)] = std::uint8_t(crc >> (24 - 8 * i));
+    writeBytes(dir.file("bad-data.png"), badData);
+
+    // A JPEG whose scan ends in stray bytes before its end marker: libjpeg skips them.
+    d.setIccProfile({});
+    writeImageFile(d, dir.file("plain.jpg"));
+    auto jpeg = readBytes(dir.file("plain.jpg"));
+    jpeg.insert(jpeg.end() - 2, {0x12, 0x34, 0x56});
+    writeBytes(dir.file("stray.jpg"), jpeg);
+
+    // libpng keeps a profile that inflates cleanly under a bad checksum, and drops one that
+    // does not inflate.
+    const struct {
+        const char* file;
+        const char* warning;
+        bool profileKept;
+    } damaged[] = {
+        {"bad-checksum.png", "damaged data was ignored (iCCP: CRC error)", true},
+        {"bad-data.png", "damaged data was ignored (iCCP: ", false},
+        {"stray.jpg", "damaged JPEG data was recovered (Corrupt JPEG data: ", false},
+    };
+    for (const auto& c : damaged) {
+        ImageWarnings warnings;
+        const Document read = readImageFile(dir.file(c.file), &warnings);
+        EXPECT_EQ(read.width(), 16);
+        EXPECT_EQ(read.iccProfile().empty(), !c.profileKept) << c.file;
+        ASSERT_EQ(warnings.size(), 1u) << c.file;
+        EXPECT_EQ(warnings[0].rfind(dir.file(c.file) + ": " + c.warning, 0), 0u) << warnings[0];
+    }
+    ImageWarnings none;
+    readImageFile(dir.file("profiled.png"), &none);
+    EXPECT_TRUE(none.empty());
+
+    // libpng refuses an RGB profile on a gray image: the file is written without it.
+    Document gray(4, 4, ColorMode::Grayscale, SampleDepth::Bits8, false);
+    fillPattern(gray);
+    gray.setIccProfile(makeIccProfile(ColorMode::RGB));
+    ImageWarnings refused;
+    writeImageFile(gray, dir.file("gray.png"), {}, &refused);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].rfind(dir.file("gray.png") + ": the ICC profile was left out: PNG refuses it (", 0), 0u)
+        << refused[0];
+    EXPECT_TRUE(readImageFile(dir.file("gray.png")).iccProfile().empty());
 }
 
 TEST(ImageFile, WritingIntoAMissingFolderIsAnError)

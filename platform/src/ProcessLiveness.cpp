@@ -1,5 +1,6 @@
 #include "platform/ProcessLiveness.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -7,22 +8,28 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace Vemra::Platform {
 
 namespace {
 
-// The state letter of /proc/<pid>/stat, or 0 when it cannot be read. The command
-// name in parentheses may itself hold blanks and ')', so the state is the first
-// non-blank after the *last* ')'.
-char processState(pid_t pid)
+struct ProcessStat {
+    char state = 0;
+    long parent = 0;
+};
+
+// The state letter and parent of /proc/<pid>/stat; state 0 when it cannot be read. The
+// command name in parentheses may itself hold blanks and ')', so the fields are read after
+// the *last* ')'.
+ProcessStat processStat(pid_t pid)
 {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return 0;
+        return {};
     char buffer[1024];
     ssize_t n;
     do {
@@ -30,15 +37,13 @@ char processState(pid_t pid)
     } while (n < 0 && errno == EINTR);
     ::close(fd);
     if (n <= 0)
-        return 0;
+        return {};
     buffer[n] = '\0';
     const char* close = std::strrchr(buffer, ')');
-    if (!close)
-        return 0;
-    for (const char* p = close + 1; *p; ++p)
-        if (*p != ' ')
-            return *p;
-    return 0;
+    ProcessStat stat;
+    if (!close || std::sscanf(close + 1, " %c %ld", &stat.state, &stat.parent) < 1)
+        return {};
+    return stat;
 }
 
 } // namespace
@@ -50,8 +55,24 @@ bool isProcessAlive(pid_t pid)
     if (::kill(pid, 0) != 0 && errno != EPERM)
         return false;
     // Z: zombie, X: dead. Without a readable /proc the signal test has the last word.
-    const char state = processState(pid);
+    const char state = processStat(pid).state;
     return state != 'Z' && state != 'X';
+}
+
+std::vector<pid_t> childProcesses(pid_t parent)
+{
+    std::vector<pid_t> children;
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return children;
+    while (const dirent* entry = ::readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid > 0 && *end == '\0' && processStat(pid_t(pid)).parent == parent)
+            children.push_back(pid_t(pid));
+    }
+    ::closedir(proc);
+    return children;
 }
 
 bool armParentDeathSignal(pid_t expectedParent, int signal)

@@ -2,6 +2,9 @@
 
 #include "thunk/SelectorService.h"
 #include "thunk/ThunkLogs.h"
+#include "thunk/ThunkMachine.h"
+
+#include "platform/Alert.h"
 
 #include "rpc/ChannelLog.h"
 
@@ -57,8 +60,12 @@ SPErr do_automation_entry(const char* caller, const char* selector, void* messag
         const SPErr result = hostContext().automationResult;
         rpc_log("do_automation_entry. automationResult: %d\n", static_cast<int>(result));
         return result;
+    } catch (const silent_exception& e) {
+        rpc_log_always("do_automation_entry. Error: %s\n", e.what());
     } catch (const std::exception& e) {
         rpc_log_always("do_automation_entry. Error: %s\n", e.what());
+        // The host shows only the error code: the reason goes to standard error.
+        Platform::showAlert("grandisor-thunk", e.what());
     } catch (...) {
         rpc_log_always("do_automation_entry. Error: unknown exception\n");
     }

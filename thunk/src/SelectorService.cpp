@@ -89,11 +89,12 @@ bool serve(uint32_t code)
         throw silent_exception(__LINE__, __FILE__);
     default: break;
     }
-    if (isChildRunning())
+    if (isChildRunning()) {
         rpc_log_banner("Vemra::Thunk::processSelector(): Unexpected message ID = %d", static_cast<int>(code));
-    else
-        rpc_log_always("Vemra::Thunk::processSelector(): the program has ended (%s)\n", childEnd().c_str());
-    throw silent_exception(__LINE__, __FILE__);
+        throw silent_exception(__LINE__, __FILE__);
+    }
+    rpc_log_always("Vemra::Thunk::processSelector(): the program has ended (%s)\n", childEnd().c_str());
+    throw std::runtime_error("the program ended during the call (" + childEnd() + ")");
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 #include "rpc/ChannelLocation.h"
 #include "rpc/ChannelLog.h"
 
+#include "blockfile/TempBlockFile.h"
 #include "platform/ProcessLiveness.h"
+#include "platform/StaleFiles.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -166,19 +168,67 @@ bool isSandboxed()
     return sandboxed;
 }
 
-bool checkFileName(const std::string& path)
+namespace {
+
+// Why the exclusive-create test of a candidate failed, or empty when it passed.
+std::string tryFileName(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         const int error = errno;
         rpc_log("checkFileName( \"%s\" ) : FAILED, errno = %d, message = %s\n", path.c_str(), error,
                 std::strerror(error));
-        return false;
+        return std::strerror(error);
     }
     rpc_log("checkFileName( \"%s\" ) : OK\n", path.c_str());
     ::close(fd);
     ::unlink(path.c_str());
-    return true;
+    return {};
+}
+
+} // namespace
+
+bool checkFileName(const std::string& path)
+{
+    return tryFileName(path).empty();
+}
+
+std::vector<std::string> channelFolders()
+{
+    std::vector<std::string> folders;
+    const std::string folderName = "/grandisor-" + std::to_string(::getuid());
+    for (const std::string& directory : {environmentValue("VEMRA_RPC_DIR"), environmentValue("XDG_RUNTIME_DIR"),
+                                         temporaryDirectory(), std::string("/var/tmp"), std::string("/tmp")}) {
+        if (!directory.empty())
+            folders.push_back(directory + folderName);
+    }
+    return folders;
+}
+
+std::string firstUsableChannelFile(const std::vector<std::string>& folders)
+{
+    std::string refusals;
+    for (const std::string& folder : folders) {
+        const std::string candidate = RPC::channelFilePath(folder, ::getpid());
+        std::string refusal;
+        if (candidate.size() > MaxSharedNameLength) {
+            rpc_log("sharedName: '%s' is too long, skipped\n", candidate.c_str());
+            refusal = folder + ": the path is too long";
+        } else {
+            try {
+                RPC::ensurePrivateDirectory(folder);
+                const std::string reason = tryFileName(candidate);
+                if (reason.empty())
+                    return candidate;
+                refusal = candidate + ": " + reason;
+            } catch (const std::exception& e) {
+                rpc_log("sharedName: %s\n", e.what());
+                refusal = e.what();
+            }
+        }
+        refusals += (refusals.empty() ? "" : "; ") + refusal;
+    }
+    throw std::runtime_error("no usable folder for the channel file (" + refusals + ")");
 }
 
 std::string sharedName()
@@ -186,37 +236,29 @@ std::string sharedName()
     rpc_log("%s, %d start\n", "std::string Vemra::Thunk::sharedName()", 72);
     std::string& name = sharedNameBuffer();
     if (name.empty()) {
-        const std::string rpcDir = environmentValue("VEMRA_RPC_DIR");
-        const std::string tmpDir = temporaryDirectory();
-        rpc_log("VEMRA_RPC_DIR = %s\ntmp_dir = %s\n", rpcDir.c_str(), tmpDir.c_str());
-        const std::string folderName = "/grandisor-" + std::to_string(::getuid());
-        for (const std::string& directory : {rpcDir, tmpDir, std::string("/var/tmp"), std::string("/tmp")}) {
-            if (directory.empty())
-                continue;
-            const std::string candidate = RPC::channelFilePath(directory + folderName, ::getpid());
-            if (candidate.size() > MaxSharedNameLength) {
-                rpc_log("sharedName: '%s' is too long, skipped\n", candidate.c_str());
-                continue;
-            }
-            try {
-                RPC::ensurePrivateDirectory(directory + folderName);
-            } catch (const std::exception& e) {
-                rpc_log("sharedName: %s\n", e.what());
-                continue;
-            }
-            if (checkFileName(candidate)) {
-                name = candidate;
-                break;
-            }
-        }
-        if (name.empty())
-            throw std::runtime_error("no folder takes the channel file");
+        rpc_log("VEMRA_RPC_DIR = %s\ntmp_dir = %s\n", environmentValue("VEMRA_RPC_DIR").c_str(),
+                temporaryDirectory().c_str());
+        name = firstUsableChannelFile(channelFolders());
     } else {
         // The folder may have been cleaned away since the first connection.
         RPC::ensurePrivateDirectory(name.substr(0, name.find_last_of('/')));
     }
     rpc_log("Shared name: '%s'\n", name.c_str());
     return name;
+}
+
+void sweepStaleFiles()
+{
+    std::vector<std::string> removed;
+    for (const std::string& folder : channelFolders())
+        for (std::string& file : Platform::removeFilesOfEndedProcesses(folder, RPC::channelFileOwner))
+            removed.push_back(folder + "/" + file);
+    for (std::string& file : Platform::removeFilesOfEndedProcesses(RPC::semaphoreFolder, RPC::channelSemaphoreOwner))
+        removed.push_back(std::string(RPC::semaphoreFolder) + "/" + file);
+    for (std::string& file : BlockFile::removeStaleBlockFiles())
+        removed.push_back(BlockFile::temporaryDirectory() + "/" + file);
+    for (const std::string& path : removed)
+        rpc_log_always("removed '%s', left by a process that has ended\n", path.c_str());
 }
 
 std::string childName()

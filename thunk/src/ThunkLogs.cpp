@@ -3,6 +3,7 @@
 #include "rpc/ChannelLog.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <syslog.h>
@@ -85,6 +86,36 @@ std::optional<int32_t> logNumber(const std::string& name)
     return static_cast<int32_t>(value);
 }
 
+constexpr int MaxNumberAttempts = 1000;
+
+std::string pairPath(const std::string& directory, const char* prefix, int32_t number)
+{
+    return directory + "/" + prefix + std::to_string(number) + ".log";
+}
+
+bool createExclusively(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+// Creates both files of the pair, or neither; false (errno EEXIST) when the number is taken.
+bool reservePair(const std::string& directory, int32_t number)
+{
+    const std::string channel = pairPath(directory, ChannelPrefix, number);
+    if (!createExclusively(channel))
+        return false;
+    if (createExclusively(pairPath(directory, AppPrefix, number)))
+        return true;
+    const int error = errno;
+    ::unlink(channel.c_str());
+    errno = error;
+    return false;
+}
+
 LogPair& currentPair()
 {
     static LogPair pair;
@@ -118,9 +149,17 @@ LogPair nextLogPair(const std::string& directory)
         }
         const int64_t next = counted.empty() ? 1 : int64_t{counted.rbegin()->first} + 1;
         pair.number = static_cast<int32_t>(std::min<int64_t>(next, std::numeric_limits<int32_t>::max()));
+        // Runs that start at once see the same highest number: the first to create both
+        // files owns it, the others move on.
+        for (int attempt = 0; attempt < MaxNumberAttempts; ++attempt) {
+            if (reservePair(directory, pair.number) || errno != EEXIST
+                || pair.number == std::numeric_limits<int32_t>::max())
+                break;
+            ++pair.number;
+        }
     }
-    pair.channelLog = directory + "/" + ChannelPrefix + std::to_string(pair.number) + ".log";
-    pair.appLog = directory + "/" + AppPrefix + std::to_string(pair.number) + ".log";
+    pair.channelLog = pairPath(directory, ChannelPrefix, pair.number);
+    pair.appLog = pairPath(directory, AppPrefix, pair.number);
     return pair;
 }
 

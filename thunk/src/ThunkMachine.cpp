@@ -89,11 +89,24 @@ void endConnection() noexcept
         broker().doneBroker();
     } catch (...) {
     }
+    // A child that was killed leaves its block files; they are of no use to anyone now.
+    try {
+        sweepStaleFiles();
+    } catch (...) {
+    }
     try {
         releaseLeftoverSuites();
     } catch (...) {
     }
     hostValues().clear();
+}
+
+// " (it ended: exit status 127)" once the child has ended, else nothing.
+std::string endedBecause()
+{
+    isChildRunning();
+    const std::string end = childEnd();
+    return end.empty() ? std::string() : " (it ended: " + end + ")";
 }
 
 } // namespace
@@ -104,13 +117,15 @@ struct State_Active : sc::simple_state<State_Active, ThunkMachine, State_Idle> {
         rpc_log("Master: State_Active : enter\n");
         hostValues().clear();
         try {
+            sweepStaleFiles();
             const auto mode = isSandboxed() ? RPC::WakeMode::SpinLock : RPC::WakeMode::Semaphore;
             if (!broker().initBroker(sharedName(), mode))
                 throw std::runtime_error("Error initializing broker");
             if (!initChild())
-                throw std::runtime_error("Error launching child process: " + childName());
+                throw std::runtime_error("Error launching child process: " + childName() + endedBecause());
             if (!broker().connectToChild())
-                throw std::runtime_error("Error connecting to child");
+                throw std::runtime_error("Error connecting to child: " + childName()
+                                         + " never connected to the channel" + endedBecause());
         } catch (...) {
             endConnection();
             throw;

@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
 
 namespace Vemra::Thunk::Testing {
 namespace {
@@ -38,6 +40,39 @@ TEST(SharedName, TakesThePrivateFolderOfTheFirstUsableDirectoryOnceAndLeavesNoFi
     ::unsetenv("VEMRA_RPC_DIR");
     EXPECT_EQ(sharedName(), shared);
     ::unsetenv("TMPDIR");
+}
+
+TEST(SharedName, TheUsersRuntimeFolderComesBeforeTheSharedTemporaryFolders)
+{
+    PluginSandbox sandbox("thunk-folders", "tmp");
+    const std::string folder = "/grandisor-" + std::to_string(::getuid());
+    ::setenv("XDG_RUNTIME_DIR", "/run/user/4242", 1);
+    const std::string temporary = sandbox.temporaryFolder().string();
+    EXPECT_EQ(channelFolders(), (std::vector<std::string>{"/run/user/4242" + folder, temporary + folder,
+                                                          "/var/tmp" + folder, "/tmp" + folder}));
+    ::setenv("VEMRA_RPC_DIR", "/chosen", 1);
+    EXPECT_EQ(channelFolders().front(), "/chosen" + folder) << "an explicit choice still comes first";
+    ::unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(channelFolders().at(1), temporary + folder);
+}
+
+TEST(SharedName, WithoutAUsableFolderEachOnesReasonIsTold)
+{
+    ScratchFolder scratch("thunk-unusable");
+    touch(scratch.path() / "file");
+    const std::string notAFolder = (scratch.path() / "file").string();
+    const std::string tooLong = scratch.path().string() + "/" + std::string(1100, 'x');
+    const std::string linked = (scratch.path() / "link").string();
+    std::filesystem::create_directory_symlink(scratch.path(), linked);
+    try {
+        firstUsableChannelFile({notAFolder, tooLong, linked});
+        FAIL() << "a channel file was made";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "no usable folder for the channel file (channel folder " + notAFolder
+                                             + ": is not a directory; " + tooLong
+                                             + ": the path is too long; channel folder " + linked
+                                             + ": is a symbolic link)");
+    }
 }
 
 TEST(ChildName, GrandisorAppBesideTheModuleUnlessOverridden)

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
+#include <thread>
+#include <vector>
 
 namespace Vemra::Thunk::Testing {
 namespace {
@@ -83,6 +86,26 @@ TEST(LogPairNaming, AFolderThatCannotBeListedGivesMinusOne)
     const LogPair pair = nextLogPair((scratch.path() / "file" / "Logs").string());
     EXPECT_EQ(pair.number, -1);
     EXPECT_TRUE(pair.channelLog.ends_with("/VemraRPC_-1.log"));
+}
+
+TEST(LogPairNaming, RunsStartingAtOnceGetNumbersOfTheirOwn)
+{
+    ScratchFolder scratch("thunk-logs");
+    const auto folder = (scratch.path() / "Logs").string();
+    constexpr int runs = 6;
+    std::vector<LogPair> pairs(runs);
+    {
+        std::vector<std::jthread> threads;
+        for (int i = 0; i < runs; ++i)
+            threads.emplace_back([&, i] { pairs[i] = nextLogPair(folder); });
+    }
+    std::set<int32_t> numbers;
+    for (const LogPair& pair : pairs) {
+        numbers.insert(pair.number);
+        EXPECT_TRUE(std::filesystem::is_regular_file(pair.channelLog)) << pair.channelLog;
+        EXPECT_TRUE(std::filesystem::is_regular_file(pair.appLog)) << pair.appLog;
+    }
+    EXPECT_EQ(numbers.size(), std::size_t(runs));
 }
 
 TEST(LogDirectory, FollowsXdgDataHomeAndFallsBackToHome)

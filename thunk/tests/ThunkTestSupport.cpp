@@ -1,12 +1,13 @@
 #include "ThunkTestSupport.h"
 
+#include "platform/ProcessLiveness.h"
+
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace Vemra::Thunk::Testing {
@@ -29,7 +30,7 @@ ScratchFolder::~ScratchFolder()
 
 namespace {
 constexpr const char* SandboxVariables[] = {"HOME", "XDG_DATA_HOME", "TMPDIR", "VEMRA_RPC_DIR", "VEMRA_RPC_LOG",
-                                            "GRANDISOR_APP"};
+                                            "GRANDISOR_APP", "XDG_RUNTIME_DIR"};
 }
 
 PluginSandbox::PluginSandbox(const std::string& name, const fs::path& temporaryPath)
@@ -48,6 +49,7 @@ PluginSandbox::PluginSandbox(const std::string& name, const fs::path& temporaryP
     ::setenv("XDG_DATA_HOME", (path() / "data").c_str(), 1);
     ::setenv("TMPDIR", temporary.c_str(), 1);
     ::unsetenv("VEMRA_RPC_DIR");
+    ::unsetenv("XDG_RUNTIME_DIR");
     ::setenv("VEMRA_RPC_LOG", "1", 1);
     ::setenv("GRANDISOR_APP", THUNK_TEST_CHILD, 1);
 }
@@ -62,26 +64,7 @@ PluginSandbox::~PluginSandbox()
 
 std::vector<pid_t> childProcesses()
 {
-    std::vector<pid_t> children;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string text;
-        std::getline(stat, text);
-        // pid (comm) state ppid ...: the command may hold blanks and parentheses.
-        const auto close = text.rfind(')');
-        if (close == std::string::npos)
-            continue;
-        std::istringstream rest(text.substr(close + 1));
-        char state = 0;
-        pid_t parent = 0;
-        rest >> state >> parent;
-        if (parent == ::getpid())
-            children.push_back(std::stoi(name));
-    }
-    return children;
+    return Platform::childProcesses(::getpid());
 }
 
 int openDescriptorCount()

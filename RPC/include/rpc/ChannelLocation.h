@@ -7,6 +7,7 @@
 // `ensurePrivateDirectory`; all thread-safe.
 
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 
 namespace Vemra::RPC {
@@ -27,5 +28,14 @@ std::string fileBaseName(const std::string& path);
 // (slave), each with a leading '/'.
 std::string masterSemaphoreName(const std::string& channelPath);
 std::string slaveSemaphoreName(const std::string& channelPath);
+
+// Where named semaphores live as files, and the prefix the C library gives their names.
+inline constexpr const char* semaphoreFolder = "/dev/shm";
+inline constexpr std::string_view semaphoreFilePrefix = "sem.";
+
+// The host process id a channel file's name ("vemra-%08X") carries, or that of a channel
+// semaphore's file in the semaphore folder ("sem.vemra-%08X_m" or "_s"); 0 for other names.
+pid_t channelFileOwner(std::string_view name);
+pid_t channelSemaphoreOwner(std::string_view name);
 
 } // namespace Vemra::RPC

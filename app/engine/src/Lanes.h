@@ -80,8 +80,9 @@ template <typename T>
 } // namespace Vemra::DataStorage::Detail
 
 // Row kernels are built twice, for AVX2 and for the x86-64 baseline, and the loader picks one
-// per machine; FMA stays off so both give the same floats.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// per machine; FMA stays off so both give the same floats. Under ThreadSanitizer only the
+// baseline is built: the loader's choice runs before the sanitizer's runtime is ready.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define GRANDISOR_ROW_KERNEL __attribute__((target_clones("avx2", "default")))
 #else
 #define GRANDISOR_ROW_KERNEL

@@ -6,6 +6,7 @@
 #include "nn/Log.h"
 #include "nn/Manager.h"
 #include "nn/ModelCipher.h"
+#include "nn/ModelDigest.h"
 #include "nn/ModelType.h"
 #include "nn/Startup.h"
 
@@ -18,7 +19,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -52,6 +56,12 @@ public:
         const std::string models = folder_.path().toStdString();
         lookup.modelFile = [models](const std::string& name) { return models + "/" + name; };
         lookup.configFile = [] { return std::string(); };
+        // The networks put here are the ones this test ships: they load without a warning.
+        lookup.shippedDigest = [shipped = shipped_](const std::string& name) -> std::optional<std::string> {
+            const std::lock_guard lock(shipped->mutex);
+            const auto found = shipped->digests.find(name);
+            return found != shipped->digests.end() ? std::optional(found->second) : std::nullopt;
+        };
         Vemra::NN::setFileLookup(lookup);
         Vemra::NN::setLogFunction(&Vemra::NN::qtLogSink);
     }
@@ -72,6 +82,8 @@ public:
         const std::vector<std::uint8_t> bytes = encipher(network);
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        const std::lock_guard lock(shipped_->mutex);
+        shipped_->digests[std::filesystem::path(path).filename().string()] = Vemra::NN::sha256Hex(bytes);
     }
     // The real runtime; false when it is not installed.
     bool startRuntime()
@@ -85,7 +97,13 @@ public:
     void startNullFramework() { Vemra::NN::init(Vemra::NN::FrameworkType::None, "", "", ""); }
 
 private:
+    struct Shipped {
+        std::mutex mutex;
+        std::map<std::string, std::string> digests;
+    };
+
     QTemporaryDir folder_;
+    std::shared_ptr<Shipped> shipped_ = std::make_shared<Shipped>();
 };
 
 } // namespace NeuralTest

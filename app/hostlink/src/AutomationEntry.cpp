@@ -223,9 +223,12 @@ int32_t silentRun(ScriptParams& params)
         params.outputWidth = std::isfinite(outWidth) && std::abs(outWidth) < 2e9 ? int32_t(outWidth) : 0;
         params.outputHeight = std::isfinite(outHeight) && std::abs(outHeight) < 2e9 ? int32_t(outHeight) : 0;
         qCWarning(log, "sizeOut: ( %d x %d )", params.outputWidth, params.outputHeight);
-        if (params.outputWidth < 1 || params.outputHeight < 1 || params.outputWidth > maxOutputSide()
-            || params.outputHeight > maxOutputSide())
+        const std::string refusal =
+            outputSizeRefusal(params.widthValue, params.unit, params.outputWidth, params.outputHeight);
+        if (!refusal.empty()) {
+            showRunMessage("Error", refusal.c_str());
             return finish();
+        }
 
         Vemra::ResizeRequest request;
         request.outputWidth = params.outputWidth;

@@ -1,5 +1,9 @@
 #include "hostlink/SizeUnits.h"
 
+#include <fmt/format.h>
+
+#include <cmath>
+
 namespace {
 
 // Pixels per unit, or 0 for a unit that has no physical size (or no resolution).
@@ -34,4 +38,17 @@ double pixelsToUnit(double pixels, int32_t unit, int32_t resolution)
         return 0;
     const double factor = pixelsPerUnit(unit, resolution);
     return factor == 0 ? 0 : pixels / factor;
+}
+
+std::string outputSizeRefusal(double value, int32_t unit, int32_t width, int32_t height)
+{
+    if (width >= 1 && height >= 1 && width <= maxOutputSide() && height <= maxOutputSide())
+        return {};
+    static constexpr const char* unitNames[] = {"", "percent", "pixels", "millimetres", "centimetres", "inches", "metres"};
+    const char* unitName = unit >= 0 && unit < int32_t(std::size(unitNames)) ? unitNames[unit] : "";
+    const std::string asked = fmt::format("{:g}{}{}", value, *unitName ? " " : "", unitName);
+    if (!std::isfinite(value))
+        return fmt::format("Cannot resize: the new width {} is not a number", asked);
+    return fmt::format("Cannot resize: the new width {} gives {} x {} pixels; each side must be 1 to {} pixels", asked,
+                       width, height, maxOutputSide());
 }

@@ -72,4 +72,27 @@ TEST(SizeUnits, TheOutputLimits)
     EXPECT_EQ(maxScalePercent(), 800);
 }
 
+TEST(SizeUnits, RefusedSizesSayWhatWasAskedAndWhy)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        double value;
+        int32_t unit, width, height;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {200, sizeUnitPercent, 1, 300000, ""},
+        {1e9, sizeUnitPercent, 0, 0,
+         "Cannot resize: the new width 1e+09 percent gives 0 x 0 pixels; each side must be 1 to 300000 pixels"},
+        {300001, sizeUnitPixels, 300001, 200000,
+         "Cannot resize: the new width 300001 pixels gives 300001 x 200000 pixels; each side must be 1 to 300000 "
+         "pixels"},
+        {-5, sizeUnitInches, -1500, -1000,
+         "Cannot resize: the new width -5 inches gives -1500 x -1000 pixels; each side must be 1 to 300000 pixels"},
+        {nan, sizeUnitPercent, 0, 0, "Cannot resize: the new width nan percent is not a number"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(outputSizeRefusal(c.value, c.unit, c.width, c.height), c.refusal) << c.value;
+}
+
 } // namespace

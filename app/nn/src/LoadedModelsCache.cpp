@@ -3,10 +3,13 @@
 #include "nn/FileLookup.h"
 #include "nn/Log.h"
 #include "nn/MappedFile.h"
+#include "nn/ModelDigest.h"
 #include "nn/Startup.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <span>
 #include <stdexcept>
 
 namespace Vemra::NN {
@@ -21,6 +24,23 @@ std::string locate_model(const std::string& name, const std::string& fileName)
     return path;
 }
 
+// A model found by name in the model folders and named like a shipped one must be that file,
+// byte for byte; anything else is the user's own and loads unchecked, with a warning.
+void verify_model(const std::string& located, bool foundInModelFolders, std::span<const std::uint8_t> bytes)
+{
+    const std::string fileName = std::filesystem::path(located).filename().string();
+    const FileLookup& lookup = fileLookup();
+    const std::optional<std::string> recorded = lookup.shippedDigest ? lookup.shippedDigest(fileName) : std::nullopt;
+    if (recorded && sha256Hex(bytes) == *recorded)
+        return;
+    if (recorded && foundInModelFolders) {
+        log(LogLevel::Critical, "load_model: \"{:s}\" is damaged: its SHA-256 differs from the shipped file's\n", located);
+        throw std::runtime_error(fmt::format("Damaged model file {:s}", located));
+    }
+    log(LogLevel::Warning, "Model file \"{:s}\" is not one the program ships; it is used without an integrity check\n",
+        located);
+}
+
 } // namespace
 
 std::vector<std::uint8_t> load_model(const std::string& name)
@@ -30,7 +50,8 @@ std::vector<std::uint8_t> load_model(const std::string& name)
     if (path.extension().empty())
         path += framework.modelSuffix();
     std::string located = path.string();
-    if (!path.has_parent_path())
+    const bool lookedUp = !path.has_parent_path();
+    if (lookedUp)
         located = locate_model(name, located);
 
     std::optional<std::vector<std::uint8_t>> bytes = loadFileBytes(located);
@@ -38,6 +59,7 @@ std::vector<std::uint8_t> load_model(const std::string& name)
         log(LogLevel::Critical, "load_model( \"{:s}\" ), error loading \"{:s}\"\n", name, located);
         throw std::runtime_error(fmt::format("Error loading {:s}", located));
     }
+    verify_model(located, lookedUp, *bytes);
     if (!framework.prepareModelData(*bytes)) {
         log(LogLevel::Critical, "load_model( \"{:s}\" ), error decrypting \"{:s}\"\n", name, located);
         throw std::runtime_error(fmt::format("Error decrypting {:s}", located));

@@ -2,6 +2,8 @@
 
 #include "nn/FileLookup.h"
 
+#include "nn/ModelDigest.h"
+
 #include "kernel/Locations.h"
 
 namespace Vemra::NN {
@@ -16,6 +18,7 @@ FileLookup standardFileLookup()
     lookup.configFile = [] {
         return toUtf8String(Locations::find(Locations::Config, QStringLiteral("vemra_ai.cfg")));
     };
+    lookup.shippedDigest = [](const std::string& fileName) { return shippedModelDigest(fileName); };
     return lookup;
 }
 

@@ -7,6 +7,7 @@
 #include "nn/ModelCipher.h"
 
 #include <array>
+#include <cstdlib>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -73,6 +74,16 @@ void readConfigurationOnce()
     });
 }
 
+// ONNX Runtime's usage reporting writes a debug log and a session file into the temporary
+// folder (truncating, mode 0666, following links) and keeps a database in the user's cache
+// folder. Its documented switch turns all of that off; it is read when the runtime starts,
+// so it is set here, on the caller's thread, before the runtime loads on a thread of its own.
+// A value the user set stays.
+void switchOffRuntimeTelemetry()
+{
+    ::setenv("ORT_DISABLE_TELEMETRY", "1", 0);
+}
+
 } // namespace
 
 void init(FrameworkType type, const std::string& options, const std::filesystem::path& library,
@@ -86,6 +97,7 @@ void init(FrameworkType type, const std::string& options, const std::filesystem:
     if (index < 0 || static_cast<std::size_t>(index) >= frameworkTypeCount)
         throw std::runtime_error(fmt::format("FrameworkApi: can't init unknown framework '{:d}'", index));
     readConfigurationOnce();
+    switchOffRuntimeTelemetry();
 
     FrameworkSlot& s = slot();
     FrameworkFactory factory;

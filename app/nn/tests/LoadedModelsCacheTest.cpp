@@ -1,11 +1,14 @@
+#include "nn/FileLookup.h"
 #include "nn/LoadedModelsCache.h"
 #include "nn/ModelCipher.h"
+#include "nn/ModelDigest.h"
 
 #include "NnTestSupport.h"
 
 #include <QProcess>
 
 #include <cstring>
+#include <filesystem>
 
 using namespace Vemra::NN;
 using NnTest::LayerTest;
@@ -283,4 +286,85 @@ TEST(ModelCipher, HexParsing)
     EXPECT_FALSE(parseHexBytes<16>("5e2a9f71c30d84b6e9172a5fc4083d6bb0").has_value());
     EXPECT_FALSE(parseHexBytes<16>("5e2a9f71c30d84b6e9172a5fc4083d6g").has_value());
     EXPECT_EQ((*parseHexBytes<16>("5E2A9F71C30D84B6E9172A5FC4083D6B"))[0], 0x5E);
+}
+
+// The build's record of the shipped files stands in for a lookup that knows the digest of
+// one file in the test folder.
+class IntegrityTest : public CacheTest {
+protected:
+    void recordShipped(const std::string& fileName, const std::string& digest)
+    {
+        FileLookup lookup = fileLookup();
+        lookup.shippedDigest = [fileName, digest](const std::string& name) -> std::optional<std::string> {
+            if (name == fileName)
+                return digest;
+            return std::nullopt;
+        };
+        setFileLookup(lookup);
+    }
+};
+
+TEST_F(IntegrityTest, ShippedFileLoadsOnlyWhileItMatchesTheRecordedDigest)
+{
+    const auto plain = makeEncipheredModel("PhotoX4", 20000);
+    const auto intact = NnTest::readFile(pathOf("PhotoX4.ox"));
+    recordShipped("PhotoX4.ox", sha256Hex(intact));
+    {
+        const LogRecorder recorder;
+        EXPECT_EQ(cache.get_data("PhotoX4").size(), plain.size());
+        for (const LogRecorder::Line& line : recorder.snapshot())
+            EXPECT_NE(line.level, LogLevel::Warning) << line.text;
+    }
+    cache.clear();
+
+    // One flipped byte in the body still deciphers with valid padding: only the digest sees it.
+    auto damaged = intact;
+    damaged[damaged.size() / 2] ^= 0x01;
+    NnTest::writeFile(pathOf("PhotoX4.ox"), damaged);
+    auto deciphered = damaged;
+    ASSERT_NO_THROW(deciphered.resize(decipherModel(deciphered.data(), deciphered.size(), ModelCipherKey::builtIn())));
+    const LogRecorder recorder;
+    EXPECT_EQ(errorOf([&] { cache.get_data("PhotoX4"); }), "Damaged model file " + pathOf("PhotoX4.ox"));
+    EXPECT_TRUE(recorder.contains(LogLevel::Critical, "load_model: \"" + pathOf("PhotoX4.ox")
+                                                          + "\" is damaged: its SHA-256 differs from the shipped file's\n"));
+    EXPECT_TRUE(cache.names().empty());
+}
+
+TEST_F(IntegrityTest, FilesTheProgramDoesNotShipLoadWithAWarning)
+{
+    const auto plain = makeEncipheredModel("UserX4", 3000);
+    recordShipped("PhotoX4.ox", std::string(64, '0'));
+    // A file named like a shipped one but given with its folder is the user's own choice.
+    NnTest::writeFile(pathOf("PhotoX4.ox"), NnTest::readFile(pathOf("UserX4.ox")));
+    const std::string byFolder = pathOf("PhotoX4.ox");
+    const LogRecorder recorder;
+    EXPECT_EQ(cache.get_data("UserX4").size(), plain.size());
+    EXPECT_EQ(cache.get_data(byFolder).size(), plain.size());
+    for (const std::string& path : {pathOf("UserX4.ox"), byFolder})
+        EXPECT_TRUE(recorder.contains(LogLevel::Warning, "Model file \"" + path
+                                                             + "\" is not one the program ships; it is used without an "
+                                                               "integrity check\n"))
+            << path;
+}
+
+TEST(ShippedModelDigests, TheBuildRecordsEveryShippedFile)
+{
+    const std::filesystem::path shipped = GRANDISOR_SOURCE_DIR "/app/resources/models";
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(shipped)) {
+        if (entry.path().extension() != ".ox")
+            continue;
+        ++files;
+        const auto recorded = shippedModelDigest(entry.path().filename().string());
+        ASSERT_TRUE(recorded) << entry.path();
+        EXPECT_EQ(*recorded, sha256Hex(NnTest::readFile(entry.path().string()))) << entry.path();
+    }
+    EXPECT_GE(files, 6);
+    EXPECT_FALSE(shippedModelDigest("NotShipped.ox"));
+    // The standard lookup answers from the same record.
+    EXPECT_EQ(standardFileLookup().shippedDigest("PhotoX4.ox"), shippedModelDigest("PhotoX4.ox"));
+    // A known vector: SHA-256 of "abc".
+    const std::string abc = "abc";
+    EXPECT_EQ(sha256Hex({reinterpret_cast<const std::uint8_t*>(abc.data()), abc.size()}),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }

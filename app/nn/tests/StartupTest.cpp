@@ -4,7 +4,9 @@
 
 #include "NnTestSupport.h"
 
+#include <cstdlib>
 #include <sstream>
+#include <string>
 
 using namespace Vemra::NN;
 using NnTest::LayerTest;
@@ -110,6 +112,27 @@ TEST_F(StartupTest, WithoutConfigurationTheGpuStaysOn)
             std::exit(isFrameworkRunning() && !gpuDisabled() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(StartupTest, TheRuntimesUsageReportingIsSwitchedOffBeforeItLoads)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::unsetenv("ORT_DISABLE_TELEMETRY");
+            init(FrameworkType::None, "", "", "");
+            const char* value = std::getenv("ORT_DISABLE_TELEMETRY");
+            std::exit(value && std::string(value) == "1" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            ::setenv("ORT_DISABLE_TELEMETRY", "0", 1);
+            init(FrameworkType::None, "", "", "");
+            std::exit(std::string(std::getenv("ORT_DISABLE_TELEMETRY")) == "0" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << "the user's own choice stays";
 }
 
 TEST_F(StartupTest, NoFrameworkBeforeInit)

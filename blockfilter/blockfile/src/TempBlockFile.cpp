@@ -1,6 +1,9 @@
 #include "blockfile/TempBlockFile.h"
 
+#include "platform/StaleFiles.h"
+
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <memory>
@@ -81,12 +84,31 @@ std::string temporaryDirectory()
 
 std::string createBlockFile()
 {
-    std::string path = temporaryDirectory() + "/" + std::string(blockFilePrefix) + "XXXXXX";
+    std::string path =
+        temporaryDirectory() + "/" + std::string(blockFilePrefix) + std::to_string(::getpid()) + "-XXXXXX";
     const int fd = mkostemp(path.data(), O_CLOEXEC);
     if (fd < 0)
         throw std::system_error(errno, std::generic_category(), "createBlockFile: " + path);
     ::close(fd);
     return path;
+}
+
+pid_t blockFileOwner(std::string_view name)
+{
+    if (!isBlockFileName(name))
+        return 0;
+    const std::string_view unique = name.substr(blockFilePrefix.size());
+    const std::size_t dash = unique.find('-');
+    if (dash == std::string_view::npos)
+        return 0;
+    pid_t pid = 0;
+    const auto [end, error] = std::from_chars(unique.data(), unique.data() + dash, pid);
+    return error == std::errc() && end == unique.data() + dash && pid > 0 ? pid : 0;
+}
+
+std::vector<std::string> removeStaleBlockFiles()
+{
+    return Platform::removeFilesOfEndedProcesses(temporaryDirectory(), blockFileOwner);
 }
 
 std::optional<TempFile> TempFile::open(std::string_view path, Access access, std::string& reason)

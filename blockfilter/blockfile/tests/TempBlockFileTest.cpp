@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace Vemra::BlockFile {
@@ -51,6 +52,28 @@ TEST(TempBlockFile, CreatedFilesAreFreshPrivateAndAccepted)
     EXPECT_EQ(file->size(), 0);
     EXPECT_TRUE(file->remove());
     EXPECT_FALSE(fs::exists(a));
+}
+
+TEST(TempBlockFile, FilesOfEndedProcessesAreSweptAway)
+{
+    TempFolder folder;
+    const std::string mine = createBlockFile();
+    EXPECT_EQ(blockFileOwner(fs::path(mine).filename().string()), ::getpid());
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(ended, &status, 0);
+    const std::string left = "grandisor-blocks-" + std::to_string(ended) + "-aB3xYz";
+    const std::string older = "grandisor-blocks-Xy12Ab"; // no process id: not ours to judge
+    for (const std::string& name : {left, older})
+        Testing::writeFileBytes(folder.path() + "/" + name, std::vector<std::uint8_t>{1});
+
+    EXPECT_EQ(removeStaleBlockFiles(), std::vector<std::string>{left});
+    EXPECT_TRUE(fs::exists(mine));
+    EXPECT_TRUE(fs::exists(folder.path() + "/" + older));
+    for (const char* name : {"grandisor-blocks-12x-aaa", "grandisor-blocks--5-aaa", "grandisor-blocks-0-aaa", "other-7-a"})
+        EXPECT_EQ(blockFileOwner(name), 0) << name;
 }
 
 TEST(TempBlockFile, RemoveLeavesANameThatNowNamesAnotherFile)

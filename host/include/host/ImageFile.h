@@ -36,6 +36,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace Vemra::Host {
 
@@ -63,13 +64,19 @@ struct WriteOptions {
     int jpegQuality = 95;
 };
 
+// Damage a reader got over, and what a writer had to leave out, one line "<path>: <what>"
+// each: a PNG's embedded profile that is damaged (bad checksum, invalid data) and was
+// ignored; JPEG data that libjpeg recovered from; a profile the PNG writer refused, which is
+// left out of the file.
+using ImageWarnings = std::vector<std::string>;
+
 // The document of an image file: its pixels, resolution (72 dpi when the file has none),
 // ICC profile (empty when none) and title (the file name without folder). A flat file is
 // one background layer, a file with transparency one normal layer.
-Document readImageFile(const std::string& path);
+Document readImageFile(const std::string& path, ImageWarnings* warnings = nullptr);
 
 // Writes the document to `path` in the format of its extension.
-void writeImageFile(const Document& document, const std::string& path,
-                    const WriteOptions& options = {});
+void writeImageFile(const Document& document, const std::string& path, const WriteOptions& options = {},
+                    ImageWarnings* warnings = nullptr);
 
 } // namespace Vemra::Host

@@ -1,5 +1,8 @@
 #include "hostprogram/DescriptorText.h"
 
+#include "host/ImageFile.h"
+#include "host/TemporaryOutput.h"
+
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -9,7 +12,6 @@
 #include <fstream>
 #include <set>
 #include <sstream>
-#include <unistd.h>
 
 namespace Vemra::Host {
 
@@ -360,24 +362,18 @@ ActionDescriptor descriptorFromText(std::string_view text)
 void writeDescriptorFile(const std::string& path, const ActionDescriptor& descriptor)
 {
     const std::string text = descriptorToText(descriptor);
-    const std::filesystem::path target(path);
-    const std::filesystem::path temporary =
-        target.parent_path() / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()));
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out) {
-            std::error_code ec;
-            std::filesystem::remove(temporary, ec);
-            throw DescriptorTextError(path + ": cannot be written");
+    try {
+        TemporaryOutput temporary(path);
+        {
+            std::ofstream out(temporary.file(), std::ios::binary | std::ios::trunc);
+            out << text;
+            out.flush();
+            if (!out)
+                throw DescriptorTextError(path + ": cannot be written");
         }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, target, ec);
-    if (ec) {
-        std::filesystem::remove(temporary, ec);
-        throw DescriptorTextError(path + ": cannot be written: " + ec.message());
+        temporary.commit();
+    } catch (const ImageFileError& e) {
+        throw DescriptorTextError(e.what());
     }
 }
 

@@ -1,9 +1,11 @@
 #include "hostprogram/HostProgram.h"
 
 #include "host/ImageFile.h"
+#include "host/TemporaryOutput.h"
 #include "hostprogram/CommandLine.h"
 #include "hostprogram/DescriptorText.h"
 #include "hostprogram/HostSession.h"
+#include "hostprogram/Interruption.h"
 #include "hostprogram/PluginModule.h"
 #include "hostprogram/ScriptParameters.h"
 
@@ -47,6 +49,22 @@ private:
         return status;
     }
 
+    void warn(const ImageWarnings& warnings)
+    {
+        for (const std::string& warning : warnings)
+            err << "grandisor-host: warning: " << warning << '\n';
+    }
+
+    // After a SIGINT or SIGTERM the run ends at its next step, before OUTPUT is written.
+    std::optional<int> interrupted(const std::string& output)
+    {
+        const int signal = interruptSignal();
+        if (signal == 0)
+            return std::nullopt;
+        return fail(interruptedStatus(signal), std::string("interrupted by ") + (signal == SIGINT ? "SIGINT" : "SIGTERM")
+                                                   + "; " + output + " was not written");
+    }
+
     const std::filesystem::path& folder;
     std::ostream& out;
     std::ostream& err;
@@ -73,10 +91,16 @@ int Run::operator()(std::span<const std::string> args)
 
     std::optional<Document> document;
     try {
-        document = readImageFile(options.input);
+        ImageWarnings warnings;
+        document = readImageFile(options.input, &warnings);
+        warn(warnings);
         std::string reason;
         if (!canWrite(imageFormatForPath(options.output), *document, &reason))
             return fail(exitFileError, options.output + ": " + reason);
+        // Found now rather than after minutes of work.
+        checkOutputFolder(options.output);
+        if (!options.recordFile.empty())
+            checkOutputFolder(options.recordFile);
     } catch (const ImageFileError& e) {
         return fail(exitFileError, e.what());
     }
@@ -100,6 +124,8 @@ int Run::operator()(std::span<const std::string> args)
         return fail(exitUsage, e.what());
     }
 
+    if (const auto status = interrupted(options.output))
+        return *status;
     std::optional<AutomationPlugin> thunk;
     std::optional<FilterPlugin> filter;
     try {
@@ -115,6 +141,8 @@ int Run::operator()(std::span<const std::string> args)
         outcome = session.run(thunk->entry(), parameters,
                               options.dialog ? plugInDialogDisplay : plugInDialogDontDisplay);
     }
+    if (const auto status = interrupted(options.output))
+        return *status;
     if (outcome.reload != kSPNoError)
         return fail(outcome.reload == kPIUserCanceledErr ? exitCancelled : exitPluginError,
                     "the plug-in's \"Reload\" failed: " + describePluginResult(outcome.reload));
@@ -132,17 +160,20 @@ int Run::operator()(std::span<const std::string> args)
         err << "grandisor-host: warning: the plug-in's \"Unload\" failed: " << describePluginResult(outcome.unload)
             << '\n';
 
-    try {
-        writeImageFile(*document, options.output);
-    } catch (const ImageFileError& e) {
-        return fail(exitFileError, e.what());
-    }
+    // The record first: when it fails, OUTPUT is not written either.
     if (!options.recordFile.empty()) {
         try {
             writeDescriptorFile(options.recordFile, outcome.recorded.value_or(ActionDescriptor()));
         } catch (const DescriptorTextError& e) {
             return fail(exitFileError, e.what());
         }
+    }
+    try {
+        ImageWarnings warnings;
+        writeImageFile(*document, options.output, {}, &warnings);
+        warn(warnings);
+    } catch (const ImageFileError& e) {
+        return fail(exitFileError, e.what());
     }
     return exitSuccess;
 }

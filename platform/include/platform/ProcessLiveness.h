@@ -1,9 +1,11 @@
 #pragma once
 // Whether another process still runs, and how a child learns that its parent is gone.
 //
-// Both functions are thread-safe and never throw.
+// The functions are thread-safe; only childProcesses can throw (std::bad_alloc).
 
 #include <sys/types.h>
+
+#include <vector>
 
 namespace Vemra::Platform {
 
@@ -12,6 +14,10 @@ namespace Vemra::Platform {
 // that we may not signal still counts as running. pid <= 0 is never running.
 // Costs one kill(2) and one read of /proc/<pid>/stat.
 bool isProcessAlive(pid_t pid);
+
+// The processes whose parent is `parent`, from the process table (zombies included). A
+// few reads of /proc per process; empty when /proc cannot be read. Not for signal handlers.
+std::vector<pid_t> childProcesses(pid_t parent);
 
 // Asks the kernel to send `signal` to this process when its parent ends, then checks
 // that the parent is still `expectedParent` (it may have ended before the request).

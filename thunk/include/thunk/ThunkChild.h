@@ -12,10 +12,12 @@
 // on its own (it was told to stop over the channel), then sends SIGKILL and reaps.
 //
 // Channel file: "<folder>/vemra-%08X" (the host's process id), the folder being a
-// private one ("grandisor-<uid>", mode 0700) in the first of VEMRA_RPC_DIR, the
-// temporary directory (TMPDIR, TEMPDIR, TMP, TEMP), "/var/tmp" and "/tmp" where a new
-// file can be created exclusively. A candidate whose path would exceed 1023 characters
-// is skipped, never cut. The choice is made once and kept for the host process.
+// private one ("grandisor-<uid>", mode 0700) in the first of VEMRA_RPC_DIR,
+// XDG_RUNTIME_DIR (the user's own runtime folder, which no other user can fill first),
+// the temporary directory (TMPDIR, TEMPDIR, TMP, TEMP), "/var/tmp" and "/tmp" where a
+// new file can be created exclusively. A candidate whose path would exceed 1023
+// characters is skipped, never cut. The choice is made once and kept for the host
+// process.
 //
 // Sandboxed host (the temporary directory names "com.seriflabs.affinityphoto"): the
 // channel runs in spin-lock mode; the child is started and watched the same way.
@@ -23,6 +25,8 @@
 // Host's calling thread only.
 
 #include <string>
+#include <vector>
+
 #include <sys/types.h>
 
 namespace Vemra::Thunk {
@@ -36,8 +40,18 @@ bool isSandboxed();
 // The exclusive-create test of a candidate path: the file is created (0600, no
 // following of links) and removed again.
 bool checkFileName(const std::string& path);
-// Throws std::runtime_error when no candidate folder takes a channel file.
+// The private channel folders in order of preference.
+std::vector<std::string> channelFolders();
+// The channel file's path in the first of `folders` that is (or can be made) private and
+// takes a new file; throws std::runtime_error "no usable folder for the channel file (...)"
+// with each folder's reason when none does.
+std::string firstUsableChannelFile(const std::vector<std::string>& folders);
+// The channel file of this host process: chosen in channelFolders() at the first call, kept.
 std::string sharedName();
+
+// Removes the channel files (in every channel folder), channel semaphores and block files
+// of this user whose process has ended; each removal is written to the channel log.
+void sweepStaleFiles();
 
 std::string childName();
 

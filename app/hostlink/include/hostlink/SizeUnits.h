@@ -15,6 +15,7 @@
 // the physical units (there is no size in millimetres without one).
 
 #include <cstdint>
+#include <string>
 
 enum ScriptUnit : int32_t {
     sizeUnitNone = 0,
@@ -40,3 +41,7 @@ constexpr int32_t maxScalePercent()
 {
     return 800;
 }
+
+// Why an output of width x height pixels, asked for as a width of `value` in `unit`, cannot
+// be made: each side must be 1 to maxOutputSide() pixels. Empty when it can.
+std::string outputSizeRefusal(double value, int32_t unit, int32_t width, int32_t height);

@@ -7,6 +7,7 @@
 // are then called from the loading threads, several at once, and must be safe for that.
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace Vemra::NN {
@@ -17,6 +18,9 @@ struct FileLookup {
     std::function<std::string(const std::string& fileName)> modelFile;
     // The path of the configuration file "vemra_ai.cfg", or empty when there is none. UTF-8.
     std::function<std::string()> configFile;
+    // The SHA-256 (lower-case hexadecimal) recorded for the shipped model file of that name,
+    // or nothing for a name the program does not ship. Unset: no file counts as shipped.
+    std::function<std::optional<std::string>(const std::string& fileName)> shippedDigest;
 };
 
 // The program's standard directories.

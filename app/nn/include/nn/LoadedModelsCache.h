@@ -24,9 +24,11 @@
 namespace Vemra::NN {
 
 // Locates, reads and prepares one model file. A name without extension gets the framework's
-// model suffix; a name without folder is looked up in the model folders. Throws
-// std::runtime_error "Error loading <path>", "Error decrypting <path>", the deciphering's own
-// texts, or "FrameworkApi not inited!".
+// model suffix; a name without folder is looked up in the model folders. A file found there
+// under the name of a shipped model must match the digest the build recorded for it
+// (ModelDigest.h); any other file loads with a warning. Throws std::runtime_error "Error
+// loading <path>", "Damaged model file <path>", "Error decrypting <path>", the deciphering's
+// own texts, or "FrameworkApi not inited!".
 std::vector<std::uint8_t> load_model(const std::string& name);
 
 // Shared, read-only model bytes; empty when default-constructed.

@@ -27,8 +27,9 @@ namespace Vemra::NN {
 inline constexpr const char* onnxRuntimeLibrary = "libonnxruntime.so.1";
 
 // Starts creating a framework of `type` on a thread of its own. On the first call of the
-// process this reads the configuration file first (AiConfig.h). `extra` is carried to the
-// creation function unused.
+// process this reads the configuration file first (AiConfig.h). Sets ORT_DISABLE_TELEMETRY=1
+// in the process's environment unless it is set, so that the runtime writes no usage files.
+// `extra` is carried to the creation function unused.
 void init(FrameworkType type, const std::string& options, const std::filesystem::path& library,
           const std::filesystem::path& extra);
 // The current framework or null; waits for a pending creation and rethrows its exception.

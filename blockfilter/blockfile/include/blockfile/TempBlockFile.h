@@ -1,7 +1,9 @@
 #pragma once
 // Where block files live and how each side opens one.
 //
-// A block file is named by the program: "<temporary folder>/grandisor-blocks-XXXXXX", created
+// A block file is named by the program: "<temporary folder>/grandisor-blocks-<pid>-XXXXXX",
+// with the id of the program's process (so that a later run can tell a file left by a killed
+// process and remove it), created
 // exclusively with mode 0600 before its path goes to the host (createBlockFile). The block
 // filter receives that path from an event descriptor, so it treats it as untrusted: open()
 // accepts only an absolute path whose folder is the temporary folder itself and whose name
@@ -20,6 +22,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <sys/types.h>
 
 namespace Vemra::BlockFile {
 
@@ -30,6 +35,13 @@ std::string temporaryDirectory();
 // Creates a fresh, empty block file (mode 0600, exclusive) and returns its path.
 // Throws std::system_error when the folder cannot hold it.
 std::string createBlockFile();
+
+// The process id a block file's name carries, 0 for any other name.
+pid_t blockFileOwner(std::string_view name);
+
+// Removes this user's block files whose process has ended from the temporary folder;
+// returns their names.
+std::vector<std::string> removeStaleBlockFiles();
 
 class TempFile {
 public:

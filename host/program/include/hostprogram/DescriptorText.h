@@ -41,8 +41,8 @@ public:
 std::string descriptorToText(const ActionDescriptor& descriptor);
 ActionDescriptor descriptorFromText(std::string_view text);
 
-// Files: written to a temporary name beside the path and renamed when complete; read up to
-// 1 MiB. Failures throw DescriptorTextError "<path>: reason".
+// Files: written to a new file made exclusively beside the path (TemporaryOutput.h) and renamed
+// over it when complete; read up to 1 MiB. Failures throw DescriptorTextError "<path>: reason".
 void writeDescriptorFile(const std::string& path, const ActionDescriptor& descriptor);
 ActionDescriptor readDescriptorFile(const std::string& path);
 

@@ -1,10 +1,15 @@
 #pragma once
 // grandisor-host from its command line to its exit status (CommandLine.h has the options).
 //
-// Order: options; display check; INPUT read; OUTPUT's format checked against the document;
-// the replayed file read; both plug-ins loaded; "Reload", "Do It", "Unload"; OUTPUT written;
-// the record written. Each failure ends the run with one line "grandisor-host: <reason>" on
-// the error stream and its exit status; OUTPUT and the record are written only on success.
+// Order: options; display check; INPUT read; OUTPUT's format checked against the document,
+// and a file made and removed in the folders of OUTPUT and the record; the replayed file read;
+// both plug-ins loaded; "Reload", "Do It", "Unload"; the record written; OUTPUT written. Each
+// failure ends the run with one line "grandisor-host: <reason>" on the error stream and its
+// exit status; OUTPUT and the record are written only on success. Damage a reader got over and
+// a profile the writer left out give a line "grandisor-host: warning: <path>: <what>" each.
+// After a SIGINT or SIGTERM that main()'s InterruptWatch caught, the run ends before the
+// plug-ins load or once the plug-in call has returned, with 130 or 143 and nothing written;
+// a signal that comes while the files are written lets the writing finish.
 //
 // Without a display (DISPLAY and WAYLAND_DISPLAY unset or empty) a silent run sets
 // QT_QPA_PLATFORM=offscreen in this process's environment, which the plug-in's child

@@ -1,0 +1,395 @@
+// The whole product through grandisor-host when things go wrong around it: a damaged model
+// file, a host interrupted or a child killed mid-run, files left by runs that were killed,
+// and many runs one after another and at once. Nothing may stay behind in the temporary
+// folder, the semaphore folder or the logs, and no damaged network may paint the result.
+
+#include "EndToEndSupport.h"
+
+#include "host/ImageFile.h"
+
+#include "platform/ProcessLiveness.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <semaphore.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+
+namespace Vemra::Host::EndToEnd {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Every regular file under the folder, recursively.
+std::set<std::string> filesUnder(const fs::path& folder)
+{
+    std::set<std::string> files;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        if (it->is_regular_file())
+            files.insert(it->path().string());
+    return files;
+}
+
+std::string hexPid(pid_t pid)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(pid));
+    return text;
+}
+
+template <class Condition> bool waitFor(Condition condition, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+// grandisor-host as a process of its own, its standard error in a file.
+class HostProcess {
+public:
+    HostProcess(const std::vector<std::string>& args, const fs::path& errors)
+    {
+        std::vector<std::string> all = {(binFolder() / "grandisor-host").string()};
+        all.insert(all.end(), args.begin(), args.end());
+        pid = ::fork();
+        if (pid == 0) {
+            const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(fd, STDERR_FILENO);
+            ::dup2(fd, STDOUT_FILENO);
+            std::vector<char*> argv;
+            for (std::string& a : all)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+    }
+    ~HostProcess()
+    {
+        if (pid > 0 && !waited) {
+            ::kill(pid, SIGKILL);
+            wait();
+        }
+    }
+    HostProcess(const HostProcess&) = delete;
+    HostProcess& operator=(const HostProcess&) = delete;
+
+    // The exit status; -signal when a signal ended it.
+    int wait()
+    {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        waited = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    }
+
+    pid_t pid = 0;
+
+private:
+    bool waited = false;
+};
+
+std::string textOf(const fs::path& file)
+{
+    std::ifstream in(file);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A workspace whose home folder is its own too: the runtime library keeps files there.
+class RobustnessRun : public ::testing::Test {
+protected:
+    RobustnessRun()
+    {
+        fs::create_directories(home);
+        if (const char* old = std::getenv("HOME"))
+            oldHome = old;
+        setenv("HOME", home.c_str(), 1);
+    }
+    ~RobustnessRun() override { setenv("HOME", oldHome.c_str(), 1); }
+
+    fs::path temporary() const { return workspace.path() / "tmp"; }
+    fs::path logs() const { return workspace.path() / "data" / "VEMRA" / "Logs"; }
+
+    Workspace workspace;
+    fs::path home = workspace.path() / "home";
+    std::string oldHome;
+};
+
+TEST_F(RobustnessRun, ADamagedModelFileNeverPaintsTheResult)
+{
+    const fs::path input = workspace.path() / "in.png";
+    writeImageFile(makePicture(120, 90, ColorMode::RGB, SampleDepth::Bits8), input.string());
+    const fs::path intact = workspace.path() / "intact.png";
+    const std::vector<std::string> size = {"--width", "200", "--unit", "percent", "--model", "photo"};
+    auto args = [&](const fs::path& output) {
+        auto all = size;
+        all.push_back(input.string());
+        all.push_back(output.string());
+        return all;
+    };
+    std::string errors;
+    ASSERT_EQ(runHostCommand(args(intact), &errors), 0) << errors;
+
+    // The shipped resources with one byte flipped in the body of every photo network.
+    const fs::path resources = workspace.path() / "resources";
+    fs::copy(binFolder() / ".." / "share" / "grandisor", resources, fs::copy_options::recursive);
+    for (const auto& entry : fs::directory_iterator(resources / "models")) {
+        if (!entry.path().filename().string().starts_with("Photo"))
+            continue;
+        std::fstream file(entry.path(), std::ios::in | std::ios::out | std::ios::binary);
+        const auto middle = std::streamoff(fs::file_size(entry.path()) / 2);
+        file.seekg(middle);
+        const char byte = char(file.get() ^ 0x01);
+        file.seekp(middle);
+        file.put(byte);
+    }
+    setenv("GRANDISOR_RESOURCES_DIR", resources.c_str(), 1);
+    const fs::path damaged = workspace.path() / "damaged.png";
+    const int status = runHostCommand(args(damaged), &errors);
+    unsetenv("GRANDISOR_RESOURCES_DIR");
+
+    std::string logged;
+    for (const std::string& file : filesUnder(logs()))
+        logged += textOf(file);
+    EXPECT_NE(logged.find("Damaged model file"), std::string::npos) << errors;
+    if (status == 0) {
+        // A fallback enlargement is fine; garbage from a damaged network is not.
+        EXPECT_GT(psnr(normalisedSamples(readImageFile(damaged.string())),
+                       normalisedSamples(readImageFile(intact.string()))),
+                  25.0);
+    } else {
+        EXPECT_FALSE(fs::exists(damaged));
+    }
+}
+
+struct InterruptCase {
+    const char* name;
+    int signal;
+    int status;
+    std::chrono::milliseconds after; // after the channel file appeared
+};
+
+void PrintTo(const InterruptCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class InterruptedHost : public RobustnessRun, public ::testing::WithParamInterface<InterruptCase> {};
+
+TEST_P(InterruptedHost, EndsItsChildAndLeavesNoFileBehind)
+{
+    const fs::path input = workspace.path() / "in.png";
+    writeImageFile(makePicture(600, 400, ColorMode::RGB, SampleDepth::Bits8), input.string());
+    const fs::path output = workspace.path() / "out.png";
+    // An enlargement long enough (many seconds) that the signal always comes before its end.
+    HostProcess host({"--width", "800", "--unit", "percent", "--model", "photo", input.string(), output.string()},
+                     workspace.path() / "errors.txt");
+    const fs::path channel =
+        temporary() / ("grandisor-" + std::to_string(::getuid())) / ("vemra-" + hexPid(host.pid));
+    ASSERT_TRUE(waitFor([&] { return fs::exists(channel); }, 20s));
+    std::this_thread::sleep_for(GetParam().after);
+    const std::vector<pid_t> children = Platform::childProcesses(host.pid);
+    ::kill(host.pid, GetParam().signal);
+
+    EXPECT_EQ(host.wait(), GetParam().status) << textOf(workspace.path() / "errors.txt");
+    for (const pid_t child : children)
+        EXPECT_TRUE(waitFor([&] { return !Platform::isProcessAlive(child); }, 5s)) << "child " << child << " still runs";
+    EXPECT_EQ(filesUnder(temporary()), std::set<std::string>{});
+    EXPECT_EQ(channelSemaphores(host.pid), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(output));
+    for (const auto& entry : fs::directory_iterator(workspace.path()))
+        EXPECT_FALSE(entry.path().extension() == ".tmp") << entry.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedHost,
+                         ::testing::Values(InterruptCase{"sigint_at_start", SIGINT, 130, 0ms},
+                                           InterruptCase{"sigterm_while_enlarging", SIGTERM, 143, 1500ms}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RobustnessRun, AChildKilledWhileTheBlockFileIsInUseLeavesNoBlockFile)
+{
+    const fs::path input = workspace.path() / "in.png";
+    writeImageFile(makePicture(600, 400, ColorMode::RGB, SampleDepth::Bits8), input.string());
+    HostProcess host({"--width", "800", "--unit", "percent", "--model", "photo", input.string(),
+                      (workspace.path() / "out.png").string()},
+                     workspace.path() / "errors.txt");
+    auto blockFile = [&] {
+        for (const std::string& file : filesUnder(temporary()))
+            if (fs::path(file).filename().string().starts_with("grandisor-blocks-"))
+                return true;
+        return false;
+    };
+    // The loading's block file lives briefly; should the look miss it, the saving's comes later.
+    ASSERT_TRUE(waitFor(blockFile, 120s));
+    for (const pid_t child : Platform::childProcesses(host.pid))
+        ::kill(child, SIGKILL);
+
+    EXPECT_NE(host.wait(), 0);
+    const std::string errors = textOf(workspace.path() / "errors.txt");
+    EXPECT_NE(errors.find("grandisor-thunk: the program ended during the call (signal 9)"), std::string::npos)
+        << errors;
+    EXPECT_EQ(filesUnder(temporary()), std::set<std::string>{}) << errors;
+    EXPECT_EQ(channelSemaphores(host.pid), std::vector<std::string>{});
+}
+
+TEST_F(RobustnessRun, RefusalsAndPlugInFailuresSayWhy)
+{
+    const fs::path input = workspace.path() / "in.png";
+    writeImageFile(makePicture(16, 12, ColorMode::RGB, SampleDepth::Bits8), input.string());
+    const std::string output = (workspace.path() / "out.png").string();
+    struct Case {
+        const char* program; // the child the plug-in starts; empty for the real one
+        std::vector<std::string> size;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"", {"--width", "1e9", "--unit", "percent"}, "Cannot resize: the new width 1e+09 percent gives"},
+        {"", {"--width", "300001", "--unit", "pixels"}, "Cannot resize: the new width 300001 pixels gives 300001 x"},
+        {"/nowhere/grandisor-app", {"--width", "200"}, "grandisor-thunk: Main module '/nowhere/grandisor-app' not found!"},
+        {"/bin/false", {"--width", "200"}, "(it ended: exit status 1)"},
+    };
+    for (const Case& c : cases) {
+        if (*c.program)
+            setenv("GRANDISOR_APP", c.program, 1);
+        auto args = c.size;
+        args.push_back(input.string());
+        args.push_back(output);
+        std::string errors;
+        EXPECT_NE(runHostCommand(args, &errors), 0);
+        unsetenv("GRANDISOR_APP");
+        EXPECT_NE(errors.find(c.reason), std::string::npos) << errors;
+        EXPECT_FALSE(fs::exists(output));
+    }
+    EXPECT_EQ(filesUnder(temporary()), std::set<std::string>{});
+}
+
+TEST_F(RobustnessRun, AChannelFolderPlantedByAnotherUserDoesNotBlockTheRun)
+{
+    // Another user made this user's channel folder in the temporary folder first.
+    const fs::path planted = temporary() / ("grandisor-" + std::to_string(::getuid()));
+    fs::create_directories(planted);
+    if (::getuid() == 0)
+        ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
+    else
+        fs::permissions(planted, fs::perms::none);
+    const fs::path runtime = workspace.path() / "runtime";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+
+    const fs::path input = workspace.path() / "in.png";
+    writeImageFile(makePicture(16, 12, ColorMode::RGB, SampleDepth::Bits8), input.string());
+    std::string errors;
+    const int status = runHostCommand({"--width", "200", "--unit", "percent", input.string(),
+                                       (workspace.path() / "out.png").string()},
+                                      &errors);
+    unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(status, 0) << errors;
+    EXPECT_TRUE(fs::is_directory(runtime / ("grandisor-" + std::to_string(::getuid()))))
+        << "the channel lives in the user's runtime folder";
+    fs::permissions(planted, fs::perms::owner_all);
+}
+
+// A process id that has just ended.
+pid_t endedPid()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+TEST_F(RobustnessRun, FilesOfKilledRunsAreRemovedByTheNextRun)
+{
+    const pid_t ended = endedPid();
+    const fs::path channels = temporary() / ("grandisor-" + std::to_string(::getuid()));
+    fs::create_directories(channels);
+    fs::permissions(channels, fs::perms::owner_all, fs::perm_options::replace);
+    const fs::path staleChannel = channels / ("vemra-" + hexPid(ended));
+    const fs::path staleBlocks = temporary() / ("grandisor-blocks-" + std::to_string(ended) + "-Ab12Cd");
+    const fs::path liveBlocks = temporary() / ("grandisor-blocks-" + std::to_string(::getpid()) + "-Ab12Cd");
+    for (const fs::path& file : {staleChannel, staleBlocks, liveBlocks})
+        std::ofstream(file) << "left";
+    for (const char* end : {"_m", "_s"}) {
+        sem_t* semaphore = ::sem_open(("/vemra-" + hexPid(ended) + end).c_str(), O_CREAT | O_EXCL, 0600, 0);
+        ASSERT_NE(semaphore, SEM_FAILED);
+        ::sem_close(semaphore);
+    }
+
+    const fs::path input = workspace.path() / "in.png";
+    writeImageFile(makePicture(16, 12, ColorMode::RGB, SampleDepth::Bits8), input.string());
+    std::string errors;
+    ASSERT_EQ(runHostCommand({"--width", "200", "--unit", "percent", input.string(),
+                              (workspace.path() / "out.png").string()},
+                             &errors),
+              0)
+        << errors;
+
+    EXPECT_EQ(filesUnder(temporary()), std::set<std::string>{liveBlocks.string()}) << "a running process keeps its files";
+    EXPECT_EQ(channelSemaphores(ended), std::vector<std::string>{});
+    fs::remove(liveBlocks);
+}
+
+TEST_F(RobustnessRun, TwentyRunsInARowAndSixAtOnceLeaveTheFoldersAsFound)
+{
+    const fs::path input = workspace.path() / "in.png";
+    writeImageFile(makePicture(24, 16, ColorMode::RGB, SampleDepth::Bits8), input.string());
+    auto runAll = [&](int count, bool atOnce) {
+        std::vector<std::unique_ptr<HostProcess>> hosts;
+        std::vector<pid_t> pids;
+        for (int i = 0; i < count; ++i) {
+            const std::string n = std::to_string(i);
+            hosts.push_back(std::make_unique<HostProcess>(
+                std::vector<std::string>{"--width", "200", "--unit", "percent", "--model", "photo", input.string(),
+                                         (workspace.path() / ("out" + n + ".png")).string()},
+                workspace.path() / ("errors" + n + ".txt")));
+            pids.push_back(hosts.back()->pid);
+            if (!atOnce)
+                EXPECT_EQ(hosts.back()->wait(), 0) << textOf(workspace.path() / ("errors" + n + ".txt"));
+        }
+        if (atOnce)
+            for (int i = 0; i < count; ++i)
+                EXPECT_EQ(hosts[std::size_t(i)]->wait(), 0)
+                    << textOf(workspace.path() / ("errors" + std::to_string(i) + ".txt"));
+        for (const pid_t pid : pids)
+            EXPECT_EQ(channelSemaphores(pid), std::vector<std::string>{});
+        EXPECT_EQ(filesUnder(temporary()), std::set<std::string>{});
+        EXPECT_EQ(filesUnder(home / ".cache"), std::set<std::string>{}) << "the runtime library keeps no usage files";
+        // One pair of logs per run, each with a number of its own.
+        std::set<std::string> logFiles;
+        for (const std::string& file : filesUnder(logs()))
+            logFiles.insert(fs::path(file).filename().string());
+        for (int n = 1; n <= count; ++n)
+            for (const char* prefix : {"Vemra_", "VemraRPC_"})
+                EXPECT_TRUE(logFiles.count(prefix + std::to_string(n) + ".log")) << prefix << n;
+        EXPECT_EQ(logFiles.size(), std::size_t(2 * count));
+        fs::remove_all(logs());
+    };
+    runAll(20, false);
+    runAll(6, true);
+}
+
+} // namespace
+} // namespace Vemra::Host::EndToEnd

@@ -1,0 +1,68 @@
+#include "platform/StaleFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Vemra::Platform::removeFilesOfEndedProcesses;
+
+// A process id that has just ended and been reaped.
+pid_t endedPid()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+// "left-<pid>" carries its pid; nothing else does.
+pid_t ownerOf(std::string_view name)
+{
+    if (!name.starts_with("left-"))
+        return 0;
+    pid_t pid = 0;
+    const auto [end, error] = std::from_chars(name.data() + 5, name.data() + name.size(), pid);
+    return error == std::errc() && end == name.data() + name.size() ? pid : 0;
+}
+
+TEST(StaleFiles, OnlyRegularFilesOfEndedProcessesGo)
+{
+    char pattern[] = "/tmp/stale-files-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path folder = pattern;
+    const std::string ended = std::to_string(endedPid());
+    const std::string running = std::to_string(::getpid());
+    const fs::path target = folder / "target";
+    for (const std::string& name : {"left-" + ended, "left-" + running, "other-" + ended, std::string("target")})
+        std::ofstream(folder / name) << "x";
+    fs::create_directory(folder / ("left-" + ended + "0"));
+    fs::create_symlink(target, folder / ("left-" + ended + "1"));
+
+    const auto removed = removeFilesOfEndedProcesses(folder.string(), ownerOf);
+    EXPECT_EQ(removed, std::vector<std::string>{"left-" + ended});
+    EXPECT_FALSE(fs::exists(folder / ("left-" + ended)));
+    for (const std::string& kept : {"left-" + running, "other-" + ended, std::string("target"), "left-" + ended + "0"})
+        EXPECT_TRUE(fs::exists(folder / kept)) << kept;
+    EXPECT_TRUE(fs::is_symlink(folder / ("left-" + ended + "1")));
+
+    EXPECT_TRUE(removeFilesOfEndedProcesses((folder / "missing").string(), ownerOf).empty());
+    // A link to a folder is not followed.
+    fs::create_directory_symlink(folder, folder / "link");
+    EXPECT_TRUE(removeFilesOfEndedProcesses((folder / "link").string(), ownerOf).empty());
+    fs::remove_all(folder);
+}
+
+} // namespace
