@@ -12,6 +12,10 @@
 #include <memory>
 
 class QProgressBar;
+class QStyleOptionGroupBox;
+class QStyleOptionSlider;
+class QStyleOptionSpinBox;
+class QStyleOptionTab;
 
 namespace Vemra::Style {
 
@@ -57,6 +61,18 @@ public:
                            const QWidget* widget = nullptr) const override;
     QPixmap generatedIconPixmap(QIcon::Mode iconMode, const QPixmap& pixmap,
                                 const QStyleOption* option) const override;
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,
+                           const QWidget* widget = nullptr) const override;
+    QRect subElementRect(SubElement element, const QStyleOption* option,
+                         const QWidget* widget = nullptr) const override;
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl subControl,
+                         const QWidget* widget = nullptr) const override;
+    SubControl hitTestComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                                     const QPoint& point, const QWidget* widget = nullptr) const override;
+    // The text and icon rectangles of a tab's label, shared by the tab geometry and drawing.
+    void tabLabelLayout(const QStyleOptionTab* tab, const QWidget* widget, QRect* textRect,
+                        QRect* iconRect) const;
+
     int layoutSpacing(QSizePolicy::ControlType control1, QSizePolicy::ControlType control2,
                       Qt::Orientation orientation, const QStyleOption* option = nullptr,
                       const QWidget* widget = nullptr) const override;
@@ -74,6 +90,16 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    QSize menuItemSize(const QStyleOption* option, const QSize& contentsSize, const QWidget* widget,
+                       const QSize& base) const;
+    QSize spinBoxSize(const QStyleOption* option, const QSize& contentsSize, const QWidget* widget,
+                      const QSize& base) const;
+    QRect tabButtonRect(bool left, const QStyleOption* option, const QWidget* widget) const;
+    QRect spinBoxPartRect(const QStyleOptionSpinBox* spin, SubControl subControl, const QWidget* widget) const;
+    QRect scrollBarPartRect(const QStyleOptionSlider* bar, SubControl subControl, const QWidget* widget) const;
+    QRect sliderPartRect(const QStyleOptionSlider* slider, SubControl subControl, const QWidget* widget) const;
+    QRect groupBoxPartRect(const QStyleOptionGroupBox* box, SubControl subControl, const QWidget* widget) const;
+
     mutable std::unique_ptr<QPalette> standardPaletteCache;
     mutable std::unique_ptr<ExtendedPalette> extendedPaletteMap;
     QList<QProgressBar*> animatedProgressBars;
