@@ -16,6 +16,8 @@ class QStyleOptionGroupBox;
 class QStyleOptionSlider;
 class QStyleOptionSpinBox;
 class QStyleOptionTab;
+class QStyleOptionTabWidgetFrame;
+class QStyleOptionMenuItem;
 
 namespace Vemra::Style {
 
@@ -69,6 +71,11 @@ public:
                          const QWidget* widget = nullptr) const override;
     SubControl hitTestComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                                      const QPoint& point, const QWidget* widget = nullptr) const override;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+    // The skin picture of a check box or radio button in the given state.
+    static const char* checkPictureName(bool radio, State state);
+
     // The text and icon rectangles of a tab's label, shared by the tab geometry and drawing.
     void tabLabelLayout(const QStyleOptionTab* tab, const QWidget* widget, QRect* textRect,
                         QRect* iconRect) const;
@@ -99,6 +106,17 @@ private:
     QRect scrollBarPartRect(const QStyleOptionSlider* bar, SubControl subControl, const QWidget* widget) const;
     QRect sliderPartRect(const QStyleOptionSlider* slider, SubControl subControl, const QWidget* widget) const;
     QRect groupBoxPartRect(const QStyleOptionGroupBox* box, SubControl subControl, const QWidget* widget) const;
+
+    void drawToolButtonPanel(const QStyleOption* option, QPainter* painter, const QWidget* widget) const;
+    void drawArrow(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const;
+    void drawTriangularTabFrame(const QStyleOptionTabWidgetFrame* frame, QPainter* painter,
+                                const QWidget* widget) const;
+    void drawWindowFrame(const QStyleOption* option, QPainter* painter) const;
+    void drawBranch(const QStyleOption* option, QPainter* painter) const;
+    void drawMenuCheckMark(const QStyleOptionMenuItem* item, QPainter* painter, const QWidget* widget) const;
+    void drawToolBarHandle(const QStyleOption* option, QPainter* painter, const QWidget* widget,
+                           const QColor& separatorColour) const;
 
     mutable std::unique_ptr<QPalette> standardPaletteCache;
     mutable std::unique_ptr<ExtendedPalette> extendedPaletteMap;
