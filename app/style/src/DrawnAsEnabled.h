@@ -30,6 +30,9 @@ public:
         target->state = savedState;
         target->palette.setCurrentColorGroup(savedGroup);
     }
+    // Whether this call draws a disabled control as enabled.
+    bool active() const { return target != nullptr; }
+
     DrawnAsEnabled(const DrawnAsEnabled&) = delete;
     DrawnAsEnabled& operator=(const DrawnAsEnabled&) = delete;
 

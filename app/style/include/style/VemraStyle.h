@@ -15,11 +15,18 @@ class QProgressBar;
 class QStyleOptionGroupBox;
 class QStyleOptionSlider;
 class QStyleOptionSpinBox;
+class QStyleOptionButton;
+class QStyleOptionComboBox;
+class QStyleOptionFrame;
+class QStyleOptionProgressBar;
 class QStyleOptionTab;
+class QStyleOptionToolBar;
 class QStyleOptionTabWidgetFrame;
 class QStyleOptionMenuItem;
 
 namespace Vemra::Style {
+
+struct StyledTabOption;
 
 class VemraStyle : public BaseStyle {
     Q_OBJECT
@@ -73,6 +80,8 @@ public:
                                      const QPoint& point, const QWidget* widget = nullptr) const override;
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
     // The skin picture of a check box or radio button in the given state.
     static const char* checkPictureName(bool radio, State state);
 
@@ -117,6 +126,29 @@ private:
     void drawMenuCheckMark(const QStyleOptionMenuItem* item, QPainter* painter, const QWidget* widget) const;
     void drawToolBarHandle(const QStyleOption* option, QPainter* painter, const QWidget* widget,
                            const QColor& separatorColour) const;
+
+    void drawWrappedButtonLabel(const QStyleOptionButton* button, QPainter* painter, const QWidget* widget) const;
+    void drawTab(const QStyleOptionTab* tab, QPainter* painter, const QWidget* widget) const;
+    void drawTabShape(const QStyleOptionTab* tab, QPainter* painter, const QWidget* widget) const;
+    void drawTabLabel(const QStyleOptionTab* tab, QPainter* painter, const QWidget* widget) const;
+    void drawProgressChunks(const QStyleOptionProgressBar* bar, QPainter* painter) const;
+    void drawProgressLabel(const QStyleOptionProgressBar* bar, QPainter* painter) const;
+    void drawMenuItem(const QStyleOptionMenuItem* item, QPainter* painter, const QWidget* widget) const;
+    void drawMenuBarItem(const QStyleOption* option, QPainter* painter, const QWidget* widget) const;
+    void drawPopupPanel(const QStyleOption* option, QPainter* painter, const QWidget* widget) const;
+    void drawStyledTab(const StyledTabOption* tab, QPainter* painter, const QWidget* widget) const;
+    // Scroll bars, splitters, the size grip, tool bars, tool boxes, headers, combo box labels,
+    // item-view items and shaped frames.
+    void drawBarControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                        const QWidget* widget, bool drawnAsEnabled) const;
+    void drawScrollBarButton(const QStyleOptionSlider* bar, bool subLine, QPainter* painter,
+                             const QWidget* widget) const;
+    void drawScrollBarSlider(const QStyleOptionSlider* bar, QPainter* painter, const QWidget* widget) const;
+    void drawSplitterGrip(QPainter* painter, const QStyleOption* option, const QRect& area, int arrangement,
+                          const QWidget* widget) const;
+    void drawToolBar(const QStyleOptionToolBar* bar, QPainter* painter, const QWidget* widget) const;
+    void drawComboBoxLabel(const QStyleOptionComboBox* combo, QPainter* painter, const QWidget* widget) const;
+    void drawShapedFrame(const QStyleOptionFrame* frame, QPainter* painter, const QWidget* widget) const;
 
     mutable std::unique_ptr<QPalette> standardPaletteCache;
     mutable std::unique_ptr<ExtendedPalette> extendedPaletteMap;
