@@ -22,13 +22,6 @@ namespace Vemra::Style {
 
 namespace {
 
-QColor separatorColourOf(const QStyleOption* option, const QWidget* widget)
-{
-    const QPalette& pal = option->palette;
-    return mixColors(pal.color(widget ? widget->backgroundRole() : QPalette::Window),
-                     pal.color(QPalette::Window).darker(178), 50);
-}
-
 // The hover shade of a button colour: lighter when hovered, more so when also pressed.
 QColor hoverShade(QColor colour, QStyle::State state, bool needsEnabled)
 {
@@ -324,20 +317,10 @@ void VemraStyle::drawScrollBarSlider(const QStyleOptionSlider* bar, QPainter* pa
 void VemraStyle::drawSplitterGrip(QPainter* painter, const QStyleOption* option, const QRect& area, int arrangement,
                                   const QWidget* widget) const
 {
-    QImage image(styleResourcePath(QStringLiteral("skin/toolbar-handle-simple.png")));
-    if (image.isNull())
-        image.load(QStringLiteral(":/Styles/VemraStyle/skin/toolbar-handle-simple.png"));
+    const QImage image =
+        handleTile("skin/toolbar-handle-simple.png", separatorColourOf(option, widget), option->palette.color(QPalette::Light));
     if (image.isNull())
         return;
-    QColor colour = separatorColourOf(option, widget);
-    const QColor light = option->palette.color(QPalette::Light);
-    const QColor middle = mixColors(colour, light, 50);
-    colour.setAlpha(170);
-    if (image.colorCount() > 3) {
-        image.setColor(1, colour.rgba());
-        image.setColor(2, middle.rgba());
-        image.setColor(3, light.rgba());
-    }
     if (arrangement == 2) {
         const int count = area.width() / (image.width() + 2);
         for (int i = 0; i < count; ++i)

@@ -1,6 +1,8 @@
 #pragma once
 // What the classic skin's metrics, geometry and drawing ask of widgets and options alike.
 
+#include "style/StyleHelpers.h"
+
 #include <QStyleOption>
 #include <QStyleOptionTab>
 #include <QTabBar>
@@ -47,6 +49,18 @@ const T* optionOf(const QStyleOption* option, int minVersion = 1)
 {
     const T* typed = qstyleoption_cast<const T*>(option);
     return typed && typed->version >= minVersion ? typed : nullptr;
+}
+
+// The colour behind the widget (Window without one).
+inline QColor backgroundColourOf(const QStyleOption* option, const QWidget* widget)
+{
+    return option->palette.color(widget ? widget->backgroundRole() : QPalette::Window);
+}
+
+// Separator lines and handle dots: halfway between the background and a dark window shade.
+inline QColor separatorColourOf(const QStyleOption* option, const QWidget* widget)
+{
+    return mixColors(backgroundColourOf(option, widget), option->palette.color(QPalette::Window).darker(178), 50);
 }
 
 inline const QStyleOptionTab* tabOption(const QStyleOption* option)

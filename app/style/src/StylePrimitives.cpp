@@ -26,11 +26,6 @@ namespace Vemra::Style {
 
 namespace {
 
-QColor backgroundColour(const QStyleOption* option, const QWidget* widget)
-{
-    return option->palette.color(widget ? widget->backgroundRole() : QPalette::Window);
-}
-
 // The three-point triangle of an arrow in an e x e image.
 QPolygon arrowTriangle(QStyle::PrimitiveElement element, int size, bool corner)
 {
@@ -62,8 +57,7 @@ void VemraStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
     const DrawnAsEnabled asEnabled(option, widget);
     const QPalette& pal = option->palette;
     const QRect& r = option->rect;
-    const QColor windowDark = pal.color(QPalette::Window).darker(178);
-    const QColor separatorColour = mixColors(backgroundColour(option, widget), windowDark, 50);
+    const QColor separatorColour = separatorColourOf(option, widget);
     const State state = option->state;
     const bool enabled = state & State_Enabled;
 
@@ -116,7 +110,7 @@ void VemraStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
     }
     case PE_FrameStatusBarItem: {
         const PainterStateGuard guard(painter, false);
-        painter->setPen(windowDark);
+        painter->setPen(pal.color(QPalette::Window).darker(178));
         painter->drawRect(r.adjusted(0, 0, -1, -1));
         return;
     }
@@ -525,27 +519,32 @@ void VemraStyle::drawMenuCheckMark(const QStyleOptionMenuItem* item, QPainter* p
     painter->drawLines(segments);
 }
 
+QImage VemraStyle::handleTile(const char* name, const QColor& separatorColour, const QColor& light)
+{
+    const QString relative = QString::fromLatin1(name);
+    QImage tile(styleResourcePath(relative));
+    if (tile.isNull())
+        tile.load(QStringLiteral(":/Styles/VemraStyle/") + relative);
+    if (tile.colorCount() > 3) {
+        QColor dark = separatorColour;
+        dark.setAlpha(170);
+        tile.setColor(1, dark.rgba());
+        tile.setColor(2, mixColors(dark, light, 50).rgba());
+        tile.setColor(3, light.rgba());
+    }
+    return tile;
+}
+
 void VemraStyle::drawToolBarHandle(const QStyleOption* option, QPainter* painter, const QWidget* widget,
                                    const QColor& separatorColour) const
 {
-    QImage tile(styleResourcePath(QStringLiteral("skin/toolbar-handle.png")));
-    if (tile.isNull())
-        tile.load(QStringLiteral(":/Styles/VemraStyle/skin/toolbar-handle.png"));
     // A tile from neither folder would divide by its zero size.
+    const QImage tile = handleTile("skin/toolbar-handle.png", separatorColour, option->palette.color(QPalette::Light));
     if (tile.isNull())
         return;
     const QRect& r = option->rect;
-    QColor dark = separatorColour;
-    dark.setAlpha(170);
-    QColor middle = mixColors(dark, option->palette.color(QPalette::Light), 50);
-    middle.setAlpha(170);
-    if (tile.colorCount() > 3) {
-        tile.setColor(1, dark.rgba());
-        tile.setColor(2, middle.rgba());
-        tile.setColor(3, option->palette.color(QPalette::Light).rgba());
-    }
     QPixmap handle(r.size());
-    handle.fill(backgroundColour(option, widget));
+    handle.fill(backgroundColourOf(option, widget));
     {
         QPainter handlePainter(&handle);
         const int offset = hasShape(widget, "ToolBar") ? 1 : 3;

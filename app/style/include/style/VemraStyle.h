@@ -124,6 +124,8 @@ private:
     void drawWindowFrame(const QStyleOption* option, QPainter* painter) const;
     void drawBranch(const QStyleOption* option, QPainter* painter) const;
     void drawMenuCheckMark(const QStyleOptionMenuItem* item, QPainter* painter, const QWidget* widget) const;
+    // A handle tile of the skin (or of the classic light skin), its dots recoloured.
+    static QImage handleTile(const char* name, const QColor& separatorColour, const QColor& light);
     void drawToolBarHandle(const QStyleOption* option, QPainter* painter, const QWidget* widget,
                            const QColor& separatorColour) const;
 
