@@ -5,6 +5,7 @@
 #include "style/ExtendedColorRole.h"
 #include "style/PaletteFiles.h"
 #include "style/StyleHelpers.h"
+#include "style/StyledTabOption.h"
 
 #include <QFrame>
 #include <QStyleOptionButton>
@@ -297,6 +298,44 @@ TEST_F(Controls, HoveredFlatButtonsGetATranslucentFill)
         paint(image, [&](QPainter* p) { style.drawControl(QStyle::CE_PushButtonBevel, &button, p); });
         EXPECT_EQ(at(image, 20, 10), row.centre);
     }
+}
+
+TEST_F(Controls, CustomElementsNeedTheirWidgetAndTheirOwnOption)
+{
+    VemraStyle& style = skin();
+    const QImage blank = canvas(QSize(60, 24));
+    QStyleOptionFrame frame;
+    frame.palette = knownPalette();
+    frame.rect = QRect(0, 0, 60, 24);
+    QImage panel = blank;
+    paint(panel, [&](QPainter* p) { style.drawControl(CE_PopupPanel, &frame, p); });
+    EXPECT_EQ(panel, blank);
+
+    // A plain tool-button option is not a styled tab option: nothing is read past its end.
+    QStyleOptionToolButton toolButton;
+    toolButton.rect = QRect(0, 0, 60, 24);
+    QImage plain = blank;
+    paint(plain, [&](QPainter* p) { style.drawControl(CE_StyledTab, &toolButton, p); });
+    EXPECT_EQ(plain, blank);
+
+    StyledTabOption tab;
+    tab.palette = knownPalette();
+    tab.rect = QRect(0, 0, 60, 24);
+    tab.text = QStringLiteral("Tab");
+    tab.checked = true;
+    QWidget widget;
+    widget.setPalette(knownPalette());
+    QImage checked = blank;
+    paint(checked, [&](QPainter* p) { style.drawControl(CE_StyledTab, &tab, p, &widget); });
+    const QColor line = extendedPaletteColor(*style.extendedPalette(), TabLineHighlight, QColor(50, 50, 50));
+    EXPECT_EQ(at(checked, 1, 12), line);
+    EXPECT_EQ(at(checked, 30, 0), line);
+    EXPECT_EQ(at(checked, 30, 23), QColor(200, 200, 200));  // open toward the page
+    tab.checked = false;
+    QImage unchecked = blank;
+    paint(unchecked, [&](QPainter* p) { style.drawControl(CE_StyledTab, &tab, p, &widget); });
+    EXPECT_EQ(at(unchecked, 30, 23), line);
+    EXPECT_EQ(at(unchecked, 30, 0), QColor(200, 200, 200));
 }
 
 } // namespace
