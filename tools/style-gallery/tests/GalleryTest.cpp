@@ -50,19 +50,27 @@ protected:
         return *static_cast<Vemra::Style::VemraStyle*>(QApplication::style());
     }
 
-    // Runs the gallery program and loads one of its pages.
+    // Runs the gallery program for a scale; it writes both pages.
+    static void writePages(double scale)
+    {
+        for (const char* kind : {"states", "widgets"})
+            QFile::remove(pagePath(scale, kind));
+        QProcess gallery;
+        gallery.start(QStringLiteral(STYLE_GALLERY), {QStringLiteral("VemraStyle"), QString::number(scale), galleryFolder});
+        ASSERT_TRUE(gallery.waitForFinished(60000));
+        EXPECT_EQ(gallery.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(gallery.exitCode(), 0) << gallery.readAllStandardError().constData();
+    }
+
+    static QString pagePath(double scale, const char* kind)
+    {
+        const QString name = QStringLiteral("VemraStyle-%1-%2.png").arg(QString::number(scale), QString::fromLatin1(kind));
+        return QDir(galleryFolder).filePath(name);
+    }
+
     static QImage page(double scale, const char* kind)
     {
-        const QString prefix = QStringLiteral("VemraStyle-%1-").arg(QString::number(scale));
-        const QString path = QDir(galleryFolder).filePath(prefix + QString::fromLatin1(kind) + QStringLiteral(".png"));
-        if (!QFile::exists(path)) {
-            QProcess gallery;
-            gallery.start(QStringLiteral(STYLE_GALLERY),
-                          {QStringLiteral("VemraStyle"), QString::number(scale), galleryFolder});
-            EXPECT_TRUE(gallery.waitForFinished(60000));
-            EXPECT_EQ(gallery.exitCode(), 0) << gallery.readAllStandardError().constData();
-        }
-        return QImage(path).convertToFormat(QImage::Format_RGB32);
+        return QImage(pagePath(scale, kind)).convertToFormat(QImage::Format_RGB32);
     }
 
     static int row(const char* name) { return static_cast<int>(Gallery::elementNames().indexOf(QString::fromLatin1(name))); }
@@ -79,11 +87,11 @@ protected:
     Vemra::SettingsMap settings;
 };
 
-TEST_F(GalleryPages, AreWrittenAndShowTheSkinsColours)
+TEST_F(GalleryPages, AreWrittenAndShowTheSkinsColoursTwiceAsLargeAtScaleTwo)
 {
-    QDir(galleryFolder).removeRecursively();
     for (double scale : {1.0, 2.0}) {
         SCOPED_TRACE(scale);
+        writePages(scale);
         Vemra::Style::VemraStyle& style = install(scale);
         const QImage states = page(scale, "states");
         ASSERT_FALSE(states.isNull());
@@ -116,10 +124,7 @@ TEST_F(GalleryPages, AreWrittenAndShowTheSkinsColours)
                   over(window, item));
         EXPECT_NE(item, extendedColor(Vemra::Style::ProgressBarBackground, QColor()));
     }
-}
 
-TEST_F(GalleryPages, ShowControlsTwiceAsLargeAtScaleTwo)
-{
     const QImage states1 = page(1.0, "states");
     const QImage states2 = page(2.0, "states");
     EXPECT_EQ(states2.size(), 2 * states1.size());
