@@ -1,6 +1,7 @@
 // The numbers with which the classic skin answers Qt's layout and behaviour questions: most
 // are design values at scale 1 times the skin's UI scale, truncated.
 
+#include "StyleOptionChecks.h"
 #include "style/StyleIcons.h"
 #include "style/VemraStyle.h"
 
@@ -19,23 +20,6 @@
 namespace Vemra::Style {
 
 namespace {
-
-QString shapeOf(const QWidget* widget)
-{
-    return widget ? widget->property("vemraShape").toString() : QString();
-}
-
-bool isRoundedTab(QTabBar::Shape shape)
-{
-    return shape == QTabBar::RoundedNorth || shape == QTabBar::RoundedSouth || shape == QTabBar::RoundedWest ||
-           shape == QTabBar::RoundedEast;
-}
-
-const QStyleOptionTab* tabOption(const QStyleOption* option)
-{
-    const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option);
-    return tab && tab->version >= 3 ? tab : nullptr;
-}
 
 // The window mask: the option rectangle less its two top corners, slightly rounded, and its
 // two bottom corner pixels.

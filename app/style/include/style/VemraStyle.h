@@ -12,8 +12,21 @@
 #include <memory>
 
 class QProgressBar;
+class QStyleOptionGroupBox;
+class QStyleOptionSlider;
+class QStyleOptionSpinBox;
+class QStyleOptionButton;
+class QStyleOptionComboBox;
+class QStyleOptionFrame;
+class QStyleOptionProgressBar;
+class QStyleOptionTab;
+class QStyleOptionToolBar;
+class QStyleOptionTabWidgetFrame;
+class QStyleOptionMenuItem;
 
 namespace Vemra::Style {
+
+struct StyledTabOption;
 
 class VemraStyle : public BaseStyle {
     Q_OBJECT
@@ -57,6 +70,25 @@ public:
                            const QWidget* widget = nullptr) const override;
     QPixmap generatedIconPixmap(QIcon::Mode iconMode, const QPixmap& pixmap,
                                 const QStyleOption* option) const override;
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,
+                           const QWidget* widget = nullptr) const override;
+    QRect subElementRect(SubElement element, const QStyleOption* option,
+                         const QWidget* widget = nullptr) const override;
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl subControl,
+                         const QWidget* widget = nullptr) const override;
+    SubControl hitTestComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                                     const QPoint& point, const QWidget* widget = nullptr) const override;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
+    // The skin picture of a check box or radio button in the given state.
+    static const char* checkPictureName(bool radio, State state);
+
+    // The text and icon rectangles of a tab's label, shared by the tab geometry and drawing.
+    void tabLabelLayout(const QStyleOptionTab* tab, const QWidget* widget, QRect* textRect,
+                        QRect* iconRect) const;
+
     int layoutSpacing(QSizePolicy::ControlType control1, QSizePolicy::ControlType control2,
                       Qt::Orientation orientation, const QStyleOption* option = nullptr,
                       const QWidget* widget = nullptr) const override;
@@ -74,6 +106,52 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    QSize menuItemSize(const QStyleOption* option, const QSize& contentsSize, const QWidget* widget,
+                       const QSize& base) const;
+    QSize spinBoxSize(const QStyleOption* option, const QSize& contentsSize, const QWidget* widget,
+                      const QSize& base) const;
+    QRect tabButtonRect(bool left, const QStyleOption* option, const QWidget* widget) const;
+    QRect spinBoxPartRect(const QStyleOptionSpinBox* spin, SubControl subControl, const QWidget* widget) const;
+    QRect scrollBarPartRect(const QStyleOptionSlider* bar, SubControl subControl, const QWidget* widget) const;
+    QRect sliderPartRect(const QStyleOptionSlider* slider, SubControl subControl, const QWidget* widget) const;
+    QRect groupBoxPartRect(const QStyleOptionGroupBox* box, SubControl subControl, const QWidget* widget) const;
+
+    void drawToolButtonPanel(const QStyleOption* option, QPainter* painter, const QWidget* widget) const;
+    void drawArrow(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const;
+    void drawTriangularTabFrame(const QStyleOptionTabWidgetFrame* frame, QPainter* painter,
+                                const QWidget* widget) const;
+    void drawWindowFrame(const QStyleOption* option, QPainter* painter) const;
+    void drawBranch(const QStyleOption* option, QPainter* painter) const;
+    void drawMenuCheckMark(const QStyleOptionMenuItem* item, QPainter* painter, const QWidget* widget) const;
+    // A handle tile of the skin (or of the classic light skin), its dots recoloured.
+    static QImage handleTile(const char* name, const QColor& separatorColour, const QColor& light);
+    void drawToolBarHandle(const QStyleOption* option, QPainter* painter, const QWidget* widget,
+                           const QColor& separatorColour) const;
+
+    void drawWrappedButtonLabel(const QStyleOptionButton* button, QPainter* painter, const QWidget* widget) const;
+    void drawTab(const QStyleOptionTab* tab, QPainter* painter, const QWidget* widget) const;
+    void drawTabShape(const QStyleOptionTab* tab, QPainter* painter, const QWidget* widget) const;
+    void drawTabLabel(const QStyleOptionTab* tab, QPainter* painter, const QWidget* widget) const;
+    void drawProgressChunks(const QStyleOptionProgressBar* bar, QPainter* painter) const;
+    void drawProgressLabel(const QStyleOptionProgressBar* bar, QPainter* painter) const;
+    void drawMenuItem(const QStyleOptionMenuItem* item, QPainter* painter, const QWidget* widget) const;
+    void drawMenuBarItem(const QStyleOption* option, QPainter* painter, const QWidget* widget) const;
+    void drawPopupPanel(const QStyleOption* option, QPainter* painter, const QWidget* widget) const;
+    void drawStyledTab(const StyledTabOption* tab, QPainter* painter, const QWidget* widget) const;
+    // Scroll bars, splitters, the size grip, tool bars, tool boxes, headers, combo box labels,
+    // item-view items and shaped frames.
+    void drawBarControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                        const QWidget* widget, bool drawnAsEnabled) const;
+    void drawScrollBarButton(const QStyleOptionSlider* bar, bool subLine, QPainter* painter,
+                             const QWidget* widget) const;
+    void drawScrollBarSlider(const QStyleOptionSlider* bar, QPainter* painter, const QWidget* widget) const;
+    void drawSplitterGrip(QPainter* painter, const QStyleOption* option, const QRect& area, int arrangement,
+                          const QWidget* widget) const;
+    void drawToolBar(const QStyleOptionToolBar* bar, QPainter* painter, const QWidget* widget) const;
+    void drawComboBoxLabel(const QStyleOptionComboBox* combo, QPainter* painter, const QWidget* widget) const;
+    void drawShapedFrame(const QStyleOptionFrame* frame, QPainter* painter, const QWidget* widget) const;
+
     mutable std::unique_ptr<QPalette> standardPaletteCache;
     mutable std::unique_ptr<ExtendedPalette> extendedPaletteMap;
     QList<QProgressBar*> animatedProgressBars;

@@ -1,0 +1,153 @@
+// The gallery writes the classic skin's pages at scales 1 and 2 on a 1920 x 1080 screen and
+// keeps them under build/test-artifacts/gallery; sampled pixels match the skin's colours.
+
+#include "StateMatrix.h"
+
+#include "kernel/SettingsMap.h"
+#include "style/ExtendedColorRole.h"
+#include "style/PaletteFiles.h"
+#include "style/StyleCatalogue.h"
+#include "style/StyleEnvironment.h"
+#include "style/UiScale.h"
+#include "style/VemraStyle.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPainter>
+#include <QPixmapCache>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Gallery::CellState;
+
+QApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "style_gallery_tests";
+    static char* argv[] = {name, nullptr};
+    static auto* instance = new QApplication(argc, argv);
+    return *instance;
+}
+
+const QString galleryFolder = QStringLiteral(GRANDISOR_BINARY_DIR "/test-artifacts/gallery");
+
+class GalleryPages : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        application();
+        Vemra::Style::setStyleSettings(&settings);
+    }
+    void TearDown() override { Vemra::Style::setStyleSettings(nullptr); }
+
+    Vemra::Style::VemraStyle& install(double scale)
+    {
+        QPixmapCache::clear();
+        applyStyle(createStyleByName(QStringLiteral("VemraStyle")), scale);
+        return *static_cast<Vemra::Style::VemraStyle*>(QApplication::style());
+    }
+
+    // Runs the gallery program for a scale; it writes both pages.
+    static void writePages(double scale)
+    {
+        for (const char* kind : {"states", "widgets"})
+            QFile::remove(pagePath(scale, kind));
+        QProcess gallery;
+        gallery.start(QStringLiteral(STYLE_GALLERY), {QStringLiteral("VemraStyle"), QString::number(scale), galleryFolder});
+        ASSERT_TRUE(gallery.waitForFinished(60000));
+        EXPECT_EQ(gallery.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(gallery.exitCode(), 0) << gallery.readAllStandardError().constData();
+    }
+
+    static QString pagePath(double scale, const char* kind)
+    {
+        const QString name = QStringLiteral("VemraStyle-%1-%2.png").arg(QString::number(scale), QString::fromLatin1(kind));
+        return QDir(galleryFolder).filePath(name);
+    }
+
+    static QImage page(double scale, const char* kind)
+    {
+        return QImage(pagePath(scale, kind)).convertToFormat(QImage::Format_RGB32);
+    }
+
+    static int row(const char* name) { return static_cast<int>(Gallery::elementNames().indexOf(QString::fromLatin1(name))); }
+
+    // What a colour looks like painted over the page's background.
+    static QColor over(const QColor& background, const QColor& colour)
+    {
+        QImage pixel(1, 1, QImage::Format_RGB32);
+        pixel.fill(background);
+        QPainter(&pixel).fillRect(pixel.rect(), colour);
+        return QColor(pixel.pixel(0, 0));
+    }
+
+    Vemra::SettingsMap settings;
+};
+
+TEST_F(GalleryPages, AreWrittenAndShowTheSkinsColoursTwiceAsLargeAtScaleTwo)
+{
+    for (double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        writePages(scale);
+        Vemra::Style::VemraStyle& style = install(scale);
+        const QImage states = page(scale, "states");
+        ASSERT_FALSE(states.isNull());
+        const Gallery::MatrixLayout layout(scale);
+        EXPECT_EQ(states.size(), layout.pageSize(static_cast<int>(Gallery::elementNames().size())));
+        const QColor window = style.standardPalette().color(QPalette::Window);
+        const QPoint inset(layout.margin(), layout.margin());
+
+        // A checked check box shows the skin's checked picture.
+        QPixmap checked;
+        ASSERT_TRUE(style.loadSkinPixmap("skin/checkbox-checked.svg", &checked));
+        QImage expected(checked.size(), QImage::Format_RGB32);
+        expected.fill(window);
+        QPainter(&expected).drawPixmap(0, 0, checked);
+        const QPoint centre(checked.width() / 2, checked.height() / 2);
+        const QPoint checkCell = layout.cellRect(row("PE_IndicatorCheckBox"), CellState::Checked).topLeft() + inset;
+        EXPECT_EQ(QColor(states.pixel(checkCell + centre)), QColor(expected.pixel(centre)));
+
+        // A hovered menu item is filled with the menu highlight.
+        const QRect menuCell = layout.cellRect(row("CE_MenuItem"), CellState::Hovered);
+        const QColor highlight = extendedColor(Vemra::Style::MenuItemHighlight, QColor());
+        EXPECT_EQ(QColor(states.pixel(menuCell.left() + layout.margin() + 1, menuCell.center().y())),
+                  over(window, highlight));
+
+        // Progress chunks in the progress-bar item colour over the groove.
+        const QRect barCell = layout.cellRect(row("CE_ProgressBar"), CellState::Normal);
+        const int firstChunk = static_cast<int>(scale) + 2;
+        const QColor item = extendedColor(Vemra::Style::ProgressBarItem, QColor(Qt::gray));
+        EXPECT_EQ(QColor(states.pixel(barCell.left() + layout.margin() + firstChunk, barCell.center().y())),
+                  over(window, item));
+        EXPECT_NE(item, extendedColor(Vemra::Style::ProgressBarBackground, QColor()));
+    }
+
+    const QImage states1 = page(1.0, "states");
+    const QImage states2 = page(2.0, "states");
+    EXPECT_EQ(states2.size(), 2 * states1.size());
+    const QImage widgets1 = page(1.0, "widgets");
+    const QImage widgets2 = page(2.0, "widgets");
+    ASSERT_FALSE(widgets1.isNull());
+    ASSERT_FALSE(widgets2.isNull());
+    const double widthRatio = double(widgets2.width()) / widgets1.width();
+    const double heightRatio = double(widgets2.height()) / widgets1.height();
+    EXPECT_GT(widthRatio, 1.6);
+    EXPECT_LT(widthRatio, 2.4);
+    EXPECT_GT(heightRatio, 1.6);
+    EXPECT_LT(heightRatio, 2.4);
+}
+
+TEST_F(GalleryPages, EveryCellLeavesPainterAndOptionAsFound)
+{
+    for (double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        install(scale);
+        const Gallery::MatrixPage matrix = Gallery::drawStateMatrix(scale);
+        EXPECT_TRUE(matrix.painterLeaks.isEmpty()) << qPrintable(matrix.painterLeaks.join(QLatin1Char('\n')));
+    }
+}
+
+} // namespace
