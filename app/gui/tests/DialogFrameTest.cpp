@@ -9,6 +9,7 @@
 
 #include <QHoverEvent>
 #include <QImage>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
@@ -198,6 +199,25 @@ TEST_F(DialogFrame, MaximiseCoversTheAvailableAreaAndRestoreReturnsExactly)
     maximize->click();
     EXPECT_EQ(dialog.geometry(), QRect(210, 120, 330, 240));
     EXPECT_EQ(maximize->property("vemraIcon").toString(), "skin/top-icon-maxw");
+}
+
+TEST_F(DialogFrame, MenuButtonPopsItsMenuUpBelowItselfAndNothingWithoutOne)
+{
+    FileOptionsDialog dialog(nullptr, 0x9D);
+    dialog.resize(400, 300);
+    dialog.show();
+    QToolButton* button = titleButton(dialog, "skin/menuFO");
+    ASSERT_NE(button, nullptr);
+    button->click();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+    QMenu menu;
+    menu.addAction(QStringLiteral("Entry"));
+    dialog.setMenu(&menu);
+    button->click();
+    ASSERT_TRUE(menu.isVisible());
+    EXPECT_EQ(menu.pos(), button->mapToGlobal(QPoint(0, button->height())));
+    menu.close();
 }
 
 TEST_F(DialogFrame, ShownAloneItIsCentredOnTheScreenAndOverALargerWindowOnThatWindow)
