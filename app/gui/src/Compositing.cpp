@@ -1,4 +1,4 @@
-#include "gui/FileOptionsDialog.h"
+#include "gui/Compositing.h"
 
 #include <QByteArray>
 #include <QGuiApplication>

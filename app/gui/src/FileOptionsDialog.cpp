@@ -153,7 +153,6 @@ FileOptionsDialog::~FileOptionsDialog()
 {
     if (ShadowDialogWidget* behind = shadow()) {
         behind->releaseContent();
-        setParent(behind->parentWidget(), windowFlags());
         behind->setParent(nullptr);
         behind->deleteLater();
     }
@@ -260,41 +259,47 @@ bool FileOptionsDialog::hitResizeZone(const QPoint& p)
     return false;
 }
 
+namespace {
+
+struct Span {
+    int start;
+    int length;
+    int correction;  // how far the pointer must move back to stay on the edge
+};
+
+// One axis of a resize step: dragging the near edge (left or top) moves the start and keeps
+// the far edge; dragging the far edge keeps the start. The length stays within its limits.
+Span resizeSpan(int start, int length, int delta, int minimum, int maximum, bool nearEdge, bool farEdge)
+{
+    if (nearEdge) {
+        const int target = length - delta;
+        const int clamped = std::min(std::max(target, minimum), maximum);
+        return {start + length - clamped, clamped, target - clamped};
+    }
+    if (farEdge) {
+        const int target = length + delta;
+        const int clamped = std::min(std::max(target, minimum), maximum);
+        return {start, clamped, clamped - target};
+    }
+    return {start, length, 0};
+}
+
+} // namespace
+
 void FileOptionsDialog::resizeStep(QPoint global)
 {
-    int x = pos().x(), y = pos().y();
-    int w = width(), h = height();
     const QPoint delta = global - lastPointer;
-    int cx = 0, cy = 0;
-    if (zone == Left || zone == TopLeft || zone == BottomLeft) {
-        const int target = w - delta.x();
-        const int newWidth = std::min(std::max(target, minimumWidth()), maximumWidth());
-        x += w - newWidth;
-        cx = target - newWidth;
-        w = newWidth;
-    } else if (zone == Right || zone == TopRight || zone == BottomRight) {
-        const int target = w + delta.x();
-        const int newWidth = std::min(std::max(target, minimumWidth()), maximumWidth());
-        cx = newWidth - target;
-        w = newWidth;
-    }
-    if (zone == Top || zone == TopLeft || zone == TopRight) {
-        const int target = h - delta.y();
-        const int newHeight = std::min(std::max(target, minimumHeight()), maximumHeight());
-        y += h - newHeight;
-        cy = target - newHeight;
-        h = newHeight;
-    } else if (zone == Bottom || zone == BottomLeft || zone == BottomRight) {
-        const int target = h + delta.y();
-        const int newHeight = std::min(std::max(target, minimumHeight()), maximumHeight());
-        cy = newHeight - target;
-        h = newHeight;
-    }
-    if (cx != 0 || cy != 0) {
-        global += QPoint(cx, cy);
+    const Span x = resizeSpan(pos().x(), width(), delta.x(), minimumWidth(), maximumWidth(),
+                              zone == Left || zone == TopLeft || zone == BottomLeft,
+                              zone == Right || zone == TopRight || zone == BottomRight);
+    const Span y = resizeSpan(pos().y(), height(), delta.y(), minimumHeight(), maximumHeight(),
+                              zone == Top || zone == TopLeft || zone == TopRight,
+                              zone == Bottom || zone == BottomLeft || zone == BottomRight);
+    if (x.correction != 0 || y.correction != 0) {
+        global += QPoint(x.correction, y.correction);
         QCursor::setPos(global);
     }
-    setGeometry(x, y, w, h);
+    setGeometry(x.start, y.start, x.length, y.length);
     lastPointer = global;
 }
 

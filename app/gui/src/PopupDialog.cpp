@@ -1,5 +1,7 @@
 #include "gui/PopupDialog.h"
 
+#include "gui/Compositing.h"
+
 #include "style/StyleCatalogue.h"
 
 #include <QApplication>
@@ -31,7 +33,8 @@ PopupDialog* enclosingPopup(const QWidget* widget)
 PopupDialog::PopupDialog(QWidget* parent, bool movable)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), movable(movable)
 {
-    if (isModernStyle()) {
+    // The modern skins draw a rounded frame, which needs a compositor behind it.
+    if (isModernStyle() && compositingManagerRunning()) {
         setAttribute(Qt::WA_TranslucentBackground);
         setAutoFillBackground(false);
     }

@@ -2,6 +2,7 @@
 // compositor, and how the frame notices a compositor.
 
 #include "GuiTestSupport.h"
+#include "gui/PopupDialog.h"
 #include "gui/VemraMessageBox.h"
 #include "style/ExtendedColorRole.h"
 #include "style/PaletteFiles.h"
@@ -129,7 +130,7 @@ private:
     xcb_window_t window;
 };
 
-TEST_F(DialogScreen, FrameIsTranslucentOnlyWhileACompositorOwnsTheScreen)
+TEST_F(DialogScreen, FrameAndPopupAreTranslucentOnlyWhileACompositorOwnsTheScreen)
 {
     EXPECT_FALSE(Vemra::GUI::compositingManagerRunning());
     {
@@ -140,11 +141,13 @@ TEST_F(DialogScreen, FrameIsTranslucentOnlyWhileACompositorOwnsTheScreen)
         EXPECT_TRUE(box.testAttribute(Qt::WA_TranslucentBackground));
         box.show();
         EXPECT_TRUE(box.shadow()->isVisible()) << "the shadow window shows with a compositor";
+        EXPECT_TRUE(Vemra::GUI::PopupDialog().testAttribute(Qt::WA_TranslucentBackground));
     }
     EXPECT_FALSE(Vemra::GUI::compositingManagerRunning());
     VemraMessageBox box(QMessageBox::Information, "T", "Text", QMessageBox::Ok);
     EXPECT_FALSE(box.isTranslucent());
     EXPECT_FALSE(box.testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_FALSE(Vemra::GUI::PopupDialog().testAttribute(Qt::WA_TranslucentBackground));
 }
 
 } // namespace

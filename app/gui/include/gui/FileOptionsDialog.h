@@ -7,6 +7,8 @@
 // desktops) transparent pixels show black, so the dialog then draws opaque with square corners
 // and its shadow window is never shown. GUI thread only.
 
+#include "gui/Compositing.h"
+
 #include <QDialog>
 #include <QIcon>
 #include <QPixmap>
@@ -31,10 +33,6 @@ enum DialogFlag {
     DialogMenu = 0x80,        // menu button
 };
 constexpr int StandardDialogFlags = DialogMovable | DialogIcon | DialogTitle | DialogClose;  // 0x1D
-
-// True when a compositing manager owns the screen's _NET_WM_CM_S<n> selection, so translucent
-// top-level windows blend with what lies below them.
-bool compositingManagerRunning();
 
 // The input-transparent window that lies behind a dialog and paints its blurred shadow.
 class ShadowDialogWidget : public QWidget {
