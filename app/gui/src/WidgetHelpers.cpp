@@ -3,8 +3,10 @@
 #include "kernel/ProductInfo.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFontDatabase>
+#include <QLineEdit>
 #include <QMouseEvent>
 
 #include <iterator>
@@ -134,6 +136,20 @@ void retranslateStandardButton(QAbstractButton* button, int type)
     button->setText(QString());
     button->setToolTip(tooltip);
     button->setStatusTip(statusTip);
+}
+
+void setComboEditable(QComboBox* combo, bool editable, bool keepState)
+{
+    if (!combo || combo->isEditable() == editable)
+        return;
+    const int index = combo->currentIndex();
+    const QString text = combo->currentText();
+    combo->setEditable(editable);
+    if (!keepState)
+        return;
+    combo->setCurrentIndex(index);
+    if (editable)
+        combo->lineEdit()->setText(text);
 }
 
 bool drawShadow(QPainter*, const QRect&, int, int, double)

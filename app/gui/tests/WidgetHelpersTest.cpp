@@ -5,7 +5,9 @@
 #include "gui/WidgetHelpers.h"
 #include "kernel/ProductInfo.h"
 
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QFontDatabase>
 #include <QLoggingCategory>
 #include <QSignalSpy>
@@ -98,6 +100,26 @@ TEST_F(WidgetHelpers, StandardButtonTextsByType)
         EXPECT_EQ(button.statusTip(), c.statusTip) << c.type;
     }
     retranslateStandardButton(nullptr, 1);
+}
+
+TEST_F(WidgetHelpers, ComboSwitchesEditabilityKeepingIndexAndText)
+{
+    QComboBox combo;
+    combo.addItems({"A", "B", "C"});
+    combo.setCurrentIndex(1);
+    setComboEditable(&combo, true);
+    ASSERT_TRUE(combo.isEditable());
+    EXPECT_EQ(combo.currentIndex(), 1);
+    EXPECT_EQ(combo.lineEdit()->text(), "B");
+
+    combo.lineEdit()->setText("typed");
+    setComboEditable(&combo, false);
+    EXPECT_FALSE(combo.isEditable());
+    EXPECT_EQ(combo.currentIndex(), 1);
+    EXPECT_EQ(combo.currentText(), "B");
+    setComboEditable(&combo, false);
+    setComboEditable(nullptr, true);
+    EXPECT_EQ(combo.currentIndex(), 1);
 }
 
 TEST_F(WidgetHelpers, ClickableLabelReportsEveryRelease)

@@ -10,6 +10,7 @@
 #include <QPixmap>
 
 class QAbstractButton;
+class QComboBox;
 class QPainter;
 
 // The widget library's logging category, "lib.gui".
@@ -21,6 +22,10 @@ QPixmap loadPngResource(const QString& file);
 // An icon from base + "-normal.png", "-pressed.png", "-hot.png", "-disabled.png" and
 // "-pressed-disabled.png"; pictures that do not load add nothing.
 QIcon makeStateIcon(const QString& base);
+
+// Switches a combo box between editable and not editable. With keepState the current index
+// survives the switch, and a combo box made editable shows the current text in its editor.
+void setComboEditable(QComboBox* combo, bool editable, bool keepState = true);
 
 // The bundled Roboto font, registered on first use; without it, the family the font database
 // gives for "Verdana". Point size and weight are left at their defaults.
