@@ -5,6 +5,7 @@
 //
 // The output depends on nothing but this program, so a test regenerates it and compares.
 
+#include "FrameIcons.h"
 #include "Palettes.h"
 #include "RasterPictures.h"
 #include "SkinColours.h"
@@ -107,6 +108,13 @@ void writeSkin(ArtworkWriter& out, const SkinColours& skin)
     }
     for (const auto& [name, body] : standardIconNames())
         out.text(folder + "std/" + name + "-normal.svg", standardIconPicture(name, skin));
+    for (const auto& [name, glyph] : frameIconGlyphs()) {
+        for (const auto& [state, ending] : states) {
+            out.text(folder + name + "-normal" + ending + ".svg", frameIconPicture(name, skin, state, false));
+            if (frameIconHasCheckedForm(name))
+                out.text(folder + name + "-checked" + ending + ".svg", frameIconPicture(name, skin, state, true));
+        }
+    }
 }
 
 } // namespace
@@ -128,8 +136,9 @@ int main(int argc, char** argv)
             out.image("OldStyle/skin/" + name, picture);
         for (const auto& [name, picture] : cursorPictures())
             out.text("cursors/" + name, picture);
-        for (const int size : {16, 24, 32, 48, 64, 128, 256})
-            out.image(QStringLiteral("appicon/Resources/grandisor_%1x%1.png").arg(size), applicationIcon(size));
+        // Named after the product as the dialog frame looks them up, size by size.
+        for (const int size : {16, 24, 32, 48, 64, 96, 128, 256})
+            out.image(QStringLiteral("appicon/Resources/Grandisor_%1x%1.png").arg(size), applicationIcon(size));
         out.resourceList(QStringLiteral("skins.qrc"));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "make-skin-artwork: %s\n", error.what());

@@ -1,8 +1,10 @@
 #include "TestApplicationEnvironment.h"
 
 #include "application/VemraApplication.h"
+#include "gui/VemraMessageBox.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QEventLoop>
 #include <QFileOpenEvent>
 #include <QSignalSpy>
@@ -94,8 +96,8 @@ TEST_F(ApplicationTest, DialogFromAWorkerReturnsThePressedButton)
     // Answer the box as soon as it shows.
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-            box->button(QMessageBox::No)->click();
+        if (auto* box = qobject_cast<VemraMessageBox*>(QApplication::activeModalWidget()))
+            box->buttonBox()->button(QDialogButtonBox::No)->click();
     });
     answer.start(5);
 

@@ -53,6 +53,35 @@ TEST(Language, GermanTranslationsAreInstalled)
     EXPECT_EQ(QCoreApplication::translate("MacMenu", "Quit"), QString("Quit"));
 }
 
+TEST(Language, WidgetLibraryTextsComeInEnglishAndGerman)
+{
+    struct Case {
+        const char* context;
+        const char* source;
+        const char* english;
+        const char* german;
+    };
+    const Case cases[] = {
+        {"QuitDialog", "&Don't apply", "Do&n't Apply", "&Nicht übernehmen"},
+        {"QuitDialog", "Do you want to apply the changes?", "Do you want to apply the changes?",
+         "Möchten Sie die Änderungen übernehmen?"},
+        {"WarningDlgClass", "Question, Warning or Message", "Question, Warning or Message",
+         "Frage, Warnung oder Meldung"},
+        {"CommonText", "Load image from file", "Open Image", "Bild öffnen"},
+        {"CommonText", "Print_HINT",
+         "<b><font color=#18115A>Print</font></b><br><br>The button opens the <b>Print</b> dialog.",
+         "<b><font color=#18115A>Drucken</font></b><br><br>Die Schaltfläche öffnet den Dialog <b>Drucken</b>."},
+    };
+    VemraApplication app;
+    for (const char* language : {"en", "de"}) {
+        app.switchLanguage(language);
+        for (const Case& c : cases)
+            EXPECT_EQ(QCoreApplication::translate(c.context, c.source),
+                      QString::fromUtf8(*language == 'e' ? c.english : c.german))
+                << language << " " << c.source;
+    }
+}
+
 TEST(Language, SameArgumentTwiceSwitchesOnce)
 {
     VemraApplication app;

@@ -1,6 +1,7 @@
 // The progress bar over the view, the progress window of a run without the main window and
 // the skinned progress-bar drawing.
 
+#include "GuiTestSupport.h"
 #include "datastorage/ProgressData.h"
 #include "gui/EvalProgressBar.h"
 #include "gui/VMProgressBarStyle.h"
@@ -24,18 +25,9 @@ namespace {
 using Vemra::DataStorage::ProgressData;
 using Vemra::Document::EvalProgressBar;
 
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "gui_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = new QApplication(argc, argv);
-    return *instance;
-}
-
 class ProgressWidgets : public ::testing::Test {
 protected:
-    void SetUp() override { app(); }
+    void SetUp() override { GuiTest::application(); }
 };
 
 // Runs the event loop until the condition holds; false when it never did within a second

@@ -1,0 +1,116 @@
+#pragma once
+// What the widget-library tests share: one QApplication for the test program, a skin
+// installed at a UI scale, waiting on the event loop, and answering modal dialogs.
+
+#include "kernel/SettingsMap.h"
+#include "style/StyleCatalogue.h"
+#include "style/StyleEnvironment.h"
+#include "style/StyleResources.h"
+#include "style/UiScale.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPixmapCache>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace GuiTest {
+
+inline QApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "gui_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* instance = new QApplication(argc, argv);
+    return *instance;
+}
+
+// Runs the event loop until the condition holds; false when it never did within the limit.
+template <class Condition>
+bool spinUntil(Condition condition, int limitMs = 2000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// Runs the event loop for a while.
+inline void spinFor(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+}
+
+// Calls answer with the modal dialog as soon as one is shown (polled, so it also reaches a
+// dialog run by exec()); a dialog still open two seconds after the answer (a failed check
+// inside it), or none shown within five seconds, is closed so that a test never hangs.
+class ModalAnswer {
+public:
+    explicit ModalAnswer(std::function<void(QWidget*)> answer) : answer(std::move(answer))
+    {
+        clock.start();
+        QObject::connect(&poll, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && modal->isVisible()) {
+                poll.stop();
+                QPointer<QWidget> open(modal);
+                this->answer(modal);
+                QTimer::singleShot(2000, [open] {
+                    if (open && open->isVisible())
+                        open->close();
+                });
+            } else if (clock.elapsed() > 5000) {
+                poll.stop();
+                if (modal)
+                    modal->close();
+            }
+        });
+        poll.start(5);
+    }
+
+private:
+    std::function<void(QWidget*)> answer;
+    QTimer poll;
+    QElapsedTimer clock;
+};
+
+// Each test runs on a 1920 x 1080 screen at 96 dpi with empty settings under a skin.
+class SkinFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        application();
+        Vemra::Style::setStyleSettings(&settings);
+        Vemra::Style::setScreenInfoOverride(Vemra::Style::ScreenInfo{QSize(1920, 1080), 96});
+        Vemra::Style::registerStyleResources();
+        install("ModernDarkShadow", 1.0);
+    }
+
+    void TearDown() override
+    {
+        Vemra::Style::setStyleSettings(nullptr);
+        Vemra::Style::setScreenInfoOverride(std::nullopt);
+    }
+
+    void install(const char* name, double scale)
+    {
+        applyStyle(createStyleByName(QString::fromLatin1(name)), scale);
+        QPixmapCache::clear();
+    }
+
+    Vemra::SettingsMap settings;
+};
+
+} // namespace GuiTest
