@@ -34,15 +34,6 @@ QColor eightBit(const QColor& colour)
     return QColor(colour.rgb());
 }
 
-int countIn(const QImage& image, const QRect& area, const QColor& colour)
-{
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            count += QColor(image.pixel(x, y)) == colour;
-    return count;
-}
-
 // The known palette with a mid-grey shadow, so that its lighter and darker shades differ.
 QPalette complexPalette()
 {
