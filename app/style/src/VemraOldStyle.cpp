@@ -34,7 +34,7 @@ QPalette VemraOldStyle::standardPalette() const
 {
     if (!standardPaletteLoaded) {
         // Read once per object; a failed reading is not retried.
-        const_cast<VemraOldStyle*>(this)->standardPaletteLoaded = true;
+        standardPaletteLoaded = true;
         standardPaletteCache = readStandardPaletteFile(QStringLiteral(":/Styles/VemraStyle/Standard.palette"));
     }
     return standardPaletteCache;

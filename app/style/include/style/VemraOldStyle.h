@@ -29,7 +29,7 @@ public:
     // ":/OldStyle/" (the ResourcePath property).
     virtual QString resourcePath() const;
 
-    bool standardPaletteLoaded = false;
+    mutable bool standardPaletteLoaded = false;
     mutable QPalette standardPaletteCache;
 
 private:
