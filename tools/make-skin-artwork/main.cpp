@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -28,6 +29,8 @@ public:
 
     void text(const QString& path, const QString& content)
     {
+        if (leftOut(path))
+            return;
         QFile file(prepare(path));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content.toUtf8()) < 0)
             throw std::runtime_error("cannot write " + path.toStdString());
@@ -35,6 +38,8 @@ public:
 
     void image(const QString& path, const QImage& picture)
     {
+        if (leftOut(path))
+            return;
         if (!picture.save(prepare(path), "PNG"))
             throw std::runtime_error("cannot write " + path.toStdString());
     }
@@ -51,6 +56,17 @@ public:
     }
 
 private:
+    // The gray classic skin ships without its radio buttons, partial check boxes and size
+    // grips: it shows those of the dark classic skin, through the skins' picture fallback.
+    static bool leftOut(const QString& path)
+    {
+        static const char* const borrowed[] = {"skin/radiobutton-", "skin/checkbox-partial", "skin/statusbar-resizeico"};
+        if (!path.startsWith(QLatin1String("Styles/MidStyle/")))
+            return false;
+        return std::any_of(std::begin(borrowed), std::end(borrowed),
+                           [&](const char* prefix) { return path.contains(QLatin1String(prefix)); });
+    }
+
     QString prepare(const QString& path)
     {
         const QString full = root + QLatin1Char('/') + path;

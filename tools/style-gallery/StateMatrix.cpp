@@ -1,6 +1,8 @@
 #include "StateMatrix.h"
 
+#include "style/ComplexControlOptions.h"
 #include "style/StyledTabOption.h"
+#include "style/VemraStyle.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -9,10 +11,12 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
+#include <QStyleOptionGroupBox>
 #include <QStyleOptionHeader>
 #include <QStyleOptionMenuItem>
 #include <QStyleOptionProgressBar>
 #include <QStyleOptionSlider>
+#include <QStyleOptionSpinBox>
 #include <QStyleOptionTab>
 #include <QStyleOptionTabWidgetFrame>
 #include <QStyleOptionToolBar>
@@ -27,7 +31,7 @@ namespace Gallery {
 
 namespace {
 
-enum class Kind { Primitive, Control };
+enum class Kind { Primitive, Control, Complex };
 
 // Fills the type-specific fields of an option for a state; the common fields are set after.
 using OptionMaker = std::function<std::unique_ptr<QStyleOption>(CellState)>;
@@ -101,6 +105,94 @@ std::unique_ptr<QStyleOption> tabOption(CellState)
     tab->text = QStringLiteral("Tab");
     tab->position = QStyleOptionTab::Beginning;
     return tab;
+}
+
+// Hovered and pressed complex controls have the given part under the mouse.
+template <typename T>
+std::unique_ptr<T> complexOption(CellState state, QStyle::SubControl active)
+{
+    auto option = std::make_unique<T>();
+    option->subControls = QStyle::SC_All;
+    if (state == CellState::Hovered || state == CellState::Pressed)
+        option->activeSubControls = active;
+    return option;
+}
+
+std::unique_ptr<QStyleOption> spinBoxOption(CellState state)
+{
+    auto spin = complexOption<QStyleOptionSpinBox>(state, QStyle::SC_SpinBoxUp);
+    spin->frame = true;
+    spin->stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+    return spin;
+}
+
+std::unique_ptr<QStyleOption> comboBoxOption(CellState state)
+{
+    auto combo = complexOption<QStyleOptionComboBox>(state, QStyle::SC_ComboBoxArrow);
+    combo->currentText = QStringLiteral("Combo");
+    combo->frame = true;
+    return combo;
+}
+
+std::unique_ptr<QStyleOption> scrollBarOption(CellState state)
+{
+    auto bar = complexOption<QStyleOptionSlider>(state, QStyle::SC_ScrollBarSlider);
+    bar->orientation = Qt::Horizontal;
+    bar->maximum = 100;
+    bar->pageStep = 20;
+    bar->sliderPosition = 40;
+    return bar;
+}
+
+std::unique_ptr<QStyleOption> tickedSliderOption(CellState state)
+{
+    auto slider = complexOption<QStyleOptionSlider>(state, QStyle::SC_SliderHandle);
+    slider->orientation = Qt::Horizontal;
+    slider->maximum = 10;
+    slider->sliderPosition = 4;
+    slider->tickInterval = 2;
+    slider->tickPosition = QSlider::TicksAbove;
+    return slider;
+}
+
+std::unique_ptr<QStyleOption> toolButtonOption(CellState state)
+{
+    auto button = complexOption<QStyleOptionToolButton>(state, QStyle::SC_ToolButtonMenu);
+    button->text = QStringLiteral("Tool");
+    button->toolButtonStyle = Qt::ToolButtonTextOnly;
+    button->features = QStyleOptionToolButton::MenuButtonPopup;
+    return button;
+}
+
+std::unique_ptr<QStyleOption> groupBoxOption(CellState state)
+{
+    auto box = complexOption<QStyleOptionGroupBox>(state, QStyle::SC_None);
+    box->text = QStringLiteral("Group");
+    box->textAlignment = Qt::AlignLeft;
+    box->lineWidth = 1;
+    box->subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxCheckBox;
+    return box;
+}
+
+std::unique_ptr<QStyleOption> newsButtonOption(CellState state)
+{
+    auto news = complexOption<Vemra::Style::NewsButtonOption>(state, QStyle::SC_None);
+    news->icon = QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation);
+    news->on = state == CellState::Checked;
+    news->down = state == CellState::Pressed;
+    return news;
+}
+
+std::unique_ptr<QStyleOption> colorSliderOption(CellState state)
+{
+    auto slider = complexOption<Vemra::Style::ColorSliderOption>(state, QStyle::SC_None);
+    QLinearGradient gradient(0, 0, 100, 0);
+    gradient.setColorAt(0, Qt::red);
+    gradient.setColorAt(1, Qt::blue);
+    slider->brush = QBrush(gradient);
+    slider->margin = 6;
+    slider->handlePosition = 30;
+    return slider;
 }
 
 const std::vector<Element>& elements()
@@ -196,6 +288,14 @@ const std::vector<Element>& elements()
              tab->enabled = state != CellState::Disabled;
              return std::unique_ptr<QStyleOption>(std::move(tab));
          }},
+        {"CC_SpinBox", Kind::Complex, S::CC_SpinBox, spinBoxOption},
+        {"CC_ComboBox", Kind::Complex, S::CC_ComboBox, comboBoxOption},
+        {"CC_ScrollBar", Kind::Complex, S::CC_ScrollBar, scrollBarOption},
+        {"CC_Slider", Kind::Complex, S::CC_Slider, tickedSliderOption},
+        {"CC_ToolButton", Kind::Complex, S::CC_ToolButton, toolButtonOption},
+        {"CC_GroupBox", Kind::Complex, S::CC_GroupBox, groupBoxOption},
+        {"news button (custom)", Kind::Complex, Vemra::Style::CC_NewsButton, newsButtonOption},
+        {"colour slider (custom)", Kind::Complex, Vemra::Style::CC_ColorSlider, colorSliderOption},
     };
     return table;
 }
@@ -291,8 +391,15 @@ MatrixPage drawStateMatrix(double scale)
     const QPen probePen(QColor(1, 2, 3), 2);
     // Elements outline with the painter's brush, which is none for Qt's widgets.
     const QBrush probeBrush(Qt::NoBrush);
+    // The old skin draws sliders only and hands everything else to Qt's base style, whose
+    // painter habits are not the skin's; the program's own elements are asked of its skins only.
+    const bool programSkin = qobject_cast<const Vemra::Style::VemraStyle*>(style) != nullptr;
     for (int row = 0; row < static_cast<int>(table.size()); ++row) {
         const Element& element = table[static_cast<size_t>(row)];
+        const bool custom = QByteArray(element.name).endsWith("(custom)");
+        if (custom && !programSkin)
+            continue;
+        const bool checked = programSkin || (element.kind == Kind::Complex && element.element == QStyle::CC_Slider);
         const QRect label(0, layout.cellRect(row, CellState::Normal).top(), qRound(195 * scale),
                           layout.cellRect(row, CellState::Normal).height());
         painter.drawText(label.adjusted(layout.margin(), 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
@@ -324,12 +431,17 @@ MatrixPage drawStateMatrix(double scale)
             if (element.kind == Kind::Primitive)
                 style->drawPrimitive(static_cast<QStyle::PrimitiveElement>(element.element), option.get(), &painter,
                                      widget);
-            else
+            else if (element.kind == Kind::Control)
                 style->drawControl(static_cast<QStyle::ControlElement>(element.element), option.get(), &painter,
                                    widget);
-            if (painter.pen() != probePen || painter.brush() != probeBrush || painter.clipRegion() != clip)
+            else
+                style->drawComplexControl(static_cast<QStyle::ComplexControl>(element.element),
+                                          static_cast<const QStyleOptionComplex*>(option.get()), &painter, widget);
+            const bool painterChanged =
+                painter.pen() != probePen || painter.brush() != probeBrush || painter.clipRegion() != clip;
+            if (checked && painterChanged)
                 page.painterLeaks.append(QStringLiteral("%1 %2").arg(QString::fromLatin1(element.name), stateName(state)));
-            if (option->state != before || option->palette.currentColorGroup() != groupBefore)
+            if (checked && (option->state != before || option->palette.currentColorGroup() != groupBefore))
                 page.painterLeaks.append(
                     QStringLiteral("%1 %2 changed its option").arg(QString::fromLatin1(element.name), stateName(state)));
             painter.restore();

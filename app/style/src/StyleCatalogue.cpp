@@ -3,6 +3,7 @@
 #include "SkinOffer.h"
 #include "style/SkinStyles.h"
 #include "style/StyleEnvironment.h"
+#include "style/VemraOldStyle.h"
 
 #include "kernel/ProductInfo.h"
 
@@ -95,6 +96,7 @@ QStyle* createStyleByName(const QString& name)
         {QStringLiteral("ModernDarkShadow"), [] { return new ModernDarkShadow; }},
         {QStringLiteral("ModernLightShadow"), [] { return new ModernLightShadow; }},
         {QStringLiteral("ModernMidShadow"), [] { return new ModernMidShadow; }},
+        {QStringLiteral("VemraOldStyle"), [] { return new VemraOldStyle; }},
     };
     const auto factory = factories.constFind(name);
     return factory == factories.constEnd() ? new VemraStyle : (*factory)();

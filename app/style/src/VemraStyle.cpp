@@ -56,6 +56,15 @@ Palette readPaletteFile(const QString& path, const Palette& start, Reader read)
     }
 }
 
+} // namespace
+
+QPalette readStandardPaletteFile(const QString& path)
+{
+    return readPaletteFile(path, QPalette(), readStandardPalette);
+}
+
+namespace {
+
 // Widgets that show their hover state.
 bool wantsHover(const QWidget* w, bool withToolButtons)
 {
@@ -106,8 +115,8 @@ const ExtendedPalette* VemraStyle::extendedPalette() const
 QPalette VemraStyle::standardPalette() const
 {
     if (!standardPaletteCache)
-        standardPaletteCache = std::make_unique<QPalette>(
-            readPaletteFile(resourcePath() + QLatin1String("Standard.palette"), QPalette(), readStandardPalette));
+        standardPaletteCache =
+            std::make_unique<QPalette>(readStandardPaletteFile(resourcePath() + QLatin1String("Standard.palette")));
     return *standardPaletteCache;
 }
 

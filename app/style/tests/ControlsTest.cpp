@@ -26,15 +26,6 @@ class Controls : public DrawingFixture {};
 const QColor text(0, 0, 0);
 const QColor brightText(255, 0, 255);
 
-int countIn(const QImage& image, const QRect& area, const QColor& colour)
-{
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            count += QColor(image.pixel(x, y)) == colour;
-    return count;
-}
-
 QStyleOptionProgressBar progressBar(int minimum, int maximum, int progress)
 {
     QStyleOptionProgressBar bar;

@@ -66,14 +66,16 @@ protected:
 
     static QColor at(const QImage& image, int x, int y) { return QColor(image.pixel(x, y)); }
 
-    static int countColour(const QImage& image, const QColor& colour)
+    static int countIn(const QImage& image, const QRect& area, const QColor& colour)
     {
         int count = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
                 count += QColor(image.pixel(x, y)) == colour;
         return count;
     }
+
+    static int countColour(const QImage& image, const QColor& colour) { return countIn(image, image.rect(), colour); }
 };
 
 } // namespace StyleTest

@@ -1,5 +1,5 @@
 // Qt's own widgets under the classic skin: scroll-bar clicks, flat push buttons under the
-// mouse, and the selected triangular tab.
+// mouse, the selected triangular tab and the halo of hovered text-only tool buttons.
 
 #include "DrawingTestSupport.h"
 
@@ -8,6 +8,7 @@
 #include <QStyleOptionTab>
 #include <QTabBar>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -102,6 +103,49 @@ TEST_F(LiveWidgets, SelectedTriangularTabShowsTheCurrentTabsTextElidedInBold)
     style.drawControl(QStyle::CE_TabBarTabLabel, &current, &regularPainter, &bar);
     regularPainter.end();
     EXPECT_NE(drawn, regular);
+}
+
+TEST_F(LiveWidgets, TextOnlyToolButtonGlowsOnlyWhileHoveredAndEnabled)
+{
+    skin(2.0);
+    QWidget window;
+    window.resize(240, 60);
+    QToolButton button(&window);
+    button.setProperty("vemraShape", QStringLiteral("None"));
+    button.setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button.setText(QStringLiteral("Glowing text"));
+    button.setGeometry(20, 10, 200, 40);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QColor glow = button.palette().color(QPalette::BrightText);
+    const auto grab = [&] { return window.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    // Pixels that moved toward the glow colour from the plain picture.
+    const auto glowing = [&](const QImage& plain, const QImage& shown) {
+        int count = 0;
+        for (int y = 0; y < plain.height(); ++y)
+            for (int x = 0; x < plain.width(); ++x) {
+                const QColor a(plain.pixel(x, y));
+                const QColor b(shown.pixel(x, y));
+                count += std::abs(b.red() - glow.red()) + std::abs(b.green() - glow.green()) +
+                             std::abs(b.blue() - glow.blue()) <
+                         std::abs(a.red() - glow.red()) + std::abs(a.green() - glow.green()) +
+                             std::abs(a.blue() - glow.blue());
+            }
+        return count;
+    };
+    const QImage plain = grab();
+    button.setAttribute(Qt::WA_UnderMouse, true);
+    const QImage hovered = grab();
+    EXPECT_GT(glowing(plain, hovered), 500);
+    // A second hovered paint shows the same (cached) halo.
+    EXPECT_EQ(grab(), hovered);
+
+    button.setAttribute(Qt::WA_UnderMouse, false);
+    EXPECT_EQ(grab(), plain);
+    button.setEnabled(false);
+    const QImage disabled = grab();
+    button.setAttribute(Qt::WA_UnderMouse, true);
+    EXPECT_EQ(grab(), disabled);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// The gallery writes the classic skin's pages at scales 1 and 2 on a 1920 x 1080 screen and
-// keeps them under build/test-artifacts/gallery; sampled pixels match the skin's colours.
+// The gallery writes the classic family's pages (VemraStyle, DarkStyle, MidStyle and the old
+// skin) at scales 1 and 2 on a 1920 x 1080 screen and keeps them under
+// build/test-artifacts/gallery; sampled pixels match each skin's colours.
 
 #include "StateMatrix.h"
 
@@ -16,6 +17,7 @@
 #include <QPainter>
 #include <QPixmapCache>
 #include <QProcess>
+#include <QStyleOptionSpinBox>
 
 #include <gtest/gtest.h>
 
@@ -43,34 +45,40 @@ protected:
     }
     void TearDown() override { Vemra::Style::setStyleSettings(nullptr); }
 
-    Vemra::Style::VemraStyle& install(double scale)
+    QStyle* install(const char* skin, double scale)
     {
         QPixmapCache::clear();
-        applyStyle(createStyleByName(QStringLiteral("VemraStyle")), scale);
-        return *static_cast<Vemra::Style::VemraStyle*>(QApplication::style());
+        applyStyle(createStyleByName(QString::fromLatin1(skin)), scale);
+        return QApplication::style();
     }
 
-    // Runs the gallery program for a scale; it writes both pages.
-    static void writePages(double scale)
+    Vemra::Style::VemraStyle& install(double scale)
+    {
+        return *static_cast<Vemra::Style::VemraStyle*>(install("VemraStyle", scale));
+    }
+
+    // Runs the gallery program for a skin and scale; it writes both pages.
+    static void writePages(const char* skin, double scale)
     {
         for (const char* kind : {"states", "widgets"})
-            QFile::remove(pagePath(scale, kind));
+            QFile::remove(pagePath(skin, scale, kind));
         QProcess gallery;
-        gallery.start(QStringLiteral(STYLE_GALLERY), {QStringLiteral("VemraStyle"), QString::number(scale), galleryFolder});
+        gallery.start(QStringLiteral(STYLE_GALLERY), {QString::fromLatin1(skin), QString::number(scale), galleryFolder});
         ASSERT_TRUE(gallery.waitForFinished(60000));
         EXPECT_EQ(gallery.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(gallery.exitCode(), 0) << gallery.readAllStandardError().constData();
     }
 
-    static QString pagePath(double scale, const char* kind)
+    static QString pagePath(const char* skin, double scale, const char* kind)
     {
-        const QString name = QStringLiteral("VemraStyle-%1-%2.png").arg(QString::number(scale), QString::fromLatin1(kind));
+        const QString name = QStringLiteral("%1-%2-%3.png")
+                                 .arg(QString::fromLatin1(skin), QString::number(scale), QString::fromLatin1(kind));
         return QDir(galleryFolder).filePath(name);
     }
 
-    static QImage page(double scale, const char* kind)
+    static QImage page(const char* skin, double scale, const char* kind)
     {
-        return QImage(pagePath(scale, kind)).convertToFormat(QImage::Format_RGB32);
+        return QImage(pagePath(skin, scale, kind)).convertToFormat(QImage::Format_RGB32);
     }
 
     static int row(const char* name) { return static_cast<int>(Gallery::elementNames().indexOf(QString::fromLatin1(name))); }
@@ -87,13 +95,16 @@ protected:
     Vemra::SettingsMap settings;
 };
 
+const char* const classicSkins[] = {"VemraStyle", "DarkStyle", "MidStyle"};
+
 TEST_F(GalleryPages, AreWrittenAndShowTheSkinsColoursTwiceAsLargeAtScaleTwo)
 {
+    for (const char* skin : classicSkins)
     for (double scale : {1.0, 2.0}) {
-        SCOPED_TRACE(scale);
-        writePages(scale);
-        Vemra::Style::VemraStyle& style = install(scale);
-        const QImage states = page(scale, "states");
+        SCOPED_TRACE(std::string(skin) + " " + std::to_string(scale));
+        writePages(skin, scale);
+        auto& style = *static_cast<Vemra::Style::VemraStyle*>(install(skin, scale));
+        const QImage states = page(skin, scale, "states");
         ASSERT_FALSE(states.isNull());
         const Gallery::MatrixLayout layout(scale);
         EXPECT_EQ(states.size(), layout.pageSize(static_cast<int>(Gallery::elementNames().size())));
@@ -123,13 +134,31 @@ TEST_F(GalleryPages, AreWrittenAndShowTheSkinsColoursTwiceAsLargeAtScaleTwo)
         EXPECT_EQ(QColor(states.pixel(barCell.left() + layout.margin() + firstChunk, barCell.center().y())),
                   over(window, item));
         EXPECT_NE(item, extendedColor(Vemra::Style::ProgressBarBackground, QColor()));
+
+        // The page's own background, and a spin box: Base in its field, Shadow in its buttons.
+        EXPECT_EQ(QColor(states.pixel(1, 1)), window);
+        const QRect spinCell = layout.cellRect(row("CC_SpinBox"), CellState::Normal);
+        QStyleOptionSpinBox spin;
+        spin.rect = QRect(QPoint(0, 0), spinCell.size() - QSize(2 * layout.margin(), 2 * layout.margin()));
+        spin.subControls = QStyle::SC_All;
+        spin.frame = true;
+        const QRect up = style.subControlRect(QStyle::CC_SpinBox, &spin, QStyle::SC_SpinBoxUp);
+        const QPoint spinOrigin = spinCell.topLeft() + inset;
+        const QPalette palette = style.standardPalette();
+        EXPECT_EQ(QColor(states.pixel(spinOrigin + QPoint(up.left() + 2, up.top() + 2))),
+                  palette.color(QPalette::Shadow));
+        EXPECT_EQ(QColor(states.pixel(spinOrigin + QPoint(4 * static_cast<int>(scale), spin.rect.height() / 2))),
+                  palette.color(QPalette::Base));
     }
 
-    const QImage states1 = page(1.0, "states");
-    const QImage states2 = page(2.0, "states");
+    // The same sample tells the skins apart.
+    EXPECT_NE(page("DarkStyle", 1.0, "states").pixel(1, 1), page("VemraStyle", 1.0, "states").pixel(1, 1));
+
+    const QImage states1 = page("VemraStyle", 1.0, "states");
+    const QImage states2 = page("VemraStyle", 2.0, "states");
     EXPECT_EQ(states2.size(), 2 * states1.size());
-    const QImage widgets1 = page(1.0, "widgets");
-    const QImage widgets2 = page(2.0, "widgets");
+    const QImage widgets1 = page("VemraStyle", 1.0, "widgets");
+    const QImage widgets2 = page("VemraStyle", 2.0, "widgets");
     ASSERT_FALSE(widgets1.isNull());
     ASSERT_FALSE(widgets2.isNull());
     const double widthRatio = double(widgets2.width()) / widgets1.width();
@@ -138,6 +167,32 @@ TEST_F(GalleryPages, AreWrittenAndShowTheSkinsColoursTwiceAsLargeAtScaleTwo)
     EXPECT_LT(widthRatio, 2.4);
     EXPECT_GT(heightRatio, 1.6);
     EXPECT_LT(heightRatio, 2.4);
+}
+
+TEST_F(GalleryPages, OldSkinPagesShowItsBitmapSlidersOverTheClassicPalette)
+{
+    for (double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        writePages("VemraOldStyle", scale);
+        const QImage states = page("VemraOldStyle", scale, "states");
+        ASSERT_FALSE(states.isNull());
+        ASSERT_FALSE(page("VemraOldStyle", scale, "widgets").isNull());
+        const QStyle* style = install("VemraOldStyle", scale);
+        EXPECT_EQ(QColor(states.pixel(1, 1)), style->standardPalette().color(QPalette::Window));
+        EXPECT_EQ(QColor(states.pixel(1, 1)),
+                  install("VemraStyle", scale)->standardPalette().color(QPalette::Window));
+        // The ticked slider's cell holds both brushes: blue left of the handle, grey right of it.
+        const Gallery::MatrixLayout layout(scale);
+        const QImage cell = states.copy(layout.cellRect(row("CC_Slider"), CellState::Normal));
+        for (const char* brush : {"skin/slider_blue_brush.png", "skin/slider_grey_brush.png"}) {
+            const QColor colour(QImage(QStringLiteral(":/OldStyle/") + QLatin1String(brush)).pixel(0, 2));
+            int count = 0;
+            for (int y = 0; y < cell.height(); ++y)
+                for (int x = 0; x < cell.width(); ++x)
+                    count += QColor(cell.pixel(x, y)) == colour;
+            EXPECT_GT(count, 10) << brush;
+        }
+    }
 }
 
 TEST_F(GalleryPages, EveryCellLeavesPainterAndOptionAsFound)

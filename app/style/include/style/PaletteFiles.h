@@ -23,6 +23,10 @@ QPalette readStandardPalette(QXmlStreamReader& reader, const QPalette& start);
 // The same for Extended.palette.
 ExtendedPalette readExtendedPalette(QXmlStreamReader& reader, const ExtendedPalette& start);
 
+// A skin's Standard.palette file read onto a default palette; a missing or rejected file
+// gives the default palette and a debug message naming the path.
+QPalette readStandardPaletteFile(const QString& path);
+
 // Apply the reader's current "color" start element.
 void readStandardPaletteColor(QXmlStreamReader& reader, QPalette& palette);
 void readExtendedPaletteColor(QXmlStreamReader& reader, ExtendedPalette& palette);

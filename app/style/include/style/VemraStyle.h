@@ -23,10 +23,13 @@ class QStyleOptionTab;
 class QStyleOptionToolBar;
 class QStyleOptionTabWidgetFrame;
 class QStyleOptionMenuItem;
+class QStyleOptionToolButton;
 
 namespace Vemra::Style {
 
 struct StyledTabOption;
+struct NewsButtonOption;
+struct ColorSliderOption;
 
 class VemraStyle : public BaseStyle {
     Q_OBJECT
@@ -82,6 +85,8 @@ public:
                        const QWidget* widget = nullptr) const override;
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget = nullptr) const override;
     // The skin picture of a check box or radio button in the given state.
     static const char* checkPictureName(bool radio, State state);
 
@@ -151,6 +156,24 @@ private:
     void drawToolBar(const QStyleOptionToolBar* bar, QPainter* painter, const QWidget* widget) const;
     void drawComboBoxLabel(const QStyleOptionComboBox* combo, QPainter* painter, const QWidget* widget) const;
     void drawShapedFrame(const QStyleOptionFrame* frame, QPainter* painter, const QWidget* widget) const;
+
+    void drawSpinBox(const QStyleOptionSpinBox* spin, QPainter* painter, const QWidget* widget) const;
+    void drawComboBox(const QStyleOptionComboBox* combo, QPainter* painter, const QWidget* widget) const;
+    void drawScrollBar(const QStyleOptionSlider* bar, QPainter* painter, const QWidget* widget) const;
+    void drawSlider(const QStyleOptionSlider* slider, QPainter* painter, const QWidget* widget) const;
+    void drawSliderTicks(const QStyleOptionSlider* slider, QPainter* painter, const QWidget* widget) const;
+    void drawGroupBox(const QStyleOptionGroupBox* box, QPainter* painter, const QWidget* widget) const;
+    void drawNewsButton(const NewsButtonOption* news, QPainter* painter) const;
+    void drawColorSlider(const ColorSliderOption* slider, QPainter* painter, const QWidget* widget) const;
+    void drawToolButton(const QStyleOptionToolButton* button, QPainter* painter, const QWidget* widget) const;
+    void drawTabBarScrollButton(const QStyleOptionToolButton* button, QPainter* painter, const QWidget* widget) const;
+    void drawShapedToolButton(const QStyleOptionToolButton* button, const QString& shape, QPainter* painter,
+                              const QWidget* widget) const;
+    void drawToolButtonMenuIndicator(const QStyleOptionToolButton* button, const QString& shape, QPainter* painter,
+                                     const QWidget* widget) const;
+    // The halo behind a text-only button's text, cached per text, font, size, colour and scale.
+    QPixmap textHalo(const QStyleOptionToolButton* button, int alignment, int radius, int raise,
+                     const QFont& font) const;
 
     mutable std::unique_ptr<QPalette> standardPaletteCache;
     mutable std::unique_ptr<ExtendedPalette> extendedPaletteMap;

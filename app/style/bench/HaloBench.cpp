@@ -1,0 +1,56 @@
+// Repainting a hovered text-only tool button, whose halo is cached after the first paint,
+// against the same button not hovered: the hovered repaint should stay under twice the time.
+
+#include "kernel/SettingsMap.h"
+#include "style/StyleCatalogue.h"
+#include "style/StyleEnvironment.h"
+#include "style/UiScale.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QToolButton>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "bench_style";
+    static char* argv[] = {name, nullptr};
+    static QApplication* instance = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        auto* app = new QApplication(argc, argv);
+        static Vemra::SettingsMap settings;
+        Vemra::Style::setStyleSettings(&settings);
+        applyStyle(createStyleByName(QStringLiteral("VemraStyle")), 3.0);
+        return app;
+    }();
+    return *instance;
+}
+
+void repaintButton(benchmark::State& state, bool hovered)
+{
+    application();
+    QToolButton button;
+    button.setProperty("vemraShape", QStringLiteral("None"));
+    button.setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button.setText(QStringLiteral("Enlarge the image"));
+    button.resize(200, 60);
+    button.setAttribute(Qt::WA_UnderMouse, hovered);
+    QImage target(button.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        button.render(&target);
+        benchmark::DoNotOptimize(target.constBits());
+    }
+}
+
+void BM_ToolButtonRepaintPlain(benchmark::State& state) { repaintButton(state, false); }
+void BM_ToolButtonRepaintHovered(benchmark::State& state) { repaintButton(state, true); }
+
+} // namespace
+
+BENCHMARK(BM_ToolButtonRepaintPlain)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ToolButtonRepaintHovered)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();
