@@ -42,23 +42,7 @@ cProfile::ptr_t profileOf(const DataStorage::DataPyramid& pyramid)
 
 } // namespace
 
-int channelSetModel(unsigned m)
-{
-    const unsigned c = m & kColorIds;
-    if (c == 0)
-        return 0;
-    if ((m & 0x1fe2u) == 0)
-        return 2;
-    if ((m & 0x11feu) == 0)
-        return 4;
-    if ((m & 0x1e1eu) == 0)
-        return 3;
-    if (c == 0x2u)
-        return 1;
-    if (c == 0x1000u)
-        return 5;
-    return 0;
-}
+int channelSetModel(unsigned m) { return DataStorage::ColorExchange::modelOfPixelMask(m); }
 
 sCacheEntry::sCacheEntry(DataStorage::DataPyramid* source, unsigned channelSet, const cProfile::ptr_t& monitor)
     : source(source)
