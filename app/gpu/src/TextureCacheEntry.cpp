@@ -138,7 +138,7 @@ void sCacheEntry::Rebuild(int t, unsigned k, const cProfile::ptr_t& monitorProfi
     const bool withPalette = source->palette() != nullptr;
     if (processing && !withPalette) {
         const ISize size = source->level(0).size();
-        const unsigned shown = displayFormat.channelMask();
+        const unsigned shown = displayFormat.channelMask() & DataStorage::MaskAllInUse; // padding names none
         const bool reusable = planes.levelCount() > 0 && planes.level(0).plane->size() == size
                               && planes.level(0).plane->channelMask(DataStorage::MaskAllInUse) == shown;
         if (reusable)

@@ -113,6 +113,35 @@ TEST(CacheEntries, RgbWithAlphaIsConvertedForAnotherMonitor)
     EXPECT_TRUE(entry.Planes().level(1).dirty.list(IdRed).intersects({55, 33, 56, 34}));
 }
 
+TEST(CacheEntries, RgbWithoutAlphaKeepsItsConvertedPlanesAcrossARebuild)
+{
+    const PixelFormat rgb = PixelFormat(0x1cu, TypeUInt8);
+    auto source = pyramidOf(rgb, {200, 100}, wideGamutProfile(), pattern);
+    const cProfile::ptr_t monitor = workingProfile(2);
+    sCacheEntry entry(source.get(), 0x1c, monitor);
+    EXPECT_EQ(entry.TextureFormat(), 6);
+    EXPECT_EQ(entry.Mode(), 1);
+    EXPECT_EQ(entry.ConvertedFormat(), formatOf({4, 3, 2}));
+    ASSERT_GT(entry.Planes().levelCount(), 0);
+    EXPECT_EQ(entry.Planes().level(0).plane->channelMask(MaskAllInUse), 0x1cu);
+
+    cProfile::ptr_t from = wideGamutProfile(), to = monitor;
+    const auto processing = makeColorProcessing(rgb, from, formatOf({4, 3, 2}), to);
+    ASSERT_TRUE(processing);
+    const uint8_t in[3] = {uint8_t(pattern(0, 7, 9)), uint8_t(pattern(1, 7, 9)), uint8_t(pattern(2, 7, 9))};
+    uint8_t expected[3] = {};
+    processing->process(in, expected, 1);
+    const std::vector<uint8_t> texels = read(entry, 0, {7, 9, 8, 10}, 4);
+    EXPECT_EQ((std::vector<int>(texels.begin(), texels.begin() + 3)),
+              (std::vector<int>{expected[0], expected[1], expected[2]}));
+
+    // A new transaction keeps the planes and makes them wholly stale.
+    const PixelPlane* kept = entry.Planes().level(0).plane.get();
+    entry.Rebuild(3, 0x1c, monitor);
+    EXPECT_EQ(entry.Planes().level(0).plane.get(), kept);
+    EXPECT_EQ(entry.Planes().level(0).dirty.list(IdRed).bounds(), (Rect{0, 0, 200, 100}));
+}
+
 TEST(CacheEntries, WithoutAnotherMonitorProfilePixelsAreReadDirectly)
 {
     const cProfile::ptr_t own = wideGamutProfile();
