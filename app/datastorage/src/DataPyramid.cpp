@@ -547,4 +547,10 @@ RectList DataPyramid::pendingRegion() const
     return pending_;
 }
 
+RectList DataPyramid::reportedRegion() const
+{
+    std::lock_guard book(bookkeeping_);
+    return reported_;
+}
+
 } // namespace Vemra::DataStorage

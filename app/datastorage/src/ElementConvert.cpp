@@ -131,6 +131,17 @@ void convertStrided(const Block& b, int level)
 }
 
 // Equal types (or equal opaque tags): block copies where both sides are packed.
+template <size_t Size>
+void copyStridedElements(const Block& b)
+{
+    for (int32_t r = 0; r < b.height; ++r) {
+        unsigned char* d = b.dst + ptrdiff_t(r) * b.drs;
+        const unsigned char* s = b.src + ptrdiff_t(r) * b.srs;
+        for (int32_t c = 0; c < b.width; ++c)
+            std::memcpy(d + ptrdiff_t(c) * b.dps, s + ptrdiff_t(c) * b.sps, Size);
+    }
+}
+
 void copyStrided(const Block& b, unsigned es)
 {
     const int32_t rowBytes = b.width * int32_t(es);
@@ -142,6 +153,13 @@ void copyStrided(const Block& b, unsigned es)
         for (int32_t r = 0; r < b.height; ++r)
             std::memcpy(b.dst + ptrdiff_t(r) * b.drs, b.src + ptrdiff_t(r) * b.srs, size_t(rowBytes));
         return;
+    }
+    switch (es) { // a size known here lets each element copy compile to one move
+    case 1: copyStridedElements<1>(b); return;
+    case 2: copyStridedElements<2>(b); return;
+    case 4: copyStridedElements<4>(b); return;
+    case 8: copyStridedElements<8>(b); return;
+    default: break;
     }
     for (int32_t r = 0; r < b.height; ++r) {
         unsigned char* d = b.dst + ptrdiff_t(r) * b.drs;

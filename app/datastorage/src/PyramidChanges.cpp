@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace Vemra::DataStorage {
 
@@ -209,7 +210,7 @@ DataPyramid::Notice DataPyramid::takeChannels(const Channels& incoming, const Re
             base.invalidateLocked(r, firstId);
     const Notice notice = adoptLooksLocked(profile, palette);
     if (notice != Notice::None)
-        pending_.clear();
+        reported_ = std::exchange(pending_, RectList());
     changedOut = std::move(changed);
     return notice;
 }

@@ -180,6 +180,7 @@ TEST(PyramidChanges, OneChangedTileInvalidatesOnlyItsArea)
     for (int n = 0; n < l1.sizeInTiles().width * l1.sizeInTiles().height; ++n)
         EXPECT_EQ(l1.isTileValid(n, IdGray), n != 1 * l1.sizeInTiles().width + 1) << n;
     EXPECT_TRUE(p->pendingRegion().isEmpty());
+    EXPECT_EQ(p->reportedRegion().bounds(), (Rect{128, 128, 192, 192}));
 }
 
 TEST(PyramidChanges, SetRectWaitsInThePendingRegionForTheNextNotification)
@@ -193,6 +194,7 @@ TEST(PyramidChanges, SetRectWaitsInThePendingRegionForTheNextNotification)
     p->assign(PixelPlane(*p));
     EXPECT_EQ(listener.sent(), (Sent{0, 1, 0, 0}));
     EXPECT_TRUE(p->pendingRegion().isEmpty());
+    EXPECT_EQ(p->reportedRegion().bounds(), (Rect{0, 0, 192, 200})); // what was pending, for the views
     EXPECT_EQ(StoreTest::sampleAt(*p->channel(IdGray), 10, 0), (10 + 9) & 255);
     EXPECT_EQ(StoreTest::sampleAt(*p->channel(IdGray), 160, 0), (160 + 1) & 255);
 }

@@ -2,13 +2,14 @@
 // an existing texture, in the same run. Needs an X display with GL (run it under
 // xvfb-run -a -s "-screen 0 2560x1440x24" on a machine without one).
 
+#include "BenchContext.h"
+
 #include "gpu/GPUCaps.h"
 #include "gpu/GPUWidget.h"
 #include "gpu/TextureFormats.h"
 #include "gpu/TileTexture.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QtGui/qopengl.h>
 
 #include <benchmark/benchmark.h>
@@ -88,16 +89,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     QApplication application(argc, argv);
     Vemra::GPU::GPUWidget gpu;
-    gpu.setGeometry(0, 0, 256, 256);
-    gpu.show();
-    QElapsedTimer clock;
-    clock.start();
-    while (!gpu.HasContext() && clock.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    if (!gpu.HasContext() || !gpu.MakeCurrent()) {
-        std::fprintf(stderr, "No GL context: %s\n", qPrintable(gpu.Caps()->Report()));
+    if (!makeBenchContext(gpu))
         return 1;
-    }
     std::printf("Renderer: %s; luminance8 %s\n", qPrintable(gpu.Caps()->renderer),
                 gpu.Caps()->formatSupported[TextureLuminance8] ? "supported" : "carried as a wider format");
     benchmark::RunSpecifiedBenchmarks();

@@ -168,6 +168,9 @@ public:
     const ProfileRef& profile() const { return profile_; }
     bool smoothing() const { return smoothing_ != 0; }
     RectList pendingRegion() const;
+    // The level-0 area that the last notification reported (Updated: the changed tiles;
+    // the other notices: what was pending then); listeners read it in their slot.
+    RectList reportedRegion() const;
 
     // Whether a pyramid can hold channels of this format (with or without a palette);
     // the reason goes to why when it cannot.
@@ -204,6 +207,7 @@ private:
     void send(Notice notice);
 
     RectList pending_;
+    RectList reported_;
     std::vector<Level> levels_;
     DataPalette::ptr_t palette_;
     ProfileRef profile_;
