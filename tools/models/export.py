@@ -1,4 +1,8 @@
-"""Writes a trained network as a small, explicit ONNX graph (opset 17):
+"""Writes a trained network as a small, explicit ONNX graph (opset 17). The
+residual design (`ResidualNet`): every 3x3 convolution reads an edge-padded copy
+of its input (Pad, mode edge), the blocks add their input back, and the linear
+path and the body's residual meet after depth-to-space; its initialisers carry
+the PyTorch parameter names. The first design (`EnlargeNet`):
 
     input [1, h, w, 3] -> Transpose -> Pad(edge, 2) -> Conv 5x5 ----------------+
                                     \-> Conv 3x3 -> LeakyRelu -> ... -> Conv 3x3 -> Add -> DepthToSpace(CRD)
@@ -13,7 +17,7 @@ import numpy as np
 import onnx
 from onnx import TensorProto, helper, numpy_helper
 
-from net import LEAKY_SLOPE
+from net import LEAKY_SLOPE, ResidualNet
 
 OPSET = 17
 IR_VERSION = 8
@@ -23,7 +27,58 @@ def _array(t):
     return t.detach().cpu().numpy().astype(np.float32)
 
 
+def _finish(nodes, inits, name):
+    graph = helper.make_graph(
+        nodes, name,
+        [helper.make_tensor_value_info("input", TensorProto.FLOAT, [1, "height", "width", 3])],
+        [helper.make_tensor_value_info("output", TensorProto.FLOAT, [1, "out_height", "out_width", 3])],
+        inits)
+    model = helper.make_model(graph, producer_name="grandisor-models",
+                              opset_imports=[helper.make_opsetid("", OPSET)])
+    model.ir_version = IR_VERSION
+    onnx.checker.check_model(model)
+    return model.SerializeToString()
+
+
+def residual_to_onnx(net, name):
+    params = dict(net.named_parameters())
+    inits = [numpy_helper.from_array(np.array([0, 0, r, r, 0, 0, r, r], np.int64), f"pads{r}") for r in (1, 2)]
+    inits += [numpy_helper.from_array(_array(t), n) for n, t in params.items()]
+    nodes = [helper.make_node("Transpose", ["input"], ["x"], perm=[0, 3, 1, 2])]
+
+    def conv(src, module, dst, radius=1):
+        nodes.append(helper.make_node("Pad", [src, f"pads{radius}"], [dst + "_padded"], mode="edge"))
+        nodes.append(helper.make_node("Conv", [dst + "_padded", module + ".weight", module + ".bias"], [dst],
+                                      kernel_shape=[2 * radius + 1] * 2))
+        return dst
+
+    def leaky(src, dst):
+        nodes.append(helper.make_node("LeakyRelu", [src], [dst], alpha=LEAKY_SLOPE))
+        return dst
+
+    def depth_to_space(src, dst, block):
+        nodes.append(helper.make_node("DepthToSpace", [src], [dst], blocksize=block, mode="CRD"))
+        return dst
+
+    linear = depth_to_space(conv("x", "linear", "linear_phases", 2), "linear", net.factor)
+    h = leaky(conv("x", "head", "head"), "feat_head")
+    for i in range(len(net.blocks)):
+        inner = leaky(conv(h, f"blocks.{i}.0", f"block{i}_a"), f"block{i}_a_act")
+        nodes.append(helper.make_node("Add", [h, conv(inner, f"blocks.{i}.1", f"block{i}_b")], [f"feat{i}"]))
+        h = f"feat{i}"
+    if net.staged:
+        u = leaky(depth_to_space(conv(h, "up", "up"), "up_x2", 2), "up_act")
+        residual = depth_to_space(conv(u, "tail", "tail"), "residual", net.factor // 2)
+    else:
+        residual = depth_to_space(conv(h, "tail", "tail"), "residual", net.factor)
+    nodes += [helper.make_node("Add", [linear, residual], ["y"]),
+              helper.make_node("Transpose", ["y"], ["output"], perm=[0, 2, 3, 1])]
+    return _finish(nodes, inits, name)
+
+
 def to_onnx(net, name):
+    if isinstance(net, ResidualNet):
+        return residual_to_onnx(net, name)
     f = net.factor
     inits = [numpy_helper.from_array(np.array([0, 0, 2, 2, 0, 0, 2, 2], np.int64), "pads")]
     nodes = [
@@ -50,13 +105,4 @@ def to_onnx(net, name):
         helper.make_node("DepthToSpace", ["phases"], ["y"], blocksize=f, mode="CRD"),
         helper.make_node("Transpose", ["y"], ["output"], perm=[0, 2, 3, 1]),
     ]
-    graph = helper.make_graph(
-        nodes, name,
-        [helper.make_tensor_value_info("input", TensorProto.FLOAT, [1, "height", "width", 3])],
-        [helper.make_tensor_value_info("output", TensorProto.FLOAT, [1, "out_height", "out_width", 3])],
-        inits)
-    model = helper.make_model(graph, producer_name="grandisor-models",
-                              opset_imports=[helper.make_opsetid("", OPSET)])
-    model.ir_version = IR_VERSION
-    onnx.checker.check_model(model)
-    return model.SerializeToString()
+    return _finish(nodes, inits, name)

@@ -1,6 +1,16 @@
-"""The enlargement network and the table of the six shipped networks.
+"""The enlargement networks and the table of the six shipped networks.
 
-Each network is a linear 5x5 path that starts as the product's cubic
+Two designs. `ResidualNet`, the second: a linear 5x5 path that starts as the
+product's cubic enlargement, plus a body of residual blocks whose every
+convolution pads by repeating the edge (as the linear path does), so that the
+image border looks like the inside; the body's output goes to the enlarged image
+through one convolution and depth-to-space, or, for x4 and x8, first to twice
+the input resolution and from there to the full factor. The last convolution of
+every block and of the upsampler start at zero, so training starts from cubic
+enlargement.
+
+`EnlargeNet`, the first design, which the networks not yet retrained keep: a
+linear 5x5 path that starts as the product's cubic
 enlargement (a = -0.75, pixel centres aligned) plus a small convolutional body
 whose last layer starts at zero (with leaky ReLUs, so that no unit dies while
 the first steps move the zeroed layer), both producing factor^2 x 3 channels per input
@@ -19,17 +29,25 @@ import cubic
 
 LEAKY_SLOPE = 0.1
 
-# name: factor, training material, body channels, body layers, steps (first stage, second stage),
-# low-resolution patch edge; optionally He initialisation of the body and the number of
-# hard-edged training pages (default data.TRAIN_PAGES)
+# name: design, factor, training material, degradations ("mix": `data.DEGRADATION_MIX`, "blur":
+# the first recipe's blur and noise), body channels, steps (first stage, second stage),
+# low-resolution patch edge. The residual design: residual blocks, and the channels at twice
+# the input resolution of a staged upsampler (0: one step). The first design: body layers,
+# optionally He initialisation and the number of hard-edged training pages (default
+# data.TRAIN_PAGES).
 MODELS = {
-    "PhotoX2": dict(factor=2, kind="photo", channels=32, layers=4, steps=4000, patch=48),
-    "PhotoX4": dict(factor=4, kind="photo", channels=32, layers=4, steps=5000, patch=40),
-    "PhotoX8": dict(factor=8, kind="photo", channels=48, layers=7, steps=1800, second_stage=1200, patch=24),
-    "HardX4": dict(factor=4, kind="hard", channels=32, layers=4, steps=5000, patch=40),
-    "HardX8": dict(factor=8, kind="hard", channels=48, layers=7, steps=20000, second_stage=6000, patch=24,
-                   he_init=True, pages=768),
-    "Uni_v3X4": dict(factor=4, kind="mixed", channels=32, layers=4, steps=3500, patch=40),
+    "PhotoX2": dict(design="residual", factor=2, kind="photo", degradation="mix", channels=28, blocks=2,
+                    stage_channels=0, steps=4000, patch=48),
+    "PhotoX4": dict(design="residual", factor=4, kind="photo", degradation="mix", channels=40, blocks=2,
+                    stage_channels=24, steps=3500, patch=32),
+    "PhotoX8": dict(design="residual", factor=8, kind="photo", degradation="mix", channels=48, blocks=3,
+                    stage_channels=32, steps=3000, patch=20),
+    "HardX4": dict(design="plain", factor=4, kind="hard", degradation="blur", channels=32, layers=4, steps=5000,
+                   patch=40),
+    "HardX8": dict(design="plain", factor=8, kind="hard", degradation="blur", channels=48, layers=7, steps=20000,
+                   second_stage=6000, patch=24, he_init=True, pages=768),
+    "Uni_v3X4": dict(design="plain", factor=4, kind="mixed", degradation="blur", channels=32, layers=4,
+                     steps=3500, patch=40),
 }
 
 
@@ -84,6 +102,48 @@ class EnlargeNet(nn.Module):
         return F.pixel_shuffle(y + self.tail(h), self.factor)
 
 
+def _replicate(x, r=1):
+    return F.pad(x, (r, r, r, r), mode="replicate")
+
+
+class ResidualNet(nn.Module):
+    """The second design (see the module's notes); works in NCHW."""
+
+    def __init__(self, factor, channels, blocks, stage_channels=0):
+        super().__init__()
+        self.factor = factor
+        self.staged = stage_channels > 0
+        self.linear = nn.Conv2d(3, 3 * factor * factor, 5)
+        self.head = nn.Conv2d(3, channels, 3)
+        self.blocks = nn.ModuleList(nn.ModuleList([nn.Conv2d(channels, channels, 3), nn.Conv2d(channels, channels, 3)])
+                                    for _ in range(blocks))
+        if self.staged:
+            self.up = nn.Conv2d(channels, 4 * stage_channels, 3)
+            self.tail = nn.Conv2d(stage_channels, 3 * (factor // 2) ** 2, 3)
+        else:
+            self.tail = nn.Conv2d(channels, 3 * factor * factor, 3)
+        with torch.no_grad():
+            self.linear.weight.copy_(cubic_phase_weights(factor))
+            self.linear.bias.zero_()
+            growing = [self.head] + [b[0] for b in self.blocks] + ([self.up] if self.staged else [])
+            for conv in growing:
+                nn.init.kaiming_normal_(conv.weight, a=LEAKY_SLOPE, nonlinearity="leaky_relu")
+                conv.bias.zero_()
+            for conv in [b[1] for b in self.blocks] + [self.tail]:
+                conv.weight.zero_()
+                conv.bias.zero_()
+
+    def forward(self, x):
+        y = F.pixel_shuffle(self.linear(_replicate(x, 2)), self.factor)
+        h = F.leaky_relu(self.head(_replicate(x)), LEAKY_SLOPE)
+        for first, second in self.blocks:
+            h = h + second(_replicate(F.leaky_relu(first(_replicate(h)), LEAKY_SLOPE)))
+        if self.staged:
+            u = F.leaky_relu(F.pixel_shuffle(self.up(_replicate(h)), 2), LEAKY_SLOPE)
+            return y + F.pixel_shuffle(self.tail(_replicate(u)), self.factor // 2)
+        return y + F.pixel_shuffle(self.tail(_replicate(h)), self.factor)
+
+
 class ChannelsLast(nn.Module):
     def __init__(self, net):
         super().__init__()
@@ -95,4 +155,6 @@ class ChannelsLast(nn.Module):
 
 def build(name):
     cfg = MODELS[name]
+    if cfg["design"] == "residual":
+        return ResidualNet(cfg["factor"], cfg["channels"], cfg["blocks"], cfg["stage_channels"])
     return EnlargeNet(cfg["factor"], cfg["channels"], cfg["layers"], cfg.get("he_init", False))

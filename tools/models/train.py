@@ -48,15 +48,18 @@ WARMUP_STEPS = 200          # Adam's first steps at full rate would knock the bo
 SECOND_RATE = 3e-4
 CHECK_TILES = [(17, 23), (64, 64), (40, 97)]
 CHECK_TOLERANCE = 1e-4
+CHECKPOINT_STEPS = 250
 
 
 class Sampler:
     """Random training pairs: a crop of a high-resolution image of the model's
-    material, in one of the eight flips and rotations, degraded by `data.degrade`."""
+    material, in one of the eight flips and rotations, degraded by the network's
+    recipe (`data.degrade_mix` or `data.degrade`)."""
 
-    def __init__(self, sets, kind, factor, patch, seed):
+    def __init__(self, sets, kind, factor, patch, seed, degradation="blur"):
         self.sets = sets
         self.kind = kind
+        self.degradation = degradation
         self.factor = factor
         self.hr_edge = patch * factor
         self.rng = random.Random(seed)
@@ -73,6 +76,8 @@ class Sampler:
     def batch(self, size):
         kinds = [self.kind if self.kind != "mixed" else self.rng.choice(["photo", "hard"]) for _ in range(size)]
         hr = torch.from_numpy(np.stack([self._crop(k) for k in kinds])).permute(0, 3, 1, 2).float() / 255
+        if self.degradation == "mix":
+            return data.degrade_mix(hr, self.factor, self.rng, self.gen), hr
         blur, noise = [], []
         for k in kinds:
             (b0, b1), (n0, n1) = data.DEGRADE_TRAIN[k]
@@ -82,8 +87,11 @@ class Sampler:
         return lr, hr
 
 
-def run_stage(name, model, sampler, steps, rates, loss_fn, label, log):
-    """One training stage: Adam from a fresh state, warm-up, cosine decay."""
+def run_stage(name, model, sampler, steps, rates, loss_fn, label, log, checkpoint=None):
+    """One training stage: Adam from a fresh state, warm-up, cosine decay. With a
+    checkpoint path, the stage saves its whole state there every `CHECKPOINT_STEPS`
+    steps and, when the file exists, goes on from it (same result as a run that never
+    stopped)."""
     linear = list(model.linear.parameters())
     others = [p for n, p in model.named_parameters() if not n.startswith("linear.")]
     opt = torch.optim.Adam([{"params": others, "lr": rates[0]}, {"params": linear, "lr": rates[1]}])
@@ -93,7 +101,19 @@ def run_stage(name, model, sampler, steps, rates, loss_fn, label, log):
     sched = torch.optim.lr_scheduler.LambdaLR(opt, rate)
     start = time.time()
     running = 0.0
-    for step in range(1, steps + 1):
+    first = 1
+    if checkpoint and os.path.exists(checkpoint):
+        state = torch.load(checkpoint)
+        if state["steps"] != steps:
+            raise RuntimeError(f"{checkpoint} is of a run of {state['steps']} steps, not {steps}")
+        model.load_state_dict(state["model"])
+        opt.load_state_dict(state["optimiser"])
+        sched.load_state_dict(state["schedule"])
+        sampler.rng.setstate(state["rng"])
+        sampler.gen.set_state(state["generator"])
+        first = state["step"] + 1
+        log(f"{name} {label} goes on from step {state['step']} of {checkpoint}")
+    for step in range(first, steps + 1):
         lr, hr = sampler.batch(BATCH)
         loss = loss_fn(model(lr), hr)
         opt.zero_grad()
@@ -105,6 +125,11 @@ def run_stage(name, model, sampler, steps, rates, loss_fn, label, log):
             log(f"{name} {label} step {step}/{steps} loss {running / (250 if step % 250 == 0 else step % 250):.6f} "
                 f"{time.time() - start:.0f} s")
             running = 0.0
+        if checkpoint and (step % CHECKPOINT_STEPS == 0 or step == steps):
+            torch.save(dict(steps=steps, step=step, model=model.state_dict(), optimiser=opt.state_dict(),
+                            schedule=sched.state_dict(), rng=sampler.rng.getstate(),
+                            generator=sampler.gen.get_state()), checkpoint + ".new")
+            os.replace(checkpoint + ".new", checkpoint)
 
 
 def fold_biases(model):
@@ -121,6 +146,9 @@ def load_first_stage(name, folder):
         graph = onnx.load_from_string(cipher.decipher(f.read()))
     weights = {t.name: torch.from_numpy(numpy_helper.to_array(t).copy()) for t in graph.graph.initializer}
     model = net.build(name)
+    if isinstance(model, net.ResidualNet):
+        model.load_state_dict({k: weights[k] for k in model.state_dict()})
+        return model
     convs = [model.head] + list(model.body)
     with torch.no_grad():
         model.linear.weight.copy_(weights["linear_w"])
@@ -133,7 +161,7 @@ def load_first_stage(name, folder):
     return model
 
 
-def train(name, sets, steps_scale, log, first_stage_folder=None):
+def train(name, sets, steps_scale, log, first_stage_folder=None, checkpoints=None):
     """First stage: L1 loss from the cubic start. Networks with a second stage
     then go on from the first stage's weights with a fresh optimiser, lower
     rates, other samples and the squared error, which is what PSNR measures."""
@@ -146,15 +174,16 @@ def train(name, sets, steps_scale, log, first_stage_folder=None):
     else:
         torch.manual_seed(seed)
         model = net.build(name)
-        sampler = Sampler(sets, cfg["kind"], cfg["factor"], cfg["patch"], seed)
+        sampler = Sampler(sets, cfg["kind"], cfg["factor"], cfg["patch"], seed, cfg["degradation"])
         run_stage(name, model, sampler, max(1, int(cfg["steps"] * steps_scale)),
-                  (LEARNING_RATE, LINEAR_RATE), F.l1_loss, "stage 1", log)
+                  (LEARNING_RATE, LINEAR_RATE), F.l1_loss, "stage 1", log,
+                  checkpoints and os.path.join(checkpoints, name + ".stage1.pt"))
     second = int(cfg.get("second_stage", 0) * steps_scale)
     if second:
         fold_biases(model)
-        sampler = Sampler(sets, cfg["kind"], cfg["factor"], cfg["patch"], seed + 100)
+        sampler = Sampler(sets, cfg["kind"], cfg["factor"], cfg["patch"], seed + 100, cfg["degradation"])
         run_stage(name, model, sampler, second, (SECOND_RATE, SECOND_RATE * LINEAR_RATE / LEARNING_RATE),
-                  F.mse_loss, "stage 2", log)
+                  F.mse_loss, "stage 2", log, checkpoints and os.path.join(checkpoints, name + ".stage2.pt"))
     return model.eval()
 
 
@@ -168,7 +197,7 @@ def check(name, model, plain, ort_modules, log):
             ref = wrapped(torch.from_numpy(x)).numpy()
         results = {"numpy": onnx_numpy.run(plain, x)}
         if ort_modules:
-            results["onnxruntime"] = run_ort(ort_modules, plain, x, ref.shape)
+            results["onnxruntime"] = run_ort(ort_modules, plain, x)
         for who, y in results.items():
             if y.shape != ref.shape:
                 raise RuntimeError(f"{name}: {who} output shape {y.shape}, expected {ref.shape}")
@@ -178,14 +207,14 @@ def check(name, model, plain, ort_modules, log):
             log(f"{name}: {who} matches PyTorch on {h}x{w} (max difference {diff:.2e})")
 
 
-def run_ort(modules, plain, x, shape):
+def run_ort(modules, plain, x, threads=1):
     with tempfile.TemporaryDirectory() as tmp:
         model, src, dst = (os.path.join(tmp, n) for n in ("m.onnx", "in.f32", "out.f32"))
         with open(model, "wb") as f:
             f.write(plain)
         x.tofile(src)
         out = subprocess.run(["node", os.path.join(HERE, "ort_run.js"), modules, model, str(x.shape[1]),
-                              str(x.shape[2]), "1", src, dst], check=True, stdout=subprocess.PIPE, text=True)
+                              str(x.shape[2]), str(threads), src, dst], check=True, stdout=subprocess.PIPE, text=True)
         dims = json.loads(out.stdout)["outputShape"]
         return np.fromfile(dst, np.float32).reshape(dims)
 
@@ -215,8 +244,8 @@ _job = {}
 
 def make(name):
     """Trains, checks and writes one network (in a worker process)."""
-    torch.set_num_threads(1)
-    model = train(name, _job["sets"], _job["steps_scale"], log, _job["first_stage"])
+    torch.set_num_threads(_job["threads"])
+    model = train(name, _job["sets"], _job["steps_scale"], log, _job["first_stage"], _job["checkpoints"])
     plain = export.to_onnx(model, name)
     check(name, model, plain, _job["ort"], log)
     write_model(name, plain, _job["out"], log)
@@ -228,6 +257,10 @@ def main():
     p.add_argument("--only", nargs="+", choices=sorted(net.MODELS), help="networks to train (default: all)")
     p.add_argument("--out", default=DEFAULT_OUT, help="folder for the .ox files")
     p.add_argument("--jobs", type=int, default=4, help="networks trained side by side, one thread each (default 4)")
+    p.add_argument("--threads", type=int, default=1, help="threads per network (default 1)")
+    p.add_argument("--checkpoints", metavar="FOLDER",
+                   help="save each network's training state in FOLDER as it goes, and go on from a state "
+                        "found there (to resume a run that was stopped)")
     p.add_argument("--steps-scale", type=float, default=1.0, help="fraction of the training steps (smoke tests)")
     p.add_argument("--onnxruntime-node", metavar="NODE_MODULES",
                    help="node_modules folder holding onnxruntime-node, to check the graphs with ONNX Runtime too")
@@ -241,7 +274,10 @@ def main():
     log("preparing training material")
     names = args.only or list(net.MODELS)
     _job.update(sets=data.training_sets(max(training_pages(n) for n in names)), steps_scale=args.steps_scale,
-                ort=args.onnxruntime_node, out=args.out, first_stage=args.first_stage_from)
+                ort=args.onnxruntime_node, out=args.out, first_stage=args.first_stage_from,
+                threads=args.threads, checkpoints=args.checkpoints)
+    if args.checkpoints:
+        os.makedirs(args.checkpoints, exist_ok=True)
     log(f"{len(_job['sets']['photo'])} photographs, {len(_job['sets']['hard'])} hard-edged pages")
     # Longest first, so that the last ones to start are the quick ones.
     names = sorted(names, key=lambda n: -net.MODELS[n]["factor"])
