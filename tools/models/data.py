@@ -7,10 +7,8 @@ validation set. Hard-edged material: pages of text, line art, flat shapes and
 screen-like widgets drawn with PIL at twice the size and box-reduced, so every
 edge is anti-aliased; training and validation pages come from disjoint seeds.
 
-Low-resolution inputs: the photo networks train on a mix of the reductions
-users bring (`DEGRADATION_MIX`: plain area reduction, bicubic reduction, mild
-blur, mild noise, mild JPEG); the networks of the first recipe (`degrade`) on
-a mild Gaussian blur, an area reduction, a little noise and 8-bit quantisation.
+Low-resolution inputs: a mix of the reductions users bring (`DEGRADATION_MIX`:
+plain area reduction, bicubic reduction, mild blur, mild noise, mild JPEG).
 """
 
 import functools
@@ -115,11 +113,7 @@ WORDS = ("the of and to in is you that it he was for on are as with his they at 
          "Size Width Height Resolution Scale Preview Settings Quality Model Photo Print "
          "Total Invoice Date Name Address Phone Email Amount Qty Price VAT").split()
 
-# First recipe, per kind: Gaussian blur sigma as a fraction of the factor (in
-# high-resolution pixels) and noise sigma in 8-bit steps.
-DEGRADE_TRAIN = {"photo": ((0.1, 0.5), (0.0, 2.0)), "hard": ((0.0, 0.3), (0.0, 1.0))}
-
-# The mix of reductions the photo networks train on, with their shares; plain area reduction,
+# The mix of reductions the networks train on, with their shares; plain area reduction,
 # what an image editor's own reduction gives, is the largest.
 DEGRADATION_MIX = (("area", 0.40), ("bicubic", 0.20), ("blur", 0.15), ("noise", 0.15), ("jpeg", 0.10))
 MIX_BLUR = (0.2, 0.5)           # Gaussian sigma as a fraction of the factor
@@ -374,19 +368,6 @@ def reduction_matrix(length, factor, sigma):
         np.add.at(blur, (rows, np.clip(j, 0, length - 1)), weight)
     box = np.kron(np.eye(length // factor), np.full((1, factor), 1.0 / factor))
     return torch.from_numpy((box @ blur).astype(np.float32))
-
-
-def degrade(hr, factor, blur, noise, generator):
-    """Low-resolution 8-bit-quantised inputs (values 0..1) for a batch of
-    high-resolution images (N, 3, H, W in 0..1, H and W multiples of the
-    factor). `blur` and `noise` hold one value per image: the Gaussian sigma as
-    a fraction of the factor and the noise sigma in 8-bit steps."""
-    n, _, h, w = hr.shape
-    rows = torch.stack([reduction_matrix(h, factor, float(b) * factor) for b in blur])[:, None]
-    cols = rows if h == w else torch.stack([reduction_matrix(w, factor, float(b) * factor) for b in blur])[:, None]
-    x = rows @ hr @ cols.transpose(-1, -2)
-    x = x + torch.randn(x.shape, generator=generator, dtype=x.dtype) * (noise / 255.0)[:, None, None, None]
-    return torch.round(x.clamp(0, 1) * 255) / 255
 
 
 def _quantise(x):

@@ -1,23 +1,23 @@
-"""Writes a trained network as a small, explicit ONNX graph (opset 17). The
-residual design (`ResidualNet`): every 3x3 convolution reads an edge-padded copy
-of its input (Pad, mode edge), the blocks add their input back, and the linear
-path and the body's residual meet after depth-to-space; its initialisers carry
-the PyTorch parameter names. The first design (`EnlargeNet`):
+"""Writes a trained network as a small, explicit ONNX graph (opset 17).
 
-    input [1, h, w, 3] -> Transpose -> Pad(edge, 2) -> Conv 5x5 ----------------+
-                                    \-> Conv 3x3 -> LeakyRelu -> ... -> Conv 3x3 -> Add -> DepthToSpace(CRD)
-                                                                                   -> Transpose -> output [1, S*h, S*w, 3]
+    input [1, h, w, 3] -> Transpose (to NCHW)
+      linear path: Pad(edge, 2) -> Conv 5x5 -> DepthToSpace(S)
+      body:        head, residual blocks, [staged upsampler,] tail -> DepthToSpace
+      Add of both -> Transpose -> output [1, S*h, S*w, 3]
 
-Both branches' biases are folded into the tail convolution. Building the graph
-by hand keeps it to the operators every ONNX Runtime since 1.10 runs on the CPU,
-with no shape arithmetic left over from tracing.
+Every 3x3 convolution reads an edge-padded copy of its input (Pad, mode edge);
+a residual block is Pad, Conv, LeakyRelu, Pad, Conv and an Add of its input; the
+staged upsampler is Pad, Conv, DepthToSpace(2), LeakyRelu before the tail's
+DepthToSpace(S/2). The initialisers carry the PyTorch parameter names. Building
+the graph by hand keeps it to the operators every ONNX Runtime since 1.10 runs
+on the CPU, with no shape arithmetic left over from tracing.
 """
 
 import numpy as np
 import onnx
 from onnx import TensorProto, helper, numpy_helper
 
-from net import LEAKY_SLOPE, ResidualNet
+from net import LEAKY_SLOPE
 
 OPSET = 17
 IR_VERSION = 8
@@ -40,7 +40,7 @@ def _finish(nodes, inits, name):
     return model.SerializeToString()
 
 
-def residual_to_onnx(net, name):
+def to_onnx(net, name):
     params = dict(net.named_parameters())
     inits = [numpy_helper.from_array(np.array([0, 0, r, r, 0, 0, r, r], np.int64), f"pads{r}") for r in (1, 2)]
     inits += [numpy_helper.from_array(_array(t), n) for n, t in params.items()]
@@ -73,36 +73,4 @@ def residual_to_onnx(net, name):
         residual = depth_to_space(conv(h, "tail", "tail"), "residual", net.factor)
     nodes += [helper.make_node("Add", [linear, residual], ["y"]),
               helper.make_node("Transpose", ["y"], ["output"], perm=[0, 2, 3, 1])]
-    return _finish(nodes, inits, name)
-
-
-def to_onnx(net, name):
-    if isinstance(net, ResidualNet):
-        return residual_to_onnx(net, name)
-    f = net.factor
-    inits = [numpy_helper.from_array(np.array([0, 0, 2, 2, 0, 0, 2, 2], np.int64), "pads")]
-    nodes = [
-        helper.make_node("Transpose", ["input"], ["x"], perm=[0, 3, 1, 2]),
-        helper.make_node("Pad", ["x", "pads"], ["x_padded"], mode="edge"),
-    ]
-    inits.append(numpy_helper.from_array(_array(net.linear.weight), "linear_w"))
-    nodes.append(helper.make_node("Conv", ["x_padded", "linear_w"], ["linear"], kernel_shape=[5, 5]))
-
-    convs = [net.head] + list(net.body)
-    prev = "x"
-    for i, conv in enumerate(convs):
-        inits += [numpy_helper.from_array(_array(conv.weight), f"conv{i}_w"),
-                  numpy_helper.from_array(_array(conv.bias), f"conv{i}_b")]
-        nodes += [helper.make_node("Conv", [prev, f"conv{i}_w", f"conv{i}_b"], [f"conv{i}"],
-                                   kernel_shape=[3, 3], pads=[1, 1, 1, 1]),
-                  helper.make_node("LeakyRelu", [f"conv{i}"], [f"feat{i}"], alpha=LEAKY_SLOPE)]
-        prev = f"feat{i}"
-    inits += [numpy_helper.from_array(_array(net.tail.weight), "tail_w"),
-              numpy_helper.from_array(_array(net.tail.bias) + _array(net.linear.bias), "tail_b")]
-    nodes += [
-        helper.make_node("Conv", [prev, "tail_w", "tail_b"], ["residual"], kernel_shape=[3, 3], pads=[1, 1, 1, 1]),
-        helper.make_node("Add", ["linear", "residual"], ["phases"]),
-        helper.make_node("DepthToSpace", ["phases"], ["y"], blocksize=f, mode="CRD"),
-        helper.make_node("Transpose", ["y"], ["output"], perm=[0, 2, 3, 1]),
-    ]
     return _finish(nodes, inits, name)
