@@ -30,7 +30,7 @@ MODELS = {
     "PhotoX2": dict(factor=2, kind="photo", channels=28, blocks=2, stage_channels=0, steps=4000, patch=48),
     "PhotoX4": dict(factor=4, kind="photo", channels=40, blocks=2, stage_channels=24, steps=3500, patch=32),
     "PhotoX8": dict(factor=8, kind="photo", channels=48, blocks=3, stage_channels=32, steps=3000, patch=20),
-    "HardX4": dict(factor=4, kind="hard", channels=40, blocks=2, stage_channels=24, steps=2500, patch=32),
+    "HardX4": dict(factor=4, kind="hard", channels=40, blocks=2, stage_channels=24, steps=6000, patch=40),
     "HardX8": dict(factor=8, kind="hard", channels=48, blocks=3, stage_channels=32, steps=3000, patch=20,
                    pages=384),
     "Uni_v3X4": dict(factor=4, kind="mixed", channels=40, blocks=2, stage_channels=24, steps=2500, patch=32),
