@@ -31,8 +31,8 @@ MODELS = {
     "PhotoX4": dict(factor=4, kind="photo", channels=40, blocks=2, stage_channels=24, steps=3500, patch=32),
     "PhotoX8": dict(factor=8, kind="photo", channels=48, blocks=3, stage_channels=32, steps=3000, patch=20),
     "HardX4": dict(factor=4, kind="hard", channels=40, blocks=2, stage_channels=24, steps=6000, patch=40),
-    "HardX8": dict(factor=8, kind="hard", channels=48, blocks=3, stage_channels=32, steps=3000, patch=20,
-                   pages=384),
+    "HardX8": dict(factor=8, kind="hard", channels=48, blocks=3, stage_channels=32, steps=20000, patch=24,
+                   pages=768),
     "Uni_v3X4": dict(factor=4, kind="mixed", channels=40, blocks=2, stage_channels=24, steps=2500, patch=32),
 }
 
