@@ -1,15 +1,19 @@
 """Training and validation material, all from Debian packages or drawn here.
 
-Photographs: the photographic wallpapers of plasma-workspace-wallpapers,
-split by picture into a training and a validation set. Hard-edged material:
-pages of text, line art, flat shapes and screen-like widgets drawn with PIL at
-twice the size and box-reduced, so every edge is anti-aliased; training and
-validation pages come from disjoint seeds. Low-resolution inputs come from
-`degrade`: a mild Gaussian blur, an area (box) reduction by the factor, a little
-Gaussian noise and 8-bit quantisation.
+Photographs: the photographs among plasma-workspace-wallpapers' wallpapers and
+among the sample images of python3-skimage and opencv-doc (`PHOTOS`, with the
+package and licence of each), split by whole photograph into a training and a
+validation set. Hard-edged material: pages of text, line art, flat shapes and
+screen-like widgets drawn with PIL at twice the size and box-reduced, so every
+edge is anti-aliased; training and validation pages come from disjoint seeds.
+
+Low-resolution inputs: a mix of the reductions users bring (`DEGRADATION_MIX`:
+plain area reduction, bicubic reduction, mild blur, mild noise, mild JPEG).
 """
 
+import functools
 import glob
+import io
 import math
 import os
 import random
@@ -19,10 +23,58 @@ import torch
 from PIL import Image, ImageDraw, ImageFont
 
 WALLPAPERS = "/usr/share/wallpapers"
-# The wallpapers that are photographs (the others are drawn artwork).
-TRAIN_PHOTOS = ["BytheWater", "ColorfulCups", "DarkestHour", "Grey", "Kite",
-                "OneStandsOut", "Path", "summer_1am"]
-VALID_PHOTOS = ["ColdRipple", "EveningGlow", "FallenLeaf"]
+SKIMAGE_DATA = "/usr/lib/python3/dist-packages/skimage/data"
+OPENCV_DATA = "/usr/share/doc/opencv-doc/examples/data"
+
+PLASMA = ("plasma-workspace-wallpapers", "GPL-2+, 2014 KDE Visual Design Group")
+SKIMAGE_PD = ("python3-skimage", "public domain")
+SKIMAGE_CC0 = ("python3-skimage", "CC0")
+OPENCV = ("opencv-doc", "Apache-2.0 and BSD-3-Clause, OpenCV contributors")
+
+# Every photograph in use: name, file (a plasma wallpaper's folder name stands for its largest
+# image), package, licence (from the package's copyright file or, for skimage, the data
+# function's notes), and whether it is kept for validation. ukui-wallpapers holds only drawn
+# artwork and gives none. Left out on purpose: drawn or rendered images, stereo and motion
+# twins of pictures already listed, charts, documents, and photographs of well-known people.
+PHOTOS = [
+    ("BytheWater", "BytheWater", *PLASMA, False),
+    ("ColorfulCups", "ColorfulCups", *PLASMA, False),
+    ("DarkestHour", "DarkestHour", *PLASMA, False),
+    ("Grey", "Grey", *PLASMA, False),
+    ("Kite", "Kite", *PLASMA, False),
+    ("OneStandsOut", "OneStandsOut", *PLASMA, False),
+    ("Path", "Path", *PLASMA, False),
+    ("summer_1am", "summer_1am", *PLASMA, False),
+    ("ColdRipple", "ColdRipple", *PLASMA, True),
+    ("EveningGlow", "EveningGlow", *PLASMA, True),
+    ("FallenLeaf", "FallenLeaf", *PLASMA, True),
+    ("astronaut", f"{SKIMAGE_DATA}/astronaut.png", *SKIMAGE_PD, False),
+    ("rocket", f"{SKIMAGE_DATA}/rocket.jpg", *SKIMAGE_PD, False),
+    ("chelsea", f"{SKIMAGE_DATA}/chelsea.png", *SKIMAGE_CC0, False),
+    ("coffee", f"{SKIMAGE_DATA}/coffee.png", *SKIMAGE_CC0, True),
+    ("aero1", f"{OPENCV_DATA}/aero1.jpg", *OPENCV, False),
+    ("aloeL", f"{OPENCV_DATA}/aloeL.jpg", *OPENCV, False),
+    ("apple", f"{OPENCV_DATA}/apple.jpg", *OPENCV, False),
+    ("board", f"{OPENCV_DATA}/board.jpg", *OPENCV, False),
+    ("chicky_512", f"{OPENCV_DATA}/chicky_512.png", *OPENCV, False),
+    ("ela_original", f"{OPENCV_DATA}/ela_original.jpg", *OPENCV, False),
+    ("fruits", f"{OPENCV_DATA}/fruits.jpg", *OPENCV, False),
+    ("graf1", f"{OPENCV_DATA}/graf1.png", *OPENCV, False),
+    ("home", f"{OPENCV_DATA}/home.jpg", *OPENCV, False),
+    ("left", f"{OPENCV_DATA}/left.jpg", *OPENCV, False),
+    ("orange", f"{OPENCV_DATA}/orange.jpg", *OPENCV, False),
+    ("rubberwhale1", f"{OPENCV_DATA}/rubberwhale1.png", *OPENCV, False),
+    ("smarties", f"{OPENCV_DATA}/smarties.png", *OPENCV, False),
+    ("stuff", f"{OPENCV_DATA}/stuff.jpg", *OPENCV, False),
+    ("plant", "/usr/share/doc/opencv-doc/examples/alphamat/input_images/plant.jpg", *OPENCV, False),
+    ("building", f"{OPENCV_DATA}/building.jpg", *OPENCV, True),
+    ("butterfly", f"{OPENCV_DATA}/butterfly.jpg", *OPENCV, True),
+    ("squirrel_cls", f"{OPENCV_DATA}/squirrel_cls.jpg", *OPENCV, True),
+    ("leuvenA", f"{OPENCV_DATA}/leuvenA.jpg", *OPENCV, True),
+]
+VALID_PHOTOS = [p[0] for p in PHOTOS if p[4]]
+# The large wallpapers are reduced (which also removes their JPEG noise, so they serve as clean
+# targets); the small sample photographs are used at their own size.
 TRAIN_PHOTO_LONG_SIDES = (1280, 1920)
 VALID_PHOTO_LONG_SIDE = 1280
 
@@ -61,14 +113,26 @@ WORDS = ("the of and to in is you that it he was for on are as with his they at 
          "Size Width Height Resolution Scale Preview Settings Quality Model Photo Print "
          "Total Invoice Date Name Address Phone Email Amount Qty Price VAT").split()
 
-# Degradation ranges per kind: Gaussian blur sigma as a fraction of the factor
-# (in high-resolution pixels) and noise sigma in 8-bit steps.
-DEGRADE_TRAIN = {"photo": ((0.1, 0.5), (0.0, 2.0)), "hard": ((0.0, 0.3), (0.0, 1.0))}
-DEGRADE_VALID = {"photo": (0.3, 1.0), "hard": (0.15, 0.5)}
+# The mix of reductions the networks train on, with their shares; plain area reduction,
+# what an image editor's own reduction gives, is the largest.
+DEGRADATION_MIX = (("area", 0.40), ("bicubic", 0.20), ("blur", 0.15), ("noise", 0.15), ("jpeg", 0.10))
+MIX_BLUR = (0.2, 0.5)           # Gaussian sigma as a fraction of the factor
+MIX_NOISE = (0.5, 3.0)          # noise sigma in 8-bit steps
+MIX_JPEG_QUALITY = (70, 95)
+
+# The validation degradations: blur (fraction of the factor) and noise (8-bit steps) of the
+# blur-plus-noise case per kind; area and bicubic reductions have neither.
+VALID_DEGRADATIONS = ("area", "bicubic", "blur+noise")
+VALID_BLUR_NOISE = {"photo": (0.3, 1.0), "hard": (0.15, 0.5)}
 
 
-def largest_image(name):
-    files = glob.glob(os.path.join(WALLPAPERS, name, "contents", "images", "*"))
+def photo_file(entry):
+    name, where = entry[0], entry[1]
+    if os.path.isabs(where):
+        if not os.path.exists(where):
+            raise FileNotFoundError(f"photograph {name} not found: install {entry[2]}")
+        return where
+    files = glob.glob(os.path.join(WALLPAPERS, where, "contents", "images", "*"))
     if not files:
         raise FileNotFoundError(f"wallpaper {name} not found: install plasma-workspace-wallpapers")
 
@@ -78,14 +142,13 @@ def largest_image(name):
     return max(files, key=area)
 
 
-def load_photo(name, long_side):
-    """The wallpaper reduced so that its long side is `long_side`, cropped to
-    multiples of 8, as 8-bit RGB (h, w, 3). Reducing removes the JPEG noise of
-    the originals, so the result serves as a clean high-resolution target."""
-    im = Image.open(largest_image(name)).convert("RGB")
-    scale = long_side / max(im.size)
-    size = (round(im.size[0] * scale), round(im.size[1] * scale))
-    im = im.resize(size, Image.LANCZOS)
+def load_photo(entry, long_side):
+    """The photograph as 8-bit RGB (h, w, 3), cropped to multiples of 8; a wallpaper is first
+    reduced so that its long side is `long_side`."""
+    im = Image.open(photo_file(entry)).convert("RGB")
+    if not os.path.isabs(entry[1]):
+        scale = long_side / max(im.size)
+        im = im.resize((round(im.size[0] * scale), round(im.size[1] * scale)), Image.LANCZOS)
     arr = np.asarray(im)
     h, w = arr.shape[0] // 8 * 8, arr.shape[1] // 8 * 8
     return np.ascontiguousarray(arr[:h, :w])
@@ -251,17 +314,43 @@ def render_page(seed, size):
 
 
 def training_sets(pages=TRAIN_PAGES):
-    photos = [load_photo(n, s) for n in TRAIN_PHOTOS for s in TRAIN_PHOTO_LONG_SIDES]
+    photos = [load_photo(p, side) for p in PHOTOS if not p[4]
+              for side in (TRAIN_PHOTO_LONG_SIDES if not os.path.isabs(p[1]) else TRAIN_PHOTO_LONG_SIDES[:1])]
     pages = [render_page(s, PAGE_SIZE) for s in range(pages)]
     return {"photo": photos, "hard": pages}
 
 
 def validation_sets():
-    photos = [load_photo(n, VALID_PHOTO_LONG_SIDE) for n in VALID_PHOTOS]
+    photos = [load_photo(p, VALID_PHOTO_LONG_SIDE) for p in PHOTOS if p[4]]
     pages = [render_page(s, VALID_PAGE_SIZE) for s in VALID_PAGE_SEEDS]
     return {"photo": photos, "hard": pages}
 
 
+def _mirror(j, length):
+    j = np.where(j < 0, -j - 1, j)
+    j = np.where(j >= length, 2 * length - 1 - j, j)
+    return np.clip(j, 0, length - 1)
+
+
+@functools.lru_cache(maxsize=16)
+def bicubic_reduction_matrix(length, factor):
+    """(length / factor, length) matrix of the usual bicubic reduction (a = -0.5, kernel
+    stretched by the factor, pixel centres aligned, edges mirrored)."""
+    def k(x):
+        x = np.abs(x)
+        return np.where(x < 1, 1.5 * x ** 3 - 2.5 * x ** 2 + 1,
+                        np.where(x < 2, -0.5 * x ** 3 + 2.5 * x ** 2 - 4 * x + 2, 0.0))
+    out = length // factor
+    m = np.zeros((out, length))
+    for i in range(out):
+        centre = (i + 0.5) * factor - 0.5
+        j = np.arange(math.floor(centre - 2 * factor), math.ceil(centre + 2 * factor) + 1)
+        w = k((j - centre) / factor)
+        np.add.at(m[i], _mirror(j, length), w / w.sum())
+    return torch.from_numpy(m.astype(np.float32))
+
+
+@functools.lru_cache(maxsize=64)
 def reduction_matrix(length, factor, sigma):
     """(length / factor, length) matrix that blurs one axis with a Gaussian of
     `sigma` pixels (mirrored at the ends) and then averages boxes of `factor`
@@ -281,23 +370,54 @@ def reduction_matrix(length, factor, sigma):
     return torch.from_numpy((box @ blur).astype(np.float32))
 
 
-def degrade(hr, factor, blur, noise, generator):
-    """Low-resolution 8-bit-quantised inputs (values 0..1) for a batch of
-    high-resolution images (N, 3, H, W in 0..1, H and W multiples of the
-    factor). `blur` and `noise` hold one value per image: the Gaussian sigma as
-    a fraction of the factor and the noise sigma in 8-bit steps."""
-    n, _, h, w = hr.shape
-    rows = torch.stack([reduction_matrix(h, factor, float(b) * factor) for b in blur])[:, None]
-    cols = rows if h == w else torch.stack([reduction_matrix(w, factor, float(b) * factor) for b in blur])[:, None]
-    x = rows @ hr @ cols.transpose(-1, -2)
-    x = x + torch.randn(x.shape, generator=generator, dtype=x.dtype) * (noise / 255.0)[:, None, None, None]
+def _quantise(x):
     return torch.round(x.clamp(0, 1) * 255) / 255
 
 
-def validation_pair(hr_u8, factor, kind, index):
-    """The fixed low-resolution input of one validation image (8-bit array)."""
+def _jpeg(x, quality):
+    """One image (3, h, w, values 0..1 on the 8-bit grid) through JPEG at `quality`."""
+    buf = io.BytesIO()
+    Image.fromarray((x.permute(1, 2, 0).numpy() * 255 + 0.5).astype(np.uint8)).save(buf, "JPEG", quality=quality)
+    buf.seek(0)
+    return torch.from_numpy(np.asarray(Image.open(buf).convert("RGB")).copy()).permute(2, 0, 1).float() / 255
+
+
+def degrade_one(hr, factor, kind, generator, blur=0.0, noise=0.0, quality=95):
+    """Low-resolution 8-bit-quantised input (3, H/f, W/f, values 0..1) of one high-resolution
+    image: a bicubic reduction for "bicubic", else a Gaussian blur of `blur` times the factor
+    and an area reduction; then noise of `noise` 8-bit steps, quantisation, and for "jpeg"
+    JPEG compression at `quality`."""
+    _, h, w = hr.shape
+    if kind == "bicubic":
+        rows, cols = bicubic_reduction_matrix(h, factor), bicubic_reduction_matrix(w, factor)
+    else:
+        rows, cols = reduction_matrix(h, factor, blur * factor), reduction_matrix(w, factor, blur * factor)
+    x = rows @ hr @ cols.T
+    if noise:
+        x = x + torch.randn(x.shape, generator=generator, dtype=x.dtype) * (noise / 255.0)
+    x = _quantise(x)
+    return _jpeg(x, quality) if kind == "jpeg" else x
+
+
+def degrade_mix(hr, factor, rng, generator):
+    """Low-resolution inputs for a batch (N, 3, H, W), each image under a kind of reduction
+    drawn from `DEGRADATION_MIX` with its strength drawn from the mix's ranges."""
+    kinds, shares = zip(*DEGRADATION_MIX)
+    out = []
+    for img in hr:
+        kind = rng.choices(kinds, shares)[0]
+        out.append(degrade_one(img, factor, kind, generator,
+                               blur=rng.uniform(*MIX_BLUR) if kind == "blur" else 0.0,
+                               noise=rng.uniform(*MIX_NOISE) if kind == "noise" else 0.0,
+                               quality=rng.randint(*MIX_JPEG_QUALITY)))
+    return torch.stack(out)
+
+
+def validation_pair(hr_u8, factor, kind, index, degradation):
+    """The fixed low-resolution input of one validation image (8-bit array) under one of
+    `VALID_DEGRADATIONS`."""
     gen = torch.Generator().manual_seed(7919 * (index + 1) + factor)
-    blur, noise = DEGRADE_VALID[kind]
-    hr = torch.tensor(hr_u8).permute(2, 0, 1)[None].float() / 255
-    lr = degrade(hr, factor, torch.tensor([blur]), torch.tensor([noise]), gen)
-    return (lr[0].permute(1, 2, 0).numpy() * 255 + 0.5).astype(np.uint8)
+    hr = torch.tensor(hr_u8).permute(2, 0, 1).float() / 255
+    blur, noise = VALID_BLUR_NOISE[kind] if degradation == "blur+noise" else (0.0, 0.0)
+    lr = degrade_one(hr, factor, "bicubic" if degradation == "bicubic" else "area", gen, blur, noise)
+    return (lr.permute(1, 2, 0).numpy() * 255 + 0.5).astype(np.uint8)

@@ -1,12 +1,15 @@
 """The enlargement network and the table of the six shipped networks.
 
 Each network is a linear 5x5 path that starts as the product's cubic
-enlargement (a = -0.75, pixel centres aligned) plus a small convolutional body
-whose last layer starts at zero (with leaky ReLUs, so that no unit dies while
-the first steps move the zeroed layer), both producing factor^2 x 3 channels per input
-pixel that depth-to-space turns into the enlarged image. Training therefore
-starts from plain cubic enlargement and only learns what improves on it. The
-exported graph takes and gives channels-last tensors: input [1, h, w, 3], output
+enlargement (a = -0.75, pixel centres aligned), plus a body of residual blocks
+whose every convolution pads by repeating the edge (as the linear path does), so
+that the image border looks like the inside. The body's output goes to the
+enlarged image through one convolution and depth-to-space, or, for x4 and x8,
+first to twice the input resolution and from there to the full factor. The last
+convolution of every block and of the upsampler start at zero (with leaky ReLUs,
+so that no unit dies while the first steps move them), so training starts from
+plain cubic enlargement and only learns what improves on it. The exported graph
+takes and gives channels-last tensors: input [1, h, w, 3], output
 [1, S*h, S*w, 3], R, G, B in 0..1.
 """
 
@@ -19,17 +22,18 @@ import cubic
 
 LEAKY_SLOPE = 0.1
 
-# name: factor, training material, body channels, body layers, steps (first stage, second stage),
-# low-resolution patch edge; optionally He initialisation of the body and the number of
-# hard-edged training pages (default data.TRAIN_PAGES)
+# name: factor, training material, body channels, residual blocks, channels at twice the input
+# resolution of a staged upsampler (0: one step to the full factor), steps (first stage,
+# optionally a second stage), low-resolution patch edge; optionally the number of hard-edged
+# training pages (default data.TRAIN_PAGES).
 MODELS = {
-    "PhotoX2": dict(factor=2, kind="photo", channels=32, layers=4, steps=4000, patch=48),
-    "PhotoX4": dict(factor=4, kind="photo", channels=32, layers=4, steps=5000, patch=40),
-    "PhotoX8": dict(factor=8, kind="photo", channels=48, layers=7, steps=1800, second_stage=1200, patch=24),
-    "HardX4": dict(factor=4, kind="hard", channels=32, layers=4, steps=5000, patch=40),
-    "HardX8": dict(factor=8, kind="hard", channels=48, layers=7, steps=20000, second_stage=6000, patch=24,
-                   he_init=True, pages=768),
-    "Uni_v3X4": dict(factor=4, kind="mixed", channels=32, layers=4, steps=3500, patch=40),
+    "PhotoX2": dict(factor=2, kind="photo", channels=28, blocks=2, stage_channels=0, steps=4000, patch=48),
+    "PhotoX4": dict(factor=4, kind="photo", channels=40, blocks=2, stage_channels=24, steps=3500, patch=32),
+    "PhotoX8": dict(factor=8, kind="photo", channels=48, blocks=3, stage_channels=32, steps=3000, patch=20),
+    "HardX4": dict(factor=4, kind="hard", channels=40, blocks=2, stage_channels=24, steps=6000, patch=40),
+    "HardX8": dict(factor=8, kind="hard", channels=48, blocks=3, stage_channels=32, steps=20000, patch=24,
+                   pages=768),
+    "Uni_v3X4": dict(factor=4, kind="mixed", channels=40, blocks=2, stage_channels=24, steps=2500, patch=32),
 }
 
 
@@ -52,36 +56,46 @@ def cubic_phase_weights(factor):
     return torch.from_numpy(w)
 
 
-class EnlargeNet(nn.Module):
+def _replicate(x, r=1):
+    return F.pad(x, (r, r, r, r), mode="replicate")
+
+
+class ResidualNet(nn.Module):
     """Works in NCHW; `ChannelsLast` wraps it for export."""
 
-    def __init__(self, factor, channels, layers, he_init=False):
+    def __init__(self, factor, channels, blocks, stage_channels=0):
         super().__init__()
         self.factor = factor
-        out = 3 * factor * factor
-        self.linear = nn.Conv2d(3, out, 5)
-        self.head = nn.Conv2d(3, channels, 3, padding=1)
-        self.body = nn.ModuleList(nn.Conv2d(channels, channels, 3, padding=1) for _ in range(layers - 1))
-        self.tail = nn.Conv2d(channels, out, 3, padding=1)
+        self.staged = stage_channels > 0
+        self.linear = nn.Conv2d(3, 3 * factor * factor, 5)
+        self.head = nn.Conv2d(3, channels, 3)
+        self.blocks = nn.ModuleList(nn.ModuleList([nn.Conv2d(channels, channels, 3), nn.Conv2d(channels, channels, 3)])
+                                    for _ in range(blocks))
+        if self.staged:
+            self.up = nn.Conv2d(channels, 4 * stage_channels, 3)
+            self.tail = nn.Conv2d(stage_channels, 3 * (factor // 2) ** 2, 3)
+        else:
+            self.tail = nn.Conv2d(channels, 3 * factor * factor, 3)
         with torch.no_grad():
             self.linear.weight.copy_(cubic_phase_weights(factor))
             self.linear.bias.zero_()
-            self.tail.weight.zero_()
-            self.tail.bias.zero_()
-            if he_init:
-                # With PyTorch's default initialisation the signal shrinks at every
-                # leaky layer; through seven or more the body's output is too faint
-                # for the zeroed tail to learn from. He initialisation keeps its scale.
-                for conv in [self.head, *self.body]:
-                    nn.init.kaiming_normal_(conv.weight, a=LEAKY_SLOPE, nonlinearity="leaky_relu")
-                    conv.bias.zero_()
+            growing = [self.head] + [b[0] for b in self.blocks] + ([self.up] if self.staged else [])
+            for conv in growing:
+                nn.init.kaiming_normal_(conv.weight, a=LEAKY_SLOPE, nonlinearity="leaky_relu")
+                conv.bias.zero_()
+            for conv in [b[1] for b in self.blocks] + [self.tail]:
+                conv.weight.zero_()
+                conv.bias.zero_()
 
     def forward(self, x):
-        y = self.linear(F.pad(x, (2, 2, 2, 2), mode="replicate"))
-        h = F.leaky_relu(self.head(x), LEAKY_SLOPE)
-        for conv in self.body:
-            h = F.leaky_relu(conv(h), LEAKY_SLOPE)
-        return F.pixel_shuffle(y + self.tail(h), self.factor)
+        y = F.pixel_shuffle(self.linear(_replicate(x, 2)), self.factor)
+        h = F.leaky_relu(self.head(_replicate(x)), LEAKY_SLOPE)
+        for first, second in self.blocks:
+            h = h + second(_replicate(F.leaky_relu(first(_replicate(h)), LEAKY_SLOPE)))
+        if self.staged:
+            u = F.leaky_relu(F.pixel_shuffle(self.up(_replicate(h)), 2), LEAKY_SLOPE)
+            return y + F.pixel_shuffle(self.tail(_replicate(u)), self.factor // 2)
+        return y + F.pixel_shuffle(self.tail(_replicate(h)), self.factor)
 
 
 class ChannelsLast(nn.Module):
@@ -95,4 +109,4 @@ class ChannelsLast(nn.Module):
 
 def build(name):
     cfg = MODELS[name]
-    return EnlargeNet(cfg["factor"], cfg["channels"], cfg["layers"], cfg.get("he_init", False))
+    return ResidualNet(cfg["factor"], cfg["channels"], cfg["blocks"], cfg["stage_channels"])

@@ -8,9 +8,9 @@ model files.
 For every network: train from fixed seeds, build the ONNX graph, check it
 (onnx.checker, then the numpy evaluator and, with --onnxruntime-node, ONNX
 Runtime against the PyTorch output on random tiles), encipher it and check that
-deciphering gives the graph back. Each network trains on one thread of its own
-(several networks at once with --jobs), so the results do not depend on how
-many run side by side.
+deciphering gives the graph back. Each network trains on --threads threads of
+its own (several networks at once with --jobs) from fixed seeds; with
+--checkpoints a stopped run goes on where it stopped.
 """
 
 import argparse
@@ -25,10 +25,8 @@ import tempfile
 import time
 
 import numpy as np
-import onnx
 import torch
 import torch.nn.functional as F
-from onnx import numpy_helper
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -45,14 +43,14 @@ BATCH = 16
 LEARNING_RATE = 1e-3
 LINEAR_RATE = 1e-4          # the cubic-initialised path moves slowly
 WARMUP_STEPS = 200          # Adam's first steps at full rate would knock the body off balance
-SECOND_RATE = 3e-4
 CHECK_TILES = [(17, 23), (64, 64), (40, 97)]
 CHECK_TOLERANCE = 1e-4
+CHECKPOINT_STEPS = 250
 
 
 class Sampler:
     """Random training pairs: a crop of a high-resolution image of the model's
-    material, in one of the eight flips and rotations, degraded by `data.degrade`."""
+    material, in one of the eight flips and rotations, reduced by `data.degrade_mix`."""
 
     def __init__(self, sets, kind, factor, patch, seed):
         self.sets = sets
@@ -73,88 +71,63 @@ class Sampler:
     def batch(self, size):
         kinds = [self.kind if self.kind != "mixed" else self.rng.choice(["photo", "hard"]) for _ in range(size)]
         hr = torch.from_numpy(np.stack([self._crop(k) for k in kinds])).permute(0, 3, 1, 2).float() / 255
-        blur, noise = [], []
-        for k in kinds:
-            (b0, b1), (n0, n1) = data.DEGRADE_TRAIN[k]
-            blur.append(self.rng.uniform(b0, b1))
-            noise.append(self.rng.uniform(n0, n1))
-        lr = data.degrade(hr, self.factor, torch.tensor(blur), torch.tensor(noise), self.gen)
-        return lr, hr
+        return data.degrade_mix(hr, self.factor, self.rng, self.gen), hr
 
 
-def run_stage(name, model, sampler, steps, rates, loss_fn, label, log):
-    """One training stage: Adam from a fresh state, warm-up, cosine decay."""
+def run_training(name, model, sampler, steps, log, checkpoint=None):
+    """L1 loss, Adam, warm-up, cosine decay. With a checkpoint path, training
+    saves its whole state there every `CHECKPOINT_STEPS` steps and, when the file
+    exists, goes on from it (same result as a run that never stopped)."""
     linear = list(model.linear.parameters())
     others = [p for n, p in model.named_parameters() if not n.startswith("linear.")]
-    opt = torch.optim.Adam([{"params": others, "lr": rates[0]}, {"params": linear, "lr": rates[1]}])
+    opt = torch.optim.Adam([{"params": others, "lr": LEARNING_RATE}, {"params": linear, "lr": LINEAR_RATE}])
 
     def rate(s):
         return min(1.0, (s + 1) / WARMUP_STEPS) * (0.5 * (1 + math.cos(math.pi * s / steps)) * 0.99 + 0.01)
     sched = torch.optim.lr_scheduler.LambdaLR(opt, rate)
     start = time.time()
     running = 0.0
-    for step in range(1, steps + 1):
+    first = 1
+    if checkpoint and os.path.exists(checkpoint):
+        state = torch.load(checkpoint)
+        if state["steps"] != steps:
+            raise RuntimeError(f"{checkpoint} is of a run of {state['steps']} steps, not {steps}")
+        model.load_state_dict(state["model"])
+        opt.load_state_dict(state["optimiser"])
+        sched.load_state_dict(state["schedule"])
+        sampler.rng.setstate(state["rng"])
+        sampler.gen.set_state(state["generator"])
+        first = state["step"] + 1
+        log(f"{name} goes on from step {state['step']} of {checkpoint}")
+    for step in range(first, steps + 1):
         lr, hr = sampler.batch(BATCH)
-        loss = loss_fn(model(lr), hr)
+        loss = F.l1_loss(model(lr), hr)
         opt.zero_grad()
         loss.backward()
         opt.step()
         sched.step()
         running += loss.item()
         if step % 250 == 0 or step == steps:
-            log(f"{name} {label} step {step}/{steps} loss {running / (250 if step % 250 == 0 else step % 250):.6f} "
+            log(f"{name} step {step}/{steps} loss {running / (250 if step % 250 == 0 else step % 250):.6f} "
                 f"{time.time() - start:.0f} s")
             running = 0.0
+        if checkpoint and (step % CHECKPOINT_STEPS == 0 or step == steps):
+            torch.save(dict(steps=steps, step=step, model=model.state_dict(), optimiser=opt.state_dict(),
+                            schedule=sched.state_dict(), rng=sampler.rng.getstate(),
+                            generator=sampler.gen.get_state()), checkpoint + ".new")
+            os.replace(checkpoint + ".new", checkpoint)
 
 
-def fold_biases(model):
-    """Moves the linear path's bias into the tail's, as the exported graph holds
-    them, so that a second stage starts from exactly the weights of a file."""
-    with torch.no_grad():
-        model.tail.bias.copy_(torch.from_numpy(model.tail.bias.numpy() + model.linear.bias.numpy()))
-        model.linear.bias.zero_()
-
-
-def load_first_stage(name, folder):
-    """The network as the first stage left it, read back from its .ox file."""
-    with open(os.path.join(folder, name + ".ox"), "rb") as f:
-        graph = onnx.load_from_string(cipher.decipher(f.read()))
-    weights = {t.name: torch.from_numpy(numpy_helper.to_array(t).copy()) for t in graph.graph.initializer}
-    model = net.build(name)
-    convs = [model.head] + list(model.body)
-    with torch.no_grad():
-        model.linear.weight.copy_(weights["linear_w"])
-        model.linear.bias.zero_()
-        for i, conv in enumerate(convs):
-            conv.weight.copy_(weights[f"conv{i}_w"])
-            conv.bias.copy_(weights[f"conv{i}_b"])
-        model.tail.weight.copy_(weights["tail_w"])
-        model.tail.bias.copy_(weights["tail_b"])
-    return model
-
-
-def train(name, sets, steps_scale, log, first_stage_folder=None):
-    """First stage: L1 loss from the cubic start. Networks with a second stage
-    then go on from the first stage's weights with a fresh optimiser, lower
-    rates, other samples and the squared error, which is what PSNR measures."""
+def train(name, sets, steps_scale, log, checkpoints=None):
+    """The network trained from the cubic start with its fixed seed."""
     cfg = net.MODELS[name]
     seed = sorted(net.MODELS).index(name) + 1
     sets = {"photo": sets["photo"], "hard": sets["hard"][:training_pages(name)]}
-    if first_stage_folder:
-        model = load_first_stage(name, first_stage_folder)
-        log(f"{name}: first stage read from {first_stage_folder}")
-    else:
-        torch.manual_seed(seed)
-        model = net.build(name)
-        sampler = Sampler(sets, cfg["kind"], cfg["factor"], cfg["patch"], seed)
-        run_stage(name, model, sampler, max(1, int(cfg["steps"] * steps_scale)),
-                  (LEARNING_RATE, LINEAR_RATE), F.l1_loss, "stage 1", log)
-    second = int(cfg.get("second_stage", 0) * steps_scale)
-    if second:
-        fold_biases(model)
-        sampler = Sampler(sets, cfg["kind"], cfg["factor"], cfg["patch"], seed + 100)
-        run_stage(name, model, sampler, second, (SECOND_RATE, SECOND_RATE * LINEAR_RATE / LEARNING_RATE),
-                  F.mse_loss, "stage 2", log)
+    torch.manual_seed(seed)
+    model = net.build(name)
+    sampler = Sampler(sets, cfg["kind"], cfg["factor"], cfg["patch"], seed)
+    run_training(name, model, sampler, max(1, int(cfg["steps"] * steps_scale)), log,
+                 checkpoints and os.path.join(checkpoints, name + ".pt"))
     return model.eval()
 
 
@@ -168,7 +141,7 @@ def check(name, model, plain, ort_modules, log):
             ref = wrapped(torch.from_numpy(x)).numpy()
         results = {"numpy": onnx_numpy.run(plain, x)}
         if ort_modules:
-            results["onnxruntime"] = run_ort(ort_modules, plain, x, ref.shape)
+            results["onnxruntime"] = run_ort(ort_modules, plain, x)
         for who, y in results.items():
             if y.shape != ref.shape:
                 raise RuntimeError(f"{name}: {who} output shape {y.shape}, expected {ref.shape}")
@@ -178,14 +151,14 @@ def check(name, model, plain, ort_modules, log):
             log(f"{name}: {who} matches PyTorch on {h}x{w} (max difference {diff:.2e})")
 
 
-def run_ort(modules, plain, x, shape):
+def run_ort(modules, plain, x, threads=1):
     with tempfile.TemporaryDirectory() as tmp:
         model, src, dst = (os.path.join(tmp, n) for n in ("m.onnx", "in.f32", "out.f32"))
         with open(model, "wb") as f:
             f.write(plain)
         x.tofile(src)
         out = subprocess.run(["node", os.path.join(HERE, "ort_run.js"), modules, model, str(x.shape[1]),
-                              str(x.shape[2]), "1", src, dst], check=True, stdout=subprocess.PIPE, text=True)
+                              str(x.shape[2]), str(threads), src, dst], check=True, stdout=subprocess.PIPE, text=True)
         dims = json.loads(out.stdout)["outputShape"]
         return np.fromfile(dst, np.float32).reshape(dims)
 
@@ -215,8 +188,8 @@ _job = {}
 
 def make(name):
     """Trains, checks and writes one network (in a worker process)."""
-    torch.set_num_threads(1)
-    model = train(name, _job["sets"], _job["steps_scale"], log, _job["first_stage"])
+    torch.set_num_threads(_job["threads"])
+    model = train(name, _job["sets"], _job["steps_scale"], log, _job["checkpoints"])
     plain = export.to_onnx(model, name)
     check(name, model, plain, _job["ort"], log)
     write_model(name, plain, _job["out"], log)
@@ -228,12 +201,13 @@ def main():
     p.add_argument("--only", nargs="+", choices=sorted(net.MODELS), help="networks to train (default: all)")
     p.add_argument("--out", default=DEFAULT_OUT, help="folder for the .ox files")
     p.add_argument("--jobs", type=int, default=4, help="networks trained side by side, one thread each (default 4)")
+    p.add_argument("--threads", type=int, default=1, help="threads per network (default 1)")
+    p.add_argument("--checkpoints", metavar="FOLDER",
+                   help="save each network's training state in FOLDER as it goes, and go on from a state "
+                        "found there (to resume a run that was stopped)")
     p.add_argument("--steps-scale", type=float, default=1.0, help="fraction of the training steps (smoke tests)")
     p.add_argument("--onnxruntime-node", metavar="NODE_MODULES",
                    help="node_modules folder holding onnxruntime-node, to check the graphs with ONNX Runtime too")
-    p.add_argument("--first-stage-from", metavar="FOLDER",
-                   help="skip the first stage and read its result from the .ox files in FOLDER "
-                        "(files written by a run of this tool that stopped after the first stage)")
     args = p.parse_args()
     os.makedirs(args.out, exist_ok=True)
 
@@ -241,7 +215,9 @@ def main():
     log("preparing training material")
     names = args.only or list(net.MODELS)
     _job.update(sets=data.training_sets(max(training_pages(n) for n in names)), steps_scale=args.steps_scale,
-                ort=args.onnxruntime_node, out=args.out, first_stage=args.first_stage_from)
+                ort=args.onnxruntime_node, out=args.out, threads=args.threads, checkpoints=args.checkpoints)
+    if args.checkpoints:
+        os.makedirs(args.checkpoints, exist_ok=True)
     log(f"{len(_job['sets']['photo'])} photographs, {len(_job['sets']['hard'])} hard-edged pages")
     # Longest first, so that the last ones to start are the quick ones.
     names = sorted(names, key=lambda n: -net.MODELS[n]["factor"])

@@ -4,6 +4,7 @@
 #include "nn/Log.h"
 #include "nn/ModelCipher.h"
 #include "nn/Startup.h"
+#include "kernel/ParallelFor.h"
 
 #include <fmt/chrono.h>
 
@@ -201,6 +202,10 @@ void API::build()
     checkStatus(ortApi->CreateThreadingOptions(&threading));
     threadingOptions = own<Ort::ThreadingOptions, &Ort::Api::ReleaseThreadingOptions>(threading);
     checkStatus(ortApi->SetGlobalInterOpNumThreads(threading, 1));
+    // One network run uses every thread of the program's pool. Left to itself, the runtime
+    // sizes its pool by the physical cores it detects, which can be one core on a machine
+    // where the pool has eight threads.
+    checkStatus(ortApi->SetGlobalIntraOpNumThreads(threading, hardware_threads));
     Ort::Env* env = nullptr;
     checkStatus(ortApi->CreateEnvWithGlobalThreadPools(Ort::LoggingLevel::Error, "NN", threading, &env));
     environment = own<Ort::Env, &Ort::Api::ReleaseEnv>(env);

@@ -2,6 +2,7 @@
 // build), and against a stand-in function table made from it for what this machine's runtime
 // cannot show: the CoreML provider and injected failures.
 
+#include "kernel/ParallelFor.h"
 #include "nn/LoadedModelsCache.h"
 #include "nn/Manager.h"
 #include "nn/OnnxRuntime.h"
@@ -51,6 +52,8 @@ struct StandIn {
     static inline bool failThreadingOptions = false;
     static inline std::uint32_t coreMLFlags = 0;
     static inline int coreMLCalls = 0;
+    static inline int intraOpThreads = -1;
+    static inline int interOpThreads = -1;
 
     static const Ort::Api* getApi(std::uint32_t version)
     {
@@ -96,6 +99,17 @@ struct StandIn {
         if (failThreadingOptions)
             return table.CreateStatus(Ort::ErrorCode::Fail, "injected");
         return realBase->GetApi(Ort::ApiVersion)->CreateThreadingOptions(out);
+    }
+
+    static Ort::Status* globalIntraOp(Ort::ThreadingOptions* options, int threads)
+    {
+        intraOpThreads = threads;
+        return realBase->GetApi(Ort::ApiVersion)->SetGlobalIntraOpNumThreads(options, threads);
+    }
+    static Ort::Status* globalInterOp(Ort::ThreadingOptions* options, int threads)
+    {
+        interOpThreads = threads;
+        return realBase->GetApi(Ort::ApiVersion)->SetGlobalInterOpNumThreads(options, threads);
     }
 
     // Live runtime objects by kind, counted through the table's create and release slots.
@@ -253,6 +267,9 @@ struct StandIn {
         table.ReleaseAvailableProviders = &releaseProviders;
         table.Run = &run;
         table.CreateThreadingOptions = &threadingOptions;
+        table.SetGlobalIntraOpNumThreads = &globalIntraOp;
+        table.SetGlobalInterOpNumThreads = &globalInterOp;
+        intraOpThreads = interOpThreads = -1;
         noApi = noApiBase = coreMLFails = failRuns = failThreadingOptions = false;
         coreMLPresent = true;
         coreMLFlags = 0;
@@ -734,6 +751,18 @@ TEST(OnnxRuntimeBinding, FailedCallDuringSetUpThrows)
     // The failed framework is gone: the next one may be made.
     StandIn::failThreadingOptions = false;
     EXPECT_NE(API::create(StandIn::lookup(), ""), nullptr);
+}
+
+TEST(OnnxRuntimeBinding, OneRunUsesEveryThreadOfTheProgramsPool)
+{
+    REQUIRE_RUNTIME();
+    StandIn::prepare();
+    const std::unique_ptr<API> api = API::create(StandIn::lookup(), "");
+    ASSERT_NE(api, nullptr);
+    // The global pools: operators of one network run spread over as many threads as the
+    // program's own pool has; the operators themselves run one after another.
+    EXPECT_EQ(StandIn::intraOpThreads, hardware_threads);
+    EXPECT_EQ(StandIn::interOpThreads, 1);
 }
 
 TEST(OnnxRuntimeBinding, StatusTextNamesTheCode)

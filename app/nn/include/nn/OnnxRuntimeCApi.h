@@ -152,7 +152,8 @@ struct Api {
     void* slots123to124[2];
     Status* (*GetAvailableProviders)(char*** out, int* count);                       // 125
     Status* (*ReleaseAvailableProviders)(char** providers, int count);               // 126
-    void* slots127to147[21];
+    void* slots127to146[20];
+    Status* (*SetGlobalIntraOpNumThreads)(ThreadingOptions* options, int threads);   // 147
     Status* (*SetGlobalInterOpNumThreads)(ThreadingOptions* options, int threads);   // 148
     void* slots149to164[16];
     Status* (*AddRunConfigEntry)(RunOptions* options, const char* key, const char* value); // 165
@@ -215,6 +216,7 @@ GRANDISOR_ORT_SLOT(CreateThreadingOptions, 121);
 GRANDISOR_ORT_SLOT(ReleaseThreadingOptions, 122);
 GRANDISOR_ORT_SLOT(GetAvailableProviders, 125);
 GRANDISOR_ORT_SLOT(ReleaseAvailableProviders, 126);
+GRANDISOR_ORT_SLOT(SetGlobalIntraOpNumThreads, 147);
 GRANDISOR_ORT_SLOT(SetGlobalInterOpNumThreads, 148);
 GRANDISOR_ORT_SLOT(AddRunConfigEntry, 165);
 #undef GRANDISOR_ORT_SLOT
