@@ -97,13 +97,12 @@ class ShippedNetworks : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(NeuralTest::runtimeAvailable())
-            << NeuralTest::runtimeLibrary << " is missing: run scripts/install-onnxruntime and build again";
+        REQUIRE_ONNXRUNTIME();
         Vemra::NN::FileLookup lookup;
         lookup.modelFile = [](const std::string& name) { return shippedModels + "/" + name; };
         lookup.configFile = [] { return std::string(); };
         Vemra::NN::setFileLookup(lookup);
-        Vemra::NN::init(Vemra::NN::FrameworkType::Onxxruntime, "", NeuralTest::runtimeLibrary, "");
+        Vemra::NN::init(Vemra::NN::FrameworkType::Onxxruntime, "", RuntimeRequirement::runtimeLibrary, "");
         ASSERT_TRUE(Vemra::NN::isFrameworkRunning());
     }
     void TearDown() override

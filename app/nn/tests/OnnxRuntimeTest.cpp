@@ -755,7 +755,7 @@ TEST(OnnxRuntimeBinding, FailedCallDuringSetUpThrows)
 
 TEST(OnnxRuntimeBinding, OneRunUsesEveryThreadOfTheProgramsPool)
 {
-    REQUIRE_RUNTIME();
+    REQUIRE_ONNXRUNTIME();
     StandIn::prepare();
     const std::unique_ptr<API> api = API::create(StandIn::lookup(), "");
     ASSERT_NE(api, nullptr);
