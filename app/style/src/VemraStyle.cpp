@@ -1,5 +1,7 @@
 #include "style/VemraStyle.h"
 
+#include "WidgetKinds.h"
+
 #include "style/ExtendedColorRole.h"
 #include "style/StyleIcons.h"
 #include "style/StyleResources.h"
@@ -62,28 +64,6 @@ QPalette readStandardPaletteFile(const QString& path)
 {
     return readPaletteFile(path, QPalette(), readStandardPalette);
 }
-
-namespace {
-
-// Widgets that show their hover state.
-bool wantsHover(const QWidget* w, bool withToolButtons)
-{
-    return qobject_cast<const QPushButton*>(w) || qobject_cast<const QComboBox*>(w) ||
-           qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QGroupBox*>(w) ||
-           qobject_cast<const QSplitterHandle*>(w) || qobject_cast<const QTabBar*>(w) ||
-           qobject_cast<const QScrollBar*>(w) || qobject_cast<const QSlider*>(w) || qobject_cast<const QSizeGrip*>(w) ||
-           qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w) ||
-           (withToolButtons && qobject_cast<const QToolButton*>(w)) || w->inherits("QWorkspaceTitleBar") ||
-           w->inherits("QDockSeparator") || w->inherits("QDockWidgetSeparator") ||
-           w->inherits("Q3DockWindowResizeHandle");
-}
-
-bool onToolBar(const QWidget* w)
-{
-    return qobject_cast<const QToolBar*>(w) || qobject_cast<const QToolBar*>(w->parentWidget());
-}
-
-} // namespace
 
 VemraStyle::VemraStyle()
 {

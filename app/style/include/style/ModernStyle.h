@@ -1,0 +1,58 @@
+#pragma once
+// The flat Modern skins: the light-grey ModernStyle, root of the Modern family, and its dark-grey
+// variant ModernGray. They polish widgets their own way (bold fonts, hover, the UI scale of
+// widgets created after a skin switch) and answer metrics, sizes and sub-rectangles for the
+// controls the program uses most; the rest comes from the classic skin.
+
+#include "style/VemraStyle.h"
+
+namespace Vemra::Style {
+
+class ModernStyle : public VemraStyle {
+    Q_OBJECT
+public:
+    ModernStyle();
+    int styleKind() const override { return 1; }
+
+    void polish(QWidget* widget) override;
+    void unpolish(QWidget* widget) override;
+    void polish(QApplication* app) override;
+    using VemraStyle::polish;
+    using VemraStyle::unpolish;
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
+                    const QWidget* widget = nullptr) const override;
+    int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
+                  QStyleHintReturn* returnData = nullptr) const override;
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,
+                           const QWidget* widget = nullptr) const override;
+    QRect subElementRect(SubElement element, const QStyleOption* option,
+                         const QWidget* widget = nullptr) const override;
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl subControl,
+                         const QWidget* widget = nullptr) const override;
+
+    // Places a tab's icon and text; iconRect is written only when the tab has an icon.
+    virtual void tabLayout(const QStyleOptionTab* tab, const QWidget* tabBar, QRect* textRect,
+                           QRect* iconRect) const;
+
+private:
+    QSize modernMenuItemSize(const QStyleOptionMenuItem* item, const QSize& contentsSize,
+                             const QWidget* widget) const;
+    QRect modernSpinBoxRect(const QStyleOptionSpinBox* spin, SubControl subControl, const QWidget* widget) const;
+    QRect modernComboBoxRect(const QStyleOptionComboBox* combo, SubControl subControl,
+                             const QWidget* widget) const;
+    QRect modernScrollBarRect(const QStyleOptionSlider* bar, SubControl subControl, const QWidget* widget) const;
+    QRect modernSliderRect(const QStyleOptionSlider* slider, SubControl subControl, const QWidget* widget) const;
+};
+
+class ModernGray : public ModernStyle {
+    Q_OBJECT
+public:
+    ModernGray();
+};
+
+// Puts a skin picture into the pixmap cache under its full path unless it is there already;
+// true when it is there afterwards.
+bool cacheStylePixmap(const QString& path);
+
+} // namespace Vemra::Style
