@@ -31,11 +31,24 @@ public:
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl subControl,
                          const QWidget* widget = nullptr) const override;
 
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+
     // Places a tab's icon and text; iconRect is written only when the tab has an icon.
     virtual void tabLayout(const QStyleOptionTab* tab, const QWidget* tabBar, QRect* textRect,
                            QRect* iconRect) const;
 
+protected:
+    // The skin's extended colour of the role, or the fallback when the skin lacks it.
+    QColor skinColour(int role, const QColor& fallback = QColor()) const;
+
 private:
+    void drawModernFrame(const QStyleOptionFrame* frame, QPainter* painter, const QWidget* widget) const;
+    void drawLineEditFrame(const QStyleOptionFrame* frame, QPainter* painter, const QWidget* widget) const;
+    void drawModernTabFrame(const QStyleOptionTabWidgetFrame* frame, QPainter* painter, const QWidget* widget) const;
+    void drawCommandPanel(const QStyleOption* option, QPainter* painter, const QWidget* widget) const;
+    void drawModernToolPanel(const QStyleOption* option, QPainter* painter, const QWidget* widget) const;
+    void drawCheckIndicator(bool radio, const QStyleOption* option, QPainter* painter) const;
     QSize modernMenuItemSize(const QStyleOptionMenuItem* item, const QSize& contentsSize,
                              const QWidget* widget) const;
     QRect modernSpinBoxRect(const QStyleOptionSpinBox* spin, SubControl subControl, const QWidget* widget) const;
