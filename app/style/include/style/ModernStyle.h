@@ -6,6 +6,8 @@
 
 #include "style/VemraStyle.h"
 
+class QStyleOptionHeader;
+
 namespace Vemra::Style {
 
 class ModernStyle : public VemraStyle {
@@ -33,6 +35,8 @@ public:
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
 
     // Places a tab's icon and text; iconRect is written only when the tab has an icon.
     virtual void tabLayout(const QStyleOptionTab* tab, const QWidget* tabBar, QRect* textRect,
@@ -49,6 +53,19 @@ private:
     void drawCommandPanel(const QStyleOption* option, QPainter* painter, const QWidget* widget) const;
     void drawModernToolPanel(const QStyleOption* option, QPainter* painter, const QWidget* widget) const;
     void drawCheckIndicator(bool radio, const QStyleOption* option, QPainter* painter) const;
+
+    void drawModernButtonLabel(const QStyleOptionButton* button, QPainter* painter, const QWidget* widget) const;
+    void drawModernTab(const QStyleOptionTab* tab, QPainter* painter, const QWidget* widget) const;
+    void drawModernTabShape(const QStyleOptionTab* tab, QPainter* painter, const QWidget* widget) const;
+    void drawModernTabLabel(const QStyleOptionTab* tab, QPainter* painter, const QWidget* widget) const;
+    void drawModernMenuItem(const QStyleOptionMenuItem* item, QPainter* painter, const QWidget* widget) const;
+    void drawModernMenuBarItem(const QStyleOption* option, QPainter* painter) const;
+    void drawModernHeader(bool label, const QStyleOptionHeader* header, QPainter* painter, const QWidget* widget) const;
+    void drawPillSlider(const QStyleOptionSlider* bar, QPainter* painter, const QWidget* widget) const;
+    void drawModernComboLabel(const QStyleOptionComboBox* combo, QPainter* painter, const QWidget* widget) const;
+    void drawModernShapedFrame(const QStyleOptionFrame* frame, QPainter* painter, const QWidget* widget) const;
+    void drawModernPopupPanel(QPainter* painter, const QWidget* widget) const;
+    void drawModernStyledTab(const StyledTabOption* tab, QPainter* painter, const QWidget* widget) const;
     QSize modernMenuItemSize(const QStyleOptionMenuItem* item, const QSize& contentsSize,
                              const QWidget* widget) const;
     QRect modernSpinBoxRect(const QStyleOptionSpinBox* spin, SubControl subControl, const QWidget* widget) const;
