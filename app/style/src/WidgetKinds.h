@@ -35,4 +35,26 @@ inline bool onToolBar(const QWidget* w)
     return qobject_cast<const QToolBar*>(w) || qobject_cast<const QToolBar*>(w->parentWidget());
 }
 
+// A tab bar's own scroll button.
+inline bool isTabBarScrollButton(const QWidget* widget)
+{
+    const auto* button = qobject_cast<const QToolButton*>(widget);
+    return button && button->arrowType() != Qt::NoArrow && qobject_cast<const QTabBar*>(button->parentWidget());
+}
+
+// The direction drawArrowLines takes for an arrow type.
+inline int arrowDirection(Qt::ArrowType arrow)
+{
+    switch (arrow) {
+    case Qt::LeftArrow:
+        return 0;
+    case Qt::RightArrow:
+        return 2;
+    case Qt::DownArrow:
+        return 3;
+    default:
+        return 1;
+    }
+}
+
 } // namespace Vemra::Style

@@ -37,12 +37,20 @@ public:
                        const QWidget* widget = nullptr) const override;
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget = nullptr) const override;
 
     // Places a tab's icon and text; iconRect is written only when the tab has an icon.
     virtual void tabLayout(const QStyleOptionTab* tab, const QWidget* tabBar, QRect* textRect,
                            QRect* iconRect) const;
 
 protected:
+    // The focus frame of the Modern controls, drawn only with keyboard focus.
+    void drawModernFocusFrame(const QStyleOption* option, QPainter* painter) const;
+    // The application skin's drop-down arrow picture of the kind ("normal", "checked",
+    // "disabled") and how much the skin lightens it.
+    static QString arrowPicture(const char* kind);
+    static int arrowLightening();
     // The skin's extended colour of the role, or the fallback when the skin lacks it.
     QColor skinColour(int role, const QColor& fallback = QColor()) const;
 
@@ -66,6 +74,16 @@ private:
     void drawModernShapedFrame(const QStyleOptionFrame* frame, QPainter* painter, const QWidget* widget) const;
     void drawModernPopupPanel(QPainter* painter, const QWidget* widget) const;
     void drawModernStyledTab(const StyledTabOption* tab, QPainter* painter, const QWidget* widget) const;
+
+    void drawModernSpinBox(const QStyleOptionSpinBox* spin, QPainter* painter, const QWidget* widget) const;
+    void drawModernComboBox(const QStyleOptionComboBox* combo, QPainter* painter, const QWidget* widget) const;
+    void drawModernScrollBar(const QStyleOptionSlider* bar, QPainter* painter, const QWidget* widget) const;
+    void drawModernSlider(const QStyleOptionSlider* slider, QPainter* painter, const QWidget* widget) const;
+    void drawModernToolButton(const QStyleOptionToolButton* button, QPainter* painter, const QWidget* widget) const;
+    void drawModernTabScrollButton(const QStyleOptionToolButton* button, QPainter* painter) const;
+    void drawSkinToolButton(const QStyleOptionToolButton* button, const QString& shape, QPainter* painter,
+                            const QWidget* widget) const;
+    void drawModernColorSlider(const ColorSliderOption* slider, QPainter* painter, const QWidget* widget) const;
     QSize modernMenuItemSize(const QStyleOptionMenuItem* item, const QSize& contentsSize,
                              const QWidget* widget) const;
     QRect modernSpinBoxRect(const QStyleOptionSpinBox* spin, SubControl subControl, const QWidget* widget) const;
