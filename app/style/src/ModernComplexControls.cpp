@@ -230,7 +230,7 @@ void ModernStyle::drawModernToolButton(const QStyleOptionToolButton* button, QPa
                                        const QWidget* widget) const
 {
     if (isTabBarScrollButton(widget)) {
-        drawModernTabScrollButton(button, painter);
+        drawTabScrollButtonBox(button, painter, skinColour(ButtonNormalColor));
         return;
     }
     const QString shape = shapeOf(widget);
@@ -249,28 +249,6 @@ void ModernStyle::drawModernToolButton(const QStyleOptionToolButton* button, QPa
         const QRect& r = button->rect;
         painter->drawRect(QRectF(r.left() + 1, r.top() + 1, r.width() - 2, r.height() - 2));
     }
-}
-
-void ModernStyle::drawModernTabScrollButton(const QStyleOptionToolButton* button, QPainter* painter) const
-{
-    const PainterStateGuard guard(painter, false);
-    const QRect& o = button->rect;
-    const QRect r = o.width() < o.height() ? o.adjusted(0, 0, -1, -2) : o.adjusted(0, 0, -2, -1);
-    QColor arrow = skinColour(SliderArrow, button->palette.color(QPalette::BrightText));
-    QColor fill = skinColour(ButtonNormalColor);
-    if (!(button->state & State_Enabled)) {
-        arrow = mixColors(arrow, fill, 50);
-    } else if (button->state & State_MouseOver) {
-        const int factor = (button->state & (State_Sunken | State_On)) ? 120 : 110;
-        fill = fill.lighter(factor);
-        arrow = arrow.lighter(factor);
-    }
-    painter->setPen(button->palette.color(QPalette::Active, QPalette::Midlight));
-    painter->setBrush(fill);
-    painter->drawRect(r);
-    painter->setPen(arrow);
-    drawArrowLines(painter, r.center(), static_cast<int>(scaled(4)), static_cast<int>(scaled(2)),
-                   arrowDirection(button->arrowType));
 }
 
 void ModernStyle::drawSkinToolButton(const QStyleOptionToolButton* button, const QString& shape, QPainter* painter,

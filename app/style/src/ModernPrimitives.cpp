@@ -95,20 +95,9 @@ void ModernStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
             painter->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
         return;
     }
-    case PE_IndicatorToolBarSeparator: {
-        const PainterStateGuard guard(painter, false);
-        painter->setPen(skinColour(MenuAndComboboxSplittersColor));
-        if (state & State_Horizontal) {
-            painter->drawLine(r.left(), r.top() + 1, r.left(), r.bottom() - 2);
-            painter->setPen(pal.color(QPalette::Base));
-            painter->drawLine(r.right(), r.top() + 1, r.right(), r.bottom() - 2);
-        } else {
-            painter->drawLine(r.left() + 1, r.top(), r.right() - 2, r.top());
-            painter->setPen(pal.color(QPalette::Base));
-            painter->drawLine(r.left() + 1, r.bottom(), r.right() - 2, r.bottom());
-        }
+    case PE_IndicatorToolBarSeparator:
+        drawToolBarSeparatorLines(option, painter, skinColour(MenuAndComboboxSplittersColor));
         return;
-    }
     case PE_PanelStatusBar: {
         const PainterStateGuard guard(painter, false);
         painter->fillRect(r, QGuiApplication::palette().brush(QPalette::Window));

@@ -74,27 +74,7 @@ void ModernStyle::polish(QApplication* app)
 
 void ModernStyle::polish(QWidget* w)
 {
-    if (hasShape(w, "TopBar")) {
-        w->setContentsMargins(0, 0, 0, 0);
-        if (auto* frame = qobject_cast<QFrame*>(w))
-            frame->setFrameStyle(int(QFrame::NoFrame) | int(QFrame::Plain));
-        QPalette palette = w->palette();
-        palette.setBrush(QPalette::Window,
-                         extendedPaletteColor(*extendedPalette(), TopBarBackground, palette.color(QPalette::Window)));
-        w->setPalette(palette);
-        w->setAutoFillBackground(true);
-    }
-    auto* button = qobject_cast<QAbstractButton*>(w);
-    const QString iconName = w->property("vemraIcon").toString();
-    if (button && !iconName.isEmpty()) {
-        const QSize iconSize = w->property("vemraIconSize").toSize();
-        if (button->icon().isNull())
-            button->setIcon(styleIcon(iconName, iconSize));
-        if (!button->icon().isNull() && !shapeOf(w).isEmpty())
-            button->setIconSize(iconSize.width() >= 1 && iconSize.height() >= 1
-                                    ? iconSize
-                                    : button->icon().actualSize(QSize(512, 512), QIcon::Normal, QIcon::Off));
-    }
+    polishTopBarAndIcon(w, false);
     if (getsHover(w))
         w->setAttribute(Qt::WA_Hover, true);
     if (getsBoldFont(w) && !w->property(weightBeforeBold).isValid()) {

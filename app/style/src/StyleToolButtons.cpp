@@ -51,14 +51,17 @@ void VemraStyle::drawPlainToolButton(const QStyleOptionToolButton* button, QPain
 void VemraStyle::drawTabBarScrollButton(const QStyleOptionToolButton* button, QPainter* painter,
                                         const QWidget* widget) const
 {
+    drawTabScrollButtonBox(button, painter, widget->palette().color(QPalette::Window));
+}
+
+void VemraStyle::drawTabScrollButtonBox(const QStyleOptionToolButton* button, QPainter* painter, QColor fill) const
+{
     const PainterStateGuard guard(painter, false);
     const QRect& o = button->rect;
     const QRect r = o.width() < o.height() ? o.adjusted(0, 0, -1, -2) : o.adjusted(0, 0, -2, -1);
-    const QColor background = widget->palette().color(QPalette::Window);
     QColor arrow = extendedPaletteColor(*extendedPalette(), SliderArrow, button->palette.color(QPalette::BrightText));
-    QColor fill = background;
     if (!(button->state & State_Enabled)) {
-        arrow = mixColors(arrow, background, 50);
+        arrow = mixColors(arrow, fill, 50);
     } else if (button->state & State_MouseOver) {
         const int factor = (button->state & (State_Sunken | State_On)) ? 120 : 110;
         fill = fill.lighter(factor);

@@ -138,7 +138,7 @@ QPixmap VemraStyle::patternPixmap(int cell) const
     return tile;
 }
 
-void VemraStyle::polish(QWidget* w)
+void VemraStyle::polishTopBarAndIcon(QWidget* w, bool whiteTopBarText) const
 {
     if (w->property("vemraShape").toString() == QLatin1String("TopBar")) {
         w->setContentsMargins(0, 0, 0, 0);
@@ -147,7 +147,8 @@ void VemraStyle::polish(QWidget* w)
         QPalette palette = w->palette();
         palette.setBrush(QPalette::Window,
                          extendedPaletteColor(*extendedPalette(), TopBarBackground, palette.color(QPalette::Window)));
-        palette.setBrush(QPalette::WindowText, QColor(Qt::white));
+        if (whiteTopBarText)
+            palette.setBrush(QPalette::WindowText, QColor(Qt::white));
         w->setPalette(palette);
         w->setAutoFillBackground(true);
     }
@@ -162,6 +163,11 @@ void VemraStyle::polish(QWidget* w)
                                     ? iconSize
                                     : button->icon().actualSize(QSize(512, 512), QIcon::Normal, QIcon::Off));
     }
+}
+
+void VemraStyle::polish(QWidget* w)
+{
+    polishTopBarAndIcon(w, true);
     if (wantsHover(w, true))
         w->setAttribute(Qt::WA_Hover, true);
     if (qobject_cast<QMenuBar*>(w) || onToolBar(w))

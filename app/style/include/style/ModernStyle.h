@@ -80,7 +80,6 @@ private:
     void drawModernScrollBar(const QStyleOptionSlider* bar, QPainter* painter, const QWidget* widget) const;
     void drawModernSlider(const QStyleOptionSlider* slider, QPainter* painter, const QWidget* widget) const;
     void drawModernToolButton(const QStyleOptionToolButton* button, QPainter* painter, const QWidget* widget) const;
-    void drawModernTabScrollButton(const QStyleOptionToolButton* button, QPainter* painter) const;
     void drawSkinToolButton(const QStyleOptionToolButton* button, const QString& shape, QPainter* painter,
                             const QWidget* widget) const;
     void drawModernColorSlider(const ColorSliderOption* slider, QPainter* painter, const QWidget* widget) const;

@@ -110,6 +110,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
 
+    // Top bars lose margins and frame and take the skin's top-bar colour (and white text when
+    // asked); buttons named by vemraIcon get the skin's icon and, when shaped, its size.
+    void polishTopBarAndIcon(QWidget* w, bool whiteTopBarText) const;
+    // The two lines of a tool-bar separator: the first in the given colour, the second in Base.
+    static void drawToolBarSeparatorLines(const QStyleOption* option, QPainter* painter, const QColor& first);
+    // A tab bar's scroll button: a box in the fill colour with the arrow in its middle.
+    void drawTabScrollButtonBox(const QStyleOptionToolButton* button, QPainter* painter, QColor fill) const;
     // The glow around a button's text drawn into textRect of an image of the given size,
     // cached per text, font, size, colour, scale, alignment and text position.
     QPixmap cachedGlow(const QStyleOptionToolButton* button, QSize size, const QRect& textRect, int alignment,
