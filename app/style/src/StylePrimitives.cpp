@@ -188,20 +188,9 @@ void VemraStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
     case PE_IndicatorToolBarHandle:
         drawToolBarHandle(option, painter, widget, separatorColour);
         return;
-    case PE_IndicatorToolBarSeparator: {
-        const PainterStateGuard guard(painter, false);
-        painter->setPen(separatorColour);
-        if (state & State_Horizontal) {
-            painter->drawLine(r.left(), r.top() + 1, r.left(), r.bottom() - 2);
-            painter->setPen(pal.color(QPalette::Base));
-            painter->drawLine(r.right(), r.top() + 1, r.right(), r.bottom() - 2);
-        } else {
-            painter->drawLine(r.left() + 1, r.top(), r.right() - 2, r.top());
-            painter->setPen(pal.color(QPalette::Base));
-            painter->drawLine(r.left() + 1, r.bottom(), r.right() - 2, r.bottom());
-        }
+    case PE_IndicatorToolBarSeparator:
+        drawToolBarSeparatorLines(option, painter, separatorColour);
         return;
-    }
     case PE_IndicatorItemViewItemDrop:
         if (r.isNull())
             return;
@@ -248,6 +237,23 @@ void VemraStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
         break;
     }
     QCommonStyle::drawPrimitive(element, option, painter, widget);
+}
+
+void VemraStyle::drawToolBarSeparatorLines(const QStyleOption* option, QPainter* painter, const QColor& first)
+{
+    const PainterStateGuard guard(painter, false);
+    const QRect& r = option->rect;
+    const QColor base = option->palette.color(QPalette::Base);
+    painter->setPen(first);
+    if (option->state & State_Horizontal) {
+        painter->drawLine(r.left(), r.top() + 1, r.left(), r.bottom() - 2);
+        painter->setPen(base);
+        painter->drawLine(r.right(), r.top() + 1, r.right(), r.bottom() - 2);
+    } else {
+        painter->drawLine(r.left() + 1, r.top(), r.right() - 2, r.top());
+        painter->setPen(base);
+        painter->drawLine(r.left() + 1, r.bottom(), r.right() - 2, r.bottom());
+    }
 }
 
 const char* VemraStyle::checkPictureName(bool radio, State state)

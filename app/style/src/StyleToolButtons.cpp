@@ -4,6 +4,7 @@
 
 #include "StyleOptionChecks.h"
 #include "TextHalo.h"
+#include "WidgetKinds.h"
 #include "style/ExtendedColorRole.h"
 #include "style/PaletteFiles.h"
 #include "style/StyleHelpers.h"
@@ -16,30 +17,6 @@
 
 namespace Vemra::Style {
 
-namespace {
-
-bool isTabBarScrollButton(const QWidget* widget)
-{
-    const auto* button = qobject_cast<const QToolButton*>(widget);
-    return button && button->arrowType() != Qt::NoArrow && qobject_cast<const QTabBar*>(button->parentWidget());
-}
-
-int arrowDirection(Qt::ArrowType arrow)
-{
-    switch (arrow) {
-    case Qt::LeftArrow:
-        return 0;
-    case Qt::RightArrow:
-        return 2;
-    case Qt::DownArrow:
-        return 3;
-    default:
-        return 1;
-    }
-}
-
-} // namespace
-
 void VemraStyle::drawToolButton(const QStyleOptionToolButton* button, QPainter* painter, const QWidget* widget) const
 {
     if (isTabBarScrollButton(widget)) {
@@ -51,6 +28,12 @@ void VemraStyle::drawToolButton(const QStyleOptionToolButton* button, QPainter* 
         drawShapedToolButton(button, shape, painter, widget);
         return;
     }
+    drawPlainToolButton(button, painter, widget);
+}
+
+void VemraStyle::drawPlainToolButton(const QStyleOptionToolButton* button, QPainter* painter,
+                                     const QWidget* widget) const
+{
     QStyleOptionToolButton copy = *button;
     if (copy.state & State_Enabled) {
         const QColor highlighted = copy.palette.color(QPalette::HighlightedText);
@@ -68,14 +51,17 @@ void VemraStyle::drawToolButton(const QStyleOptionToolButton* button, QPainter* 
 void VemraStyle::drawTabBarScrollButton(const QStyleOptionToolButton* button, QPainter* painter,
                                         const QWidget* widget) const
 {
+    drawTabScrollButtonBox(button, painter, widget->palette().color(QPalette::Window));
+}
+
+void VemraStyle::drawTabScrollButtonBox(const QStyleOptionToolButton* button, QPainter* painter, QColor fill) const
+{
     const PainterStateGuard guard(painter, false);
     const QRect& o = button->rect;
     const QRect r = o.width() < o.height() ? o.adjusted(0, 0, -1, -2) : o.adjusted(0, 0, -2, -1);
-    const QColor background = widget->palette().color(QPalette::Window);
     QColor arrow = extendedPaletteColor(*extendedPalette(), SliderArrow, button->palette.color(QPalette::BrightText));
-    QColor fill = background;
     if (!(button->state & State_Enabled)) {
-        arrow = mixColors(arrow, background, 50);
+        arrow = mixColors(arrow, fill, 50);
     } else if (button->state & State_MouseOver) {
         const int factor = (button->state & (State_Sunken | State_On)) ? 120 : 110;
         fill = fill.lighter(factor);
@@ -136,15 +122,23 @@ void VemraStyle::drawShapedToolButton(const QStyleOptionToolButton* button, cons
 QPixmap VemraStyle::textHalo(const QStyleOptionToolButton* button, int alignment, int radius, int raise,
                              const QFont& font) const
 {
-    const QColor glow = button->palette.color(QPalette::BrightText);
-    const QSize size = button->rect.size() + QSize(2 * radius, 2 * radius);
-    const QString key = QStringLiteral("$vemra_halo-%1-%2-%3x%4-%5-%6-%7")
+    return cachedGlow(button, button->rect.size() + QSize(2 * radius, 2 * radius),
+                      QRect(QPoint(radius, radius - raise), button->rect.size()), alignment, radius,
+                      button->palette.color(QPalette::BrightText), font);
+}
+
+QPixmap VemraStyle::cachedGlow(const QStyleOptionToolButton* button, QSize size, const QRect& textRect, int alignment,
+                               int radius, const QColor& glow, const QFont& font) const
+{
+    const QString key = QStringLiteral("$vemra_halo-%1-%2-%3x%4-%5-%6-%7-%8,%9")
                             .arg(button->text, font.key())
                             .arg(size.width())
                             .arg(size.height())
                             .arg(glow.rgba())
                             .arg(scale)
-                            .arg(alignment);
+                            .arg(alignment)
+                            .arg(textRect.x())
+                            .arg(textRect.y());
     QPixmap halo;
     if (QPixmapCache::find(key, &halo))
         return halo;
@@ -153,8 +147,7 @@ QPixmap VemraStyle::textHalo(const QStyleOptionToolButton* button, int alignment
     {
         QPainter textPainter(&text);
         textPainter.setFont(font);
-        drawItemText(&textPainter, QRect(QPoint(radius, radius - raise), button->rect.size()), alignment,
-                     button->palette, true, button->text, QPalette::ButtonText);
+        drawItemText(&textPainter, textRect, alignment, button->palette, true, button->text, QPalette::ButtonText);
     }
     halo = QPixmap::fromImage(haloAround(text, radius, glow));
     QPixmapCache::insert(key, halo);

@@ -1,5 +1,7 @@
 #include "style/VemraStyle.h"
 
+#include "WidgetKinds.h"
+
 #include "style/ExtendedColorRole.h"
 #include "style/StyleIcons.h"
 #include "style/StyleResources.h"
@@ -62,28 +64,6 @@ QPalette readStandardPaletteFile(const QString& path)
 {
     return readPaletteFile(path, QPalette(), readStandardPalette);
 }
-
-namespace {
-
-// Widgets that show their hover state.
-bool wantsHover(const QWidget* w, bool withToolButtons)
-{
-    return qobject_cast<const QPushButton*>(w) || qobject_cast<const QComboBox*>(w) ||
-           qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QGroupBox*>(w) ||
-           qobject_cast<const QSplitterHandle*>(w) || qobject_cast<const QTabBar*>(w) ||
-           qobject_cast<const QScrollBar*>(w) || qobject_cast<const QSlider*>(w) || qobject_cast<const QSizeGrip*>(w) ||
-           qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w) ||
-           (withToolButtons && qobject_cast<const QToolButton*>(w)) || w->inherits("QWorkspaceTitleBar") ||
-           w->inherits("QDockSeparator") || w->inherits("QDockWidgetSeparator") ||
-           w->inherits("Q3DockWindowResizeHandle");
-}
-
-bool onToolBar(const QWidget* w)
-{
-    return qobject_cast<const QToolBar*>(w) || qobject_cast<const QToolBar*>(w->parentWidget());
-}
-
-} // namespace
 
 VemraStyle::VemraStyle()
 {
@@ -158,7 +138,7 @@ QPixmap VemraStyle::patternPixmap(int cell) const
     return tile;
 }
 
-void VemraStyle::polish(QWidget* w)
+void VemraStyle::polishTopBarAndIcon(QWidget* w, bool whiteTopBarText) const
 {
     if (w->property("vemraShape").toString() == QLatin1String("TopBar")) {
         w->setContentsMargins(0, 0, 0, 0);
@@ -167,7 +147,8 @@ void VemraStyle::polish(QWidget* w)
         QPalette palette = w->palette();
         palette.setBrush(QPalette::Window,
                          extendedPaletteColor(*extendedPalette(), TopBarBackground, palette.color(QPalette::Window)));
-        palette.setBrush(QPalette::WindowText, QColor(Qt::white));
+        if (whiteTopBarText)
+            palette.setBrush(QPalette::WindowText, QColor(Qt::white));
         w->setPalette(palette);
         w->setAutoFillBackground(true);
     }
@@ -182,6 +163,11 @@ void VemraStyle::polish(QWidget* w)
                                     ? iconSize
                                     : button->icon().actualSize(QSize(512, 512), QIcon::Normal, QIcon::Off));
     }
+}
+
+void VemraStyle::polish(QWidget* w)
+{
+    polishTopBarAndIcon(w, true);
     if (wantsHover(w, true))
         w->setAttribute(Qt::WA_Hover, true);
     if (qobject_cast<QMenuBar*>(w) || onToolBar(w))

@@ -250,12 +250,14 @@ TEST_F(SkinCore, PolishesTopBarsAndStyledButtons)
     QPushButton button;
     button.setProperty("vemraShape", QStringLiteral("None"));
     button.setProperty("vemraIcon", QStringLiteral("topbar/open"));
+    const QColor text = bar.palette().color(QPalette::WindowText);
     QApplication::style()->polish(&bar);
     QApplication::style()->polish(&button);
     EXPECT_EQ(bar.frameStyle(), int(QFrame::NoFrame) | int(QFrame::Plain));
     EXPECT_TRUE(bar.autoFillBackground());
     EXPECT_EQ(bar.palette().color(QPalette::Disabled, QPalette::Window), QColor(47, 47, 47));
-    EXPECT_EQ(bar.palette().color(QPalette::WindowText), QColor(Qt::white));
+    // The Modern skins keep the top bar's text colour.
+    EXPECT_EQ(bar.palette().color(QPalette::WindowText), text);
     EXPECT_FALSE(button.icon().isNull());
     EXPECT_EQ(button.iconSize(), QSize(24, 24));
     EXPECT_TRUE(button.testAttribute(Qt::WA_Hover));

@@ -1,5 +1,5 @@
 // The gallery writes the classic family's pages (VemraStyle, DarkStyle, MidStyle and the old
-// skin) at scales 1 and 2 on a 1920 x 1080 screen and keeps them under
+// skin) and the Modern ones (ModernStyle, ModernGray) at scales 1 and 2 on a 1920 x 1080 screen and keeps them under
 // build/test-artifacts/gallery; sampled pixels match each skin's colours.
 
 #include "StateMatrix.h"
@@ -50,11 +50,6 @@ protected:
         QPixmapCache::clear();
         applyStyle(createStyleByName(QString::fromLatin1(skin)), scale);
         return QApplication::style();
-    }
-
-    Vemra::Style::VemraStyle& install(double scale)
-    {
-        return *static_cast<Vemra::Style::VemraStyle*>(install("VemraStyle", scale));
     }
 
     // Runs the gallery program for a skin and scale; it writes both pages.
@@ -195,11 +190,52 @@ TEST_F(GalleryPages, OldSkinPagesShowItsBitmapSlidersOverTheClassicPalette)
     }
 }
 
+TEST_F(GalleryPages, ModernPagesShowTheirFlatControlsInTheSkinsColours)
+{
+    for (const char* skin : {"ModernStyle", "ModernGray"})
+    for (double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(std::string(skin) + " " + std::to_string(scale));
+        writePages(skin, scale);
+        auto& style = *static_cast<Vemra::Style::VemraStyle*>(install(skin, scale));
+        const QImage states = page(skin, scale, "states");
+        ASSERT_FALSE(states.isNull());
+        ASSERT_FALSE(page(skin, scale, "widgets").isNull());
+        const Gallery::MatrixLayout layout(scale);
+        const QColor window = style.standardPalette().color(QPalette::Window);
+        const QPoint inset(layout.margin(), layout.margin());
+        EXPECT_EQ(QColor(states.pixel(1, 1)), window);
+        const auto skinColour = [&style](int role) {
+            return Vemra::Style::extendedPaletteColor(*style.extendedPalette(), role, QColor(Qt::black));
+        };
+
+        // A checked check box shows the skin's own picture.
+        QPixmap checked;
+        ASSERT_TRUE(style.loadSkinPixmap("skin/checkbox-checked.svg", &checked));
+        QImage expected(checked.size(), QImage::Format_RGB32);
+        expected.fill(window);
+        QPainter(&expected).drawPixmap(0, 0, checked);
+        const QPoint centre(checked.width() / 2, checked.height() / 2);
+        const QPoint checkCell = layout.cellRect(row("PE_IndicatorCheckBox"), CellState::Checked).topLeft() + inset;
+        EXPECT_EQ(QColor(states.pixel(checkCell + centre)), QColor(expected.pixel(centre)));
+
+        // A hovered menu item in the menu highlight; a spin box filled with its own background.
+        const QRect menuCell = layout.cellRect(row("CE_MenuItem"), CellState::Hovered);
+        EXPECT_EQ(QColor(states.pixel(menuCell.left() + layout.margin() + 1, menuCell.center().y())),
+                  over(window, skinColour(Vemra::Style::MenuItemHighlight)));
+        const QRect spinCell = layout.cellRect(row("CC_SpinBox"), CellState::Normal);
+        EXPECT_EQ(QColor(states.pixel(spinCell.center())), over(window, skinColour(Vemra::Style::SpinBoxBackgroundColor)));
+    }
+    // ModernGray is the dark variant of the same family.
+    EXPECT_NE(page("ModernGray", 1.0, "states").pixel(1, 1), page("ModernStyle", 1.0, "states").pixel(1, 1));
+    EXPECT_EQ(page("ModernStyle", 2.0, "states").size(), 2 * page("ModernStyle", 1.0, "states").size());
+}
+
 TEST_F(GalleryPages, EveryCellLeavesPainterAndOptionAsFound)
 {
+    for (const char* skin : {"VemraStyle", "ModernStyle", "ModernGray"})
     for (double scale : {1.0, 2.0}) {
-        SCOPED_TRACE(scale);
-        install(scale);
+        SCOPED_TRACE(std::string(skin) + " " + std::to_string(scale));
+        install(skin, scale);
         const Gallery::MatrixPage matrix = Gallery::drawStateMatrix(scale);
         EXPECT_TRUE(matrix.painterLeaks.isEmpty()) << qPrintable(matrix.painterLeaks.join(QLatin1Char('\n')));
     }

@@ -110,6 +110,23 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
 
+    // Top bars lose margins and frame and take the skin's top-bar colour (and white text when
+    // asked); buttons named by vemraIcon get the skin's icon and, when shaped, its size.
+    void polishTopBarAndIcon(QWidget* w, bool whiteTopBarText) const;
+    // The two lines of a tool-bar separator: the first in the given colour, the second in Base.
+    static void drawToolBarSeparatorLines(const QStyleOption* option, QPainter* painter, const QColor& first);
+    // A tab bar's scroll button: a box in the fill colour with the arrow in its middle.
+    void drawTabScrollButtonBox(const QStyleOptionToolButton* button, QPainter* painter, QColor fill) const;
+    // The glow around a button's text drawn into textRect of an image of the given size,
+    // cached per text, font, size, colour, scale, alignment and text position.
+    QPixmap cachedGlow(const QStyleOptionToolButton* button, QSize size, const QRect& textRect, int alignment,
+                       int radius, const QColor& glow, const QFont& font) const;
+    void drawToolButtonMenuIndicator(const QStyleOptionToolButton* button, const QString& shape, QPainter* painter,
+                                     const QWidget* widget) const;
+    void drawNewsButton(const NewsButtonOption* news, QPainter* painter) const;
+    // Qt's tool button with the skin's hover colours for text and menu arrow.
+    void drawPlainToolButton(const QStyleOptionToolButton* button, QPainter* painter, const QWidget* widget) const;
+
 private:
     QSize menuItemSize(const QStyleOption* option, const QSize& contentsSize, const QWidget* widget,
                        const QSize& base) const;
@@ -163,14 +180,11 @@ private:
     void drawSlider(const QStyleOptionSlider* slider, QPainter* painter, const QWidget* widget) const;
     void drawSliderTicks(const QStyleOptionSlider* slider, QPainter* painter, const QWidget* widget) const;
     void drawGroupBox(const QStyleOptionGroupBox* box, QPainter* painter, const QWidget* widget) const;
-    void drawNewsButton(const NewsButtonOption* news, QPainter* painter) const;
     void drawColorSlider(const ColorSliderOption* slider, QPainter* painter, const QWidget* widget) const;
     void drawToolButton(const QStyleOptionToolButton* button, QPainter* painter, const QWidget* widget) const;
     void drawTabBarScrollButton(const QStyleOptionToolButton* button, QPainter* painter, const QWidget* widget) const;
     void drawShapedToolButton(const QStyleOptionToolButton* button, const QString& shape, QPainter* painter,
                               const QWidget* widget) const;
-    void drawToolButtonMenuIndicator(const QStyleOptionToolButton* button, const QString& shape, QPainter* painter,
-                                     const QWidget* widget) const;
     // The halo behind a text-only button's text, cached per text, font, size, colour and scale.
     QPixmap textHalo(const QStyleOptionToolButton* button, int alignment, int radius, int raise,
                      const QFont& font) const;

@@ -1,0 +1,105 @@
+#pragma once
+// The flat Modern skins: the light-grey ModernStyle, root of the Modern family, and its dark-grey
+// variant ModernGray. They polish widgets their own way (bold fonts, hover, the UI scale of
+// widgets created after a skin switch) and answer metrics, sizes and sub-rectangles for the
+// controls the program uses most; the rest comes from the classic skin.
+
+#include "style/VemraStyle.h"
+
+class QStyleOptionHeader;
+
+namespace Vemra::Style {
+
+class ModernStyle : public VemraStyle {
+    Q_OBJECT
+public:
+    ModernStyle();
+    int styleKind() const override { return 1; }
+
+    void polish(QWidget* widget) override;
+    void unpolish(QWidget* widget) override;
+    void polish(QApplication* app) override;
+    using VemraStyle::polish;
+    using VemraStyle::unpolish;
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
+                    const QWidget* widget = nullptr) const override;
+    int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
+                  QStyleHintReturn* returnData = nullptr) const override;
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,
+                           const QWidget* widget = nullptr) const override;
+    QRect subElementRect(SubElement element, const QStyleOption* option,
+                         const QWidget* widget = nullptr) const override;
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl subControl,
+                         const QWidget* widget = nullptr) const override;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget = nullptr) const override;
+
+    // Places a tab's icon and text; iconRect is written only when the tab has an icon.
+    virtual void tabLayout(const QStyleOptionTab* tab, const QWidget* tabBar, QRect* textRect,
+                           QRect* iconRect) const;
+
+protected:
+    // The focus frame of the Modern controls, drawn only with keyboard focus.
+    void drawModernFocusFrame(const QStyleOption* option, QPainter* painter) const;
+    // The application skin's drop-down arrow picture of the kind ("normal", "checked",
+    // "disabled") and how much the skin lightens it.
+    static QString arrowPicture(const char* kind);
+    static int arrowLightening();
+    // The skin's extended colour of the role, or the fallback when the skin lacks it.
+    QColor skinColour(int role, const QColor& fallback = QColor()) const;
+
+private:
+    void drawModernFrame(const QStyleOptionFrame* frame, QPainter* painter, const QWidget* widget) const;
+    void drawLineEditFrame(const QStyleOptionFrame* frame, QPainter* painter, const QWidget* widget) const;
+    void drawModernTabFrame(const QStyleOptionTabWidgetFrame* frame, QPainter* painter, const QWidget* widget) const;
+    void drawCommandPanel(const QStyleOption* option, QPainter* painter, const QWidget* widget) const;
+    void drawModernToolPanel(const QStyleOption* option, QPainter* painter, const QWidget* widget) const;
+    void drawCheckIndicator(bool radio, const QStyleOption* option, QPainter* painter) const;
+
+    void drawModernButtonLabel(const QStyleOptionButton* button, QPainter* painter, const QWidget* widget) const;
+    void drawModernTab(const QStyleOptionTab* tab, QPainter* painter, const QWidget* widget) const;
+    void drawModernTabShape(const QStyleOptionTab* tab, QPainter* painter, const QWidget* widget) const;
+    void drawModernTabLabel(const QStyleOptionTab* tab, QPainter* painter, const QWidget* widget) const;
+    void drawModernMenuItem(const QStyleOptionMenuItem* item, QPainter* painter, const QWidget* widget) const;
+    void drawModernMenuBarItem(const QStyleOption* option, QPainter* painter) const;
+    void drawModernHeader(bool label, const QStyleOptionHeader* header, QPainter* painter, const QWidget* widget) const;
+    void drawPillSlider(const QStyleOptionSlider* bar, QPainter* painter, const QWidget* widget) const;
+    void drawModernComboLabel(const QStyleOptionComboBox* combo, QPainter* painter, const QWidget* widget) const;
+    void drawModernShapedFrame(const QStyleOptionFrame* frame, QPainter* painter, const QWidget* widget) const;
+    void drawModernPopupPanel(QPainter* painter, const QWidget* widget) const;
+    void drawModernStyledTab(const StyledTabOption* tab, QPainter* painter, const QWidget* widget) const;
+
+    void drawModernSpinBox(const QStyleOptionSpinBox* spin, QPainter* painter, const QWidget* widget) const;
+    void drawModernComboBox(const QStyleOptionComboBox* combo, QPainter* painter, const QWidget* widget) const;
+    void drawModernScrollBar(const QStyleOptionSlider* bar, QPainter* painter, const QWidget* widget) const;
+    void drawModernSlider(const QStyleOptionSlider* slider, QPainter* painter, const QWidget* widget) const;
+    void drawModernToolButton(const QStyleOptionToolButton* button, QPainter* painter, const QWidget* widget) const;
+    void drawSkinToolButton(const QStyleOptionToolButton* button, const QString& shape, QPainter* painter,
+                            const QWidget* widget) const;
+    void drawModernColorSlider(const ColorSliderOption* slider, QPainter* painter, const QWidget* widget) const;
+    QSize modernMenuItemSize(const QStyleOptionMenuItem* item, const QSize& contentsSize,
+                             const QWidget* widget) const;
+    QRect modernSpinBoxRect(const QStyleOptionSpinBox* spin, SubControl subControl, const QWidget* widget) const;
+    QRect modernComboBoxRect(const QStyleOptionComboBox* combo, SubControl subControl,
+                             const QWidget* widget) const;
+    QRect modernScrollBarRect(const QStyleOptionSlider* bar, SubControl subControl, const QWidget* widget) const;
+    QRect modernSliderRect(const QStyleOptionSlider* slider, SubControl subControl, const QWidget* widget) const;
+};
+
+class ModernGray : public ModernStyle {
+    Q_OBJECT
+public:
+    ModernGray();
+};
+
+// Puts a skin picture into the pixmap cache under its full path unless it is there already;
+// true when it is there afterwards.
+bool cacheStylePixmap(const QString& path);
+
+} // namespace Vemra::Style
