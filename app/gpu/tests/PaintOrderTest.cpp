@@ -18,7 +18,8 @@ int layerOf(const std::string& e)
 std::vector<std::string> connect(std::vector<std::string> list, const std::string& e, bool above,
                                  const std::string* relativeTo = nullptr)
 {
-    list.insert(list.begin() + std::ptrdiff_t(insertionIndex(list, layerOf(e), above, relativeTo, layerOf)), e);
+    list.insert(list.begin() + std::ptrdiff_t(insertionIndex(list, layerOf(e), above, layerOf,
+                                                           [&](const std::string& x) { return relativeTo && x == *relativeTo; })), e);
     return list;
 }
 

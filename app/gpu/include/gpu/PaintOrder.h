@@ -4,7 +4,8 @@
 //
 // Next to `relativeTo` when it has the same value (after it with above, else before it); at
 // the end of the run of equal values nearer to `relativeTo` when it has another value; without
-// `relativeTo`, after the run with above, else before it.
+// `relativeTo`, after the run with above, else before it. isRelativeTo(element) picks
+// `relativeTo`; without one it is false for all.
 
 #include <algorithm>
 #include <cstddef>
@@ -12,13 +13,12 @@
 
 namespace Vemra::GPU {
 
-template <typename T, typename OrderOf>
-std::size_t insertionIndex(const std::vector<T>& list, int value, bool above, const T* relativeTo,
-                           OrderOf orderOf)
+template <typename T, typename OrderOf, typename IsRelative>
+std::size_t insertionIndex(const std::vector<T>& list, int value, bool above, OrderOf orderOf, IsRelative isRelativeTo)
 {
     const auto runStart = std::find_if(list.begin(), list.end(), [&](const T& e) { return orderOf(e) >= value; });
     const auto runEnd = std::find_if(list.begin(), list.end(), [&](const T& e) { return orderOf(e) > value; });
-    const auto found = relativeTo ? std::find(list.begin(), list.end(), *relativeTo) : list.end();
+    const auto found = std::find_if(list.begin(), list.end(), isRelativeTo);
     if (found == list.end())
         return std::size_t((above ? runEnd : runStart) - list.begin());
     const int relativeValue = orderOf(*found);

@@ -41,6 +41,8 @@ public:
     void frameDone();
     // A context appeared, the application became active or the pointer entered the viewport.
     void resume();
+    // The viewport went off screen: the timer stops, the requests stay counted.
+    void suspend() { stop(); }
 
     // Requests counted since the last test paint; animated items add theirs during it.
     int& pendingRepaints() { return m_pending; }

@@ -56,6 +56,8 @@ public:
     // its widget are on screen (otherwise the reset waits for the viewport to show).
     void resetView(bool shown);
     void reapplyView();
+    // The viewport went off screen: the view is reset when it shows again.
+    void deferReset() { m_state = State::ResetWhenShown; }
     bool needsReapply() const;
 
     void setRequestedScale(DPoint scale) { m_requestedScale = scale; }
