@@ -237,21 +237,12 @@ void FastViewport::SourceUpdated(int transaction)
         Repaint(objectName() == kNavigatorName ? 500 : 1);
 }
 
-void FastViewport::SourceRecreated(int transaction)
-{
-    VirtualImage* item = ItemOfSender("Can't determine recreated source sender");
-    if (!item)
-        return;
-    item->Recreate(transaction);
-    if (!item->IsVisible())
-        return;
-    fullRepaint = true;
-    if (item->DrawMode() == 0)
-        ResetView();
-    Repaint(1);
-}
+void FastViewport::SourceRecreated(int transaction) { RecreateSender(transaction, true); }
 
-void FastViewport::SourceFullRepaint(int transaction)
+// A palette or profile change: the pixels look different, the shape stays.
+void FastViewport::SourceFullRepaint(int transaction) { RecreateSender(transaction, false); }
+
+void FastViewport::RecreateSender(int transaction, bool shapeChanged)
 {
     VirtualImage* item = ItemOfSender("Can't determine recreated source sender");
     if (!item)
@@ -260,6 +251,8 @@ void FastViewport::SourceFullRepaint(int transaction)
     if (!item->IsVisible())
         return;
     fullRepaint = true;
+    if (shapeChanged && item->DrawMode() == 0)
+        ResetView();
     Repaint(1);
 }
 

@@ -90,30 +90,29 @@ void VirtualImage::Paint(FastViewport& viewport, const RectList& region)
         return;
     GPUWidget& w = *widget;
     using TileOp = void (*)(GPUWidget&, const TileQuad&, QPointF, ISize, cTileTexture&);
-    TileOp tileOp = nullptr;
-    void (*finish)(GPUWidget&) = nullptr;
-    bool begun = false;
-    switch (drawMode) {
-    case 0: begun = BeginMode0(w, viewport.TransparencyPattern()), tileOp = TileMode0, finish = EndMode0; break;
-    case 1:
-        begun = BeginMode1(w, viewport.OverlayPattern(), parameter), tileOp = TileMode1, finish = EndMode1;
-        break;
-    case 2:
-    case 7:
-        begun = BeginMode2(w, grid.TextureFormat(), parameter), tileOp = TileMode2, finish = EndMode2;
-        break;
-    case 3: begun = BeginMode3(w), tileOp = TileMode3, finish = EndMode3; break;
-    case 4: begun = BeginMode4(w), tileOp = TileMode4, finish = EndMode4; break;
-    case 5:
-    case 6:
-    case 8:
-        begun = BeginMode5(w, viewport.TransparencyPattern(), viewport.MaskColor(), drawMode != 5),
-        tileOp = TileMode5, finish = EndMode5;
-        break;
-    case 9: begun = BeginMode9(w), tileOp = TileMode9, finish = EndMode9; break;
-    default: return; // no such mode: nothing is drawn
-    }
-    if (!begun)
+    struct Mode {
+        bool begun;
+        TileOp tile;
+        void (*finish)(GPUWidget&);
+    };
+    const auto mode = [&]() -> Mode {
+        switch (drawMode) {
+        case 0: return {BeginMode0(w, viewport.TransparencyPattern()), TileMode0, EndMode0};
+        case 1: return {BeginMode1(w, viewport.OverlayPattern(), parameter), TileMode1, EndMode1};
+        case 2:
+        case 7: return {BeginMode2(w, grid.TextureFormat(), parameter), TileMode2, EndMode2};
+        case 3: return {BeginMode3(w), TileMode3, EndMode3};
+        case 4: return {BeginMode4(w), TileMode4, EndMode4};
+        case 5:
+        case 6:
+        case 8:
+            return {BeginMode5(w, viewport.TransparencyPattern(), viewport.MaskColor(), drawMode != 5), TileMode5,
+                    EndMode5};
+        case 9: return {BeginMode9(w), TileMode9, EndMode9};
+        default: return {false, nullptr, nullptr}; // no such mode: nothing is drawn
+        }
+    }();
+    if (!mode.begun)
         return;
     QPointF patternOrigin;
     bool first = true;
@@ -128,9 +127,9 @@ void VirtualImage::Paint(FastViewport& viewport, const RectList& region)
                 !region.intersects(node.bounds))
                 continue;
             grid.MarkDrawn(node);
-            tileOp(w, node.quad, patternOrigin, node.size, *node.texture);
+            mode.tile(w, node.quad, patternOrigin, node.size, *node.texture);
         }
-    finish(w);
+    mode.finish(w);
 }
 
 } // namespace Vemra::GPU

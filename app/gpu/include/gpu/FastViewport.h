@@ -109,6 +109,7 @@ private:
     void SourceUpdated(int transaction);
     void SourceRecreated(int transaction);
     void SourceFullRepaint(int transaction);
+    void RecreateSender(int transaction, bool shapeChanged);
     VirtualImage* ItemOfSender(const char* unknownSender) const;
     VirtualImage* ItemOf(const DataPyramid* source) const;
     void DetachWidget();
