@@ -1,0 +1,136 @@
+#pragma once
+// A viewport shows image pyramids in a rectangle of a GPU widget. It keeps its items in
+// painting order, follows the sources and the monitor profile so that it repaints when they
+// change, keeps the view transform, and paints frames at a bounded rate, only where
+// something changed (a depth-buffer mask over the frame's dirty rectangles).
+//
+// Several viewports can share one widget; each paints only its own rectangle. Owners
+// disconnect their sources (DisconnectAll) before they destroy them. GUI thread only.
+
+#include "gpu/FramePlan.h"
+#include "gpu/RepaintThrottle.h"
+#include "gpu/ViewTransform.h"
+
+#include "cmm/Profile.h"
+#include "datastorage/RectList.h"
+
+#include <QColor>
+#include <QObject>
+
+#include <memory>
+#include <vector>
+
+namespace Vemra::DataStorage {
+class DataPyramid;
+}
+
+namespace Vemra::GPU {
+
+class GPUWidget;
+class VirtualImage;
+class cTileTexture;
+
+class FastViewport : public QObject {
+    Q_OBJECT
+public:
+    using DataPyramid = DataStorage::DataPyramid;
+
+    FastViewport();
+    ~FastViewport() override;
+
+    // Attaches to a widget or, with null, detaches (releasing the GL objects).
+    void SetGPUWidget(GPUWidget* widget);
+    GPUWidget* Widget() const { return widget; }
+
+    // Shows a pyramid with a draw mode. Items paint by layer (modes 3 to 6 share one); above
+    // places the new one after its equals, relativeTo next to (or at the near end of its
+    // layer from) the item of that source. A second base image (mode 0) starts hidden.
+    void ConnectSource(DataPyramid* source, const DPoint& offset, int drawMode, int above, DataPyramid* relativeTo,
+                       float parameter);
+    void DisconnectAll();
+    bool IsConnected(DataPyramid* source) const;
+    // The sources in painting order, with whether each is shown.
+    std::vector<std::pair<DataPyramid*, bool>> Sources() const;
+
+    bool isVisible() const;
+    bool isHidden() const { return !visible; }
+
+    // The view. Changes made through it repaint; SetGeometry and ResetView are the viewport's
+    // own, as they also restart the frame.
+    ViewTransform& View() { return *view; }
+    const ViewTransform& View() const { return *view; }
+    void SetGeometry(const IRect& rect);
+    void ResetView();
+    double ImageZoom() const { return view->scale().x; }
+    DPoint ImageScale() const { return view->scale(); }
+    DRect VisibleImageRect(DataPyramid* source, bool clipToImage) const;
+    DPoint ImageToViewportPoint(DPoint p, DataPyramid* source) const;
+    DPoint ViewportToImagePoint(DPoint p, DataPyramid* source) const;
+
+    // What the items draw with.
+    const CMM::cProfile::ptr_t& MonitorProfile() const { return monitorProfile; }
+    cTileTexture& TransparencyPattern();
+    cTileTexture& OverlayPattern();
+    QColor MaskColor() const { return maskColor; }
+    QColor BackgroundColor() const { return backgroundColor; }
+
+    // The last frame's plan and dirty region (for the image view and the tests).
+    const FramePlan& Plan() const { return plan; }
+    const RectList& DirtyRegion() const { return lastDirty; }
+    const RepaintThrottle& Throttle() const { return *throttle; }
+
+public slots:
+    void setVisible(bool set);
+    void show() { setVisible(true); }
+    void hide() { setVisible(false); }
+    void Repaint(int deferMs);
+    void Repaint() { Repaint(0); }
+    void MonitorProfileChanged(const Vemra::CMM::cProfile::ptr_t& newProfile,
+                               const Vemra::CMM::cProfile::ptr_t& oldProfile);
+
+signals:
+    void SetBaseImage();
+    void ImageZoomed(double imageZoom);
+    void ViewportMoved(Vemra::GPU::DPoint imagePivot);
+    void ViewportSized(ISize viewportSize);
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class Hooks;
+
+    void OnScreenChanged();
+    void OnVisibleChanged(bool show);
+    void OnCleanupGPU(bool onlyVRAM_Objects);
+    void OnTestPaintGPU(bool forceRepaint, int* paints, int* present);
+    void OnPaintGPU();
+    void SourceUpdated(int transaction);
+    void SourceRecreated(int transaction);
+    void SourceFullRepaint(int transaction);
+    void RecreateSender(int transaction, bool shapeChanged);
+    VirtualImage* ItemOfSender(const char* unknownSender) const;
+    VirtualImage* ItemOf(const DataPyramid* source) const;
+    void DetachWidget();
+    void ClearAndOutline(const IRect& view, const IRect& image, double ratio);
+
+    std::unique_ptr<Hooks> hooks;
+    std::unique_ptr<ViewTransform> view;
+    std::unique_ptr<RepaintThrottle> throttle;
+    GPUWidget* widget = nullptr;
+    bool visible = false;
+    bool fullRepaint = true;
+    QColor backgroundColor;
+    QColor maskColor{255, 0, 0, 128};
+    std::unique_ptr<cTileTexture> transparencyPattern;
+    std::unique_ptr<cTileTexture> overlayPattern;
+    CMM::cProfile::ptr_t monitorProfile;
+    std::vector<std::unique_ptr<VirtualImage>> items;
+    FramePlan plan;
+    RectList dirtyRegion;
+    RectList lastDirty;
+    std::vector<VirtualImage*> entries;
+};
+
+} // namespace Vemra::GPU

@@ -1,0 +1,499 @@
+#include "gpu/FastViewport.h"
+
+#include "gpu/DrawModes.h"
+#include "gpu/GPUWidget.h"
+#include "gpu/Logging.h"
+#include "gpu/PaintOrder.h"
+#include "gpu/PatternTextures.h"
+#include "gpu/TileTexture.h"
+#include "gpu/VirtualImage.h"
+
+#include "cmm/ProfileManager.h"
+#include "cmm/TransformCache.h"
+#include "datastorage/DataPyramid.h"
+#include "style/PaletteFiles.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QScreen>
+#include <QTimerEvent>
+#include <QtGui/qopengl.h>
+
+#include <array>
+
+namespace Vemra::GPU {
+namespace {
+
+constexpr int kBackgroundRole = 66;
+constexpr const char* kNavigatorName = "NavigatorViewport";
+
+// Modes 3 to 6 share one layer; the others are their own.
+int layerOf(int drawMode) { return drawMode >= 3 && drawMode <= 6 ? 3 : drawMode; }
+int layerOfItem(const std::unique_ptr<VirtualImage>& item) { return layerOf(item->DrawMode()); }
+
+} // namespace
+
+// The view's notifications and the throttle's view of the widget, the application and the
+// clock.
+class FastViewport::Hooks final : public ViewTransform::Listener, public RepaintThrottle::Host {
+public:
+    explicit Hooks(FastViewport& owner) : owner(owner) { clock.start(); }
+
+    void baseImageSet() override { emit owner.SetBaseImage(); }
+    void imageZoomed(double zoom) override { emit owner.ImageZoomed(zoom); }
+    void viewportMoved(DPoint pivot) override { emit owner.ViewportMoved(pivot); }
+    void viewportSized(ISize size) override { emit owner.ViewportSized(size); }
+    void repaint(int deferMs) override { owner.Repaint(deferMs); }
+
+    bool canShow() const override { return owner.widget && !owner.widget->isHidden() && owner.visible; }
+    bool hasContext() const override { return owner.widget && owner.widget->HasContext(); }
+    bool applicationActive() const override { return QApplication::activeWindow() != nullptr; }
+    bool pointerInViewport() const override
+    {
+        if (!owner.widget)
+            return false;
+        const QPoint p = owner.widget->mapFromGlobal(QCursor::pos());
+        const IRect& r = owner.view->geometry();
+        return p.x() >= r.x0 && p.y() >= r.y0 && p.x() < r.x1 && p.y() < r.y1;
+    }
+    void requestUpdate() override { owner.widget->RequestUpdate(); }
+    int startTimer(int periodMs) override { return owner.startTimer(periodMs, Qt::CoarseTimer); }
+    void killTimer(int id) override { owner.killTimer(id); }
+    int64_t elapsedMs() const override { return clock.elapsed(); }
+
+private:
+    FastViewport& owner;
+    QElapsedTimer clock;
+};
+
+FastViewport::FastViewport()
+    : hooks(std::make_unique<Hooks>(*this))
+    , view(std::make_unique<ViewTransform>(*hooks))
+    , throttle(std::make_unique<RepaintThrottle>(*hooks))
+    , backgroundColor(extendedColor(kBackgroundRole, QColor(136, 136, 136)))
+{
+    setObjectName("FastViewport");
+    // The colour engine may announce a changed profile from another thread; the pointer type
+    // is registered with the engine, so the change arrives queued on this thread.
+    connect(DataStorage::cManagerCMM_Profile::Instance(), &DataStorage::cManagerCMM_Profile::ProfileChanged, this,
+            &FastViewport::MonitorProfileChanged);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            throttle->resume();
+    });
+}
+
+FastViewport::~FastViewport()
+{
+    DisconnectAll();
+    SetGPUWidget(nullptr);
+}
+
+void FastViewport::SetGPUWidget(GPUWidget* newWidget)
+{
+    if (newWidget == widget)
+        return;
+    DetachWidget();
+    widget = newWidget;
+    if (!widget)
+        return;
+    connect(widget, &GPUWidget::ScreenChanged, this, &FastViewport::OnScreenChanged);
+    connect(widget, &GPUWidget::VisibleChanged, this, &FastViewport::OnVisibleChanged);
+    connect(widget, &GPUWidget::CleanupGPU, this, &FastViewport::OnCleanupGPU);
+    connect(widget, &GPUWidget::TestPaintGPU, this, &FastViewport::OnTestPaintGPU);
+    connect(widget, &GPUWidget::PaintGPU, this, &FastViewport::OnPaintGPU);
+    // The pointer entering the widget resumes frames an inactive application held back.
+    widget->installEventFilter(this);
+    auto* manager = DataStorage::cManagerCMM_Profile::Instance();
+    const int screen = int(QGuiApplication::screens().indexOf(widget->screen()));
+    MonitorProfileChanged(manager->GetProfile(DataStorage::cManagerCMM_Profile::ScreenProfileName(screen)),
+                          monitorProfile);
+    widget->RequestUpdate();
+}
+
+void FastViewport::DetachWidget()
+{
+    if (!widget)
+        return;
+    disconnect(widget, nullptr, this, nullptr);
+    widget->removeEventFilter(this);
+    if (widget->HasContext() && widget->MakeCurrent()) {
+        OnCleanupGPU(false);
+        widget->DoneCurrent();
+    }
+    monitorProfile = {};
+}
+
+bool FastViewport::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == widget && event->type() == QEvent::Enter)
+        throttle->resume();
+    return QObject::eventFilter(watched, event);
+}
+
+void FastViewport::ConnectSource(DataPyramid* source, const DPoint& offset, int drawMode, int above,
+                                 DataPyramid* relativeTo, float parameter)
+{
+    if (!source) {
+        qCWarning(dataViewLog, "FastViewport::ConnectSource(DataPyramid==nullptr)");
+        return;
+    }
+    if (IsConnected(source)) {
+        qCWarning(dataViewLog, "Attempt connect data source twice");
+        return;
+    }
+    const bool hidden = drawMode == 0 && std::any_of(items.begin(), items.end(), [](const auto& item) {
+                            return item->DrawMode() == 0 && item->IsVisible();
+                        });
+    const size_t at = insertionIndex(items, layerOf(drawMode), above == 1, layerOfItem,
+                                     [&](const auto& item) { return relativeTo && item->Source() == relativeTo; });
+    auto item = std::make_unique<VirtualImage>(source, offset, drawMode, parameter);
+    item->SetVisible(!hidden);
+    items.insert(items.begin() + std::ptrdiff_t(at), std::move(item));
+
+    connect(source, &DataPyramid::Updated, this, &FastViewport::SourceUpdated);
+    connect(source, &DataPyramid::Recreated, this, &FastViewport::SourceRecreated);
+    connect(source, &DataPyramid::PaletteChanged, this, &FastViewport::SourceFullRepaint);
+    connect(source, &DataPyramid::ProfileChanged, this, &FastViewport::SourceFullRepaint);
+    connect(source, &QObject::destroyed, this, [this](QObject* object) {
+        for (const auto& shown : items)
+            if (static_cast<QObject*>(shown->Source()) == object)
+                qFatal("Data source destroyed before disconnect from viewport");
+    });
+    if (hidden)
+        return;
+    if (drawMode == 0)
+        ResetView();
+    fullRepaint = true;
+    Repaint(1);
+}
+
+void FastViewport::DisconnectAll()
+{
+    const bool current = widget && widget->HasContext() &&
+                         std::any_of(items.begin(), items.end(), [](const auto& i) { return i->HasGPUObjects(); }) &&
+                         widget->MakeCurrent();
+    bool baseRemoved = false;
+    for (const auto& item : items) {
+        disconnect(item->Source(), nullptr, this, nullptr);
+        baseRemoved |= item->DrawMode() == 0 && item->IsVisible();
+    }
+    items.clear();
+    if (current)
+        widget->DoneCurrent();
+    fullRepaint = true;
+    Repaint(1);
+    if (baseRemoved)
+        ResetView();
+}
+
+bool FastViewport::IsConnected(DataPyramid* source) const
+{
+    if (!source) {
+        qCWarning(dataViewLog, "FastViewport::IsConnected(DataPyramid==nullptr)");
+        return false;
+    }
+    return ItemOf(source) != nullptr;
+}
+
+std::vector<std::pair<FastViewport::DataPyramid*, bool>> FastViewport::Sources() const
+{
+    std::vector<std::pair<DataPyramid*, bool>> sources;
+    for (const auto& item : items)
+        sources.emplace_back(item->Source(), item->IsVisible());
+    return sources;
+}
+
+VirtualImage* FastViewport::ItemOf(const DataPyramid* source) const
+{
+    for (const auto& item : items)
+        if (item->Source() == source)
+            return item.get();
+    return nullptr;
+}
+
+VirtualImage* FastViewport::ItemOfSender(const char* unknownSender) const
+{
+    auto* source = qobject_cast<DataPyramid*>(sender());
+    if (!source) {
+        qCWarning(dataViewLog, "%s", unknownSender);
+        return nullptr;
+    }
+    VirtualImage* item = ItemOf(source);
+    if (!item)
+        qCWarning(dataViewLog, "Data source not connected to this viewport");
+    return item;
+}
+
+void FastViewport::SourceUpdated(int transaction)
+{
+    VirtualImage* item = ItemOfSender("Can't determine updated source sender");
+    if (!item)
+        return;
+    item->Invalidate(transaction);
+    if (item->IsVisible())
+        Repaint(objectName() == kNavigatorName ? 500 : 1);
+}
+
+void FastViewport::SourceRecreated(int transaction) { RecreateSender(transaction, true); }
+
+// A palette or profile change: the pixels look different, the shape stays.
+void FastViewport::SourceFullRepaint(int transaction) { RecreateSender(transaction, false); }
+
+void FastViewport::RecreateSender(int transaction, bool shapeChanged)
+{
+    VirtualImage* item = ItemOfSender("Can't determine recreated source sender");
+    if (!item)
+        return;
+    item->Recreate(transaction);
+    if (!item->IsVisible())
+        return;
+    fullRepaint = true;
+    if (shapeChanged && item->DrawMode() == 0)
+        ResetView();
+    Repaint(1);
+}
+
+void FastViewport::MonitorProfileChanged(const CMM::cProfile::ptr_t& newProfile,
+                                         const CMM::cProfile::ptr_t& oldProfile)
+{
+    if (monitorProfile != oldProfile || monitorProfile == newProfile)
+        return;
+    monitorProfile = newProfile;
+    int shown = 0;
+    for (const auto& item : items)
+        if (!item->IsMonitorIndependent()) {
+            item->Recreate(0);
+            shown += item->IsVisible() ? 1 : 0;
+        }
+    if (shown != 0) {
+        fullRepaint = true;
+        Repaint(1);
+    }
+}
+
+bool FastViewport::isVisible() const { return visible && widget && !widget->isHidden(); }
+
+void FastViewport::setVisible(bool set)
+{
+    if (set == visible)
+        return;
+    visible = set;
+    if (!widget)
+        return;
+    if (!set) {
+        widget->RequestUpdate();
+        return;
+    }
+    if (widget->isHidden())
+        return;
+    fullRepaint = true;
+    if (view->state() == ViewTransform::State::ResetWhenShown)
+        ResetView();
+    Repaint(1);
+}
+
+void FastViewport::OnVisibleChanged(bool show)
+{
+    if (!visible)
+        return;
+    if (show) {
+        fullRepaint = true;
+        if (view->state() == ViewTransform::State::ResetWhenShown)
+            ResetView();
+        throttle->resume();
+    } else {
+        view->deferReset();
+        throttle->suspend();
+    }
+}
+
+void FastViewport::OnScreenChanged() { fullRepaint = true; }
+
+void FastViewport::OnCleanupGPU(bool onlyVRAM_Objects)
+{
+    if (onlyVRAM_Objects || !widget || !widget->HasContext())
+        return;
+    for (const auto& item : items)
+        item->ReleaseGPUObjects();
+    transparencyPattern.reset();
+    overlayPattern.reset();
+}
+
+void FastViewport::SetGeometry(const IRect& rect)
+{
+    if (view->setGeometry(rect))
+        fullRepaint = true;
+}
+
+void FastViewport::ResetView()
+{
+    const auto base = std::find_if(items.begin(), items.end(),
+                                   [](const auto& item) { return item->DrawMode() == 0 && item->IsVisible(); });
+    ISize size;
+    if (base != items.end() && (*base)->Source()->levelCount() > 0)
+        size = (*base)->Source()->level(0).size();
+    view->setBaseImageSize(size);
+    view->resetView(widget && !widget->isHidden() && visible);
+}
+
+DRect FastViewport::VisibleImageRect(DataPyramid* source, bool clipToImage) const
+{
+    const VirtualImage* item = source ? ItemOf(source) : nullptr;
+    const DPoint offset = item && item->DrawMode() != 0 ? item->Offset() : DPoint{};
+    ISize size = view->baseImageSize();
+    if (source)
+        size = source->levelCount() > 0 ? source->level(0).size() : ISize{};
+    return view->visibleImageRect(size, clipToImage, offset);
+}
+
+DPoint FastViewport::ImageToViewportPoint(DPoint p, DataPyramid* source) const
+{
+    const VirtualImage* item = source ? ItemOf(source) : nullptr;
+    return view->imageToViewport(p, item && item->DrawMode() != 0 ? item->Offset() : DPoint{});
+}
+
+DPoint FastViewport::ViewportToImagePoint(DPoint p, DataPyramid* source) const
+{
+    const VirtualImage* item = source ? ItemOf(source) : nullptr;
+    return view->viewportToImage(p, item && item->DrawMode() != 0 ? item->Offset() : DPoint{});
+}
+
+cTileTexture& FastViewport::TransparencyPattern()
+{
+    if (!transparencyPattern) {
+        transparencyPattern = std::make_unique<cTileTexture>();
+        makeCheckerTexture(*transparencyPattern, 8, QColor(214, 214, 214), QColor(255, 255, 255));
+    }
+    return *transparencyPattern;
+}
+
+cTileTexture& FastViewport::OverlayPattern()
+{
+    if (!overlayPattern) {
+        overlayPattern = std::make_unique<cTileTexture>();
+        makeCheckerTexture(*overlayPattern, 4, QColor(240, 240, 200), QColor(15, 15, 15));
+    }
+    return *overlayPattern;
+}
+
+void FastViewport::Repaint(int deferMs) { throttle->repaint(deferMs); }
+
+void FastViewport::timerEvent(QTimerEvent* event) { throttle->timerFired(event->timerId()); }
+
+void FastViewport::OnTestPaintGPU(bool forceRepaint, int* paints, int* present)
+{
+    if (forceRepaint)
+        fullRepaint = true;
+    dirtyRegion.clear();
+    plan = {};
+    entries.clear();
+    if (!widget || widget->isHidden() || !visible || view->geometry().isEmpty())
+        return;
+    throttle->clearPending();
+    plan = planFrame(*view, fullRepaint, objectName() == kNavigatorName);
+    if (plan.repaintAll)
+        dirtyRegion.add(plan.viewRect);
+    if (plan.imagePart)
+        for (const auto& item : items) {
+            RectList region;
+            if (!item->TestPaint(*this, region, plan.imageRect))
+                continue;
+            dirtyRegion.add(region);
+            entries.push_back(item.get());
+        }
+    fullRepaint = false;
+    lastDirty = dirtyRegion;
+    if (!dirtyRegion.isEmpty()) {
+        ++*paints;
+        ++*present;
+    } else {
+        throttle->frameDone();
+        ++*present;
+    }
+}
+
+void FastViewport::ClearAndOutline(const IRect& device, const IRect& image, double ratio)
+{
+    const IRect& place = view->geometry();
+    glClearColor(float(backgroundColor.redF()), float(backgroundColor.greenF()), float(backgroundColor.blueF()),
+                 float(backgroundColor.alphaF()));
+    const auto clearBox = [&](const IRect& r) {
+        const GLBox box = glBoxOf(r, widget->height(), ratio);
+        glScissor(box.x, box.y, box.width, box.height);
+        glClear(GL_COLOR_BUFFER_BIT);
+    };
+    if (plan.clearAll && place == IRect{0, 0, widget->width(), widget->height()}) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        return;
+    }
+    glEnable(GL_SCISSOR_TEST);
+    if (plan.clearAll) {
+        clearBox(device);
+    } else {
+        // The bands beside the image: above, below, left and right of it.
+        const std::array<IRect, 4> bands{IRect{device.x0, device.y0, device.x1, image.y0},
+                                         IRect{device.x0, image.y1, device.x1, device.y1},
+                                         IRect{device.x0, image.y0, image.x0, image.y1},
+                                         IRect{image.x1, image.y0, device.x1, image.y1}};
+        for (const IRect& band : bands)
+            if (!band.isEmpty())
+                clearBox(band);
+    }
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void FastViewport::OnPaintGPU()
+{
+    if (dirtyRegion.isEmpty() || !widget)
+        return;
+    const double ratio = widget->window()->devicePixelRatioF();
+    const IRect& place = view->geometry();
+    const IPoint origin{place.x0, place.y0};
+    const IRect deviceView = toDevicePixels(plan.viewRect, origin, ratio);
+    const IRect deviceImage = toDevicePixels(plan.imageRect, origin, ratio);
+    const GLBox box = glBoxOf(deviceView, widget->height(), ratio);
+    glViewport(box.x, box.y, box.width, box.height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, plan.viewRect.width(), plan.viewRect.height(), 0, 0, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+
+    if (plan.needClear)
+        ClearAndOutline(deviceView, deviceImage, ratio);
+    widget->animationClock = throttle->animationTicks() * RepaintThrottle::kTickMs;
+
+    // Unless the whole viewport was cleared, drawing is restricted to the dirty rectangles.
+    const bool masked = !(plan.needClear && plan.clearAll);
+    if (masked) {
+        BeginDepthMask(*widget, true, 1.0f);
+        DrawMaskRects(*widget, dirtyRegion);
+        EndDepthMask(*widget);
+    }
+    if (plan.imagePart) {
+        if (plan.imageSmaller) {
+            const IRect& r = plan.imageRect;
+            const std::array<QPointF, 5> outline{QPointF(r.x0 - 1, r.y0 - 1), QPointF(r.x1, r.y0 - 1),
+                                                 QPointF(r.x1, r.y1), QPointF(r.x0 - 1, r.y1),
+                                                 QPointF(r.x0 - 1, r.y0 - 1)};
+            DrawColorLines(*widget, outline, true, Qt::black, 0x1FFFF, 1.0f);
+            const GLBox imageBox = glBoxOf(deviceImage, widget->height(), ratio);
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(imageBox.x, imageBox.y, imageBox.width, imageBox.height);
+        }
+        for (VirtualImage* item : entries)
+            if (item->IntersectsRegion(dirtyRegion))
+                item->Paint(*this, dirtyRegion);
+        if (plan.imageSmaller)
+            glDisable(GL_SCISSOR_TEST);
+    }
+    if (masked)
+        DisableDepthMask(*widget);
+    throttle->frameDone();
+    dirtyRegion.clear();
+}
+
+} // namespace Vemra::GPU
