@@ -1,0 +1,170 @@
+// The shadow skins' sizes, metrics, group-box geometry and polish of live widgets, in Dark, Light
+// and Mid at scales 1 and 2.
+
+#include "StyleTestSupport.h"
+#include "style/SkinStyles.h"
+
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStyleOptionGroupBox>
+#include <QStyleOptionSpinBox>
+#include <QStyleOptionTab>
+#include <QTabWidget>
+#include <QTextEdit>
+
+namespace {
+
+using StyleTest::StyleFixture;
+
+const char* const shadowSkins[] = {"ModernDarkShadow", "ModernLightShadow", "ModernMidShadow"};
+
+class ShadowStyle : public StyleFixture {
+protected:
+    QStyle& style(const char* name, double scale)
+    {
+        install(name, scale);
+        return *QApplication::style();
+    }
+};
+
+TEST_F(ShadowStyle, EveryShadowSkinIsADarkShadowSkin)
+{
+    for (const char* name : shadowSkins) {
+        QStyle& s = style(name, 1.0);
+        EXPECT_EQ(s.objectName(), QString::fromLatin1(name));
+        EXPECT_NE(qobject_cast<Vemra::Style::ModernDarkShadow*>(&s), nullptr) << name;
+    }
+}
+
+TEST_F(ShadowStyle, PushButtonAndSpinBoxSizes)
+{
+    struct Row {
+        double scale;
+        bool noMargins, withText;
+        int width, height;
+    };
+    // A 200-px label: 12 per side plus 10 for the text, or 1 per side plus 2 with NoMargins.
+    const Row rows[] = {
+        {1.0, false, true, 234, 22}, {1.0, true, true, 204, 22}, {1.0, false, false, 224, 22},
+        {2.0, false, true, 268, 44}, {2.0, true, true, 208, 44}, {2.0, false, false, 248, 44},
+    };
+    for (const char* name : shadowSkins) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(testing::Message() << name << " scale " << row.scale << " noMargins " << row.noMargins);
+            QStyle& s = style(name, row.scale);
+            QPushButton button(row.withText ? QStringLiteral("Apply") : QString());
+            button.setProperty("NoMargins", row.noMargins);
+            QStyleOptionButton option;
+            EXPECT_EQ(s.sizeFromContents(QStyle::CT_PushButton, &option, QSize(200, 7), &button),
+                      QSize(row.width, row.height));
+            // Small contents still give the minimum width.
+            EXPECT_EQ(s.sizeFromContents(QStyle::CT_PushButton, &option, QSize(5, 40), &button).width(),
+                      static_cast<int>(76 * row.scale));
+        }
+        for (double scale : {1.0, 2.0}) {
+            QStyle& s = style(name, scale);
+            QStyleOptionSpinBox spin;
+            const QSize expected(qRound(80 * scale), static_cast<int>(22 * scale) | 1);
+            EXPECT_EQ(s.sizeFromContents(QStyle::CT_SpinBox, &spin, QSize(400, 60)), expected);
+            EXPECT_EQ(s.sizeFromContents(QStyle::CT_SpinBox, &spin, QSize(1, 1)), expected);
+            QStyleOptionTab tab;
+            tab.text = QStringLiteral("A very long tab title that would not fit");
+            EXPECT_EQ(s.sizeFromContents(QStyle::CT_TabBarTab, &tab, QSize(900, 20)).width(),
+                      static_cast<int>(200 * scale));
+        }
+    }
+}
+
+TEST_F(ShadowStyle, Metrics)
+{
+    QStyle& s = style("ModernMidShadow", 2.0);
+    EXPECT_EQ(s.pixelMetric(QStyle::PM_SplitterWidth), 0);
+    EXPECT_EQ(s.pixelMetric(QStyle::PM_ToolBarSeparatorExtent), 0);
+    EXPECT_EQ(s.pixelMetric(QStyle::PM_TabBarTabShiftHorizontal), 11);
+    EXPECT_EQ(s.pixelMetric(QStyle::PM_CheckBoxLabelSpacing), 7);
+    EXPECT_EQ(s.pixelMetric(QStyle::PM_MenuBarItemSpacing), 8);
+    EXPECT_EQ(s.pixelMetric(QStyle::PM_SliderThickness), 30);
+    EXPECT_EQ(s.pixelMetric(QStyle::PixelMetric(QStyle::PM_CustomBase + 24)), 80);
+}
+
+TEST_F(ShadowStyle, GroupBoxSubControls)
+{
+    QStyle& s = style("ModernDarkShadow", 1.0);
+    QGroupBox box(QStringLiteral("Sharpen"));
+    box.resize(200, 100);
+    QStyleOptionGroupBox option;
+    option.initFrom(&box);
+    option.rect = QRect(0, 0, 200, 100);
+    option.text = box.title();
+    option.textAlignment = Qt::AlignLeft;
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxContents;
+    const int textHeight = option.fontMetrics.height();
+    const int frame = s.pixelMetric(QStyle::PM_DefaultFrameWidth);
+
+    const QRect label = s.subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, &box);
+    EXPECT_EQ(label.left(), 7);
+    EXPECT_EQ(label.top(), 0);
+    EXPECT_EQ(s.subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxCheckBox, &box), label);
+    EXPECT_EQ(s.subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, &box).top(), textHeight / 2);
+    EXPECT_EQ(s.subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents, &box),
+              QRect(QPoint(frame, textHeight + frame), QPoint(199 - frame, 99 - frame)));
+    option.features = QStyleOptionFrame::Flat;
+    EXPECT_EQ(s.subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents, &box),
+              QRect(QPoint(0, textHeight), QPoint(199, 99)));
+
+    option.subControls |= QStyle::SC_GroupBoxCheckBox;
+    const int indicator = s.pixelMetric(QStyle::PM_IndicatorWidth);
+    const int span = indicator + 7 - 1;
+    const QRect check = s.subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxCheckBox, &box);
+    const QRect checkedLabel = s.subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, &box);
+    EXPECT_EQ(check.left(), 7);
+    EXPECT_EQ(check.width(), indicator);
+    EXPECT_EQ(checkedLabel.left(), 7 + span - 2);
+    option.direction = Qt::RightToLeft;
+    const QRect rtlCheck = s.subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxCheckBox, &box);
+    EXPECT_EQ(rtlCheck.left(), 192 - indicator);
+}
+
+TEST_F(ShadowStyle, PolishOfLiveWidgets)
+{
+    for (const char* name : shadowSkins) {
+        SCOPED_TRACE(name);
+        QStyle& s = style(name, 1.0);
+
+        QTabWidget tabs;
+        QPalette pal = tabs.palette();
+        pal.setColor(QPalette::Base, QColor(10, 20, 30));
+        tabs.setPalette(pal);
+        s.polish(&tabs);
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            EXPECT_EQ(tabs.palette().color(group, QPalette::Window), QColor(10, 20, 30));
+
+        QWidget context;
+        context.setProperty("ContextUI", true);
+        context.setPalette(pal);
+        s.polish(&context);
+        EXPECT_EQ(context.palette().color(QPalette::Window), QColor(10, 20, 30));
+
+        QTextEdit plain, framed;
+        framed.setProperty("FrameNEED", true);
+        s.polish(&plain);
+        s.polish(&framed);
+        EXPECT_EQ(plain.frameShape(), QFrame::NoFrame);
+        EXPECT_NE(framed.frameShape(), QFrame::NoFrame);
+        s.unpolish(&framed);
+        EXPECT_EQ(framed.frameShape(), QFrame::Panel);
+
+        QSpinBox spin;
+        spin.ensurePolished();
+        EXPECT_EQ(spin.font().family(), QStringLiteral("Roboto Medium"));
+        EXPECT_EQ(spin.font().weight(), QFont::Bold);
+        EXPECT_TRUE(QFontInfo(spin.font()).family().startsWith(QStringLiteral("Roboto")))
+            << QFontInfo(spin.font()).family().toStdString();
+        s.unpolish(&spin);
+        EXPECT_EQ(spin.font().family(), QApplication::font().family());
+    }
+}
+
+} // namespace
