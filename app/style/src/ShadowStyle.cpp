@@ -49,10 +49,7 @@ void windowFromBase(QWidget* w)
 void ModernDarkShadow::polish(QApplication* app)
 {
     ModernStyle::polish(app);
-    const QString folder = QStringLiteral(":/Styles/") + QApplication::style()->objectName() +
-                           QStringLiteral("/topbar/");
-    for (const char* file : {"arrow_down-checked.svg", "arrow_down-normal.svg", "arrow_down-disabled.svg"})
-        cacheStylePixmap(folder + QLatin1String(file));
+    cacheArrowPictures("topbar");
 }
 
 void ModernDarkShadow::polish(QWidget* w)

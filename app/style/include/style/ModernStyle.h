@@ -45,6 +45,8 @@ public:
                            QRect* iconRect) const;
 
 protected:
+    // Caches the application skin's three drop-down arrow pictures of the folder.
+    static void cacheArrowPictures(const char* folder);
     // The focus frame of the Modern controls, drawn only with keyboard focus.
     void drawModernFocusFrame(const QStyleOption* option, QPainter* painter) const;
     // The application skin's drop-down arrow picture of the kind ("normal", "checked",
