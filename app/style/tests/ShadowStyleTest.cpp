@@ -1,13 +1,17 @@
 // The shadow skins' sizes, metrics, group-box geometry and polish of live widgets, in Dark, Light
 // and Mid at scales 1 and 2.
 
-#include "StyleTestSupport.h"
+#include "DrawingTestSupport.h"
+#include "style/ExtendedColorRole.h"
+#include "style/PaletteFiles.h"
 #include "style/SkinStyles.h"
 
+#include <QComboBox>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
 #include <QStyleOptionSpinBox>
 #include <QStyleOptionTab>
@@ -16,18 +20,42 @@
 
 namespace {
 
-using StyleTest::StyleFixture;
+using StyleTest::DrawingFixture;
 
 const char* const shadowSkins[] = {"ModernDarkShadow", "ModernLightShadow", "ModernMidShadow"};
 
-class ShadowStyle : public StyleFixture {
+class ShadowStyle : public DrawingFixture {
 protected:
     QStyle& style(const char* name, double scale)
     {
         install(name, scale);
         return *QApplication::style();
     }
+    QColor extended(int role) const
+    {
+        const auto* skin = static_cast<const Vemra::Style::VemraStyle*>(QApplication::style());
+        return Vemra::Style::extendedPaletteColor(*skin->extendedPalette(), role, QColor(Qt::black));
+    }
+    QImage draw(QStyle::ComplexControl control, const QStyleOptionComplex& option, const QWidget* widget)
+    {
+        QImage image = canvas(option.rect.size());
+        paint(image, [&](QPainter* p) { QApplication::style()->drawComplexControl(control, &option, p, widget); });
+        return image;
+    }
 };
+
+void expectNear(QColor actual, QColor expected, int tolerance = 2)
+{
+    EXPECT_LE(std::abs(actual.red() - expected.red()), tolerance) << actual.name().toStdString() << " vs "
+                                                                  << expected.name().toStdString();
+    EXPECT_LE(std::abs(actual.green() - expected.green()), tolerance);
+    EXPECT_LE(std::abs(actual.blue() - expected.blue()), tolerance);
+}
+
+QColor darkened(QColor colour, double alpha)
+{
+    return QColor::fromRgbF(colour.redF() * (1 - alpha), colour.greenF() * (1 - alpha), colour.blueF() * (1 - alpha));
+}
 
 TEST_F(ShadowStyle, EveryShadowSkinIsADarkShadowSkin)
 {
@@ -164,6 +192,68 @@ TEST_F(ShadowStyle, PolishOfLiveWidgets)
             << QFontInfo(spin.font()).family().toStdString();
         s.unpolish(&spin);
         EXPECT_EQ(spin.font().family(), QApplication::font().family());
+    }
+}
+
+TEST_F(ShadowStyle, SpinBoxInnerShadowFollowsTheSkin)
+{
+    using namespace Vemra::Style;
+    const std::pair<const char*, double> skins[] = {
+        {"ModernDarkShadow", 0.2}, {"ModernMidShadow", 0.1}, {"ModernLightShadow", 0.05}};
+    for (const auto& [name, alpha] : skins) {
+        SCOPED_TRACE(name);
+        style(name, 1.0);
+        QSpinBox widget;
+        QStyleOptionSpinBox spin;
+        spin.rect = QRect(0, 0, 80, 23);
+        spin.state = QStyle::State_Enabled;
+        // The right-hand strip near the top-right corner carries the shadow at full strength;
+        // the field inside shows the spin box's background.
+        const QPoint strip(78, 11), field(40, 12);
+        const QImage resting = draw(QStyle::CC_SpinBox, spin, &widget);
+        expectNear(resting.pixelColor(strip), darkened(extended(ComboboxNormalColor), alpha));
+        expectNear(resting.pixelColor(field), extended(SpinBoxBackgroundColor));
+
+        spin.state |= QStyle::State_MouseOver;
+        const QImage hovered = draw(QStyle::CC_SpinBox, spin, &widget);
+        expectNear(hovered.pixelColor(strip), extended(ComboboxHoveredColor));
+        expectNear(hovered.pixelColor(QPoint(40, 0)), extended(OnKeyBoardFocusColor), 40);
+
+        spin.state = QStyle::State_Enabled;
+        widget.setProperty("boxBorder", true);
+        const QImage square = draw(QStyle::CC_SpinBox, spin, &widget);
+        expectNear(square.pixelColor(strip), extended(ComboboxNormalColor));
+        expectNear(square.pixelColor(QPoint(40, 0)), extended(ComboBoxFrameColor));
+        EXPECT_NE(square.pixelColor(QPoint(0, 0)), canvas(QSize(1, 1)).pixelColor(0, 0)) << "square corner";
+        EXPECT_EQ(resting.pixelColor(QPoint(0, 0)), canvas(QSize(1, 1)).pixelColor(0, 0)) << "rounded corner";
+    }
+}
+
+TEST_F(ShadowStyle, ComboBoxesFillWithTheSkinsColoursAndPickTheirArrowByState)
+{
+    using namespace Vemra::Style;
+    for (const char* name : shadowSkins) {
+        SCOPED_TRACE(name);
+        style(name, 1.0);
+        QComboBox widget;
+        QStyleOptionComboBox combo;
+        combo.rect = QRect(0, 0, 100, 23);
+        combo.state = QStyle::State_Enabled;
+        combo.editable = true;
+        combo.state |= QStyle::State_MouseOver;
+        const QImage hoveredEditable = draw(QStyle::CC_ComboBox, combo, &widget);
+        expectNear(hoveredEditable.pixelColor(10, 11), extended(ComboboxHoveredColor));
+        // Fill and frame are the same either way: only the arrow tells the two apart, and the
+        // non-editable one shows the checked arrow. The dark skin lightens both arrows to 150 %,
+        // which makes its light-grey normal arrow as white as the checked one.
+        combo.editable = false;
+        const QImage hoveredFixed = draw(QStyle::CC_ComboBox, combo, &widget);
+        if (QByteArray(name) == "ModernDarkShadow")
+            EXPECT_EQ(hoveredFixed, hoveredEditable);
+        else
+            EXPECT_NE(hoveredFixed, hoveredEditable);
+        combo.state = QStyle::State_Enabled;
+        expectNear(draw(QStyle::CC_ComboBox, combo, &widget).pixelColor(10, 11), extended(ComboboxNormalColor));
     }
 }
 

@@ -5,7 +5,9 @@
 
 #include "style/ModernStyle.h"
 
+class QStyleOptionComboBox;
 class QStyleOptionGroupBox;
+class QStyleOptionSpinBox;
 
 namespace Vemra::Style {
 
@@ -40,8 +42,12 @@ public:
                            const QWidget* widget = nullptr) const override;
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl subControl,
                          const QWidget* widget = nullptr) const override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget = nullptr) const override;
 
 private:
+    void drawShadowSpinBox(const QStyleOptionSpinBox* spin, QPainter* painter, const QWidget* widget) const;
+    void drawShadowComboBox(const QStyleOptionComboBox* combo, QPainter* painter, const QWidget* widget) const;
     QRect groupBoxTitleRect(const QStyleOptionGroupBox* group, SubControl subControl, const QWidget* widget) const;
 };
 
