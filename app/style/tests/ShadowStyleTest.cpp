@@ -8,10 +8,13 @@
 
 #include <QComboBox>
 #include <QFontInfo>
+#include <QLineEdit>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QStyleOptionGroupBox>
 #include <QStyleOptionSpinBox>
 #include <QStyleOptionTab>
@@ -192,6 +195,45 @@ TEST_F(ShadowStyle, PolishOfLiveWidgets)
             << QFontInfo(spin.font()).family().toStdString();
         s.unpolish(&spin);
         EXPECT_EQ(spin.font().family(), QApplication::font().family());
+    }
+}
+
+TEST_F(ShadowStyle, LineEditsAndPushButtonsInTheSkinsColours)
+{
+    using namespace Vemra::Style;
+    for (const char* name : shadowSkins) {
+        SCOPED_TRACE(name);
+        style(name, 1.0);
+        const auto drawPrimitive = [this](QStyle::PrimitiveElement element, const QStyleOption& option,
+                                          const QWidget* widget) {
+            QImage image = canvas(option.rect.size());
+            paint(image, [&](QPainter* p) { QApplication::style()->drawPrimitive(element, &option, p, widget); });
+            return image;
+        };
+        QLineEdit edit;
+        QStyleOptionFrame frame;
+        frame.rect = QRect(0, 0, 60, 20);
+        frame.state = QStyle::State_Enabled;
+        const QImage framed = drawPrimitive(QStyle::PE_FrameLineEdit, frame, &edit);
+        expectNear(framed.pixelColor(30, 10), extended(ButtonNormalColor));
+        edit.setProperty("NoFrame", true);
+        EXPECT_EQ(drawPrimitive(QStyle::PE_FrameLineEdit, frame, &edit), canvas(frame.rect.size()));
+
+        QPushButton button;
+        QStyleOptionButton option;
+        option.rect = QRect(0, 0, 80, 22);
+        const std::tuple<QStyle::State, int, int> states[] = {
+            {QStyle::State_MouseOver | QStyle::State_On, ButtonHoveredColor, ButtonHoveredFrame},
+            {QStyle::State_Sunken, ButtonClickedColor, ButtonClickedFrame},
+            {QStyle::State_On, ButtonCheckedColor, ButtonCheckedColor},
+            {QStyle::State_None, ButtonNormalColor, ComboBoxFrameColor},
+        };
+        for (const auto& [state, fill, frameRole] : states) {
+            option.state = QStyle::State_Enabled | state;
+            const QImage image = drawPrimitive(QStyle::PE_PanelButtonCommand, option, &button);
+            expectNear(image.pixelColor(40, 11), extended(fill));
+            expectNear(image.pixelColor(40, 0), extended(frameRole));
+        }
     }
 }
 

@@ -45,6 +45,12 @@ public:
                            QRect* iconRect) const;
 
 protected:
+    // A line edit's frame around the fill; the skins differ in the fill.
+    void drawLineEditFrame(const QStyleOptionFrame* frame, QPainter* painter, const QWidget* widget,
+                           const QBrush& fill) const;
+    // A push button's body; the skins differ in the frame roles of the hovered and pressed states.
+    void drawCommandPanel(const QStyleOption* option, QPainter* painter, const QWidget* widget, int hoveredFrame,
+                          int pressedFrame) const;
     // Caches the application skin's three drop-down arrow pictures of the folder.
     static void cacheArrowPictures(const char* folder);
     // The focus frame of the Modern controls, drawn only with keyboard focus.
@@ -58,9 +64,7 @@ protected:
 
 private:
     void drawModernFrame(const QStyleOptionFrame* frame, QPainter* painter, const QWidget* widget) const;
-    void drawLineEditFrame(const QStyleOptionFrame* frame, QPainter* painter, const QWidget* widget) const;
     void drawModernTabFrame(const QStyleOptionTabWidgetFrame* frame, QPainter* painter, const QWidget* widget) const;
-    void drawCommandPanel(const QStyleOption* option, QPainter* painter, const QWidget* widget) const;
     void drawModernToolPanel(const QStyleOption* option, QPainter* painter, const QWidget* widget) const;
     void drawCheckIndicator(bool radio, const QStyleOption* option, QPainter* painter) const;
 

@@ -1,5 +1,6 @@
-// The shadow skins' spin boxes, with an inner shadow whose strength is the skin's, and combo
-// boxes with the top-bar arrows. The other complex controls are the Modern skins'.
+// The shadow skins' line edits and push-button bodies, spin boxes with an inner shadow whose
+// strength is the skin's, and combo boxes with the top-bar arrows. The other elements are the
+// Modern skins'.
 
 #include "DrawnAsEnabled.h"
 #include "StyleOptionChecks.h"
@@ -11,7 +12,9 @@
 #include <QApplication>
 #include <QPainter>
 #include <QRadialGradient>
+#include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QStyleOptionSpinBox>
 
 namespace Vemra::Style {
@@ -50,6 +53,28 @@ QRectF halfPenRect(const QRect& r, double w)
 }
 
 } // namespace
+
+void ModernDarkShadow::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                                     const QWidget* widget) const
+{
+    if (!option || !painter)
+        return;
+    const DrawnAsEnabled asEnabled(option, widget);
+    if (element == PE_FrameLineEdit) {
+        // A line edit asked to go without a frame draws neither frame nor fill.
+        const auto* frame = optionOf<QStyleOptionFrame>(option, 3);
+        if (frame && !(widget && widget->property("NoFrame").toBool() &&
+                       !widget->property("qlineEditModernStyle").toBool()))
+            drawLineEditFrame(frame, painter, widget, skinColour(ButtonNormalColor));
+        return;
+    }
+    if (element == PE_PanelButtonCommand) {
+        if (optionOf<QStyleOptionButton>(option))
+            drawCommandPanel(option, painter, widget, ButtonHoveredFrame, ButtonClickedFrame);
+        return;
+    }
+    ModernStyle::drawPrimitive(element, option, painter, widget);
+}
 
 void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                                           QPainter* painter, const QWidget* widget) const
