@@ -1,5 +1,5 @@
 // The shadow skins' line edits and push-button bodies, spin boxes with an inner shadow whose
-// strength is the skin's, and combo boxes with the top-bar arrows. The other elements are the
+// strength is the skin's, combo boxes with the top-bar arrows and scroll bars on Base. The other elements are the
 // Modern skins'.
 
 #include "DrawnAsEnabled.h"
@@ -15,6 +15,7 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
+#include <QStyleOptionSlider>
 #include <QStyleOptionSpinBox>
 
 namespace Vemra::Style {
@@ -90,6 +91,11 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
     if (control == CC_ComboBox) {
         if (const auto* combo = optionOf<QStyleOptionComboBox>(option))
             drawShadowComboBox(combo, painter, widget);
+        return;
+    }
+    if (control == CC_ScrollBar) {
+        if (const auto* bar = optionOf<QStyleOptionSlider>(option))
+            drawModernScrollBar(bar, painter, widget, true);
         return;
     }
     ModernStyle::drawComplexControl(control, option, painter, widget);

@@ -11,11 +11,13 @@
 #include <QLineEdit>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 #include <QStyleOptionGroupBox>
+#include <QStyleOptionSlider>
 #include <QStyleOptionSpinBox>
 #include <QStyleOptionTab>
 #include <QTabWidget>
@@ -269,6 +271,27 @@ TEST_F(ShadowStyle, SpinBoxInnerShadowFollowsTheSkin)
         EXPECT_NE(square.pixelColor(QPoint(0, 0)), canvas(QSize(1, 1)).pixelColor(0, 0)) << "square corner";
         EXPECT_EQ(resting.pixelColor(QPoint(0, 0)), canvas(QSize(1, 1)).pixelColor(0, 0)) << "rounded corner";
     }
+}
+
+TEST_F(ShadowStyle, ScrollBarWithOnlyEndBorderKeepsJustItsBottomLine)
+{
+    style("ModernDarkShadow", 1.0);
+    QScrollBar widget;
+    widget.setProperty("noScrollLeftBorder", true);
+    widget.setProperty("noScrollRightBorder", true);
+    widget.setProperty("OnlyEndBorder", true);
+    QStyleOptionSlider bar;
+    bar.palette = StyleTest::knownPalette();
+    bar.rect = QRect(0, 0, 12, 60);
+    bar.orientation = Qt::Vertical;
+    bar.state = QStyle::State_Enabled;
+    bar.subControls = QStyle::SC_ScrollBarGroove;
+    const QImage image = draw(QStyle::CC_ScrollBar, bar, &widget);
+    const QColor line = bar.palette.color(QPalette::Active, QPalette::Midlight);
+    const QColor base = bar.palette.color(QPalette::Base);
+    EXPECT_EQ(image.pixelColor(6, 59), line);
+    for (const QPoint p : {QPoint(0, 30), QPoint(11, 30), QPoint(6, 0), QPoint(6, 30)})
+        EXPECT_EQ(image.pixelColor(p), base) << p.x() << "," << p.y();
 }
 
 TEST_F(ShadowStyle, ComboBoxesFillWithTheSkinsColoursAndPickTheirArrowByState)

@@ -51,6 +51,10 @@ protected:
     // A push button's body; the skins differ in the frame roles of the hovered and pressed states.
     void drawCommandPanel(const QStyleOption* option, QPainter* painter, const QWidget* widget, int hoveredFrame,
                           int pressedFrame) const;
+    // The scroll-bar groove, its edge lines and the slider. The shadow skins fill it with Base and
+    // honour "OnlyEndBorder" and "LineDockScrollBar".
+    void drawModernScrollBar(const QStyleOptionSlider* bar, QPainter* painter, const QWidget* widget,
+                             bool shadowSkin) const;
     // Caches the application skin's three drop-down arrow pictures of the folder.
     static void cacheArrowPictures(const char* folder);
     // The focus frame of the Modern controls, drawn only with keyboard focus.
@@ -83,7 +87,6 @@ private:
 
     void drawModernSpinBox(const QStyleOptionSpinBox* spin, QPainter* painter, const QWidget* widget) const;
     void drawModernComboBox(const QStyleOptionComboBox* combo, QPainter* painter, const QWidget* widget) const;
-    void drawModernScrollBar(const QStyleOptionSlider* bar, QPainter* painter, const QWidget* widget) const;
     void drawModernSlider(const QStyleOptionSlider* slider, QPainter* painter, const QWidget* widget) const;
     void drawModernToolButton(const QStyleOptionToolButton* button, QPainter* painter, const QWidget* widget) const;
     void drawSkinToolButton(const QStyleOptionToolButton* button, const QString& shape, QPainter* painter,
