@@ -80,7 +80,7 @@ void ModernStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
         drawCommandPanel(option, painter, widget, ButtonHoveredColor, ButtonClickedColor);
         return;
     case PE_PanelButtonTool:
-        drawModernToolPanel(option, painter, widget);
+        drawModernToolPanel(option, painter, widget, false);
         return;
     case PE_IndicatorCheckBox:
     case PE_IndicatorRadioButton:
@@ -253,7 +253,8 @@ void ModernStyle::drawCommandPanel(const QStyleOption* option, QPainter* painter
         painter->drawRoundedRect(box, scaled(4), scaled(4));
 }
 
-void ModernStyle::drawModernToolPanel(const QStyleOption* option, QPainter* painter, const QWidget* widget) const
+void ModernStyle::drawModernToolPanel(const QStyleOption* option, QPainter* painter, const QWidget* widget,
+                                      bool shadowSkin) const
 {
     const PainterStateGuard guard(painter, true);
     QString shape = shapeOf(widget);
@@ -315,8 +316,10 @@ void ModernStyle::drawModernToolPanel(const QStyleOption* option, QPainter* pain
             painter->drawPath(path);
         }
         painter->setRenderHint(QPainter::Antialiasing, false);
-    } else {
+    } else if (!shadowSkin) {
         painter->fillRect(r, skinColour(ButtonNormalColor));
+    } else if (!hasFlag(widget, "NoBG")) {
+        painter->fillRect(r, skinColour(ToolButtonBG));
     }
     if (shape == QLatin1String("ToolType") || shape == QLatin1String("ToolBar") || on || (state & State_AutoRaise))
         return;

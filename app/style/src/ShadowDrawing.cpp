@@ -1,4 +1,4 @@
-// The shadow skins' line edits and push-button bodies, spin boxes with an inner shadow whose
+// The shadow skins' line edits, push-button bodies and tool-button panels, spin boxes with an inner shadow whose
 // strength is the skin's, combo boxes with the top-bar arrows and scroll bars on Base. The other elements are the
 // Modern skins'.
 
@@ -72,6 +72,10 @@ void ModernDarkShadow::drawPrimitive(PrimitiveElement element, const QStyleOptio
     if (element == PE_PanelButtonCommand) {
         if (optionOf<QStyleOptionButton>(option))
             drawCommandPanel(option, painter, widget, ButtonHoveredFrame, ButtonClickedFrame);
+        return;
+    }
+    if (element == PE_PanelButtonTool) {
+        drawModernToolPanel(option, painter, widget, true);
         return;
     }
     ModernStyle::drawPrimitive(element, option, painter, widget);

@@ -5,6 +5,7 @@
 #include "style/ExtendedColorRole.h"
 #include "style/PaletteFiles.h"
 #include "style/SkinStyles.h"
+#include "style/StyleHelpers.h"
 
 #include <QComboBox>
 #include <QFontInfo>
@@ -22,6 +23,7 @@
 #include <QStyleOptionTab>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QToolButton>
 
 namespace {
 
@@ -292,6 +294,34 @@ TEST_F(ShadowStyle, ScrollBarWithOnlyEndBorderKeepsJustItsBottomLine)
     EXPECT_EQ(image.pixelColor(6, 59), line);
     for (const QPoint p : {QPoint(0, 30), QPoint(11, 30), QPoint(6, 0), QPoint(6, 30)})
         EXPECT_EQ(image.pixelColor(p), base) << p.x() << "," << p.y();
+}
+
+TEST_F(ShadowStyle, ToolButtonPanelsMixTheirFillAndRestOnTheSkinsBackground)
+{
+    using namespace Vemra::Style;
+    for (const char* name : shadowSkins) {
+        SCOPED_TRACE(name);
+        style(name, 1.0);
+        QStyleOption option;
+        option.rect = QRect(0, 0, 30, 24);
+        const auto panel = [&](const QWidget* widget) {
+            QImage image = canvas(option.rect.size());
+            paint(image, [&](QPainter* p) {
+                QApplication::style()->drawPrimitive(QStyle::PE_PanelButtonTool, &option, p, widget);
+            });
+            return image;
+        };
+        QToolButton shaped;
+        shaped.setProperty("vemraShape", QStringLiteral("ToolButton"));
+        option.state = QStyle::State_Enabled | QStyle::State_Sunken | QStyle::State_On | QStyle::State_MouseOver;
+        expectNear(panel(&shaped).pixelColor(15, 12),
+                   mixColors(extended(ButtonNormalColor), extended(ToolButtonHighlight), 55));
+        QToolButton plain;
+        option.state = QStyle::State_Enabled;
+        expectNear(panel(&plain).pixelColor(15, 12), extended(ToolButtonBG));
+        plain.setProperty("NoBG", true);
+        EXPECT_EQ(panel(&plain).pixelColor(15, 12), canvas(QSize(1, 1)).pixelColor(0, 0));
+    }
 }
 
 TEST_F(ShadowStyle, ComboBoxesFillWithTheSkinsColoursAndPickTheirArrowByState)

@@ -55,6 +55,10 @@ protected:
     // honour "OnlyEndBorder" and "LineDockScrollBar".
     void drawModernScrollBar(const QStyleOptionSlider* bar, QPainter* painter, const QWidget* widget,
                              bool shadowSkin) const;
+    // A tool button's panel; a resting plain one is filled with ButtonNormalColor, or in the
+    // shadow skins with ToolButtonBG unless "NoBG".
+    void drawModernToolPanel(const QStyleOption* option, QPainter* painter, const QWidget* widget,
+                             bool shadowSkin) const;
     // Caches the application skin's three drop-down arrow pictures of the folder.
     static void cacheArrowPictures(const char* folder);
     // The focus frame of the Modern controls, drawn only with keyboard focus.
@@ -69,7 +73,6 @@ protected:
 private:
     void drawModernFrame(const QStyleOptionFrame* frame, QPainter* painter, const QWidget* widget) const;
     void drawModernTabFrame(const QStyleOptionTabWidgetFrame* frame, QPainter* painter, const QWidget* widget) const;
-    void drawModernToolPanel(const QStyleOption* option, QPainter* painter, const QWidget* widget) const;
     void drawCheckIndicator(bool radio, const QStyleOption* option, QPainter* painter) const;
 
     void drawModernButtonLabel(const QStyleOptionButton* button, QPainter* painter, const QWidget* widget) const;
