@@ -72,7 +72,7 @@ void ModernStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
         return;
     case CC_ScrollBar:
         if (const auto* bar = optionOf<QStyleOptionSlider>(option))
-            drawModernScrollBar(bar, painter, widget);
+            drawModernScrollBar(bar, painter, widget, false);
         return;
     case CC_Slider:
         if (const auto* slider = optionOf<QStyleOptionSlider>(option))
@@ -152,15 +152,17 @@ void ModernStyle::drawModernComboBox(const QStyleOptionComboBox* combo, QPainter
                         a.top() + a.height() * 0.5 + scaled(1));
 }
 
-void ModernStyle::drawModernScrollBar(const QStyleOptionSlider* bar, QPainter* painter, const QWidget* widget) const
+void ModernStyle::drawModernScrollBar(const QStyleOptionSlider* bar, QPainter* painter, const QWidget* widget,
+                                      bool shadowSkin) const
 {
     {
         const PainterStateGuard guard(painter, false);
         const QRect& r = bar->rect;
         const QPalette& pal = bar->palette;
-        painter->fillRect(r, pal.brush(QPalette::Window));
+        const QBrush& background = pal.brush(shadowSkin ? QPalette::Base : QPalette::Window);
+        painter->fillRect(r, background);
         painter->setPen(pal.color(QPalette::Active, QPalette::Midlight));
-        painter->setBrush(pal.brush(QPalette::Window));
+        painter->setBrush(background);
         const bool ends = flagOf(widget, "drawScrollEndLines");
         const QLine top(r.topLeft(), r.topRight()), bottom(r.bottomLeft(), r.bottomRight());
         const QLine left(r.topLeft(), r.bottomLeft()), right(r.topRight(), r.bottomRight());
@@ -181,7 +183,11 @@ void ModernStyle::drawModernScrollBar(const QStyleOptionSlider* bar, QPainter* p
                 painter->drawLine(top);
                 painter->drawLine(bottom);
             }
+            if (shadowSkin && flagOf(widget, "OnlyEndBorder"))
+                painter->drawLine(bottom);
         }
+        if (shadowSkin && flagOf(widget, "LineDockScrollBar"))
+            painter->drawLine(QLineF(r.left(), r.bottom() - 1, r.right(), r.bottom() - 1));
     }
     QStyleOptionSlider copy = *bar;
     if (copy.maximum == copy.minimum)

@@ -56,7 +56,7 @@ void ModernStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
     }
     case PE_FrameLineEdit:
         if (const auto* frame = optionOf<QStyleOptionFrame>(option, 3))
-            drawLineEditFrame(frame, painter, widget);
+            drawLineEditFrame(frame, painter, widget, frame->palette.brush(QPalette::Base));
         return;
     case PE_FrameMenu: {
         const PainterStateGuard guard(painter, false);
@@ -77,10 +77,10 @@ void ModernStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
         }
         return;
     case PE_PanelButtonCommand:
-        drawCommandPanel(option, painter, widget);
+        drawCommandPanel(option, painter, widget, ButtonHoveredColor, ButtonClickedColor);
         return;
     case PE_PanelButtonTool:
-        drawModernToolPanel(option, painter, widget);
+        drawModernToolPanel(option, painter, widget, false);
         return;
     case PE_IndicatorCheckBox:
     case PE_IndicatorRadioButton:
@@ -141,12 +141,13 @@ void ModernStyle::drawModernFrame(const QStyleOptionFrame* frame, QPainter* pain
                     qRound(scaled(6)));
 }
 
-void ModernStyle::drawLineEditFrame(const QStyleOptionFrame* frame, QPainter* painter, const QWidget* widget) const
+void ModernStyle::drawLineEditFrame(const QStyleOptionFrame* frame, QPainter* painter, const QWidget* widget,
+                                    const QBrush& fill) const
 {
     const PainterStateGuard guard(painter, true);
     const QRect& r = frame->rect;
     const bool focus = frame->state & State_HasFocus;
-    painter->setBrush(frame->palette.brush(QPalette::Base));
+    painter->setBrush(fill);
     if (hasFlag(widget, "qlineEditModernStyle")) {
         const QColor colour = skinColour(focus ? OnKeyBoardFocusColor : ComboBoxFrameColor);
         painter->setRenderHint(QPainter::Antialiasing, true);
@@ -221,19 +222,23 @@ void ModernStyle::drawModernTabFrame(const QStyleOptionTabWidgetFrame* frame, QP
     }
 }
 
-void ModernStyle::drawCommandPanel(const QStyleOption* option, QPainter* painter, const QWidget* widget) const
+void ModernStyle::drawCommandPanel(const QStyleOption* option, QPainter* painter, const QWidget* widget,
+                                   int hoveredFrame, int pressedFrame) const
 {
     const PainterStateGuard guard(painter, true);
     const State state = option->state;
     const bool enabled = state & State_Enabled;
     int fill = ButtonNormalColor;
     int frameRole = ComboBoxFrameColor;
-    if (enabled && (state & State_MouseOver))
-        fill = frameRole = ButtonHoveredColor;
-    else if (enabled && (state & State_On))
+    if (enabled && (state & State_MouseOver)) {
+        fill = ButtonHoveredColor;
+        frameRole = hoveredFrame;
+    } else if (enabled && (state & State_On)) {
         fill = frameRole = ButtonCheckedColor;
-    else if (enabled && (state & State_Sunken))
-        fill = frameRole = ButtonClickedColor;
+    } else if (enabled && (state & State_Sunken)) {
+        fill = ButtonClickedColor;
+        frameRole = pressedFrame;
+    }
     const bool focus = state & State_HasFocus;
     const QColor frameColour = skinColour(focus ? OnKeyBoardFocusColor : frameRole);
     const int w = focus ? 2 : qRound(scaled(1));
@@ -248,7 +253,8 @@ void ModernStyle::drawCommandPanel(const QStyleOption* option, QPainter* painter
         painter->drawRoundedRect(box, scaled(4), scaled(4));
 }
 
-void ModernStyle::drawModernToolPanel(const QStyleOption* option, QPainter* painter, const QWidget* widget) const
+void ModernStyle::drawModernToolPanel(const QStyleOption* option, QPainter* painter, const QWidget* widget,
+                                      bool shadowSkin) const
 {
     const PainterStateGuard guard(painter, true);
     QString shape = shapeOf(widget);
@@ -310,8 +316,10 @@ void ModernStyle::drawModernToolPanel(const QStyleOption* option, QPainter* pain
             painter->drawPath(path);
         }
         painter->setRenderHint(QPainter::Antialiasing, false);
-    } else {
+    } else if (!shadowSkin) {
         painter->fillRect(r, skinColour(ButtonNormalColor));
+    } else if (!hasFlag(widget, "NoBG")) {
+        painter->fillRect(r, skinColour(ToolButtonBG));
     }
     if (shape == QLatin1String("ToolType") || shape == QLatin1String("ToolBar") || on || (state & State_AutoRaise))
         return;

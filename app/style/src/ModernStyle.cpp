@@ -65,11 +65,16 @@ bool cacheStylePixmap(const QString& path)
 void ModernStyle::polish(QApplication* app)
 {
     VemraStyle::polish(app);
+    cacheArrowPictures("components");
+}
+
+void ModernStyle::cacheArrowPictures(const char* folder)
+{
     // The drop-down arrows are cached before the first combo box is drawn.
-    const QString folder = QStringLiteral(":/Styles/") + QApplication::style()->objectName() +
-                           QStringLiteral("/components/");
+    const QString path = QStringLiteral(":/Styles/") + QApplication::style()->objectName() + QLatin1Char('/') +
+                         QLatin1String(folder) + QLatin1Char('/');
     for (const char* file : {"arrow_down-checked.svg", "arrow_down-normal.svg", "arrow_down-disabled.svg"})
-        cacheStylePixmap(folder + QLatin1String(file));
+        cacheStylePixmap(path + QLatin1String(file));
 }
 
 void ModernStyle::polish(QWidget* w)

@@ -6,6 +6,7 @@
 static void initSkinArtwork()
 {
     Q_INIT_RESOURCE(skins);
+    Q_INIT_RESOURCE(style_fonts);
 }
 
 namespace Vemra::Style {

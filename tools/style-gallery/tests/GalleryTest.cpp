@@ -1,5 +1,6 @@
 // The gallery writes the classic family's pages (VemraStyle, DarkStyle, MidStyle and the old
-// skin) and the Modern ones (ModernStyle, ModernGray) at scales 1 and 2 on a 1920 x 1080 screen and keeps them under
+// skin), the Modern ones (ModernStyle, ModernGray) and the shadow skins (ModernDarkShadow,
+// ModernLightShadow, ModernMidShadow) at scales 1 and 2 on a 1920 x 1080 screen and keeps them under
 // build/test-artifacts/gallery; sampled pixels match each skin's colours.
 
 #include "StateMatrix.h"
@@ -230,9 +231,34 @@ TEST_F(GalleryPages, ModernPagesShowTheirFlatControlsInTheSkinsColours)
     EXPECT_EQ(page("ModernStyle", 2.0, "states").size(), 2 * page("ModernStyle", 1.0, "states").size());
 }
 
+TEST_F(GalleryPages, ShadowPagesShowTheSkinsWindowAndSpinBoxColours)
+{
+    for (const char* skin : {"ModernDarkShadow", "ModernLightShadow", "ModernMidShadow"})
+    for (double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(std::string(skin) + " " + std::to_string(scale));
+        writePages(skin, scale);
+        auto& style = *static_cast<Vemra::Style::VemraStyle*>(install(skin, scale));
+        ASSERT_EQ(style.objectName(), QString::fromLatin1(skin));
+        const QImage states = page(skin, scale, "states");
+        ASSERT_FALSE(states.isNull());
+        ASSERT_FALSE(page(skin, scale, "widgets").isNull());
+        const QColor window = style.standardPalette().color(QPalette::Window);
+        EXPECT_EQ(QColor(states.pixel(1, 1)), window);
+        const Gallery::MatrixLayout layout(scale);
+        const QRect spinCell = layout.cellRect(row("CC_SpinBox"), CellState::Normal);
+        const QColor field = Vemra::Style::extendedPaletteColor(
+            *style.extendedPalette(), Vemra::Style::SpinBoxBackgroundColor, QColor(Qt::black));
+        EXPECT_EQ(QColor(states.pixel(spinCell.center())), over(window, field));
+    }
+    // Dark, Light and Mid differ by their palettes.
+    EXPECT_NE(page("ModernDarkShadow", 1.0, "states").pixel(1, 1), page("ModernLightShadow", 1.0, "states").pixel(1, 1));
+    EXPECT_NE(page("ModernDarkShadow", 1.0, "states").pixel(1, 1), page("ModernMidShadow", 1.0, "states").pixel(1, 1));
+}
+
 TEST_F(GalleryPages, EveryCellLeavesPainterAndOptionAsFound)
 {
-    for (const char* skin : {"VemraStyle", "ModernStyle", "ModernGray"})
+    for (const char* skin : {"VemraStyle", "ModernStyle", "ModernGray", "ModernDarkShadow", "ModernLightShadow",
+                             "ModernMidShadow"})
     for (double scale : {1.0, 2.0}) {
         SCOPED_TRACE(std::string(skin) + " " + std::to_string(scale));
         install(skin, scale);

@@ -45,6 +45,22 @@ public:
                            QRect* iconRect) const;
 
 protected:
+    // A line edit's frame around the fill; the skins differ in the fill.
+    void drawLineEditFrame(const QStyleOptionFrame* frame, QPainter* painter, const QWidget* widget,
+                           const QBrush& fill) const;
+    // A push button's body; the skins differ in the frame roles of the hovered and pressed states.
+    void drawCommandPanel(const QStyleOption* option, QPainter* painter, const QWidget* widget, int hoveredFrame,
+                          int pressedFrame) const;
+    // The scroll-bar groove, its edge lines and the slider. The shadow skins fill it with Base and
+    // honour "OnlyEndBorder" and "LineDockScrollBar".
+    void drawModernScrollBar(const QStyleOptionSlider* bar, QPainter* painter, const QWidget* widget,
+                             bool shadowSkin) const;
+    // A tool button's panel; a resting plain one is filled with ButtonNormalColor, or in the
+    // shadow skins with ToolButtonBG unless "NoBG".
+    void drawModernToolPanel(const QStyleOption* option, QPainter* painter, const QWidget* widget,
+                             bool shadowSkin) const;
+    // Caches the application skin's three drop-down arrow pictures of the folder.
+    static void cacheArrowPictures(const char* folder);
     // The focus frame of the Modern controls, drawn only with keyboard focus.
     void drawModernFocusFrame(const QStyleOption* option, QPainter* painter) const;
     // The application skin's drop-down arrow picture of the kind ("normal", "checked",
@@ -56,10 +72,7 @@ protected:
 
 private:
     void drawModernFrame(const QStyleOptionFrame* frame, QPainter* painter, const QWidget* widget) const;
-    void drawLineEditFrame(const QStyleOptionFrame* frame, QPainter* painter, const QWidget* widget) const;
     void drawModernTabFrame(const QStyleOptionTabWidgetFrame* frame, QPainter* painter, const QWidget* widget) const;
-    void drawCommandPanel(const QStyleOption* option, QPainter* painter, const QWidget* widget) const;
-    void drawModernToolPanel(const QStyleOption* option, QPainter* painter, const QWidget* widget) const;
     void drawCheckIndicator(bool radio, const QStyleOption* option, QPainter* painter) const;
 
     void drawModernButtonLabel(const QStyleOptionButton* button, QPainter* painter, const QWidget* widget) const;
@@ -77,7 +90,6 @@ private:
 
     void drawModernSpinBox(const QStyleOptionSpinBox* spin, QPainter* painter, const QWidget* widget) const;
     void drawModernComboBox(const QStyleOptionComboBox* combo, QPainter* painter, const QWidget* widget) const;
-    void drawModernScrollBar(const QStyleOptionSlider* bar, QPainter* painter, const QWidget* widget) const;
     void drawModernSlider(const QStyleOptionSlider* slider, QPainter* painter, const QWidget* widget) const;
     void drawModernToolButton(const QStyleOptionToolButton* button, QPainter* painter, const QWidget* widget) const;
     void drawSkinToolButton(const QStyleOptionToolButton* button, const QString& shape, QPainter* painter,
