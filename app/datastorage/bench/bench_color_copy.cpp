@@ -3,7 +3,9 @@
 // write it back (tSetData). The copy spreads rows of tiles over the worker pool, the hand-made
 // reference converts on the calling thread between its pooled transfers. Random pixels: no
 // tile is uniform. The 12-megapixel RGB8 copy, run once as it is and once with
-// VEMRA_OVERRIDE_THREADS=1 (and the process bound to one core), shows how the copy scales.
+// VEMRA_OVERRIDE_THREADS=1 (and the process bound to one core), shows how the copy scales;
+// the bare conversion of the same pixels in one interleaved buffer, spread the same way,
+// is the ceiling the machine allows, without tiles, channels or packing.
 
 #include "WideGamutProfile.h"
 
@@ -12,9 +14,11 @@
 #include "datastorage/PlaneTransfer.h"
 
 #include "cmm/BuiltinProfiles.h"
+#include "kernel/ParallelFor.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -57,6 +61,26 @@ void BM_ConvertFrom12MP(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * int64_t(4000) * 3000);
 }
 
+void BM_BareConversion12MP(benchmark::State& state)
+{
+    const PixelFormat format(MaskRGB, TypeUInt8);
+    cProfile::ptr_t from = Vemra::CMM::BuildSRGBProfile(), to = wideGamutProfile();
+    const auto processing = makeColorProcessing(format, from, format, to);
+    constexpr size_t Pixels = size_t(4000) * 3000, Run = 4096;
+    std::vector<unsigned char> in(Pixels * 3), out(in.size());
+    std::mt19937 rng(1);
+    for (unsigned char& v : in)
+        v = uint8_t(rng());
+    for (auto _ : state)
+        parallel_for(0, unsigned((Pixels + Run - 1) / Run), [&](unsigned first, unsigned last) {
+            for (size_t run = first; run < last; ++run) {
+                const size_t begin = run * Run;
+                processing->process(&in[begin * 3], &out[begin * 3], int(std::min(Run, Pixels - begin)));
+            }
+        }, 1, 0);
+    state.SetItemsProcessed(state.iterations() * int64_t(Pixels));
+}
+
 void BM_ByHand(benchmark::State& state, int type)
 {
     const PixelPlane source = randomPlane(type, Vemra::CMM::BuildSRGBProfile());
@@ -81,6 +105,7 @@ BENCHMARK_CAPTURE(BM_ByHand, rgb16, TypeUInt16)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ConvertFrom, rgbf, TypeFloat)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ByHand, rgbf, TypeFloat)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertFrom12MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareConversion12MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
