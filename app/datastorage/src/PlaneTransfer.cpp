@@ -7,6 +7,7 @@
 #include "kernel/ParallelFor.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -185,6 +186,86 @@ void scatter(unsigned char* dst, const unsigned char* pixels, int pixelSize, uns
         std::memcpy(dst + size_t(i) * Size, pixels + size_t(i) * size_t(pixelSize), Size);
 }
 
+// Three or four channels of one element size filling the pixel without gaps: the usual RGB
+// and RGBA layouts, packed and unpacked in one pass over all channels instead of one strided
+// pass per channel.
+template <typename T, int N>
+void interleave(void* pixels, const unsigned char* const* channels, int start, unsigned count)
+{
+    // Separate restrict-qualified pointers: byte stores through an array of pointers would
+    // make the compiler reload the array after every store.
+    T* __restrict out = static_cast<T*>(pixels);
+    const T* __restrict c0 = reinterpret_cast<const T*>(channels[0]) + start;
+    const T* __restrict c1 = reinterpret_cast<const T*>(channels[1]) + start;
+    const T* __restrict c2 = reinterpret_cast<const T*>(channels[2]) + start;
+    const T* __restrict c3 = N == 4 ? reinterpret_cast<const T*>(channels[3]) + start : nullptr;
+    for (unsigned i = 0; i < count; ++i, out += N) {
+        out[0] = c0[i];
+        out[1] = c1[i];
+        out[2] = c2[i];
+        if constexpr (N == 4)
+            out[3] = c3[i];
+    }
+}
+
+template <typename T, int N>
+void deinterleave(unsigned char* const* channels, const void* pixels, int start, unsigned count)
+{
+    const T* __restrict in = static_cast<const T*>(pixels);
+    T* __restrict c0 = reinterpret_cast<T*>(channels[0]) + start;
+    T* __restrict c1 = reinterpret_cast<T*>(channels[1]) + start;
+    T* __restrict c2 = reinterpret_cast<T*>(channels[2]) + start;
+    T* __restrict c3 = N == 4 ? reinterpret_cast<T*>(channels[3]) + start : nullptr;
+    for (unsigned i = 0; i < count; ++i, in += N) {
+        c0[i] = in[0];
+        c1[i] = in[1];
+        c2[i] = in[2];
+        if constexpr (N == 4)
+            c3[i] = in[3];
+    }
+}
+
+// The channel count when every entry of the format is a channel with data, at offset
+// entry × element size, and the pixel holds nothing else; 0 otherwise.
+template <typename Cursor, typename Byte>
+int denseChannels(const Cursor* cursors, const PixelFormat& format, unsigned es, Byte** data)
+{
+    if (format.count != 3 && format.count != 4)
+        return 0;
+    if (format.pixelSize != int(es) * format.count)
+        return 0;
+    for (int e = 0; e < format.count; ++e) {
+        if (format.entries[e].id == IdNone || format.offsets[e] != e * int(es))
+            return 0;
+        data[e] = static_cast<Byte*>(cursors[e].data());
+        if (!data[e])
+            return 0;
+    }
+    return format.count;
+}
+
+template <int N>
+bool packDense(void* pixels, const unsigned char* const* channels, unsigned es, int start, unsigned count)
+{
+    switch (es) {
+    case 1: interleave<uint8_t, N>(pixels, channels, start, count); return true;
+    case 2: interleave<uint16_t, N>(pixels, channels, start, count); return true;
+    case 4: interleave<float, N>(pixels, channels, start, count); return true;
+    default: return false;
+    }
+}
+
+template <int N>
+bool unpackDense(unsigned char* const* channels, const void* pixels, unsigned es, int start, unsigned count)
+{
+    switch (es) {
+    case 1: deinterleave<uint8_t, N>(channels, pixels, start, count); return true;
+    case 2: deinterleave<uint16_t, N>(channels, pixels, start, count); return true;
+    case 4: deinterleave<float, N>(channels, pixels, start, count); return true;
+    default: return false;
+    }
+}
+
 } // namespace
 
 void packPixels(void* pixels, const DataChannel::TileReadOnly* cursors, const PixelFormat& format, int start,
@@ -193,6 +274,12 @@ void packPixels(void* pixels, const DataChannel::TileReadOnly* cursors, const Pi
     if (!packable(format))
         return;
     const unsigned es = elementSize(format.commonType);
+    const unsigned char* dense[4];
+    switch (denseChannels(cursors, format, es, dense)) {
+    case 3: if (packDense<3>(pixels, dense, es, start, count)) return; break;
+    case 4: if (packDense<4>(pixels, dense, es, start, count)) return; break;
+    default: break;
+    }
     int k = 0;
     for (int e = 0; e < format.count; ++e) {
         if (format.entries[e].id == IdNone)
@@ -216,6 +303,12 @@ void unpackPixels(DataChannel::TileReadWrite* cursors, const void* pixels, const
     if (!packable(format))
         return;
     const unsigned es = elementSize(format.commonType);
+    unsigned char* dense[4];
+    switch (denseChannels(cursors, format, es, dense)) {
+    case 3: if (unpackDense<3>(dense, pixels, es, start, count)) return; break;
+    case 4: if (unpackDense<4>(dense, pixels, es, start, count)) return; break;
+    default: break;
+    }
     int k = 0;
     for (int e = 0; e < format.count; ++e) {
         if (format.entries[e].id == IdNone)

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <random>
 #include <vector>
 
@@ -185,6 +186,56 @@ TEST(PlaneTransfer, PackAndUnpackThroughCursors)
     double untouched = 5.0;
     packPixels(&untouched, readers, doubles, 0, 1);
     EXPECT_EQ(untouched, 5.0);
+}
+
+// RGB and RGBA of every packable type take the one-pass path; a format with a placeholder
+// takes the per-channel one. Both must land each sample at its pixel and channel.
+TEST(PlaneTransfer, PackAndUnpackWholePixels)
+{
+    struct Case {
+        int type;
+        unsigned mask;
+        bool placeholder;
+    };
+    const unsigned rgba = MaskRGB | (1u << IdAlpha);
+    for (const Case c : {Case{TypeUInt8, MaskRGB, false}, Case{TypeUInt8, rgba, false}, Case{TypeUInt16, MaskRGB, false},
+                         Case{TypeUInt16, rgba, false}, Case{TypeFloat, MaskRGB, false}, Case{TypeFloat, rgba, false},
+                         Case{TypeUInt8, rgba, true}}) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " mask " << c.mask << " placeholder " << c.placeholder);
+        const PixelFormat format = c.placeholder ? PixelFormat(PixelFormat(c.mask, c.type), 1u << IdGreen)
+                                                 : PixelFormat(c.mask, c.type);
+        const int channels = PixelFormat(c.mask, c.type).count;
+        std::deque<DataChannel> in, out;
+        for (int k = 0; k < channels; ++k) {
+            in.emplace_back(ISize{64, 64}, c.type);
+            out.emplace_back(ISize{64, 64}, c.type);
+            StoreTest::fillWith(in.back(), [k](int x, int y) { return (x + 3 * y + 50 * k) % 200; });
+        }
+        std::vector<DataChannel::TileReadOnly> readers;
+        std::vector<DataChannel::TileReadWrite> writers;
+        for (int k = 0; k < channels; ++k) {
+            if (c.placeholder && k == 1)
+                continue;
+            readers.emplace_back(&in[k], 0);
+            writers.emplace_back(&out[k], 0, 0);
+        }
+        std::vector<unsigned char> pixels(size_t(format.pixelSize) * 70, 0xee);
+        packPixels(pixels.data(), readers.data(), format, 64 * 2 + 5, 70);
+        unpackPixels(writers.data(), pixels.data(), format, 64 * 9 + 1, 70);
+        for (DataChannel::TileReadWrite& w : writers)
+            w.switchTo(-1);
+        for (int k = 0; k < channels; ++k) {
+            const bool skipped = c.placeholder && k == 1;
+            for (int i : {0, 1, 58, 69}) {
+                const int x = (5 + i) % 64, y = 2 + (5 + i) / 64;
+                const int tx = (1 + i) % 64, ty = 9 + (1 + i) / 64;
+                EXPECT_EQ(sampleAt(out[k], tx, ty), skipped ? 0 : (x + 3 * y + 50 * k) % 200) << "channel " << k << " pixel " << i;
+            }
+            EXPECT_EQ(sampleAt(out[k], 7, 10 + 1), 0);
+        }
+        if (c.placeholder)
+            EXPECT_EQ(pixels[format.offsets[1]], 0xee);
+    }
 }
 
 TEST(PlaneTransfer, ScratchBuffersGrowAndStay)
