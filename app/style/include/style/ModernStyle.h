@@ -67,6 +67,15 @@ protected:
     // "disabled") and how much the skin lightens it.
     static QString arrowPicture(const char* kind);
     static int arrowLightening();
+    // A menu item; the shadow skins frame a checked item's icon only in icon menus.
+    void drawModernMenuItem(const QStyleOptionMenuItem* item, QPainter* painter, const QWidget* widget,
+                            bool iconFrameOnlyInIconMenus) const;
+    // The scroll-bar slider as a pill; the shadow skins' pill keeps further from the groove's top
+    // and right-hand lines.
+    void drawPillSlider(const QStyleOptionSlider* bar, QPainter* painter, const QWidget* widget,
+                        bool shadowSkin) const;
+    // A styled tab button's text: bold when checked, in the application skin's text drawing.
+    static void drawStyledTabLabel(const StyledTabOption* tab, QPainter* painter, const QPalette& palette);
     // The skin's extended colour of the role, or the fallback when the skin lacks it.
     QColor skinColour(int role, const QColor& fallback = QColor()) const;
 
@@ -79,10 +88,8 @@ private:
     void drawModernTab(const QStyleOptionTab* tab, QPainter* painter, const QWidget* widget) const;
     void drawModernTabShape(const QStyleOptionTab* tab, QPainter* painter, const QWidget* widget) const;
     void drawModernTabLabel(const QStyleOptionTab* tab, QPainter* painter, const QWidget* widget) const;
-    void drawModernMenuItem(const QStyleOptionMenuItem* item, QPainter* painter, const QWidget* widget) const;
     void drawModernMenuBarItem(const QStyleOption* option, QPainter* painter) const;
     void drawModernHeader(bool label, const QStyleOptionHeader* header, QPainter* painter, const QWidget* widget) const;
-    void drawPillSlider(const QStyleOptionSlider* bar, QPainter* painter, const QWidget* widget) const;
     void drawModernComboLabel(const QStyleOptionComboBox* combo, QPainter* painter, const QWidget* widget) const;
     void drawModernShapedFrame(const QStyleOptionFrame* frame, QPainter* painter, const QWidget* widget) const;
     void drawModernPopupPanel(QPainter* painter, const QWidget* widget) const;
