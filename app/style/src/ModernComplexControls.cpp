@@ -117,12 +117,17 @@ void ModernStyle::drawModernSpinBox(const QStyleOptionSpinBox* spin, QPainter* p
         painter->drawRect(box);
     else
         painter->drawRoundedRect(box, scaled(4), scaled(4));
-    if (flagOf(widget, "SpinBoxDownArrow")) {
-        const QRect a = subControlRect(CC_SpinBox, spin, SC_SpinBoxDown, widget);
-        drawLightenedPixmap(painter, arrowPicture((spin->state & State_Enabled) ? "normal" : "disabled"),
-                            arrowLightening(), (a.left() + a.right()) / 2 - scaled(3),
-                            (a.top() + a.bottom()) / 2 + scaled(1));
-    }
+    drawSpinBoxDownArrow(spin, painter, widget, scaled(3));
+}
+
+void ModernStyle::drawSpinBoxDownArrow(const QStyleOptionSpinBox* spin, QPainter* painter, const QWidget* widget,
+                                       double leftShift) const
+{
+    if (!flagOf(widget, "SpinBoxDownArrow"))
+        return;
+    const QRect a = subControlRect(CC_SpinBox, spin, SC_SpinBoxDown, widget);
+    drawLightenedPixmap(painter, arrowPicture((spin->state & State_Enabled) ? "normal" : "disabled"), arrowLightening(),
+                        (a.left() + a.right()) / 2 - leftShift, (a.top() + a.bottom()) / 2 + scaled(1));
 }
 
 void ModernStyle::drawModernComboBox(const QStyleOptionComboBox* combo, QPainter* painter,

@@ -56,9 +56,14 @@ protected:
     void drawModernScrollBar(const QStyleOptionSlider* bar, QPainter* painter, const QWidget* widget,
                              bool shadowSkin) const;
     // A tool button's panel; a resting plain one is filled with ButtonNormalColor, or in the
-    // shadow skins with ToolButtonBG unless "NoBG".
+    // shadow skins with ToolButtonBG unless "NoBG". The shadow skins frame the skin-shaped
+    // panels in the application skin's tool-button border.
     void drawModernToolPanel(const QStyleOption* option, QPainter* painter, const QWidget* widget,
                              bool shadowSkin) const;
+    // The drop-down arrow of a spin box that asks for one ("SpinBoxDownArrow"), left of the
+    // down button's centre by leftShift.
+    void drawSpinBoxDownArrow(const QStyleOptionSpinBox* spin, QPainter* painter, const QWidget* widget,
+                              double leftShift) const;
     // Caches the application skin's three drop-down arrow pictures of the folder.
     static void cacheArrowPictures(const char* folder);
     // The focus frame of the Modern controls, drawn only with keyboard focus.
