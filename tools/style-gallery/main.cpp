@@ -39,7 +39,7 @@ int main(int argc, char** argv)
 
     const QString prefix = QStringLiteral("%1-%2-").arg(skin, QString::number(scale));
     const Gallery::MatrixPage matrix = Gallery::drawStateMatrix(scale);
-    const QImage widgets = Gallery::grabWidgetPage();
+    const QImage widgets = Gallery::grabWidgetPage().image;
     Vemra::Style::setStyleSettings(nullptr);
     for (const QString& leak : matrix.painterLeaks)
         std::fprintf(stderr, "painter state changed by %s\n", qPrintable(leak));

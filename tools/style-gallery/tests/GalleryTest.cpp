@@ -4,6 +4,7 @@
 // build/test-artifacts/gallery; sampled pixels match each skin's colours.
 
 #include "StateMatrix.h"
+#include "WidgetPage.h"
 
 #include "kernel/SettingsMap.h"
 #include "style/ExtendedColorRole.h"
@@ -253,6 +254,26 @@ TEST_F(GalleryPages, ShadowPagesShowTheSkinsWindowAndSpinBoxColours)
     // Dark, Light and Mid differ by their palettes.
     EXPECT_NE(page("ModernDarkShadow", 1.0, "states").pixel(1, 1), page("ModernLightShadow", 1.0, "states").pixel(1, 1));
     EXPECT_NE(page("ModernDarkShadow", 1.0, "states").pixel(1, 1), page("ModernMidShadow", 1.0, "states").pixel(1, 1));
+}
+
+TEST_F(GalleryPages, ShadowLivePagesShowTheSkinsWindowBaseButtonAndFocusColours)
+{
+    using namespace Vemra::Style;
+    for (const char* skin : {"ModernDarkShadow", "ModernLightShadow", "ModernMidShadow"})
+    for (double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(std::string(skin) + " " + std::to_string(scale));
+        auto& style = *static_cast<VemraStyle*>(install(skin, scale));
+        const QPalette palette = style.standardPalette();
+        const auto skinColour = [&style](int role) {
+            return extendedPaletteColor(*style.extendedPalette(), role, QColor(Qt::black));
+        };
+        const Gallery::WidgetPage page = Gallery::grabWidgetPage();
+        const auto at = [&page](QPoint p) { return page.image.pixelColor(p).rgb(); };
+        EXPECT_EQ(at(page.window), palette.color(QPalette::Window).rgb());
+        EXPECT_EQ(at(page.base), palette.color(QPalette::Base).rgb());
+        EXPECT_EQ(at(page.button), skinColour(ButtonNormalColor).rgb());
+        EXPECT_EQ(at(page.focus), skinColour(OnKeyBoardFocusColor).rgb());
+    }
 }
 
 TEST_F(GalleryPages, EveryCellLeavesPainterAndOptionAsFound)
