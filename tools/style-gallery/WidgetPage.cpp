@@ -21,6 +21,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <memory>
+
 namespace Gallery {
 
 namespace {
@@ -119,30 +121,41 @@ QWidget* viewColumn(Samples* samples)
     return column;
 }
 
+std::unique_ptr<QWidget> showWidgetPage(Samples* samples)
+{
+    auto window = std::make_unique<QWidget>();
+    window->setWindowTitle(QStringLiteral("Style gallery"));
+    auto* layout = new QHBoxLayout(window.get());
+    layout->addWidget(controlColumn(true, samples));
+    layout->addWidget(controlColumn(false, samples));
+    layout->addWidget(viewColumn(samples));
+    // Margins, spacings and fixed sizes follow the UI scale like the program's own windows.
+    applyStyleScale(window.get(), true);
+    window->show();
+    // Without a window manager nothing activates the window; the line edit needs it for focus.
+    QApplication::setActiveWindow(window.get());
+    samples->edit->setFocus();
+    QApplication::processEvents();
+    window->adjustSize();
+    QApplication::processEvents();
+    return window;
+}
+
 } // namespace
+
+std::unique_ptr<QWidget> showWidgetPage()
+{
+    Samples samples;
+    return showWidgetPage(&samples);
+}
 
 WidgetPage grabWidgetPage()
 {
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Style gallery"));
     Samples samples;
-    auto* layout = new QHBoxLayout(&window);
-    layout->addWidget(controlColumn(true, &samples));
-    layout->addWidget(controlColumn(false, &samples));
-    layout->addWidget(viewColumn(&samples));
-    // Margins, spacings and fixed sizes follow the UI scale like the program's own windows.
-    applyStyleScale(&window, true);
-    window.show();
-    // Without a window manager nothing activates the window; the line edit needs it for focus.
-    QApplication::setActiveWindow(&window);
-    samples.edit->setFocus();
-    QApplication::processEvents();
-    window.adjustSize();
-    QApplication::processEvents();
-
+    const std::unique_ptr<QWidget> window = showWidgetPage(&samples);
     WidgetPage page;
-    page.image = window.grab().toImage();
-    const auto on = [&window](const QWidget* widget, QPoint point) { return widget->mapTo(&window, point); };
+    page.image = window->grab().toImage();
+    const auto on = [&window](const QWidget* widget, QPoint point) { return widget->mapTo(window.get(), point); };
     page.window = QPoint(1, 1);
     const QWidget* viewport = samples.tree->viewport();
     page.base = on(viewport, viewport->rect().bottomRight() - QPoint(4, 4));

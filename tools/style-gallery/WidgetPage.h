@@ -4,6 +4,9 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QWidget>
+
+#include <memory>
 
 namespace Gallery {
 
@@ -16,5 +19,8 @@ struct WidgetPage {
 };
 
 WidgetPage grabWidgetPage();
+
+// The page's window, shown and laid out under the installed style, for repainting it.
+std::unique_ptr<QWidget> showWidgetPage();
 
 } // namespace Gallery
