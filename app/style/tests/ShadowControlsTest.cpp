@@ -18,6 +18,23 @@
 
 #include <memory>
 
+// Stand-ins for the widget library's tab bar and floating dock, which the skins know by name.
+namespace Vemra::GUI {
+
+class TabBar : public QTabBar {
+    Q_OBJECT
+public:
+    using QTabBar::QTabBar;
+};
+
+class FloatingDock : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+};
+
+} // namespace Vemra::GUI
+
 namespace {
 
 using StyleTest::DrawingFixture;
@@ -45,7 +62,8 @@ protected:
     }
 
     // Tab index's shape on a canvas of the bar's size, as the bar would draw it now.
-    QImage tabShape(int index)
+    QImage tabShape(int index) { return tabShape(bar, index); }
+    QImage tabShape(QTabBar* bar, int index)
     {
         QStyleOptionTab tab;
         tab.palette = StyleTest::knownPalette();
@@ -100,6 +118,40 @@ TEST_F(ShadowControls, TabOutlinesOpenAwayFromTheCurrentTab)
         EXPECT_EQ(after.pixelColor(second.topRight()), untouched) << "round top-right corner";
         EXPECT_NE(after.pixelColor(second.right() - 1, second.top()), line());
     }
+}
+
+TEST_F(ShadowControls, TheLibrarysTabBarsReachFurtherOutOutsideAndInsideFloatingDocks)
+{
+    install("ModernDarkShadow", 1.0);
+    const QColor header = extended(Vemra::Style::ActiveTabHeaderColor);
+    QWidget plainParent;
+    Vemra::GUI::FloatingDock dock;
+    QWidget dockedParent(&dock);
+    const auto twoTabs = [](QTabBar* bar) {
+        bar->addTab(QStringLiteral("First"));
+        bar->addTab(QStringLiteral("Second"));
+        // Wide enough that the current tab never scrolls the first out of the bar.
+        bar->resize(400, bar->sizeHint().height());
+        bar->setCurrentIndex(0);
+        return bar;
+    };
+    // The second tab's top line: on the top row for a plain bar, 0.7 above it for the library's
+    // bar, a whole pixel above it (out of sight) inside a floating dock.
+    QTabBar* plain = twoTabs(new QTabBar(&plainParent));
+    QTabBar* library = twoTabs(new Vemra::GUI::TabBar(&plainParent));
+    QTabBar* docked = twoTabs(new Vemra::GUI::TabBar(&dockedParent));
+    const auto topRow = [&](QTabBar* bar) {
+        const QRect second = bar->tabRect(1);
+        return tabShape(bar, 1).pixelColor(second.center().x(), second.top());
+    };
+    EXPECT_EQ(topRow(plain), line());
+    EXPECT_NE(topRow(library), line());
+    EXPECT_NE(topRow(library), header);
+    EXPECT_EQ(topRow(docked), header);
+    // A first tab of the library's bar also grows one pixel backwards: its left edge is out of sight.
+    library->setCurrentIndex(1);
+    const QRect first = library->tabRect(0);
+    EXPECT_EQ(tabShape(library, 0).pixelColor(first.left(), first.center().y()), header);
 }
 
 TEST_F(ShadowControls, AllTabsRoundsTheFirstTabsOuterCorner)
@@ -243,3 +295,5 @@ TEST_F(ShadowControls, PopupBackgroundsFollowTheirWidgetsKind)
 }
 
 } // namespace
+
+#include "ShadowControlsTest.moc"
