@@ -10,11 +10,9 @@
 #include "style/SkinStyles.h"
 #include "style/StyleHelpers.h"
 #include "style/StylePanels.h"
-#include "style/UiScale.h"
 
 #include <QApplication>
 #include <QPainter>
-#include <QPainterPath>
 #include <QRadialGradient>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
@@ -141,12 +139,12 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
     }
     if (control == CC_Slider) {
         if (const auto* slider = optionOf<QStyleOptionSlider>(option))
-            drawShadowSlider(slider, painter, widget);
+            drawModernSlider(slider, painter, widget, true);
         return;
     }
     if (control == CC_ColorSlider) {
         if (const auto* slider = qstyleoption_cast<const ColorSliderOption*>(option))
-            drawShadowColorSlider(slider, painter, widget);
+            drawModernColorSlider(slider, painter, widget, true);
         return;
     }
     ModernStyle::drawComplexControl(control, option, painter, widget);
@@ -192,78 +190,6 @@ void ModernDarkShadow::drawShadowSpinBox(const QStyleOptionSpinBox* spin, QPaint
         }
     }
     drawSpinBoxDownArrow(spin, painter, widget, scaled(6));
-}
-
-void ModernDarkShadow::drawShadowSlider(const QStyleOptionSlider* slider, QPainter* painter,
-                                        const QWidget* widget) const
-{
-    const PainterStateGuard guard(painter, true);
-    const QRect g = subControlRect(CC_Slider, slider, SC_SliderGroove, widget);
-    const QRect k = subControlRect(CC_Slider, slider, SC_SliderHandle, widget);
-    QBrush first = skinColour(SliderLeftColor);
-    QBrush second = skinColour(SliderRightColor);
-    if (const auto* grooved = optionOf<GrooveSliderOption>(slider, GrooveSliderOption::Version)) {
-        const QBrush& own = grooved->grooveBrush;
-        if (own.style() != Qt::SolidPattern || own.color() != QColor(Qt::transparent))
-            first = second = own;
-    }
-    const int t = static_cast<int>(scaled(pixelMetric(PixelMetric(PM_CustomBase + 28))));
-    const int o = (pixelMetric(PM_SliderThickness, slider, widget) - t) / 2;
-    QRect firstPart, secondPart;
-    if (slider->orientation == Qt::Horizontal) {
-        const int split = k.left() + (k.width() + 1) / 2;
-        const int top = g.top() + o, bottom = top + t - 1;
-        firstPart = QRect(QPoint(g.left(), top), QPoint(split, bottom));
-        secondPart = QRect(QPoint(split, top), QPoint(g.right(), bottom));
-    } else {
-        const int split = k.top() + (k.height() + 1) / 2;
-        const int left = g.left() + o, right = left + t - 1;
-        firstPart = QRect(QPoint(left, g.top()), QPoint(right, split));
-        secondPart = QRect(QPoint(left, split), QPoint(right, g.bottom()));
-    }
-    const double rho = qRound(styleScale() * 3);
-    painter->setRenderHint(QPainter::Antialiasing, true);
-    painter->setPen(slider->palette.color(QPalette::Active, QPalette::Midlight));
-    painter->setBrush(Qt::NoBrush);
-    // The fill covers the inner half of each part's outline, which leaves a fine rim.
-    for (const auto& [part, fill] : {std::pair{firstPart, first}, std::pair{secondPart, second}}) {
-        QPainterPath path;
-        path.addRoundedRect(part, rho, rho);
-        painter->drawRoundedRect(part, rho, rho);
-        painter->fillPath(path, fill);
-    }
-    const bool enabled = slider->state & State_Enabled;
-    painter->setBrush(skinColour(enabled ? SliderHandleColor : SliderDisableHandleColor));
-    painter->setPen(QPen(skinColour(enabled ? SliderHandleFrameColor : SliderDisableHandleFrameColor), 1));
-    painter->drawEllipse(QRectF(k.left() + 0.5, k.top() + 0.5, k.width() - 1, k.height() - 1));
-}
-
-void ModernDarkShadow::drawShadowColorSlider(const ColorSliderOption* slider, QPainter* painter,
-                                             const QWidget* widget) const
-{
-    const PainterStateGuard guard(painter, true);
-    // Without a widget the option's rectangle stands in for the widget's contents.
-    const QRect c = widget ? widget->contentsRect() : slider->rect;
-    const int thickness = pixelMetric(PM_SliderControlThickness, slider, widget);
-    const int m = slider->margin;
-    const int p = slider->handlePosition;
-    const double rho = qRound(3 * styleScale());
-    painter->setRenderHint(QPainter::Antialiasing, true);
-    QPainterPath track;
-    track.addRoundedRect(QRectF(c.left() + m, 1, c.width() - 2 * m, thickness / 2), rho, rho);
-    painter->fillPath(track, slider->brush);
-    painter->setPen(QColor(Qt::darkGray));
-    painter->setBrush(Qt::NoBrush);
-    painter->drawRoundedRect(QRectF(c.left() + m - 1, 0, c.width() - 2 * m + 1, thickness / 2 + 1), rho, rho);
-    // The pointer hangs under the track with its tip at the handle's position plus the margin.
-    const QColor handle = skinColour(SliderHandleColor);
-    painter->setPen(QPen(extendedColor(SliderHandleColor, QColor()), 1.1));
-    painter->setBrush(handle);
-    const int k = static_cast<int>(styleScale());
-    const QPolygonF pointer(QVector<QPointF>{{double(p + m), double(2 * m - k)},
-                                             {double(p), double(3 * m - k + 3)},
-                                             {double(p + 2 * m), double(3 * m - k + 3)}});
-    painter->drawPolygon(pointer, Qt::OddEvenFill);
 }
 
 void ModernDarkShadow::drawShadowComboBox(const QStyleOptionComboBox* combo, QPainter* painter,

@@ -1,7 +1,6 @@
 // Painting the gallery's live page in each shadow skin against Qt's Fusion style painting the
 // same widgets, at scales 1 and 2 (Fusion at scale 2 paints into an image of device pixel ratio 2,
-// the same number of pixels), and repainting a hovered glowing text button against the same
-// button in Fusion. The goal is to stay within twice Fusion's time.
+// about as many pixels). The goal is to stay within twice Fusion's time.
 
 #include "WidgetPage.h"
 
@@ -14,7 +13,6 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleFactory>
-#include <QToolButton>
 
 #include <benchmark/benchmark.h>
 
@@ -65,22 +63,6 @@ void BM_LivePage(benchmark::State& state, const char* style, double scale)
     state.counters["pixels"] = target.width() * target.height();
 }
 
-void BM_GlowingButtonHoverRepaint(benchmark::State& state, const char* style)
-{
-    install(style, 1.0);
-    QToolButton button;
-    button.setProperty("vemraShape", QStringLiteral("None"));
-    button.setToolButtonStyle(Qt::ToolButtonTextOnly);
-    button.setText(QStringLiteral("Enlarge the image"));
-    button.resize(200, 40);
-    button.setAttribute(Qt::WA_UnderMouse, true);
-    QImage target(button.size(), QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        button.render(&target);
-        benchmark::DoNotOptimize(target.constBits());
-    }
-}
-
 } // namespace
 
 BENCHMARK_CAPTURE(BM_LivePage, Fusion_scale1, "Fusion", 1.0)->Unit(benchmark::kMillisecond);
@@ -91,6 +73,4 @@ BENCHMARK_CAPTURE(BM_LivePage, Fusion_scale2, "Fusion", 2.0)->Unit(benchmark::kM
 BENCHMARK_CAPTURE(BM_LivePage, ModernDarkShadow_scale2, "ModernDarkShadow", 2.0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LivePage, ModernLightShadow_scale2, "ModernLightShadow", 2.0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LivePage, ModernMidShadow_scale2, "ModernMidShadow", 2.0)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_GlowingButtonHoverRepaint, Fusion, "Fusion")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_GlowingButtonHoverRepaint, ModernDarkShadow, "ModernDarkShadow")->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -64,6 +64,14 @@ protected:
     // down button's centre by leftShift.
     void drawSpinBoxDownArrow(const QStyleOptionSpinBox* spin, QPainter* painter, const QWidget* widget,
                               double leftShift) const;
+    // A slider as a thin two-colour bar split at the round handle; the shadow skins' parts are
+    // rounded and outlined, and their right part takes SliderRightColor.
+    void drawModernSlider(const QStyleOptionSlider* slider, QPainter* painter, const QWidget* widget,
+                          bool shadowSkin) const;
+    // The colour slider's gradient track and its pointer; the shadow skins round the track and
+    // fill the pointer with the skin's handle colour.
+    void drawModernColorSlider(const ColorSliderOption* slider, QPainter* painter, const QWidget* widget,
+                               bool shadowSkin) const;
     // Caches the application skin's three drop-down arrow pictures of the folder.
     static void cacheArrowPictures(const char* folder);
     // The focus frame of the Modern controls, drawn only with keyboard focus.
@@ -102,11 +110,9 @@ private:
 
     void drawModernSpinBox(const QStyleOptionSpinBox* spin, QPainter* painter, const QWidget* widget) const;
     void drawModernComboBox(const QStyleOptionComboBox* combo, QPainter* painter, const QWidget* widget) const;
-    void drawModernSlider(const QStyleOptionSlider* slider, QPainter* painter, const QWidget* widget) const;
     void drawModernToolButton(const QStyleOptionToolButton* button, QPainter* painter, const QWidget* widget) const;
     void drawSkinToolButton(const QStyleOptionToolButton* button, const QString& shape, QPainter* painter,
                             const QWidget* widget) const;
-    void drawModernColorSlider(const ColorSliderOption* slider, QPainter* painter, const QWidget* widget) const;
     QSize modernMenuItemSize(const QStyleOptionMenuItem* item, const QSize& contentsSize,
                              const QWidget* widget) const;
     QRect modernSpinBoxRect(const QStyleOptionSpinBox* spin, SubControl subControl, const QWidget* widget) const;

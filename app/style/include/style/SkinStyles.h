@@ -12,8 +12,6 @@ class QStyleOptionSpinBox;
 
 namespace Vemra::Style {
 
-struct ColorSliderOption;
-
 class DarkStyle : public VemraStyle {
     Q_OBJECT
 public:
@@ -57,8 +55,6 @@ private:
     void drawShadowPopupPanel(const QStyleOption* option, QPainter* painter, const QWidget* widget) const;
     void drawJoinedStyledTab(const StyledTabOption* tab, QPainter* painter, const QWidget* widget) const;
     void drawShadowSpinBox(const QStyleOptionSpinBox* spin, QPainter* painter, const QWidget* widget) const;
-    void drawShadowSlider(const QStyleOptionSlider* slider, QPainter* painter, const QWidget* widget) const;
-    void drawShadowColorSlider(const ColorSliderOption* slider, QPainter* painter, const QWidget* widget) const;
     void drawShadowRadioIndicator(const QStyleOption* option, QPainter* painter) const;
     void drawShadowComboBox(const QStyleOptionComboBox* combo, QPainter* painter, const QWidget* widget) const;
     QRect groupBoxTitleRect(const QStyleOptionGroupBox* group, SubControl subControl, const QWidget* widget) const;
