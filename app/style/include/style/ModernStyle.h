@@ -83,8 +83,8 @@ protected:
     // A menu item; the shadow skins frame a checked item's icon only in icon menus.
     void drawModernMenuItem(const QStyleOptionMenuItem* item, QPainter* painter, const QWidget* widget,
                             bool iconFrameOnlyInIconMenus) const;
-    // The scroll-bar slider as a pill; the shadow skins' pill keeps further from the groove's top
-    // and right-hand lines.
+    // The scroll-bar slider as a pill; the shadow skins set it with their own insets from the
+    // groove's edge lines.
     void drawPillSlider(const QStyleOptionSlider* bar, QPainter* painter, const QWidget* widget,
                         bool shadowSkin) const;
     // A styled tab button's text: bold when checked, in the application skin's text drawing.
