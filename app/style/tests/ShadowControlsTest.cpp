@@ -68,7 +68,7 @@ protected:
         QStyleOptionTab tab;
         tab.palette = StyleTest::knownPalette();
         tab.rect = bar->tabRect(index);
-        tab.shape = QTabBar::RoundedNorth;
+        tab.shape = bar->shape();
         tab.state = QStyle::State_Enabled;
         if (bar->currentIndex() == index)
             tab.state |= QStyle::State_Selected;
@@ -179,6 +179,43 @@ TEST_F(ShadowControls, SelectedTabsFillWithTheSkinsTabColourOrTheBarsOwn)
         EXPECT_EQ(tabShape(0).pixelColor(inside), extended(Vemra::Style::TabRealBackgroundColor));
         bar->setProperty("ActiveTabColor", QColor(200, 30, 30));
         EXPECT_EQ(tabShape(0).pixelColor(inside), QColor(200, 30, 30));
+    }
+}
+
+TEST_F(ShadowControls, SelectedTabsRoundTheirOuterCornersOnEverySide)
+{
+    install("ModernLightShadow", 1.0);
+    bar->setProperty("ActiveTabColor", QColor(200, 30, 30));
+    bar->setCurrentIndex(1);
+    // The outline is blue in the test palette: it reaches the corners that face the pane and
+    // keeps clear of the outer ones. The pane side moves one pixel away from the pane. The
+    // header band's top line runs along the top row whatever the shape, so the outer corners
+    // at the top are sampled one row down.
+    struct Case {
+        QTabBar::Shape shape;
+        QPoint paneCorner, outerCorners[2];  // offsets from the tab's top-left; -1 counts from the far edge
+    };
+    const Case cases[] = {
+        {QTabBar::RoundedNorth, {0, -2}, {{0, 1}, {-1, 1}}},
+        {QTabBar::RoundedSouth, {0, 1}, {{0, -1}, {-1, -1}}},
+        {QTabBar::RoundedWest, {-2, 0}, {{0, 1}, {0, -1}}},
+        {QTabBar::RoundedEast, {1, 0}, {{-1, 1}, {-1, -1}}},
+    };
+    const auto blue = [](QColor c) { return c.blue() > 150 && c.red() < 150; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shape);
+        bar->setShape(c.shape);
+        bar->resize(400, 400);
+        const QRect r = bar->tabRect(1);
+        const auto at = [&r](QPoint offset) {
+            return QPoint(offset.x() < 0 ? r.right() + 1 + offset.x() : r.left() + offset.x(),
+                          offset.y() < 0 ? r.bottom() + 1 + offset.y() : r.top() + offset.y());
+        };
+        const QImage image = tabShape(1);
+        EXPECT_TRUE(blue(image.pixelColor(at(c.paneCorner))));
+        for (const QPoint outer : c.outerCorners)
+            EXPECT_FALSE(blue(image.pixelColor(at(outer)))) << outer.x() << "," << outer.y();
+        EXPECT_EQ(image.pixelColor(r.center()), QColor(200, 30, 30));
     }
 }
 
