@@ -21,17 +21,27 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <memory>
+
 namespace Gallery {
 
 namespace {
 
+// The widgets whose colours the page points at.
+struct Samples {
+    QPushButton* button = nullptr;
+    QLineEdit* edit = nullptr;
+    QTreeWidget* tree = nullptr;
+};
+
 // One column of controls; the disabled column shows the same controls disabled.
-QWidget* controlColumn(bool enabled)
+QWidget* controlColumn(bool enabled, Samples* samples)
 {
     auto* column = new QWidget;
     auto* layout = new QVBoxLayout(column);
     layout->addWidget(new QLabel(enabled ? QStringLiteral("Enabled") : QStringLiteral("Disabled")));
-    layout->addWidget(new QPushButton(QStringLiteral("Push button")));
+    auto* button = new QPushButton(QStringLiteral("Push button"));
+    layout->addWidget(button);
     auto* flat = new QPushButton(QStringLiteral("Flat button"));
     flat->setFlat(true);
     layout->addWidget(flat);
@@ -51,7 +61,12 @@ QWidget* controlColumn(bool enabled)
     auto* spin = new QSpinBox;
     spin->setValue(42);
     layout->addWidget(spin);
-    layout->addWidget(new QLineEdit(QStringLiteral("Line edit")));
+    auto* edit = new QLineEdit(QStringLiteral("Line edit"));
+    layout->addWidget(edit);
+    if (enabled) {
+        samples->button = button;
+        samples->edit = edit;
+    }
     auto* slider = new QSlider(Qt::Horizontal);
     slider->setValue(30);
     layout->addWidget(slider);
@@ -75,7 +90,7 @@ QWidget* controlColumn(bool enabled)
     return column;
 }
 
-QWidget* viewColumn()
+QWidget* viewColumn(Samples* samples)
 {
     auto* column = new QWidget;
     auto* layout = new QVBoxLayout(column);
@@ -90,6 +105,7 @@ QWidget* viewColumn()
     new QTreeWidgetItem(parent, {QStringLiteral("Picture"), QStringLiteral("12 MB")});
     tree->expandAll();
     tree->setFixedSize(260, 110);
+    samples->tree = tree;
     layout->addWidget(tree);
     auto* table = new QTableWidget(3, 2);
     table->setHorizontalHeaderLabels({QStringLiteral("Width"), QStringLiteral("Height")});
@@ -105,23 +121,48 @@ QWidget* viewColumn()
     return column;
 }
 
+std::unique_ptr<QWidget> showWidgetPage(Samples* samples)
+{
+    auto window = std::make_unique<QWidget>();
+    window->setWindowTitle(QStringLiteral("Style gallery"));
+    auto* layout = new QHBoxLayout(window.get());
+    layout->addWidget(controlColumn(true, samples));
+    layout->addWidget(controlColumn(false, samples));
+    layout->addWidget(viewColumn(samples));
+    // Margins, spacings and fixed sizes follow the UI scale like the program's own windows.
+    applyStyleScale(window.get(), true);
+    window->show();
+    // Without a window manager nothing activates the window; the line edit needs it for focus.
+    QApplication::setActiveWindow(window.get());
+    samples->edit->setFocus();
+    QApplication::processEvents();
+    window->adjustSize();
+    QApplication::processEvents();
+    return window;
+}
+
 } // namespace
 
-QImage grabWidgetPage()
+std::unique_ptr<QWidget> showWidgetPage()
 {
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Style gallery"));
-    auto* layout = new QHBoxLayout(&window);
-    layout->addWidget(controlColumn(true));
-    layout->addWidget(controlColumn(false));
-    layout->addWidget(viewColumn());
-    // Margins, spacings and fixed sizes follow the UI scale like the program's own windows.
-    applyStyleScale(&window, true);
-    window.show();
-    QApplication::processEvents();
-    window.adjustSize();
-    QApplication::processEvents();
-    return window.grab().toImage();
+    Samples samples;
+    return showWidgetPage(&samples);
+}
+
+WidgetPage grabWidgetPage()
+{
+    Samples samples;
+    const std::unique_ptr<QWidget> window = showWidgetPage(&samples);
+    WidgetPage page;
+    page.image = window->grab().toImage();
+    const auto on = [&window](const QWidget* widget, QPoint point) { return widget->mapTo(window.get(), point); };
+    page.window = QPoint(1, 1);
+    const QWidget* viewport = samples.tree->viewport();
+    page.base = on(viewport, viewport->rect().bottomRight() - QPoint(4, 4));
+    const int inset = static_cast<int>(4 * styleScale());
+    page.button = on(samples.button, QPoint(inset, samples.button->height() / 2));
+    page.focus = on(samples.edit, QPoint(samples.edit->width() / 2, 0));
+    return page;
 }
 
 } // namespace Gallery

@@ -3,9 +3,24 @@
 // shown and grabbed under the installed style.
 
 #include <QImage>
+#include <QPoint>
+#include <QWidget>
+
+#include <memory>
 
 namespace Gallery {
 
-QImage grabWidgetPage();
+struct WidgetPage {
+    QImage image;
+    // Points of the page where a user sees the skin's main colours: the window behind the
+    // controls, the base of a view, the body of a push button and the frame of the line edit
+    // that has keyboard focus.
+    QPoint window, base, button, focus;
+};
+
+WidgetPage grabWidgetPage();
+
+// The page's window, shown and laid out under the installed style, for repainting it.
+std::unique_ptr<QWidget> showWidgetPage();
 
 } // namespace Gallery

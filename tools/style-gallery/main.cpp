@@ -1,8 +1,10 @@
 // Writes a skin's gallery pages: every element the skin draws in every state, and a window of
-// live Qt widgets, as PNG files named <skin>-<scale>-states.png and <skin>-<scale>-widgets.png.
+// live Qt widgets, as PNG files named <skin>-<scale>-states.png and <skin>-<scale>-widgets.png;
+// for the skins the product offers also <skin>-<scale>-custom.png, the program's own elements.
 //
 //   style-gallery <skin name> <scale> <output folder>
 
+#include "CustomPage.h"
 #include "StateMatrix.h"
 #include "WidgetPage.h"
 
@@ -39,12 +41,14 @@ int main(int argc, char** argv)
 
     const QString prefix = QStringLiteral("%1-%2-").arg(skin, QString::number(scale));
     const Gallery::MatrixPage matrix = Gallery::drawStateMatrix(scale);
-    const QImage widgets = Gallery::grabWidgetPage();
+    const QImage widgets = Gallery::grabWidgetPage().image;
+    const QImage custom = isShadowStyle() ? Gallery::grabCustomPage().image : QImage();
     Vemra::Style::setStyleSettings(nullptr);
     for (const QString& leak : matrix.painterLeaks)
         std::fprintf(stderr, "painter state changed by %s\n", qPrintable(leak));
     if (!matrix.image.save(output.filePath(prefix + QStringLiteral("states.png"))) ||
-        !widgets.save(output.filePath(prefix + QStringLiteral("widgets.png")))) {
+        !widgets.save(output.filePath(prefix + QStringLiteral("widgets.png"))) ||
+        (!custom.isNull() && !custom.save(output.filePath(prefix + QStringLiteral("custom.png"))))) {
         std::fprintf(stderr, "cannot write the pages to %s\n", qPrintable(output.path()));
         return 1;
     }

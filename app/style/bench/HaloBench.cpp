@@ -1,5 +1,7 @@
 // Repainting a hovered text-only tool button, whose halo is cached after the first paint,
-// against the same button not hovered: the hovered repaint should stay under twice the time.
+// against the same button not hovered, and the glowing button of the default shadow skin
+// against the same hovered button in Qt's Fusion style: the hovered repaint should stay under
+// twice the time.
 
 #include "kernel/SettingsMap.h"
 #include "style/StyleCatalogue.h"
@@ -8,6 +10,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QStyleFactory>
 #include <QToolButton>
 
 #include <benchmark/benchmark.h>
@@ -24,15 +27,18 @@ QApplication& application()
         auto* app = new QApplication(argc, argv);
         static Vemra::SettingsMap settings;
         Vemra::Style::setStyleSettings(&settings);
-        applyStyle(createStyleByName(QStringLiteral("VemraStyle")), 3.0);
         return app;
     }();
     return *instance;
 }
 
-void repaintButton(benchmark::State& state, bool hovered)
+void repaintButton(benchmark::State& state, const char* style, double scale, bool hovered)
 {
     application();
+    if (QByteArray(style) == "Fusion")
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    else
+        applyStyle(createStyleByName(QString::fromLatin1(style)), scale);
     QToolButton button;
     button.setProperty("vemraShape", QStringLiteral("None"));
     button.setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -46,11 +52,14 @@ void repaintButton(benchmark::State& state, bool hovered)
     }
 }
 
-void BM_ToolButtonRepaintPlain(benchmark::State& state) { repaintButton(state, false); }
-void BM_ToolButtonRepaintHovered(benchmark::State& state) { repaintButton(state, true); }
+void BM_ToolButtonRepaintPlain(benchmark::State& state) { repaintButton(state, "VemraStyle", 3.0, false); }
+void BM_ToolButtonRepaintHovered(benchmark::State& state) { repaintButton(state, "VemraStyle", 3.0, true); }
+void BM_GlowingButtonHoverRepaint(benchmark::State& state, const char* style) { repaintButton(state, style, 1.0, true); }
 
 } // namespace
 
 BENCHMARK(BM_ToolButtonRepaintPlain)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ToolButtonRepaintHovered)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_GlowingButtonHoverRepaint, Fusion, "Fusion")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_GlowingButtonHoverRepaint, ModernDarkShadow, "ModernDarkShadow")->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -76,7 +76,7 @@ void ModernStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
         return;
     case CC_Slider:
         if (const auto* slider = optionOf<QStyleOptionSlider>(option))
-            drawModernSlider(slider, painter, widget);
+            drawModernSlider(slider, painter, widget, false);
         return;
     case CC_ToolButton:
         if (const auto* button = optionOf<QStyleOptionToolButton>(option); button && widget)
@@ -94,7 +94,7 @@ void ModernStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
     }
     if (control == CC_ColorSlider) {
         if (const auto* slider = qstyleoption_cast<const ColorSliderOption*>(option))
-            drawModernColorSlider(slider, painter, widget);
+            drawModernColorSlider(slider, painter, widget, false);
         return;
     }
     VemraStyle::drawComplexControl(control, option, painter, widget);
@@ -117,12 +117,17 @@ void ModernStyle::drawModernSpinBox(const QStyleOptionSpinBox* spin, QPainter* p
         painter->drawRect(box);
     else
         painter->drawRoundedRect(box, scaled(4), scaled(4));
-    if (flagOf(widget, "SpinBoxDownArrow")) {
-        const QRect a = subControlRect(CC_SpinBox, spin, SC_SpinBoxDown, widget);
-        drawLightenedPixmap(painter, arrowPicture((spin->state & State_Enabled) ? "normal" : "disabled"),
-                            arrowLightening(), (a.left() + a.right()) / 2 - scaled(3),
-                            (a.top() + a.bottom()) / 2 + scaled(1));
-    }
+    drawSpinBoxDownArrow(spin, painter, widget, scaled(3));
+}
+
+void ModernStyle::drawSpinBoxDownArrow(const QStyleOptionSpinBox* spin, QPainter* painter, const QWidget* widget,
+                                       double leftShift) const
+{
+    if (!flagOf(widget, "SpinBoxDownArrow"))
+        return;
+    const QRect a = subControlRect(CC_SpinBox, spin, SC_SpinBoxDown, widget);
+    drawLightenedPixmap(painter, arrowPicture((spin->state & State_Enabled) ? "normal" : "disabled"), arrowLightening(),
+                        (a.left() + a.right()) / 2 - leftShift, (a.top() + a.bottom()) / 2 + scaled(1));
 }
 
 void ModernStyle::drawModernComboBox(const QStyleOptionComboBox* combo, QPainter* painter,
@@ -202,13 +207,14 @@ void ModernStyle::drawModernScrollBar(const QStyleOptionSlider* bar, QPainter* p
     drawControl(CE_ScrollBarSlider, &copy, painter, widget);
 }
 
-void ModernStyle::drawModernSlider(const QStyleOptionSlider* slider, QPainter* painter, const QWidget* widget) const
+void ModernStyle::drawModernSlider(const QStyleOptionSlider* slider, QPainter* painter, const QWidget* widget,
+                                   bool shadowSkin) const
 {
     const PainterStateGuard guard(painter, true);
     const QRect g = subControlRect(CC_Slider, slider, SC_SliderGroove, widget);
     const QRect h = subControlRect(CC_Slider, slider, SC_SliderHandle, widget);
-    QBrush right = skinColour(WindowBase).darker(120);
     QBrush left = skinColour(SliderLeftColor);
+    QBrush right = shadowSkin ? skinColour(SliderRightColor) : skinColour(WindowBase).darker(120);
     if (const auto* grooved = optionOf<GrooveSliderOption>(slider, GrooveSliderOption::Version)) {
         const QBrush& own = grooved->grooveBrush;
         if (own.style() != Qt::SolidPattern || own.color() != QColor(Qt::transparent))
@@ -216,15 +222,35 @@ void ModernStyle::drawModernSlider(const QStyleOptionSlider* slider, QPainter* p
     }
     const int b = static_cast<int>(scaled(pixelMetric(PixelMetric(PM_CustomBase + 28))));
     const int o = (pixelMetric(PM_SliderThickness, slider, widget) - b) / 2;
-    painter->setRenderHint(QPainter::Antialiasing, true);
+    // The handle's centre splits the bar; the shadow skins' two parts meet on that line.
+    const int round = shadowSkin ? 1 : 0;
+    QRect first, second;
     if (slider->orientation == Qt::Horizontal) {
-        const int split = h.left() + h.width() / 2;
-        painter->fillRect(QRect(QPoint(g.left(), g.top() + o), QPoint(split - 1, g.top() + o + b - 1)), left);
-        painter->fillRect(QRect(QPoint(split, g.top() + o), QPoint(g.right(), g.top() + o + b - 1)), right);
+        const int split = h.left() + (h.width() + round) / 2;
+        const int top = g.top() + o, bottom = top + b - 1;
+        first = QRect(QPoint(g.left(), top), QPoint(split - 1 + round, bottom));
+        second = QRect(QPoint(split, top), QPoint(g.right(), bottom));
     } else {
-        const int split = h.top() + h.height() / 2;
-        painter->fillRect(QRect(QPoint(g.left() + o, g.top()), QPoint(g.left() + o + b - 1, split - 1)), left);
-        painter->fillRect(QRect(QPoint(g.left() + o, split), QPoint(g.left() + o + b - 1, g.bottom())), right);
+        const int split = h.top() + (h.height() + round) / 2;
+        const int l = g.left() + o, r = l + b - 1;
+        first = QRect(QPoint(l, g.top()), QPoint(r, split - 1 + round));
+        second = QRect(QPoint(l, split), QPoint(r, g.bottom()));
+    }
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    if (shadowSkin) {
+        // Rounded, outlined parts; the fill covers the inner half of the outline, leaving a fine rim.
+        const double rho = qRound(scale * 3);
+        painter->setPen(slider->palette.color(QPalette::Active, QPalette::Midlight));
+        painter->setBrush(Qt::NoBrush);
+        for (const auto& [part, fill] : {std::pair{first, left}, std::pair{second, right}}) {
+            QPainterPath path;
+            path.addRoundedRect(part, rho, rho);
+            painter->drawRoundedRect(part, rho, rho);
+            painter->fillPath(path, fill);
+        }
+    } else {
+        painter->fillRect(first, left);
+        painter->fillRect(second, right);
     }
     const bool enabled = slider->state & State_Enabled;
     painter->setBrush(skinColour(enabled ? SliderHandleColor : SliderDisableHandleColor));
@@ -324,8 +350,8 @@ void ModernStyle::drawSkinToolButton(const QStyleOptionToolButton* button, const
         drawToolButtonMenuIndicator(button, shape, painter, widget);
 }
 
-void ModernStyle::drawModernColorSlider(const ColorSliderOption* slider, QPainter* painter,
-                                        const QWidget* widget) const
+void ModernStyle::drawModernColorSlider(const ColorSliderOption* slider, QPainter* painter, const QWidget* widget,
+                                        bool shadowSkin) const
 {
     const PainterStateGuard guard(painter, true);
     // Without a widget the option's rectangle stands in for the widget's contents.
@@ -333,14 +359,30 @@ void ModernStyle::drawModernColorSlider(const ColorSliderOption* slider, QPainte
     const int thickness = pixelMetric(PM_SliderControlThickness, slider, widget);
     const int m = slider->margin;
     const int p = slider->handlePosition;
-    painter->fillRect(QRect(QPoint(c.left() + m, 1), QPoint(c.right() - m, thickness / 2)), slider->brush);
-    painter->setPen(QColor(Qt::darkGray));
-    painter->setBrush(Qt::NoBrush);
-    painter->drawRect(QRect(QPoint(c.left() + m - 1, 0), QPoint(c.right() - m, thickness / 2)));
-    painter->setPen(QPen(extendedColor(RGBSliderHandleColor, QColor()), 1.1));
-    painter->setBrush(Qt::white);
+    if (shadowSkin) {
+        // A rounded track, and a pointer filled with the skin's handle colour.
+        const double rho = qRound(3 * scale);
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        QPainterPath track;
+        track.addRoundedRect(QRectF(c.left() + m, 1, c.width() - 2 * m, thickness / 2), rho, rho);
+        painter->fillPath(track, slider->brush);
+        painter->setPen(QColor(Qt::darkGray));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(c.left() + m - 1, 0, c.width() - 2 * m + 1, thickness / 2 + 1), rho, rho);
+        painter->setPen(QPen(extendedColor(SliderHandleColor, QColor()), 1.1));
+        painter->setBrush(skinColour(SliderHandleColor));
+    } else {
+        painter->fillRect(QRect(QPoint(c.left() + m, 1), QPoint(c.right() - m, thickness / 2)), slider->brush);
+        painter->setPen(QColor(Qt::darkGray));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(QRect(QPoint(c.left() + m - 1, 0), QPoint(c.right() - m, thickness / 2)));
+        painter->setPen(QPen(extendedColor(RGBSliderHandleColor, QColor()), 1.1));
+        painter->setBrush(Qt::white);
+    }
     painter->setRenderHint(QPainter::Antialiasing, true);
-    const int t = -static_cast<int>(scale);
+    // The pointer hangs under the track with its tip at the handle's position plus the margin;
+    // the shadow skins' hangs one pixel lower.
+    const int t = (shadowSkin ? 1 : 0) - static_cast<int>(scale);
     const QPolygonF triangle(QVector<QPointF>{{double(p + m), double(t + 2 * m - 1)},
                                               {double(p), double(t + 3 * m + 2)},
                                               {double(p + 2 * m), double(t + 3 * m + 2)}});

@@ -68,7 +68,7 @@ void ModernStyle::drawControl(ControlElement element, const QStyleOption* option
         return;
     case CE_MenuItem:
         if (const auto* item = optionOf<QStyleOptionMenuItem>(option))
-            drawModernMenuItem(item, painter, widget);
+            drawModernMenuItem(item, painter, widget, false);
         return;
     case CE_MenuBarItem:
         drawModernMenuBarItem(option, painter);
@@ -83,7 +83,7 @@ void ModernStyle::drawControl(ControlElement element, const QStyleOption* option
         return;
     case CE_ScrollBarSlider:
         if (const auto* bar = optionOf<QStyleOptionSlider>(option); bar && widget)
-            drawPillSlider(bar, painter, widget);
+            drawPillSlider(bar, painter, widget, false);
         return;
     case CE_ComboBoxLabel:
         if (const auto* combo = optionOf<QStyleOptionComboBox>(option); combo && widget)
@@ -290,7 +290,8 @@ void ModernStyle::drawModernTabLabel(const QStyleOptionTab* tab, QPainter* paint
                           selected ? QPalette::HighlightedText : QPalette::WindowText);
 }
 
-void ModernStyle::drawModernMenuItem(const QStyleOptionMenuItem* item, QPainter* painter, const QWidget* widget) const
+void ModernStyle::drawModernMenuItem(const QStyleOptionMenuItem* item, QPainter* painter, const QWidget* widget,
+                                     bool iconFrameOnlyInIconMenus) const
 {
     const PainterStateGuard guard(painter, true);
     const auto sv = [this](double x) { return static_cast<int>(scaled(x)); };
@@ -336,7 +337,7 @@ void ModernStyle::drawModernMenuItem(const QStyleOptionMenuItem* item, QPainter*
         if (hl)
             mark.state |= State_MouseOver;
         drawPrimitive(PE_IndicatorMenuCheckMark, &mark, painter, widget);
-    } else if (checkable && item->checked) {
+    } else if (checkable && item->checked && (iconMenu || !iconFrameOnlyInIconMenus)) {
         const int q = iconMenu ? std::max(item->maxIconWidth - sv(4), small) : item->maxIconWidth;
         const QRect square = visualRect(item->direction, r, QRect(r.left(), r.top() + (r.height() - q) / 2, q, q)) & r;
         const PainterStateGuard inner(painter, false);
@@ -446,7 +447,8 @@ void ModernStyle::drawModernHeader(bool label, const QStyleOptionHeader* header,
     painter->drawLine(r.right(), r.top(), r.right(), r.bottom());
 }
 
-void ModernStyle::drawPillSlider(const QStyleOptionSlider* bar, QPainter* painter, const QWidget* widget) const
+void ModernStyle::drawPillSlider(const QStyleOptionSlider* bar, QPainter* painter, const QWidget* widget,
+                                 bool shadowSkin) const
 {
     const PainterStateGuard guard(painter, true);
     const QRect& r = bar->rect;
@@ -457,19 +459,34 @@ void ModernStyle::drawPillSlider(const QStyleOptionSlider* bar, QPainter* painte
     painter->setPen(skinColour(SliderFrame, bar->palette.color(QPalette::Active, QPalette::Mid)));
     painter->setBrush(fill);
     painter->setRenderHint(QPainter::Antialiasing, true);
-    int left, top, right, adjustment;
-    if (bar->orientation == Qt::Horizontal) {
-        left = r.left() + 2;
-        top = r.top() + 1;
-        right = r.right() - 2;
-        adjustment = flagOf(widget, "noDownBorder") ? 0 : -1;
+    QRectF pill;
+    if (shadowSkin) {
+        int left = r.left(), top = r.top(), right = r.right(), bottom = r.bottom();
+        if (bar->orientation == Qt::Horizontal) {
+            top += 2;
+            if (flagOf(widget, "noDownBorder"))
+                bottom += 1;
+        } else {
+            if (flagOf(widget, "noScrollLeftBorder"))
+                left -= 1;
+            right -= flagOf(widget, "noScrollRightBorder") ? 1 : 2;
+        }
+        pill = QRectF(left + 1.5, top - 0.5, right - left, bottom - top);
     } else {
-        top = r.top() + 2;
-        left = flagOf(widget, "noScrollLeftBorder") ? r.left() : r.left() + 1;
-        right = flagOf(widget, "noScrollRightBorder") ? r.right() : r.right() - 1;
-        adjustment = -2;
+        int left, top, right, adjustment;
+        if (bar->orientation == Qt::Horizontal) {
+            left = r.left() + 2;
+            top = r.top() + 1;
+            right = r.right() - 2;
+            adjustment = flagOf(widget, "noDownBorder") ? 0 : -1;
+        } else {
+            top = r.top() + 2;
+            left = flagOf(widget, "noScrollLeftBorder") ? r.left() : r.left() + 1;
+            right = flagOf(widget, "noScrollRightBorder") ? r.right() : r.right() - 1;
+            adjustment = -2;
+        }
+        pill = QRectF(left + 0.5, top + 0.5, right - left, r.bottom() - top + adjustment);
     }
-    const QRectF pill(left + 0.5, top + 0.5, right - left, r.bottom() - top + adjustment);
     const double radius = std::min(pill.width(), pill.height()) / 2;
     painter->drawRoundedRect(pill, radius, radius);
 }
@@ -650,10 +667,15 @@ void ModernStyle::drawModernStyledTab(const StyledTabOption* tab, QPainter* pain
         painter->drawLine(base);
     }
     painter->setRenderHint(QPainter::Antialiasing, false);
+    drawStyledTabLabel(tab, painter, pal);
+}
+
+void ModernStyle::drawStyledTabLabel(const StyledTabOption* tab, QPainter* painter, const QPalette& palette)
+{
     QFont font = tab->font;
     font.setWeight(tab->checked ? QFont::Bold : QFont::Normal);
     painter->setFont(font);
-    QApplication::style()->drawItemText(painter, tab->rect, Qt::AlignCenter, pal, tab->enabled, tab->text,
+    QApplication::style()->drawItemText(painter, tab->rect, Qt::AlignCenter, palette, tab->enabled, tab->text,
                                         QPalette::ButtonText);
 }
 

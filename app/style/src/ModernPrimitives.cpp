@@ -276,8 +276,14 @@ void ModernStyle::drawModernToolPanel(const QStyleOption* option, QPainter* pain
         if (state & State_Sunken)
             percent -= 15;
         painter->setBrush(mixColors(base, highlight, percent));
-        painter->setPen(pal.color(QPalette::Active, QPalette::Midlight));
-        painter->drawRect(QRect(QPoint(r.left() + w, r.top() + w), QPoint(r.right() - w - 1, r.bottom() - w - 1)));
+        if (shadowSkin) {
+            // The shadow skins frame these buttons in the application skin's tool-button border.
+            painter->setPen(extendedColor(TooLButtonBorder, QColor()));
+            painter->drawRect(QRect(r.topLeft(), QPoint(r.right() - w, r.bottom() - w)));
+        } else {
+            painter->setPen(pal.color(QPalette::Active, QPalette::Midlight));
+            painter->drawRect(QRect(QPoint(r.left() + w, r.top() + w), QPoint(r.right() - w - 1, r.bottom() - w - 1)));
+        }
         return;
     }
     const bool rectangular = hasFlag(widget, "RectangularPushButton");

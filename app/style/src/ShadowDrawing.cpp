@@ -1,9 +1,11 @@
-// The shadow skins' line edits, push-button bodies and tool-button panels, spin boxes with an inner shadow whose
-// strength is the skin's, combo boxes with the top-bar arrows and scroll bars on Base. The other elements are the
-// Modern skins'.
+// The shadow skins' line edits, push-button bodies, tool-button panels, radio buttons with a focus ring and the
+// status bar; spin boxes with an inner shadow whose strength is the skin's, combo boxes with the top-bar arrows,
+// scroll bars on Base, two-part sliders with outlined rounded ends and the colour slider with its pointer. The
+// other elements are the Modern skins'.
 
 #include "DrawnAsEnabled.h"
 #include "StyleOptionChecks.h"
+#include "style/ComplexControlOptions.h"
 #include "style/ExtendedColorRole.h"
 #include "style/SkinStyles.h"
 #include "style/StyleHelpers.h"
@@ -78,7 +80,40 @@ void ModernDarkShadow::drawPrimitive(PrimitiveElement element, const QStyleOptio
         drawModernToolPanel(option, painter, widget, true);
         return;
     }
+    if (element == PE_IndicatorRadioButton) {
+        drawShadowRadioIndicator(option, painter);
+        return;
+    }
+    if (element == PE_PanelStatusBar) {
+        // The bar's first row stays the window's, under the line.
+        const PainterStateGuard guard(painter, false);
+        const QRect& r = option->rect;
+        painter->fillRect(QRect(QPoint(r.left(), r.top() + 1), r.bottomRight()),
+                          QGuiApplication::palette().brush(QPalette::Window));
+        painter->setPen(option->palette.color(QPalette::Active, QPalette::Midlight));
+        painter->drawLine(r.left(), r.top() + 1, r.right(), r.top() + 1);
+        return;
+    }
     ModernStyle::drawPrimitive(element, option, painter, widget);
+}
+
+void ModernDarkShadow::drawShadowRadioIndicator(const QStyleOption* option, QPainter* painter) const
+{
+    const PainterStateGuard guard(painter, true);
+    const QRect& r = option->rect;
+    QPixmap picture;
+    if (loadSkinPixmap(checkPictureName(true, option->state), &picture))
+        painter->drawPixmap(r.topLeft(), picture);
+    if (!(option->state & State_HasFocus))
+        return;
+    // A blue ring on a window-coloured halo, so it stands off the picture.
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setBrush(Qt::NoBrush);
+    const QRectF ring(r.left() + 1, r.top() + 1, r.width() - 3, r.height() - 3);
+    painter->setPen(QPen(option->palette.color(QPalette::Window), 3.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    painter->drawEllipse(ring);
+    painter->setPen(QPen(skinColour(OnKeyBoardFocusColor), 1.75, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    painter->drawEllipse(ring);
 }
 
 void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
@@ -100,6 +135,16 @@ void ModernDarkShadow::drawComplexControl(ComplexControl control, const QStyleOp
     if (control == CC_ScrollBar) {
         if (const auto* bar = optionOf<QStyleOptionSlider>(option))
             drawModernScrollBar(bar, painter, widget, true);
+        return;
+    }
+    if (control == CC_Slider) {
+        if (const auto* slider = optionOf<QStyleOptionSlider>(option))
+            drawModernSlider(slider, painter, widget, true);
+        return;
+    }
+    if (control == CC_ColorSlider) {
+        if (const auto* slider = qstyleoption_cast<const ColorSliderOption*>(option))
+            drawModernColorSlider(slider, painter, widget, true);
         return;
     }
     ModernStyle::drawComplexControl(control, option, painter, widget);
@@ -144,12 +189,7 @@ void ModernDarkShadow::drawShadowSpinBox(const QStyleOptionSpinBox* spin, QPaint
             painter->drawRoundedRect(field, radius, radius);
         }
     }
-    if (widget && widget->property("SpinBoxDownArrow").toBool()) {
-        const QRect a = subControlRect(CC_SpinBox, spin, SC_SpinBoxDown, widget);
-        drawLightenedPixmap(painter, arrowPicture((spin->state & State_Enabled) ? "normal" : "disabled"),
-                            arrowLightening(), (a.left() + a.right()) / 2 - scaled(6),
-                            (a.top() + a.bottom()) / 2 + scaled(1));
-    }
+    drawSpinBoxDownArrow(spin, painter, widget, scaled(6));
 }
 
 void ModernDarkShadow::drawShadowComboBox(const QStyleOptionComboBox* combo, QPainter* painter,

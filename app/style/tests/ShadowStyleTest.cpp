@@ -2,6 +2,7 @@
 // and Mid at scales 1 and 2.
 
 #include "DrawingTestSupport.h"
+#include "style/ComplexControlOptions.h"
 #include "style/ExtendedColorRole.h"
 #include "style/PaletteFiles.h"
 #include "style/SkinStyles.h"
@@ -13,6 +14,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSlider>
 #include <QSpinBox>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
@@ -316,6 +318,14 @@ TEST_F(ShadowStyle, ToolButtonPanelsMixTheirFillAndRestOnTheSkinsBackground)
         option.state = QStyle::State_Enabled | QStyle::State_Sunken | QStyle::State_On | QStyle::State_MouseOver;
         expectNear(panel(&shaped).pixelColor(15, 12),
                    mixColors(extended(ButtonNormalColor), extended(ToolButtonHighlight), 55));
+        // Its frame is the application skin's tool-button border all round.
+        const QImage resting = [&] {
+            option.state = QStyle::State_Enabled;
+            return panel(&shaped);
+        }();
+        EXPECT_EQ(resting.pixelColor(0, 0), extendedColor(TooLButtonBorder, QColor()));
+        EXPECT_EQ(resting.pixelColor(29, 23), extendedColor(TooLButtonBorder, QColor()));
+        EXPECT_EQ(resting.pixelColor(28, 12), extended(ButtonNormalColor));
         QToolButton plain;
         option.state = QStyle::State_Enabled;
         expectNear(panel(&plain).pixelColor(15, 12), extended(ToolButtonBG));
@@ -350,6 +360,93 @@ TEST_F(ShadowStyle, ComboBoxesFillWithTheSkinsColoursAndPickTheirArrowByState)
         combo.state = QStyle::State_Enabled;
         expectNear(draw(QStyle::CC_ComboBox, combo, &widget).pixelColor(10, 11), extended(ComboboxNormalColor));
     }
+}
+
+TEST_F(ShadowStyle, SlidersShowBothPartsInTheSkinsColours)
+{
+    using namespace Vemra::Style;
+    for (const char* name : shadowSkins) {
+        for (double scale : {1.0, 2.0}) {
+            SCOPED_TRACE(testing::Message() << name << " scale " << scale);
+            style(name, scale);
+            QSlider widget(Qt::Horizontal);
+            QStyleOptionSlider slider;
+            slider.rect = QRect(0, 0, static_cast<int>(100 * scale), static_cast<int>(15 * scale));
+            slider.orientation = Qt::Horizontal;
+            slider.minimum = 0;
+            slider.maximum = 100;
+            slider.sliderPosition = slider.sliderValue = 50;
+            slider.state = QStyle::State_Enabled;
+            slider.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+            const QImage image = draw(QStyle::CC_Slider, slider, &widget);
+            const int y = slider.rect.height() / 2;
+            expectNear(image.pixelColor(static_cast<int>(12 * scale), y), extended(SliderLeftColor));
+            expectNear(image.pixelColor(static_cast<int>(88 * scale), y), extended(SliderRightColor));
+        }
+    }
+}
+
+TEST_F(ShadowStyle, ColourSliderPointerHangsFromTheMarginAtItsPosition)
+{
+    using namespace Vemra::Style;
+    style("ModernDarkShadow", 1.0);
+    ColorSliderOption slider;
+    slider.rect = QRect(0, 0, 100, 30);
+    slider.margin = 6;
+    slider.brush = QColor(Qt::green);
+    const auto pointerAt = [&](int position) {
+        slider.handlePosition = position;
+        return draw(CC_ColorSlider, slider, nullptr);
+    };
+    const QColor handle = extended(SliderHandleColor);
+    const QColor none = canvas(QSize(1, 1)).pixelColor(0, 0);
+    // At position 0 the left corner is at (0, 3 x margin + 2) and the tip at (margin, 2 x margin - 1).
+    const QImage atStart = pointerAt(0);
+    expectNear(atStart.pixelColor(6, 13), handle, 6);
+    expectNear(atStart.pixelColor(2, 19), handle, 6);
+    EXPECT_EQ(atStart.pixelColor(6, 9), none);
+    EXPECT_EQ(atStart.pixelColor(14, 16), none);
+    const QImage moved = pointerAt(20);
+    expectNear(moved.pixelColor(26, 13), handle, 6);
+    EXPECT_EQ(moved.pixelColor(6, 12), none);
+    expectNear(moved.pixelColor(50, 3), QColor(Qt::green));
+}
+
+TEST_F(ShadowStyle, RadioButtonsShowTheirStatesPictureAndAFocusRing)
+{
+    style("ModernLightShadow", 1.0);
+    QStyleOption option;
+    option.palette = StyleTest::knownPalette();
+    option.rect = QRect(0, 0, 16, 16);
+    const auto radio = [&](QStyle::State state) {
+        option.state = state;
+        QImage image = canvas(option.rect.size());
+        paint(image, [&](QPainter* p) {
+            QApplication::style()->drawPrimitive(QStyle::PE_IndicatorRadioButton, &option, p, nullptr);
+        });
+        return image;
+    };
+    const QImage disabled = radio(QStyle::State_On);
+    EXPECT_NE(disabled, canvas(option.rect.size()));
+    EXPECT_EQ(radio(QStyle::State_On | QStyle::State_MouseOver | QStyle::State_Sunken), disabled);
+    EXPECT_NE(radio(QStyle::State_Enabled | QStyle::State_On | QStyle::State_MouseOver),
+              radio(QStyle::State_Enabled | QStyle::State_On));
+    // The focus ring is inscribed one pixel in from the left and top.
+    const QColor ring = radio(QStyle::State_Enabled | QStyle::State_HasFocus).pixelColor(1, 7);
+    expectNear(ring, extended(Vemra::Style::OnKeyBoardFocusColor), 60);
+}
+
+TEST_F(ShadowStyle, StatusBarsDrawTheirLineUnderAWindowRow)
+{
+    style("ModernMidShadow", 1.0);
+    QStyleOption option;
+    option.palette = StyleTest::knownPalette();
+    option.rect = QRect(0, 0, 50, 10);
+    QImage image = canvas(option.rect.size());
+    paint(image, [&](QPainter* p) { QApplication::style()->drawPrimitive(QStyle::PE_PanelStatusBar, &option, p, nullptr); });
+    EXPECT_EQ(image.pixelColor(20, 0), canvas(QSize(1, 1)).pixelColor(0, 0));
+    EXPECT_EQ(image.pixelColor(20, 1), option.palette.color(QPalette::Midlight));
+    EXPECT_EQ(image.pixelColor(20, 5), QGuiApplication::palette().color(QPalette::Window));
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 // ModernLightShadow, ModernMidShadow) at scales 1 and 2 on a 1920 x 1080 screen and keeps them under
 // build/test-artifacts/gallery; sampled pixels match each skin's colours.
 
+#include "CustomPage.h"
 #include "StateMatrix.h"
+#include "WidgetPage.h"
 
 #include "kernel/SettingsMap.h"
 #include "style/ExtendedColorRole.h"
@@ -56,7 +58,7 @@ protected:
     // Runs the gallery program for a skin and scale; it writes both pages.
     static void writePages(const char* skin, double scale)
     {
-        for (const char* kind : {"states", "widgets"})
+        for (const char* kind : {"states", "widgets", "custom"})
             QFile::remove(pagePath(skin, scale, kind));
         QProcess gallery;
         gallery.start(QStringLiteral(STYLE_GALLERY), {QString::fromLatin1(skin), QString::number(scale), galleryFolder});
@@ -242,6 +244,7 @@ TEST_F(GalleryPages, ShadowPagesShowTheSkinsWindowAndSpinBoxColours)
         const QImage states = page(skin, scale, "states");
         ASSERT_FALSE(states.isNull());
         ASSERT_FALSE(page(skin, scale, "widgets").isNull());
+        ASSERT_FALSE(page(skin, scale, "custom").isNull());
         const QColor window = style.standardPalette().color(QPalette::Window);
         EXPECT_EQ(QColor(states.pixel(1, 1)), window);
         const Gallery::MatrixLayout layout(scale);
@@ -253,6 +256,40 @@ TEST_F(GalleryPages, ShadowPagesShowTheSkinsWindowAndSpinBoxColours)
     // Dark, Light and Mid differ by their palettes.
     EXPECT_NE(page("ModernDarkShadow", 1.0, "states").pixel(1, 1), page("ModernLightShadow", 1.0, "states").pixel(1, 1));
     EXPECT_NE(page("ModernDarkShadow", 1.0, "states").pixel(1, 1), page("ModernMidShadow", 1.0, "states").pixel(1, 1));
+}
+
+TEST_F(GalleryPages, ShadowLivePagesShowTheSkinsMainColoursAndTheProgramsElements)
+{
+    using namespace Vemra::Style;
+    for (const char* skin : {"ModernDarkShadow", "ModernLightShadow", "ModernMidShadow"})
+    for (double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(std::string(skin) + " " + std::to_string(scale));
+        auto& style = *static_cast<VemraStyle*>(install(skin, scale));
+        const QPalette palette = style.standardPalette();
+        const auto skinColour = [&style](int role) {
+            return extendedPaletteColor(*style.extendedPalette(), role, QColor(Qt::black));
+        };
+        const Gallery::WidgetPage page = Gallery::grabWidgetPage();
+        const auto at = [&page](QPoint p) { return page.image.pixelColor(p).rgb(); };
+        EXPECT_EQ(at(page.window), palette.color(QPalette::Window).rgb());
+        EXPECT_EQ(at(page.base), palette.color(QPalette::Base).rgb());
+        EXPECT_EQ(at(page.button), skinColour(ButtonNormalColor).rgb());
+        EXPECT_EQ(at(page.focus), skinColour(OnKeyBoardFocusColor).rgb());
+
+        // The program's own elements: the selected tab, a text pop-up and the colour slider's pointer.
+        const Gallery::CustomPage custom = Gallery::grabCustomPage();
+        const auto on = [&custom](QPoint p) { return custom.image.pixelColor(p).rgb(); };
+        EXPECT_EQ(on(custom.selectedTab), skinColour(TabRealBackgroundColor).rgb());
+        EXPECT_EQ(on(custom.textPopup), skinColour(ComboboxNormalColor).rgb());
+        EXPECT_EQ(on(custom.pointer), skinColour(SliderHandleColor).rgb());
+    }
+}
+
+TEST_F(GalleryPages, OnlyTheOfferedSkinsGetAPageOfTheProgramsElements)
+{
+    writePages("ModernGray", 1.0);
+    EXPECT_FALSE(page("ModernGray", 1.0, "states").isNull());
+    EXPECT_FALSE(QFile::exists(pagePath("ModernGray", 1.0, "custom")));
 }
 
 TEST_F(GalleryPages, EveryCellLeavesPainterAndOptionAsFound)

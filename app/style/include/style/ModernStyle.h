@@ -56,9 +56,22 @@ protected:
     void drawModernScrollBar(const QStyleOptionSlider* bar, QPainter* painter, const QWidget* widget,
                              bool shadowSkin) const;
     // A tool button's panel; a resting plain one is filled with ButtonNormalColor, or in the
-    // shadow skins with ToolButtonBG unless "NoBG".
+    // shadow skins with ToolButtonBG unless "NoBG". The shadow skins frame the skin-shaped
+    // panels in the application skin's tool-button border.
     void drawModernToolPanel(const QStyleOption* option, QPainter* painter, const QWidget* widget,
                              bool shadowSkin) const;
+    // The drop-down arrow of a spin box that asks for one ("SpinBoxDownArrow"), left of the
+    // down button's centre by leftShift.
+    void drawSpinBoxDownArrow(const QStyleOptionSpinBox* spin, QPainter* painter, const QWidget* widget,
+                              double leftShift) const;
+    // A slider as a thin two-colour bar split at the round handle; the shadow skins' parts are
+    // rounded and outlined, and their right part takes SliderRightColor.
+    void drawModernSlider(const QStyleOptionSlider* slider, QPainter* painter, const QWidget* widget,
+                          bool shadowSkin) const;
+    // The colour slider's gradient track and its pointer; the shadow skins round the track and
+    // fill the pointer with the skin's handle colour.
+    void drawModernColorSlider(const ColorSliderOption* slider, QPainter* painter, const QWidget* widget,
+                               bool shadowSkin) const;
     // Caches the application skin's three drop-down arrow pictures of the folder.
     static void cacheArrowPictures(const char* folder);
     // The focus frame of the Modern controls, drawn only with keyboard focus.
@@ -67,6 +80,15 @@ protected:
     // "disabled") and how much the skin lightens it.
     static QString arrowPicture(const char* kind);
     static int arrowLightening();
+    // A menu item; the shadow skins frame a checked item's icon only in icon menus.
+    void drawModernMenuItem(const QStyleOptionMenuItem* item, QPainter* painter, const QWidget* widget,
+                            bool iconFrameOnlyInIconMenus) const;
+    // The scroll-bar slider as a pill; the shadow skins set it with their own insets from the
+    // groove's edge lines.
+    void drawPillSlider(const QStyleOptionSlider* bar, QPainter* painter, const QWidget* widget,
+                        bool shadowSkin) const;
+    // A styled tab button's text: bold when checked, in the application skin's text drawing.
+    static void drawStyledTabLabel(const StyledTabOption* tab, QPainter* painter, const QPalette& palette);
     // The skin's extended colour of the role, or the fallback when the skin lacks it.
     QColor skinColour(int role, const QColor& fallback = QColor()) const;
 
@@ -79,10 +101,8 @@ private:
     void drawModernTab(const QStyleOptionTab* tab, QPainter* painter, const QWidget* widget) const;
     void drawModernTabShape(const QStyleOptionTab* tab, QPainter* painter, const QWidget* widget) const;
     void drawModernTabLabel(const QStyleOptionTab* tab, QPainter* painter, const QWidget* widget) const;
-    void drawModernMenuItem(const QStyleOptionMenuItem* item, QPainter* painter, const QWidget* widget) const;
     void drawModernMenuBarItem(const QStyleOption* option, QPainter* painter) const;
     void drawModernHeader(bool label, const QStyleOptionHeader* header, QPainter* painter, const QWidget* widget) const;
-    void drawPillSlider(const QStyleOptionSlider* bar, QPainter* painter, const QWidget* widget) const;
     void drawModernComboLabel(const QStyleOptionComboBox* combo, QPainter* painter, const QWidget* widget) const;
     void drawModernShapedFrame(const QStyleOptionFrame* frame, QPainter* painter, const QWidget* widget) const;
     void drawModernPopupPanel(QPainter* painter, const QWidget* widget) const;
@@ -90,11 +110,9 @@ private:
 
     void drawModernSpinBox(const QStyleOptionSpinBox* spin, QPainter* painter, const QWidget* widget) const;
     void drawModernComboBox(const QStyleOptionComboBox* combo, QPainter* painter, const QWidget* widget) const;
-    void drawModernSlider(const QStyleOptionSlider* slider, QPainter* painter, const QWidget* widget) const;
     void drawModernToolButton(const QStyleOptionToolButton* button, QPainter* painter, const QWidget* widget) const;
     void drawSkinToolButton(const QStyleOptionToolButton* button, const QString& shape, QPainter* painter,
                             const QWidget* widget) const;
-    void drawModernColorSlider(const ColorSliderOption* slider, QPainter* painter, const QWidget* widget) const;
     QSize modernMenuItemSize(const QStyleOptionMenuItem* item, const QSize& contentsSize,
                              const QWidget* widget) const;
     QRect modernSpinBoxRect(const QStyleOptionSpinBox* spin, SubControl subControl, const QWidget* widget) const;

@@ -6,6 +6,7 @@
 #include "style/ModernStyle.h"
 
 class QStyleOptionComboBox;
+class QTabBar;
 class QStyleOptionGroupBox;
 class QStyleOptionSpinBox;
 
@@ -44,11 +45,17 @@ public:
                          const QWidget* widget = nullptr) const override;
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                             const QWidget* widget = nullptr) const override;
 
 private:
+    void drawShadowTabShape(const QStyleOptionTab* tab, QPainter* painter, const QTabBar* bar) const;
+    void drawShadowPopupPanel(const QStyleOption* option, QPainter* painter, const QWidget* widget) const;
+    void drawJoinedStyledTab(const StyledTabOption* tab, QPainter* painter, const QWidget* widget) const;
     void drawShadowSpinBox(const QStyleOptionSpinBox* spin, QPainter* painter, const QWidget* widget) const;
+    void drawShadowRadioIndicator(const QStyleOption* option, QPainter* painter) const;
     void drawShadowComboBox(const QStyleOptionComboBox* combo, QPainter* painter, const QWidget* widget) const;
     QRect groupBoxTitleRect(const QStyleOptionGroupBox* group, SubControl subControl, const QWidget* widget) const;
 };
