@@ -1,7 +1,7 @@
 // General and colour sliders and the channel row: where a click lands, when a final value is
 // reported, and how the row keeps slider and spin box in step.
 
-#include "../GuiTestSupport.h"
+#include "ColourFixture.h"
 #include "gui/GeneralSlider.h"
 #include "gui/SliderAndSpinBox.h"
 
@@ -18,11 +18,7 @@ using Vemra::GUI::SliderAndSpinBox;
 
 using Sliders = GuiTest::SkinFixture;
 
-void sendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held)
-{
-    QMouseEvent event(type, at, widget->mapToGlobal(at), button, held, Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
-}
+using GuiTest::sendMouse;
 
 // A 100-pixel colour slider over 0..99 with the half-length 5 of scale 1.
 struct HundredPixelSlider {
