@@ -564,6 +564,10 @@ void ColorDialog::done(int r)
             QTimer::singleShot(0, window, "Activate()");
     if (holdsModelessFlag)
         releaseModelessFlag();
+    // QDialog only hides on done; a modeless dialog must go, or its filter would keep holding
+    // the application's input.
+    if (testAttribute(Qt::WA_DeleteOnClose))
+        deleteLater();
 }
 
 ColorExchange ColorDialog::getColor(const ColorExchange& initial, QWidget* parent, const QString& title, bool* accepted)
