@@ -328,6 +328,36 @@ TEST_F(ModelessColourDialog, ADialogDestroyedWithoutFinishingLetsTheNextOneOpen)
     EXPECT_EQ(openDialogs().size(), 1);
 }
 
+TEST_F(ModelessColourDialog, AModalDialogMeanwhileLeavesTheModelessOneInCharge)
+{
+    Receiver receiver;
+    Vemra::GUI::runColorDialog(ColorExchange(QColor(Qt::red)), &receiver, QString());
+    ASSERT_TRUE(ColorDialog::modelessOpen());
+    GuiTest::ModalAnswer cancel([](QWidget* dialog) { press(dialog, QDialogButtonBox::Cancel); });
+    ColorDialog::getColor(ColorExchange(QColor(Qt::red)), nullptr, QString());
+    EXPECT_TRUE(ColorDialog::modelessOpen());
+    Vemra::GUI::runColorDialog(ColorExchange(QColor(Qt::red)), &receiver, QString());
+    EXPECT_EQ(openDialogs().size(), 1);
+}
+
+TEST_F(ModelessColourDialog, HoveringWhereTheSourceHasAColourShowsTheEyedropper)
+{
+    Receiver receiver;
+    Vemra::GUI::runColorDialog(ColorExchange(QColor(Qt::red)), &receiver, QString());
+    ColorDialog* dialog = openDialogs().front();
+    QWidget elsewhere;
+    QHoverEvent over(QEvent::HoverMove, QPointF(3, 3), QPointF(2, 2));
+    QApplication::sendEvent(&elsewhere, &over);
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    QHoverEvent inside(QEvent::HoverMove, QPointF(3, 3), QPointF(2, 2));
+    QApplication::sendEvent(dialog, &inside);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    QApplication::sendEvent(&elsewhere, &over);
+    dialog->reject();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "hiding the dialog restores the cursor";
+}
+
 TEST(ColourDialogHooks, StartAsQtsDialogAndBecomeTheProgramsOnInstall)
 {
     EXPECT_EQ(Vemra::GUI::colorDialogHooks()[0], &Vemra::GUI::runDefaultColorDialog);
