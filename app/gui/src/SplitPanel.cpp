@@ -39,6 +39,19 @@ void paintWith(QWidget* widget, const QColor& color)
     widget->setAutoFillBackground(true);
 }
 
+// A flat tool button without focus in the layout, centred in a box layout.
+QToolButton* addBareButton(QLayout* layout)
+{
+    auto* button = new QToolButton(layout->parentWidget());
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    if (auto* box = qobject_cast<QBoxLayout*>(layout))
+        box->addWidget(button, 0, Qt::AlignCenter);
+    else
+        layout->addWidget(button);
+    return button;
+}
+
 template <size_t N>
 int indexOf(const std::array<QToolButton*, N>& buttons, const QObject* button)
 {
@@ -107,13 +120,7 @@ QMenu* SplitPanel::createMenu(QWidget* host, QButtonGroup** buttonGroup, QToolBu
 
 QToolButton* SplitPanel::addPanelButton(QLayout* layout, QButtonGroup* buttonGroup, const char* icon)
 {
-    auto* button = new QToolButton(layout->parentWidget());
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
-    if (auto* box = qobject_cast<QBoxLayout*>(layout))
-        box->addWidget(button, 0, Qt::AlignCenter);
-    else
-        layout->addWidget(button);
+    QToolButton* button = addBareButton(layout);
     if (buttonGroup) {
         button->setCheckable(true);
         buttonGroup->addButton(button);
@@ -126,13 +133,7 @@ QToolButton* SplitPanel::addPanelButton(QLayout* layout, QButtonGroup* buttonGro
 
 QToolButton* SplitPanel::addMenuButton(QLayout* layout, const QIcon& icon)
 {
-    auto* button = new QToolButton(layout->parentWidget());
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
-    if (auto* box = qobject_cast<QBoxLayout*>(layout))
-        box->addWidget(button, 0, Qt::AlignCenter);
-    else
-        layout->addWidget(button);
+    QToolButton* button = addBareButton(layout);
     button->setProperty("vemraShape", QStringLiteral("None"));
     button->setIcon(icon);
     return button;

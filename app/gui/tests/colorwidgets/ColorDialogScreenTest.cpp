@@ -36,13 +36,6 @@ Vemra::GUI::ColorPicker* fieldOf(QWidget* dialog)
     return dialog->findChild<Vemra::GUI::ColorPicker*>(QStringLiteral("colorPicker"));
 }
 
-class Receiver : public QWidget {
-    Q_OBJECT
-public:
-    QList<QColor> received;
-public slots:
-    void onColorSelected(Vemra::DataStorage::ColorExchange color) { received.append(color.toQColor({})); }
-};
 
 // A window painted in one colour.
 class Painted : public QWidget {
@@ -58,7 +51,7 @@ private:
 
 TEST_F(ColourDialogScreen, TheFieldShowsHsvColoursAndAClickInItIsDelivered)
 {
-    Receiver receiver;
+    GuiTest::ColourReceiver receiver;
     bool checked = false;
     GuiTest::ModalAnswer answer([&](QWidget* dialog) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog->windowHandle()));
@@ -112,5 +105,3 @@ TEST_F(ColourDialogScreen, TheEyedropperTakesTheScreenPixelUnderThePointer)
 }
 
 } // namespace
-
-#include "ColorDialogScreenTest.moc"

@@ -43,15 +43,6 @@ std::array<float, 4> labOf(const ColorExchange& color)
     return lab;
 }
 
-// Receives colours as the dialog entries deliver them.
-class Receiver : public QWidget {
-    Q_OBJECT
-public:
-    QList<QColor> received;
-public slots:
-    void onColorSelected(Vemra::DataStorage::ColorExchange color) { received.append(color.toQColor({})); }
-};
-
 // A colour source that answers one colour everywhere.
 class FixedSource : public Vemra::GUI::ColorDialogSource {
 public:
@@ -236,7 +227,7 @@ TEST_F(ColourDialog, ClosingAnArmedDialogWithEscapeLeavesNoOverrideCursor)
 
 TEST_F(ColourDialog, RunWithoutSourceDeliversTheAcceptedColourToTheReceiver)
 {
-    Receiver receiver;
+    GuiTest::ColourReceiver receiver;
     GuiTest::ModalAnswer ok([](QWidget* dialog) {
         static_cast<ColorDialog*>(dialog)->setColor(ColorExchange(QColor(3, 4, 5)));
         press(dialog, QDialogButtonBox::Ok);
@@ -282,7 +273,7 @@ protected:
 
 TEST_F(ModelessColourDialog, HoldsTheInputOutsideItselfAndTheNavigator)
 {
-    Receiver receiver;
+    GuiTest::ColourReceiver receiver;
     receiver.show();
     Vemra::GUI::runColorDialog(ColorExchange(QColor(Qt::red)), &receiver, QString());
     ASSERT_EQ(openDialogs().size(), 1);
@@ -319,7 +310,7 @@ TEST_F(ModelessColourDialog, HoldsTheInputOutsideItselfAndTheNavigator)
 
 TEST_F(ModelessColourDialog, ADialogDestroyedWithoutFinishingLetsTheNextOneOpen)
 {
-    Receiver receiver;
+    GuiTest::ColourReceiver receiver;
     Vemra::GUI::runColorDialog(ColorExchange(QColor(Qt::red)), &receiver, QString());
     ASSERT_EQ(openDialogs().size(), 1);
     delete openDialogs().front();
@@ -330,7 +321,7 @@ TEST_F(ModelessColourDialog, ADialogDestroyedWithoutFinishingLetsTheNextOneOpen)
 
 TEST_F(ModelessColourDialog, AModalDialogMeanwhileLeavesTheModelessOneInCharge)
 {
-    Receiver receiver;
+    GuiTest::ColourReceiver receiver;
     Vemra::GUI::runColorDialog(ColorExchange(QColor(Qt::red)), &receiver, QString());
     ASSERT_TRUE(ColorDialog::modelessOpen());
     GuiTest::ModalAnswer cancel([](QWidget* dialog) { press(dialog, QDialogButtonBox::Cancel); });
@@ -342,7 +333,7 @@ TEST_F(ModelessColourDialog, AModalDialogMeanwhileLeavesTheModelessOneInCharge)
 
 TEST_F(ModelessColourDialog, HoveringWhereTheSourceHasAColourShowsTheEyedropper)
 {
-    Receiver receiver;
+    GuiTest::ColourReceiver receiver;
     Vemra::GUI::runColorDialog(ColorExchange(QColor(Qt::red)), &receiver, QString());
     ColorDialog* dialog = openDialogs().front();
     QWidget elsewhere;
@@ -375,5 +366,3 @@ TEST(ColourDialogHue, FullySaturatedColoursOfHues)
 }
 
 } // namespace
-
-#include "ColorDialogTest.moc"

@@ -2,6 +2,7 @@
 // Colour widgets run under a skin with an empty settings store of their own.
 
 #include "../GuiTestSupport.h"
+#include "gui/ColorExchange.h"
 #include "gui/WidgetSettings.h"
 
 #include <QMouseEvent>
@@ -30,5 +31,14 @@ inline void sendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseBu
     QMouseEvent event(type, at, widget->mapToGlobal(at), button, held, Qt::NoModifier);
     QApplication::sendEvent(widget, &event);
 }
+
+// Receives colours through the slot the colour dialog entries connect by name.
+class ColourReceiver : public QWidget {
+    Q_OBJECT
+public:
+    QList<QColor> received;
+public slots:
+    void onColorSelected(Vemra::DataStorage::ColorExchange color) { received.append(color.toQColor({})); }
+};
 
 } // namespace GuiTest
