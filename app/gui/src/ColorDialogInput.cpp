@@ -163,7 +163,8 @@ bool ColorDialog::eventFilter(QObject* object, QEvent* event)
         takeSample();
         return false;
     }
-    if (object->isWindowType() || QApplication::activeModalWidget())
+    // A dialog run with exec, or one that is not on screen, leaves the input alone.
+    if (object->isWindowType() || QApplication::activeModalWidget() || isModal() || isHidden())
         return false;
     return routeModelessInput(object, event);
 }

@@ -349,6 +349,15 @@ TEST_F(ModelessColourDialog, HoveringWhereTheSourceHasAColourShowsTheEyedropper)
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "hiding the dialog restores the cursor";
 }
 
+TEST_F(ModelessColourDialog, ADialogNotOnScreenLeavesTheInputAlone)
+{
+    ColorDialog hidden(&source);
+    KeyCounter elsewhere;
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QApplication::sendEvent(&elsewhere, &key);
+    EXPECT_EQ(elsewhere.keys, 1);
+}
+
 TEST(ColourDialogHooks, StartAsQtsDialogAndBecomeTheProgramsOnInstall)
 {
     EXPECT_EQ(Vemra::GUI::colorDialogHooks()[0], &Vemra::GUI::runDefaultColorDialog);
