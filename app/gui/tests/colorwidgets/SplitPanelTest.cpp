@@ -201,6 +201,54 @@ TEST_F(SplitPanels, TheMenuButtonFollowsTheViewsOwnChanges)
     EXPECT_FALSE(sameIcon(p.panel.modeMenuButton()->icon(), p.panel.modeButton(SplitPanel::Horizontal1)->icon()));
 }
 
+TEST_F(SplitPanels, AStyleChangeShowsTheCurrentChoicesAgain)
+{
+    Panel p;
+    click(p.panel.modeButton(SplitPanel::Vertical2));
+    click(p.panel.backgroundButton(SplitPanel::Black));
+    p.panel.modeMenuButton()->setIcon(QIcon());
+    p.panel.backgroundMenuButton()->setIcon(QIcon());
+    QEvent change(QEvent::StyleChange);
+    QApplication::sendEvent(p.panel.modeMenuButton(), &change);
+    QApplication::sendEvent(p.panel.backgroundMenuButton(), &change);
+    EXPECT_TRUE(sameIcon(p.panel.modeMenuButton()->icon(), p.panel.modeButton(SplitPanel::Vertical2)->icon()));
+    EXPECT_TRUE(sameIcon(p.panel.backgroundMenuButton()->icon(), p.panel.backgroundButton(SplitPanel::Black)->icon()));
+}
+
+TEST_F(SplitPanels, TheCustomColourMenuResetsOrTakesTheCustomColour)
+{
+    Panel p;
+    p.panel.loadSettings();
+    p.host.show();
+    // Picks the menu entry `index` as the user would, by keys, once the menu is up.
+    const auto choose = [&](int index) {
+        QTimer::singleShot(50, [index] {
+            QWidget* menu = QApplication::activePopupWidget();
+            if (!menu)
+                return;
+            for (int i = 0; i <= index; ++i)
+                QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        p.panel.customColorMenuExec(QPoint(100, 100));
+    };
+    GuiTest::ModalAnswer ok([](QWidget* dialog) {
+        static_cast<Vemra::GUI::ColorDialog*>(dialog)->setColor(Vemra::DataStorage::ColorExchange(QColor(1, 2, 3)));
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    choose(0);
+    EXPECT_EQ(p.panel.customColor(), QColor(1, 2, 3));
+    EXPECT_EQ(p.view.background, QColor(1, 2, 3));
+
+    click(p.panel.backgroundButton(SplitPanel::White));
+    choose(2);
+    EXPECT_EQ(p.panel.customColor(), QColor(28, 12, 88));
+    EXPECT_EQ(p.view.background, QColor(Qt::white)) << "reset alone does not choose the custom background";
+    choose(1);
+    EXPECT_TRUE(p.panel.backgroundButton(SplitPanel::Custom)->isChecked());
+    EXPECT_EQ(p.view.background, QColor(28, 12, 88));
+}
+
 TEST_F(SplitPanels, TooltipsAreTranslated)
 {
     Panel p;
