@@ -120,3 +120,27 @@ QImage applicationIcon(int size)
     painter.drawPolyline(QPolygonF({QPointF(134, 80), QPointF(176, 80), QPointF(176, 122)}));
     return image;
 }
+
+QImage eyedropperCursorPicture()
+{
+    // A pipette lying from its tip at (2, 15), the hot spot, up to its bulb at the right.
+    QImage image = transparentImage(32, 32);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(2, 15);
+    painter.rotate(-28);
+    QPainterPath glass;
+    glass.moveTo(0, 0);
+    glass.lineTo(5, -2.5);
+    glass.lineTo(17, -2.5);
+    glass.lineTo(17, 2.5);
+    glass.lineTo(5, 2.5);
+    glass.closeSubpath();
+    painter.setPen(QPen(Qt::black, 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::white);
+    painter.drawPath(glass);
+    painter.setBrush(Qt::black);
+    painter.drawRoundedRect(QRectF(17, -4.5, 4, 9), 1, 1);
+    painter.drawEllipse(QRectF(21, -3.5, 7, 7));
+    return image;
+}

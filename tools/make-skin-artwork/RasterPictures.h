@@ -18,5 +18,8 @@ QImage toolBarHandleTile(bool simple);
 // The slider brushes and progress-bar pieces of the oldest skin, by file name.
 std::map<QString, QImage> oldStylePictures();
 
+// "cursors/EyeDrop_32x32.png": the colour dialog's eyedropper, hot spot (2, 15).
+QImage eyedropperCursorPicture();
+
 // The application icon, size x size.
 QImage applicationIcon(int size);

@@ -134,14 +134,39 @@ const std::map<QString, QString>& toolIconNames()
         {"hand", "<path d=\"M8 13V6.5A1.5 1.5 0 0 1 11 6.5V11M11 11V4.5A1.5 1.5 0 0 1 14 4.5V11M14 11V6A1.5 1.5 0 0 "
                  "1 17 6V14C17 18 14.5 21 11 21C8.5 21 7 19.5 5.5 17L3.8 13.6A1.5 1.5 0 0 1 6.3 12L8 13.5\"/>"},
         {"zoom", "<circle cx=\"10\" cy=\"10\" r=\"6\"/><path d=\"M14.5 14.5L20 20M7.5 10H12.5M10 7.5V12.5\"/>"},
+        {"eyedropper", "<path d=\"M4 20L5 16.5L13.5 8L16 10.5L7.5 19Z\"/><path d=\"M12 6.5L17.5 12M15 9L18 6A2.1 "
+                       "2.1 0 0 1 21 9L18 12\"/>"},
+    };
+    return glyphs;
+}
+
+const std::map<QString, QString>& splitModeIconNames()
+{
+    static const std::map<QString, QString> glyphs{
+        {"split_tabs", "<path d=\"M3 20V6H9L10.5 8.5H21V20ZM9 6L10.5 3.5H15.5L17 6\"/>"},
+        {"split_vert1", "<rect x=\"3\" y=\"4\" width=\"18\" height=\"16\" rx=\"1\"/><path d=\"M12 4V20\"/>"},
+        {"split_vert2", "<rect x=\"2.5\" y=\"5\" width=\"8.5\" height=\"14\" rx=\"1\"/><rect x=\"13\" "
+                        "y=\"5\" width=\"8.5\" height=\"14\" rx=\"1\"/>"},
+        {"split_hor1", "<rect x=\"3\" y=\"4\" width=\"18\" height=\"16\" rx=\"1\"/><path d=\"M3 12H21\"/>"},
+        {"split_hor2", "<rect x=\"4\" y=\"2.5\" width=\"16\" height=\"8.5\" rx=\"1\"/><rect x=\"4\" "
+                       "y=\"13\" width=\"16\" height=\"8.5\" rx=\"1\"/>"},
+        {"split_swap", "<path d=\"M4 9H19M15.5 5.5L19 9L15.5 12.5M20 15H5M8.5 11.5L5 15L8.5 18.5\"/>"},
+        {"split_back_white", "<rect x=\"4\" y=\"4\" width=\"16\" height=\"16\" rx=\"2\" fill=\"#ffffff\"/>"},
+        {"split_back_gray", "<rect x=\"4\" y=\"4\" width=\"16\" height=\"16\" rx=\"2\" fill=\"#888888\"/>"},
+        {"split_back_black", "<rect x=\"4\" y=\"4\" width=\"16\" height=\"16\" rx=\"2\" fill=\"#000000\"/>"},
+        {"split_back_custom", "<rect x=\"4\" y=\"4\" width=\"16\" height=\"16\" rx=\"2\"/><circle cx=\"9\" "
+                              "cy=\"9.5\" r=\"1.6\" fill=\"#d03a3a\"/><circle cx=\"15\" cy=\"9.5\" r=\"1.6\" "
+                              "fill=\"#3a9a3a\"/><circle cx=\"12\" cy=\"15\" r=\"1.6\" fill=\"#3a5ad0\"/>"},
     };
     return glyphs;
 }
 
 QString lineIconPicture(const QString& name, const SkinColours& skin, PictureState state, bool checked)
 {
-    const auto tool = toolIconNames().find(name);
-    const QString glyph = tool != toolIconNames().end() ? tool->second : topBarIconNames().at(name);
+    QString glyph;
+    for (const auto* names : {&toolIconNames(), &splitModeIconNames(), &topBarIconNames()})
+        if (const auto found = names->find(name); found != names->end())
+            glyph = found->second;
     const QColor ink = checked && state != PictureState::Disabled ? QColor(Qt::white) : inkOf(skin, state);
     QString body;
     if (checked)

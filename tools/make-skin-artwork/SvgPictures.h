@@ -22,6 +22,8 @@ QString arrowDownPicture(const SkinColours& skin, bool topBar, const QString& va
 QString lineIconPicture(const QString& name, const SkinColours& skin, PictureState state, bool checked);
 const std::map<QString, QString>& topBarIconNames();  // name -> glyph
 const std::map<QString, QString>& toolIconNames();
+// The split panel's icons ("splitmodes/split_…"): view layouts, swap and backgrounds.
+const std::map<QString, QString>& splitModeIconNames();
 
 // The standard icons ("std/…"), 32 x 32.
 QString standardIconPicture(const QString& name, const SkinColours& skin);

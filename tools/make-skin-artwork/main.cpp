@@ -122,6 +122,12 @@ void writeSkin(ArtworkWriter& out, const SkinColours& skin)
             out.text(folder + "tools/" + name + "-checked" + ending + ".svg", lineIconPicture(name, skin, state, true));
         }
     }
+    for (const auto& [name, glyph] : splitModeIconNames()) {
+        for (const auto& [state, ending] : states) {
+            out.text(folder + "splitmodes/" + name + "-normal" + ending + ".svg", lineIconPicture(name, skin, state, false));
+            out.text(folder + "splitmodes/" + name + "-checked" + ending + ".svg", lineIconPicture(name, skin, state, true));
+        }
+    }
     for (const auto& [name, body] : standardIconNames())
         out.text(folder + "std/" + name + "-normal.svg", standardIconPicture(name, skin));
     for (const auto& [name, glyph] : frameIconGlyphs()) {
@@ -152,6 +158,7 @@ int main(int argc, char** argv)
             out.image("OldStyle/skin/" + name, picture);
         for (const auto& [name, picture] : cursorPictures())
             out.text("cursors/" + name, picture);
+        out.image(QStringLiteral("cursors/EyeDrop_32x32.png"), eyedropperCursorPicture());
         // Named after the product as the dialog frame looks them up, size by size.
         for (const int size : {16, 24, 32, 48, 64, 96, 128, 256})
             out.image(QStringLiteral("appicon/Resources/Grandisor_%1x%1.png").arg(size), applicationIcon(size));

@@ -2,6 +2,7 @@
 
 #include "application/BuiltInResources.h"
 #include "gui/VemraMessageBox.h"
+#include "gui/WidgetSettings.h"
 #include "kernel/Logging.h"
 #include "kernel/ProductInfo.h"
 #include "style/StyleEnvironment.h"
@@ -135,6 +136,7 @@ VemraApplication::~VemraApplication()
     removeTranslator(&libraryTranslator);
     removeTranslator(&qtTranslator);
     Vemra::Style::setStyleSettings(nullptr);
+    Vemra::GUI::setWidgetSettings(nullptr);
     settings.sync();
     Vemra::unregisterBuiltInResources();
     qCDebug(kernelLogCategory, "VemraApplication dtor.+\n");
@@ -156,6 +158,8 @@ void VemraApplication::startStyle()
 {
     // The skins read their keys (ShowOldStyle, UIScale) from this object's store.
     Vemra::Style::setStyleSettings(&settingsStore);
+    // The widget library keeps its keys (colour dialog, split panel, colour set) there too.
+    Vemra::GUI::setWidgetSettings(&settingsStore);
     const Vemra::SettingsGroupRW root = settingsGroup(QString());
     QStyle* style = createStyleByName(resolveStyleName(root.value(QStringLiteral("Style")).toString()));
     const double scale = root.value(QStringLiteral("UIScale"), autoUiScale()).toDouble();

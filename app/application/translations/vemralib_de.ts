@@ -66,6 +66,79 @@
     </message>
 </context>
 <context>
+    <name>ColorDialog</name>
+    <message>
+        <source>ColorDialog</source>
+        <translation>Farbe</translation>
+    </message>
+    <message>
+        <source>Web Colors #</source>
+        <translation>Webfarbe #</translation>
+    </message>
+    <message>
+        <source>Current color</source>
+        <translation>Aktuelle Farbe</translation>
+    </message>
+    <message>
+        <source>Previous color</source>
+        <translation>Vorherige Farbe</translation>
+    </message>
+    <message>
+        <source>Before the previous color</source>
+        <translation>Vorvorherige Farbe</translation>
+    </message>
+    <message>
+        <source>Add to Custom Colors</source>
+        <translation>Zu eigenen Farben hinzufügen</translation>
+    </message>
+    <message>
+        <source>Custom colors</source>
+        <translation>Eigene Farben</translation>
+    </message>
+    <message>
+        <source>Select Color</source>
+        <translation>Farbe wählen</translation>
+    </message>
+</context>
+<context>
+    <name>ColorDialogMenu</name>
+    <message>
+        <source>RGB</source>
+        <translation>RGB</translation>
+    </message>
+    <message>
+        <source>Lab</source>
+        <translation>Lab</translation>
+    </message>
+    <message>
+        <source>HSL</source>
+        <translation>HSL</translation>
+    </message>
+    <message>
+        <source>Grayscale</source>
+        <translation>Graustufen</translation>
+    </message>
+    <message>
+        <source>CMYK</source>
+        <translation>CMYK</translation>
+    </message>
+</context>
+<context>
+    <name>SplitPanel</name>
+    <message>
+        <source>To set a tab mode or anything split mode</source>
+        <translation>Bildansicht wählen</translation>
+    </message>
+    <message>
+        <source>To swap views in split mode</source>
+        <translation>Original und Ergebnis vertauschen</translation>
+    </message>
+    <message>
+        <source>To set a color of view background</source>
+        <translation>Hintergrundfarbe des Hauptfensters ändern</translation>
+    </message>
+</context>
+<context>
     <name>QuitDialog</name>
     <message>
         <source>Attention</source>

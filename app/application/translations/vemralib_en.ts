@@ -66,6 +66,79 @@
     </message>
 </context>
 <context>
+    <name>ColorDialog</name>
+    <message>
+        <source>ColorDialog</source>
+        <translation>Color</translation>
+    </message>
+    <message>
+        <source>Web Colors #</source>
+        <translation>Web Colors #</translation>
+    </message>
+    <message>
+        <source>Current color</source>
+        <translation>Current color</translation>
+    </message>
+    <message>
+        <source>Previous color</source>
+        <translation>Previous color</translation>
+    </message>
+    <message>
+        <source>Before the previous color</source>
+        <translation>Before the previous color</translation>
+    </message>
+    <message>
+        <source>Add to Custom Colors</source>
+        <translation>Add to Custom Colors</translation>
+    </message>
+    <message>
+        <source>Custom colors</source>
+        <translation>Custom colors</translation>
+    </message>
+    <message>
+        <source>Select Color</source>
+        <translation>Select Color</translation>
+    </message>
+</context>
+<context>
+    <name>ColorDialogMenu</name>
+    <message>
+        <source>RGB</source>
+        <translation>RGB</translation>
+    </message>
+    <message>
+        <source>Lab</source>
+        <translation>Lab</translation>
+    </message>
+    <message>
+        <source>HSL</source>
+        <translation>HSL</translation>
+    </message>
+    <message>
+        <source>Grayscale</source>
+        <translation>Grayscale</translation>
+    </message>
+    <message>
+        <source>CMYK</source>
+        <translation>CMYK</translation>
+    </message>
+</context>
+<context>
+    <name>SplitPanel</name>
+    <message>
+        <source>To set a tab mode or anything split mode</source>
+        <translation>Set Image View Mode</translation>
+    </message>
+    <message>
+        <source>To swap views in split mode</source>
+        <translation>Swap the positions of the original image and result</translation>
+    </message>
+    <message>
+        <source>To set a color of view background</source>
+        <translation>Change background color for the main window</translation>
+    </message>
+</context>
+<context>
     <name>QuitDialog</name>
     <message>
         <source>Attention</source>
