@@ -1,5 +1,7 @@
 #include "mainwindow/Presets.h"
 
+#include "mainwindow/SizeFields.h"
+
 #include "pluginapi/GrandisorTerms.h"
 
 #include <QtGlobal>

@@ -2,6 +2,7 @@
 // parameters matched against the list.
 
 #include "mainwindow/Presets.h"
+#include "mainwindow/SizeFields.h"
 
 #include "kernel/SettingsMap.h"
 #include "pluginapi/GrandisorTerms.h"

@@ -24,10 +24,6 @@
 // The translation context of the built-in names.
 inline constexpr const char* presetNameContext = "CTX:PresetsGrandisor";
 
-// The resolutions a preset or the resolution field can hold, in dots per inch.
-inline constexpr int minimumResolution = 16;
-inline constexpr int maximumResolution = 3600;
-
 // The form's parameters as a preset holds them.
 struct FormValues {
     int model = 0;
