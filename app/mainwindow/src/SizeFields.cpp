@@ -174,6 +174,8 @@ void SizeFields::applySize(int unitCode, int imageResolution, double width)
 
 void SizeFields::setSizeRanges(int unitCode, int resolutionDpi, QSize size)
 {
+    if (size.width() < 1 || size.height() < 1)
+        size = QSize(1000, 1000);
     Range range;
     if (!rangeOf(unitCode, resolutionDpi, size, range))
         return;

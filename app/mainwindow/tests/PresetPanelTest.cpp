@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTranslator>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -308,6 +309,52 @@ TEST_F(PresetPanelTest, ScriptParametersSelectAPresetOrAreShownWithoutAName)
     ASSERT_TRUE(block.form.shownParams);
     EXPECT_EQ(block.form.shownParams->denoise, 7);
     EXPECT_TRUE(block.panel->presetList().presetChanged);
+}
+
+TEST_F(PresetPanelTest, AStoredChangedPresetInAnotherUnitIsShownInPercent)
+{
+    PresetRecord screen{"Mine", presetVersion, {}};
+    storeFormInPreset(screen, {2, 3000, 2000, sizeUnitPixels, 240, 4, 20});
+    QString text;
+    format_record_string(screen, text);
+    settings.setValue("UserCurrentPreset", 7);
+    settings.setValue("UserChangedPreset", true);
+    settings.setValue("UserScreenPreset", text);
+
+    Block block(settings);
+    EXPECT_EQ(block.widgets.presets->currentIndex(), 7);
+    EXPECT_TRUE(block.editable());
+    EXPECT_EQ(block.text(), "Mine");
+    EXPECT_EQ(block.form.values, (FormValues{2, 100, 100, sizeUnitPercent, 240, 4, 20}));
+    EXPECT_EQ(block.chosen->count(), 0);
+}
+
+// Gives the built-in "Web" another name.
+class PresetNameTranslator : public QTranslator {
+public:
+    QString translate(const char* context, const char* sourceText, const char*, int) const override
+    {
+        return QByteArray(context) == presetNameContext && QByteArray(sourceText) == "Web" ? QStringLiteral("Netz")
+                                                                                            : QString();
+    }
+    bool isEmpty() const override { return false; }
+};
+
+TEST_F(PresetPanelTest, BuiltInNamesAreShownAndProposedInTheCurrentLanguage)
+{
+    PresetNameTranslator translator;
+    QCoreApplication::installTranslator(&translator);
+    Block block(settings);
+    EXPECT_EQ(block.widgets.presets->itemText(11), "Netz");
+    block.choose(11);
+    block.changeOption();
+    EXPECT_EQ(block.text(), "Netz (1)");
+
+    QCoreApplication::removeTranslator(&translator);
+    block.panel->retranslate();
+    EXPECT_EQ(block.widgets.presets->itemText(11), "Web");
+    EXPECT_EQ(block.widgets.presets->itemText(16), "") << "the separator stays";
+    EXPECT_EQ(block.widgets.presets->count(), 17);
 }
 
 } // namespace

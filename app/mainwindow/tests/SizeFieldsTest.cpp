@@ -103,9 +103,11 @@ TEST_F(SizeFieldsTest, RangesFollowTheSourceTheUnitAndTheResolution)
         {{50000, 1000}, sizeUnitPixels, 72, 1, 300000, 0},
         {{1000, 50000}, sizeUnitPercent, 72, 1, 600, 1},
         {{}, sizeUnitPixels, 72, 1, 8000, 0},
+        {{0, 0}, sizeUnitPercent, 72, 1, 800, 1},
+        {{0, 0}, sizeUnitMillimetres, 300, 0.1, 677, 1},
     };
     for (const Case& c : cases) {
-        fields->setSizeRanges(c.unit, c.resolution, c.source.isEmpty() ? QSize(1000, 1000) : c.source);
+        fields->setSizeRanges(c.unit, c.resolution, c.source);
         EXPECT_EQ(widgets.width->minimum(), c.minimum) << c.unit;
         EXPECT_EQ(widgets.width->maximum(), c.maximum) << c.unit;
         EXPECT_EQ(widgets.width->decimals(), c.decimals) << c.unit;
