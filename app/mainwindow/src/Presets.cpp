@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -15,6 +16,14 @@ const QString defaultSize = QStringLiteral("100");
 QString sizeText(double value)
 {
     return QString::number(value, 'g', 6);
+}
+
+// A size from its text: "nan" and "inf" are no sizes either, so they read as 0 like any text
+// that is not a number.
+double sizeValue(const PresetRecord& preset, uint32_t key)
+{
+    const double value = record_get_string(preset, key, defaultSize).toDouble();
+    return std::isfinite(value) ? value : 0;
 }
 
 PresetRecord builtIn(const char* name, int model, int width, int height, int resolution, int unit, int denoise,
@@ -66,8 +75,8 @@ FormValues presetFormValues(const PresetRecord& preset)
 {
     FormValues values;
     values.model = record_get_int(preset, keyModel, 0);
-    values.width = record_get_string(preset, keyScaleX, defaultSize).toDouble();
-    values.height = record_get_string(preset, keyScaleY, defaultSize).toDouble();
+    values.width = sizeValue(preset, keyScaleX);
+    values.height = sizeValue(preset, keyScaleY);
     values.unit = record_get_int(preset, keyScaleUnit, sizeUnitPercent);
     values.resolution =
         std::clamp(record_get_int(preset, keyResolutionDPI, 72), minimumResolution, maximumResolution);
@@ -89,8 +98,8 @@ void storeFormInPreset(PresetRecord& preset, const FormValues& values)
 
 void presetToParams(const PresetRecord& preset, ScriptParams& params)
 {
-    params.widthValue = record_get_string(preset, keyScaleX, defaultSize).toDouble();
-    params.heightValue = record_get_string(preset, keyScaleY, defaultSize).toDouble();
+    params.widthValue = sizeValue(preset, keyScaleX);
+    params.heightValue = sizeValue(preset, keyScaleY);
     params.unit = record_get_int(preset, keyScaleUnit, sizeUnitPercent);
     params.resolution = record_get_int(preset, keyResolutionDPI, 72);
     params.resolution2 = params.resolution;

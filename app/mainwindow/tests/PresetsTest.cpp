@@ -89,6 +89,15 @@ TEST_F(PresetsTest, PresetsPutTheirValuesIntoTheFormWithDefaultsForMissingKeys)
     EXPECT_EQ(presetFormValues(odd).width, 0);
     record_set_int(odd, keyResolutionDPI, 10);
     EXPECT_EQ(presetFormValues(odd).resolution, minimumResolution);
+    for (const char* notASize : {"nan", "inf", "-inf", "1e999"}) {
+        record_set_string(odd, keyScaleX, notASize);
+        record_set_string(odd, keyScaleY, notASize);
+        EXPECT_EQ(presetFormValues(odd).width, 0) << notASize;
+        EXPECT_EQ(presetFormValues(odd).height, 0) << notASize;
+        ScriptParams params;
+        presetToParams(odd, params);
+        EXPECT_EQ(params.widthValue, 0) << notASize;
+    }
 }
 
 TEST_F(PresetsTest, TheFormIsStoredWithSixSignificantDigits)
