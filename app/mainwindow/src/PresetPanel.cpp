@@ -13,11 +13,6 @@
 
 namespace {
 
-QString sizeText(double value)
-{
-    return QString::number(value, 'g', 6);
-}
-
 bool askedYes(QWidget* parent, const char* question)
 {
     const int answer = WarningDlg::exec(parent, QCoreApplication::translate("PluginUI", question),
@@ -46,11 +41,8 @@ void PresetPanel::start()
     } else {
         PresetRecord screen{QStringLiteral("Default"), presetVersion, {}};
         parse_record_string(screen, list.screenPreset);
-        if (record_get_int(screen, keyScaleUnit, sizeUnitPercent) != sizeUnitPercent) {
-            record_set_string(screen, keyScaleX, sizeText(form.lastScale()));
-            record_set_string(screen, keyScaleY, sizeText(form.lastScale()));
-            record_set_int(screen, keyScaleUnit, sizeUnitPercent);
-        }
+        if (record_get_int(screen, keyScaleUnit, sizeUnitPercent) != sizeUnitPercent)
+            setSizeInPercent(screen, form.lastScale());
         applyPresetRecord(screen);
         setChangedState(true, list.currentPreset);
         widgets.presets->setEditText(screen.name);
@@ -225,9 +217,7 @@ void PresetPanel::savePresets()
     if (list.presetChanged) {
         PresetRecord screen{QStringLiteral("Default"), presetVersion, {}};
         storeFormInPreset(screen, form.formValues());
-        record_set_string(screen, keyScaleX, sizeText(form.lastScale()));
-        record_set_string(screen, keyScaleY, sizeText(form.lastScale()));
-        record_set_int(screen, keyScaleUnit, sizeUnitPercent);
+        setSizeInPercent(screen, form.lastScale());
         screen.name = widgets.presets->currentText();
         format_record_string(screen, list.screenPreset);
     }

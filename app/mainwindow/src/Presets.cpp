@@ -96,6 +96,13 @@ void storeFormInPreset(PresetRecord& preset, const FormValues& values)
     record_set_int(preset, keySharpness, values.sharpnessPosition);
 }
 
+void setSizeInPercent(PresetRecord& preset, double scale)
+{
+    record_set_string(preset, keyScaleX, sizeText(scale));
+    record_set_string(preset, keyScaleY, sizeText(scale));
+    record_set_int(preset, keyScaleUnit, sizeUnitPercent);
+}
+
 void presetToParams(const PresetRecord& preset, ScriptParams& params)
 {
     params.widthValue = sizeValue(preset, keyScaleX);

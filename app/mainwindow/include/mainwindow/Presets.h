@@ -41,6 +41,8 @@ struct FormValues {
 FormValues presetFormValues(const PresetRecord& preset);
 // Writes the values into the preset (replacing or appending pairs); sizes as 'g', 6 digits.
 void storeFormInPreset(PresetRecord& preset, const FormValues& values);
+// Makes the preset's size the scale in percent (width and height).
+void setSizeInPercent(PresetRecord& preset, double scale);
 // The preset as script parameters: size, unit, both resolutions (not clamped), model,
 // denoise and the sharpness factor of its slider position; the output size, scale stay.
 void presetToParams(const PresetRecord& preset, ScriptParams& params);
