@@ -1,7 +1,7 @@
 #include "TestAutomation.h"
 
 #include "hostlink/HostCalls.h"
-#include "hostlink/ScriptParams.h"
+#include "hostlink/ScriptDescriptor.h"
 
 #include <cstring>
 #include <stdexcept>

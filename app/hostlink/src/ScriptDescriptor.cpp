@@ -1,4 +1,4 @@
-#include "hostlink/ScriptParams.h"
+#include "hostlink/ScriptDescriptor.h"
 
 #include "hostlink/HostCalls.h"
 #include "hostlink/HostScopes.h"
@@ -12,10 +12,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr float lowestSharpness = 1.9f;
-constexpr float highestSharpness = 6.0f;
-constexpr int32_t maxSharpnessAmount = 100;
 
 int32_t unitFromEnumeration(DescriptorEnumID value)
 {
@@ -109,21 +105,6 @@ OSErr putAll(PIActionDescriptor descriptor, const ScriptParams& params)
 }
 
 } // namespace
-
-int32_t sharpnessToAmount(float sharpness)
-{
-    if (!std::isfinite(sharpness))
-        sharpness = highestSharpness;
-    const float f = (highestSharpness - sharpness) * 100.0f / (highestSharpness - lowestSharpness);
-    // Beyond a billion the amount means nothing any more; the bound keeps the conversion defined.
-    return int32_t(std::clamp(double(f) + 0.5, -1e9, 1e9));
-}
-
-float amountToSharpness(int32_t amount)
-{
-    const int32_t a = std::clamp(amount, 0, maxSharpnessAmount);
-    return highestSharpness - float(a) * (highestSharpness - lowestSharpness) / 100.0f;
-}
 
 int32_t ReadScriptParameters(PIActionParameters* parameters, ScriptParams& params)
 {

@@ -5,7 +5,7 @@
 // tested on its own; this stands in for it with the same request table.)
 
 #include "hostlink/HostCalls.h"
-#include "hostlink/ScriptParams.h"
+#include "hostlink/ScriptDescriptor.h"
 
 #include "hostsuites/SuiteHost.h"
 #include "pluginapi/GrandisorTerms.h"
@@ -386,29 +386,6 @@ TEST(ScriptParams, WithoutADescriptorNothingIsReadOrWritten)
     EXPECT_EQ(ReadScriptParameters(nullptr, p), kSPBadParameterError);
     EXPECT_EQ(WriteScriptParameters(nullptr, p), kSPBadParameterError);
     EXPECT_EQ(p.widthValue, 5);
-}
-
-TEST(ScriptParams, AHigherAmountSharpensMoreAndEveryAmountRoundTrips)
-{
-    for (int32_t amount = 0; amount <= 100; ++amount) {
-        EXPECT_EQ(sharpnessToAmount(amountToSharpness(amount)), amount);
-        if (amount > 0)
-            EXPECT_LT(amountToSharpness(amount), amountToSharpness(amount - 1)) << amount;
-    }
-    EXPECT_EQ(amountToSharpness(0), 6.0f);
-    EXPECT_FLOAT_EQ(amountToSharpness(defaultSharpnessAmount), 3.54f);
-    EXPECT_FLOAT_EQ(amountToSharpness(100), 1.9f);
-}
-
-TEST(ScriptParams, SharpnessBecomesTheStoredAmount)
-{
-    const std::pair<float, int32_t> cases[] = {{6.0f, 0},   {1.9f, 100},  {3.95f, 50},
-                                               {5.0f, 24},  {1.0f, 122}, {7.0f, -23},
-                                               {std::numeric_limits<float>::quiet_NaN(), 0},
-                                               {std::numeric_limits<float>::max(), -1000000000},
-                                               {std::numeric_limits<float>::lowest(), 1000000000}};
-    for (const auto& [sharpness, amount] : cases)
-        EXPECT_EQ(sharpnessToAmount(sharpness), amount) << sharpness;
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "hostlink/SizeUnits.h"
+#include "engine/SizeUnits.h"
 
 #include <fmt/format.h>
 

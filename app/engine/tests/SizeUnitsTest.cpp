@@ -1,6 +1,6 @@
 // Sizes in units and pixels, and the output's limits, at their edges.
 
-#include "hostlink/SizeUnits.h"
+#include "engine/SizeUnits.h"
 
 #include <gtest/gtest.h>
 

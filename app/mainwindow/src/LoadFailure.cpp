@@ -1,0 +1,28 @@
+#include "mainwindow/LoadFailure.h"
+
+#include "gui/VemraMessageBox.h"
+#include "kernel/ProductInfo.h"
+
+#include <QCoreApplication>
+
+QString loadFailureText(int result)
+{
+    switch (result) {
+    case loadModeMismatch:
+        return QCoreApplication::translate("Grandisor", "Please select all color channels,  except additional channels");
+    case loadFileFailure:
+        return QCoreApplication::translate("Grandisor",
+                                           "The image could not be read from the host: its temporary file was "
+                                           "missing or damaged.");
+    default:
+        return QCoreApplication::translate("Grandisor", "The host could not hand over the image (error %1).")
+            .arg(result);
+    }
+}
+
+void reportLoadFailure(QWidget* parent, int result)
+{
+    qWarning("PU.11");
+    VemraMessageBox::critical(parent, vendorDisplayName() + QLatin1Char(' ') + productDisplayName(),
+                              loadFailureText(result));
+}
