@@ -3,6 +3,7 @@
 #include "application/BuiltInResources.h"
 #include "gui/ApplicationServices.h"
 #include "gui/VemraMessageBox.h"
+#include "gui/WidgetSettings.h"
 #include "kernel/Logging.h"
 #include "kernel/ProductInfo.h"
 #include "style/StyleEnvironment.h"
@@ -65,7 +66,6 @@ public:
 
     QObject* notifier() override { return &app; }
     QString currentLanguage() const override { return app.currentLanguage(); }
-    Vemra::SettingsGroupRW settingsGroup(const QString& group) override { return app.settingsGroup(group); }
     QNetworkAccessManager& networkAccessManager() override { return app.networkAccessManager(); }
     bool isNetworkReady() const override { return app.isNetworkReady(); }
     bool noInternet() const override { return app.noInternet(); }
@@ -139,6 +139,7 @@ VemraApplication::VemraApplication(int& argc, char** argv, const QString& produc
             Qt::DirectConnection);
     widgetServices = std::make_unique<WidgetServices>(*this);
     Vemra::GUI::setApplicationServices(widgetServices.get());
+    Vemra::GUI::setWidgetSettings(&settingsStore);
     qCDebug(kernelLogCategory, "VemraApplication ctor: done\n");
 
     startStyle();
@@ -154,6 +155,7 @@ VemraApplication::~VemraApplication()
     removeTranslator(&qtTranslator);
     Vemra::Style::setStyleSettings(nullptr);
     Vemra::GUI::setApplicationServices(nullptr);
+    Vemra::GUI::setWidgetSettings(nullptr);
     settings.sync();
     Vemra::unregisterBuiltInResources();
     qCDebug(kernelLogCategory, "VemraApplication dtor.+\n");

@@ -3,6 +3,7 @@
 #include "application/VemraApplication.h"
 #include "gui/ApplicationServices.h"
 #include "gui/VemraMessageBox.h"
+#include "gui/WidgetSettings.h"
 
 #include <QAbstractButton>
 #include <QPushButton>
@@ -147,7 +148,7 @@ TEST(VemraApplication, ServesTheWidgetLibraryWhileItLives)
         ASSERT_NE(services, nullptr);
         EXPECT_EQ(services->notifier(), &app);
         EXPECT_EQ(&services->networkAccessManager(), &app.networkAccessManager());
-        services->settingsGroup("Components").setValue("probe", 3);
+        Vemra::GUI::widgetSettingsGroup("Components").setValue("probe", 3);
         EXPECT_EQ(app.settingsGroup("Components").value("probe").toInt(), 3);
         app.switchLanguage(app.currentLanguage() == "de" ? "en" : "de");
         EXPECT_EQ(services->currentLanguage(), app.currentLanguage());

@@ -1,9 +1,7 @@
 #pragma once
 // What the widget library uses of the application object, which lives in a layer above it.
 // The application object registers itself for its lifetime; tests register a fake. With
-// nothing registered there is no language, no settings store and no network.
-
-#include "kernel/SettingsGroup.h"
+// nothing registered there is no language and no network. (Settings: WidgetSettings.h.)
 
 #include <QString>
 
@@ -22,7 +20,6 @@ public:
     virtual QObject* notifier() = 0;
     // The interface language as a two-letter code ("en", "de", "cn", ...).
     virtual QString currentLanguage() const = 0;
-    virtual SettingsGroupRW settingsGroup(const QString& group) = 0;
     virtual QNetworkAccessManager& networkAccessManager() = 0;
     // Set just before networkReady() is emitted.
     virtual bool isNetworkReady() const = 0;

@@ -1,8 +1,7 @@
 #include "gui/NewsContainer.h"
 
 #include "gui/ApplicationServices.h"
-
-#include <optional>
+#include "gui/WidgetSettings.h"
 
 namespace Vemra::GUI {
 
@@ -14,12 +13,9 @@ QString applicationLanguage()
     return services ? services->currentLanguage() : QString();
 }
 
-std::optional<SettingsGroupRW> readStateGroup(const QString& language)
+SettingsGroupRW readStateGroup(const QString& language)
 {
-    ApplicationServices* services = applicationServices();
-    if (!services)
-        return std::nullopt;
-    return services->settingsGroup(QStringLiteral("Components/Notifications/%1").arg(language));
+    return widgetSettingsGroup(QStringLiteral("Components/Notifications/%1").arg(language));
 }
 
 } // namespace
@@ -60,12 +56,10 @@ void NewsContainer::load_news_state(const QString& language)
     if (language.isEmpty())
         return;
     stateLanguage = language;
-    const std::optional<SettingsGroupRW> group = readStateGroup(language);
+    const SettingsGroupRW group = readStateGroup(language);
     known.clear();
-    if (!group)
-        return;
-    for (const QString& name : group->childKeys())
-        known.emplace(group->value(name).toULongLong(), nullptr);
+    for (const QString& name : group.childKeys())
+        known.emplace(group.value(name).toULongLong(), nullptr);
 }
 
 void NewsContainer::save_news_state(const QString& language)
@@ -75,14 +69,12 @@ void NewsContainer::save_news_state(const QString& language)
     savePending = false;
     if (language.isEmpty())
         return;
-    std::optional<SettingsGroupRW> group = readStateGroup(language);
-    if (!group)
-        return;
-    group->remove(QString());
+    SettingsGroupRW group = readStateGroup(language);
+    group.remove(QString());
     int number = 0;
     for (const auto& [key, item] : known)
         if (item && item->read)
-            group->setValue(QString::number(++number), QVariant::fromValue<quint64>(key));
+            group.setValue(QString::number(++number), QVariant::fromValue<quint64>(key));
 }
 
 void NewsContainer::switch_news_language()

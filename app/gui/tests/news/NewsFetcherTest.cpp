@@ -17,8 +17,16 @@ const FeedItem tuesday{"Tuesday", "Tue, 17 Jun 2003 09:00:00 GMT", "https://vemr
 
 class NewsFetcher : public ::testing::Test {
 protected:
-    void SetUp() override { setApplicationServices(&app); }
-    void TearDown() override { setApplicationServices(nullptr); }
+    void SetUp() override
+    {
+        setApplicationServices(&app);
+        setWidgetSettings(&app.store);
+    }
+    void TearDown() override
+    {
+        setApplicationServices(nullptr);
+        setWidgetSettings(nullptr);
+    }
 
     std::unique_ptr<Notifications> makeFetcher(int timeoutMs = 5000, const QString& path = QStringLiteral("/feed"))
     {
@@ -54,7 +62,7 @@ protected:
     QStringList storedReadKeys(const QString& language)
     {
         QStringList keys;
-        const Vemra::SettingsGroupRW group = app.settingsGroup("Components/Notifications/" + language);
+        const Vemra::SettingsGroupRW group = widgetSettingsGroup("Components/Notifications/" + language);
         for (const QString& name : group.childKeys())
             keys << name + "=" + group.value(name).toString();
         return keys;

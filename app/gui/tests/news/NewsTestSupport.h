@@ -5,6 +5,7 @@
 #include "../GuiTestSupport.h"
 
 #include "gui/ApplicationServices.h"
+#include "gui/WidgetSettings.h"
 #include "kernel/SettingsMap.h"
 
 #include <QNetworkAccessManager>
@@ -24,7 +25,6 @@ public:
 
     QObject* notifier() override { return this; }
     QString currentLanguage() const override { return language; }
-    Vemra::SettingsGroupRW settingsGroup(const QString& group) override { return {&store, group}; }
     QNetworkAccessManager& networkAccessManager() override { return network; }
     bool isNetworkReady() const override { return ready; }
     bool noInternet() const override { return offline; }

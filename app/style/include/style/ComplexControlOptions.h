@@ -28,9 +28,10 @@ struct NewsButtonOption : public QStyleOptionComplex {
 };
 
 // The colour slider: the handle's position along the bar, the margin kept free at both ends
-// (the handle's half-length) and the gradient the bar shows.
+// (the handle's half-length) and the gradient the bar shows. Its record type is the first
+// custom complex type (0xf0000), as the colour rows have always written it.
 struct ColorSliderOption : public QStyleOptionComplex {
-    enum StyleOptionType { Type = SO_ComplexCustomBase + 9 };
+    enum StyleOptionType { Type = SO_ComplexCustomBase };
     enum StyleOptionVersion { Version = 1 };
 
     ColorSliderOption() : QStyleOptionComplex(Version, Type) {}
