@@ -23,6 +23,10 @@ QString lineIconPicture(const QString& name, const SkinColours& skin, PictureSta
 const std::map<QString, QString>& topBarIconNames();  // name -> glyph
 const std::map<QString, QString>& toolIconNames();
 
+// The news button's bell, 24 x 24 ("topbar/notifications"): on, it rings with an accent dot
+// for unread news.
+QString notificationsPicture(const SkinColours& skin, PictureState state, bool on);
+
 // The standard icons ("std/…"), 32 x 32.
 QString standardIconPicture(const QString& name, const SkinColours& skin);
 const std::map<QString, QString>& standardIconNames();

@@ -19,6 +19,8 @@
 
 namespace Vemra::GUI {
 
+class NewsWidgetsContainer;
+
 // Where the feed comes from and how long one fetch, redirections included, may take. The
 // program uses the maker's address; tests point it at a server of their own.
 struct NewsSource {
@@ -37,6 +39,9 @@ public:
     explicit Notifications(NewsSource source = makerNewsSource());
     ~Notifications() override;
 
+    // The list of the items, created over the shared container on the first call (with
+    // that parent) and returned by every later one. Not owned by the fetcher.
+    NewsWidgetsContainer* widgetsContainer(QWidget* parent);
     const std::shared_ptr<NewsContainer>& newsContainer() const { return container; }
     // A request is in flight.
     bool isFetching() const { return reply != nullptr; }
@@ -65,6 +70,7 @@ private:
     QNetworkReply* reply = nullptr;
     QTimer timer;
     std::shared_ptr<NewsContainer> container;
+    NewsWidgetsContainer* listWidget = nullptr;
     NewsSource source;
     QTimer deadline;
     int redirections = 0;

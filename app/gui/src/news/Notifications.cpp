@@ -1,6 +1,7 @@
 #include "gui/Notifications.h"
 
 #include "gui/ApplicationServices.h"
+#include "gui/NewsWidgets.h"
 #include "kernel/ProductInfo.h"
 
 #include <QNetworkAccessManager>
@@ -147,6 +148,13 @@ void Notifications::onLanguageChanged()
     ApplicationServices* services = applicationServices();
     if (services && services->isNetworkReady() && !services->noInternet())
         QTimer::singleShot(0, this, &Notifications::onTimer);
+}
+
+NewsWidgetsContainer* Notifications::widgetsContainer(QWidget* parent)
+{
+    if (!listWidget)
+        listWidget = new NewsWidgetsContainer(container, parent);
+    return listWidget;
 }
 
 } // namespace Vemra::GUI

@@ -8,6 +8,7 @@
 #include "gui/WidgetSettings.h"
 #include "kernel/SettingsMap.h"
 
+#include <QDesktopServices>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QTcpServer>
@@ -15,6 +16,12 @@
 
 #include <map>
 #include <vector>
+
+// Readable test failures.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace NewsTest {
 
@@ -123,6 +130,30 @@ struct FeedItem {
     QString date; // the pubDate text; empty leaves the element out
     QString link = {};
     QString description = {};
+};
+
+// Stands in for the desktop's URL handler of the schemes it is registered for.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    explicit UrlRecorder(const QStringList& schemes) : schemes(schemes)
+    {
+        for (const QString& scheme : schemes)
+            QDesktopServices::setUrlHandler(scheme, this, "open");
+    }
+    ~UrlRecorder() override
+    {
+        for (const QString& scheme : schemes)
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+
+    std::vector<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened.push_back(url); }
+
+private:
+    QStringList schemes;
 };
 
 inline QByteArray rss(const std::vector<FeedItem>& items)
