@@ -18,11 +18,10 @@ class DockPanel;
 class DockPanelGroup;
 class TabBar;
 
-class DockPanelGroupLayout : public QLayout {
+class DockPanelGroupLayout : public ItemListLayout {
     Q_OBJECT
 public:
     explicit DockPanelGroupLayout(DockPanelGroup* group);
-    ~DockPanelGroupLayout() override;
 
     // Adds the panel at the end of the group's panel order (hidden until it shows).
     void registerPanel(DockPanel* panel);
@@ -42,10 +41,6 @@ public:
     QToolButton* closeButton() const { return close; }
     int headerHeight() const;
 
-    void addItem(QLayoutItem* item) override;
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
-    int count() const override { return int(items.size()); }
     QSize sizeHint() const override;
     QSize minimumSize() const override;
     QSize maximumSize() const override;
@@ -77,7 +72,7 @@ private:
     QToolButton* minimize;
     QToolButton* close;
     int current = -1;
-    std::vector<QLayoutItem*> items; // the header widgets, then the panels' content
+    // The items hold the header widgets, then the panels' content.
 };
 
 class DockPanelGroup : public BaseDock {

@@ -8,6 +8,7 @@
 // only.
 
 #include "gui/DockTypes.h"
+#include "gui/ItemListLayout.h"
 
 #include <QLayout>
 #include <QPointer>
@@ -57,20 +58,15 @@ private:
 
 // Lays its items out in a column at their preferred heights and scrolls them with a
 // vertical scroll bar when they do not fit.
-class LineDockLayout : public QLayout {
+class LineDockLayout : public ItemListLayout {
     Q_OBJECT
 public:
     explicit LineDockLayout(QWidget* parent);
-    ~LineDockLayout() override;
 
     void insertWidget(int index, QWidget* widget);
     QScrollBar* scrollBar() const { return bar; }
     int scrollOffset() const { return offset; }
 
-    void addItem(QLayoutItem* item) override;
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
-    int count() const override { return int(items.size()); }
     QSize sizeHint() const override;
     QSize minimumSize() const override;
     QSize maximumSize() const override;
@@ -92,7 +88,6 @@ private slots:
 private:
     int contentHeight() const;
 
-    std::vector<QLayoutItem*> items;
     QScrollBar* bar;
     int offset = 0;
     QPointer<QWidget> scrollTarget;

@@ -4,6 +4,7 @@
 // of an action. GUI thread only.
 
 #include "gui/DockTypes.h"
+#include "gui/ItemListLayout.h"
 
 #include <QLayout>
 #include <QAction>
@@ -25,22 +26,16 @@ private:
     QAction* shown;
 };
 
-class ToolPaletteLayout : public QLayout {
+class ToolPaletteLayout : public ItemListLayout {
     Q_OBJECT
 public:
     explicit ToolPaletteLayout(QWidget* parent);
-    ~ToolPaletteLayout() override;
 
     const QSize& iconSize() const { return icons; }
     void setIconSize(const QSize& size) { icons = size; }
     Qt::Orientation orientation() const { return direction; }
     void setOrientation(Qt::Orientation orientation) { direction = orientation; }
 
-    void insertItem(int index, QLayoutItem* item);
-    void addItem(QLayoutItem* item) override;
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
-    int count() const override { return int(items.size()); }
     QSize sizeHint() const override;
     QSize minimumSize() const override;
     void setGeometry(const QRect& rect) override;
@@ -53,7 +48,6 @@ private:
     int arrange(const QRect& rect, bool apply) const;
     QSize cell() const;
 
-    std::vector<QLayoutItem*> items;
     QSize icons{24, 24};
     Qt::Orientation direction = Qt::Horizontal;
 };

@@ -46,7 +46,7 @@ bool groupMayShow(const DockPanelGroup* group)
 } // namespace
 
 DockPanelGroupLayout::DockPanelGroupLayout(DockPanelGroup* group)
-    : QLayout(group),
+    : ItemListLayout(group),
       group(group),
       tabs(new TabBar(group)),
       pin(headerButton(QStringLiteral("DockPinButton"), QStyle::SP_DialogApplyButton, true)),
@@ -59,10 +59,8 @@ DockPanelGroupLayout::DockPanelGroupLayout(DockPanelGroup* group)
     tabs->setDragableTabs(true);
     tabs->setTabsClosable(false);
     for (QWidget* header : {static_cast<QWidget*>(tabs), static_cast<QWidget*>(pin), static_cast<QWidget*>(menu),
-                            static_cast<QWidget*>(minimize), static_cast<QWidget*>(close)}) {
-        addChildWidget(header);
-        items.push_back(new QWidgetItem(header));
-    }
+                            static_cast<QWidget*>(minimize), static_cast<QWidget*>(close)})
+        insertItem(count(), new QWidgetItem(header));
     applyTabBarRules();
     connect(tabs, &QTabBar::currentChanged, this, &DockPanelGroupLayout::currentTabChanged);
     connect(tabs, &QTabBar::tabMoved, this, &DockPanelGroupLayout::tabMoved);
@@ -71,12 +69,6 @@ DockPanelGroupLayout::DockPanelGroupLayout(DockPanelGroup* group)
     connect(minimize, &QToolButton::toggled, this, &DockPanelGroupLayout::buttonMinimizeClick);
     connect(menu, &QToolButton::clicked, this, &DockPanelGroupLayout::buttonMenuClick);
     connect(pin, &QToolButton::toggled, this, &DockPanelGroupLayout::buttonPinnedClick);
-}
-
-DockPanelGroupLayout::~DockPanelGroupLayout()
-{
-    for (QLayoutItem* item : items)
-        delete item;
 }
 
 QToolButton* DockPanelGroupLayout::headerButton(const QString& name, QStyle::StandardPixmap icon, bool checkable)
@@ -93,11 +85,9 @@ void DockPanelGroupLayout::registerPanel(DockPanel* panel)
 {
     all.push_back(panel);
     if (QWidget* content = panel->content()) {
-        addChildWidget(content);
+        insertItem(count(), new QWidgetItem(content));
         content->hide();
-        items.push_back(new QWidgetItem(content));
     }
-    invalidate();
 }
 
 void DockPanelGroupLayout::unregisterPanel(DockPanel* panel)
@@ -186,25 +176,6 @@ int DockPanelGroupLayout::headerHeight() const
     for (const QToolButton* button : {pin, menu, minimize, close})
         height = std::max(height, button->sizeHint().height());
     return height;
-}
-
-void DockPanelGroupLayout::addItem(QLayoutItem* item)
-{
-    items.push_back(item);
-}
-
-QLayoutItem* DockPanelGroupLayout::itemAt(int index) const
-{
-    return index >= 0 && index < count() ? items[index] : nullptr;
-}
-
-QLayoutItem* DockPanelGroupLayout::takeAt(int index)
-{
-    if (index < 0 || index >= count())
-        return nullptr;
-    QLayoutItem* item = items[index];
-    items.erase(items.begin() + index);
-    return item;
 }
 
 QSize DockPanelGroupLayout::sizeHint() const

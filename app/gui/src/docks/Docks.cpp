@@ -87,7 +87,7 @@ BaseDock::~BaseDock()
     DockList::instance().remove(this);
 }
 
-LineDockLayout::LineDockLayout(QWidget* parent) : QLayout(parent), bar(new QScrollBar(Qt::Vertical, parent))
+LineDockLayout::LineDockLayout(QWidget* parent) : ItemListLayout(parent), bar(new QScrollBar(Qt::Vertical, parent))
 {
     bar->setObjectName(QStringLiteral("LineDockScrollBar"));
     bar->hide();
@@ -96,44 +96,14 @@ LineDockLayout::LineDockLayout(QWidget* parent) : QLayout(parent), bar(new QScro
     connect(this, &LineDockLayout::scrollToWidget, this, &LineDockLayout::onScrollToWidget);
 }
 
-LineDockLayout::~LineDockLayout()
-{
-    for (QLayoutItem* item : items)
-        delete item;
-}
-
 void LineDockLayout::insertWidget(int index, QWidget* widget)
 {
-    addChildWidget(widget);
-    const auto at = index < 0 || index > count() ? items.end() : items.begin() + index;
-    items.insert(at, new QWidgetItem(widget));
+    insertItem(index < 0 ? count() : index, new QWidgetItem(widget));
     if (auto* group = qobject_cast<DockPanelGroup*>(widget)) {
         connect(group, &DockPanelGroup::scrollGroup, this, &LineDockLayout::onScrollGroup, Qt::UniqueConnection);
         connect(group, &DockPanelGroup::currentChanged, this, &LineDockLayout::onChildGroupTabChanged,
                 Qt::UniqueConnection);
     }
-    invalidate();
-}
-
-void LineDockLayout::addItem(QLayoutItem* item)
-{
-    items.push_back(item);
-    invalidate();
-}
-
-QLayoutItem* LineDockLayout::itemAt(int index) const
-{
-    return index >= 0 && index < count() ? items[index] : nullptr;
-}
-
-QLayoutItem* LineDockLayout::takeAt(int index)
-{
-    if (index < 0 || index >= count())
-        return nullptr;
-    QLayoutItem* item = items[index];
-    items.erase(items.begin() + index);
-    invalidate();
-    return item;
 }
 
 int LineDockLayout::contentHeight() const

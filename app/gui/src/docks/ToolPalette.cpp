@@ -6,44 +6,10 @@
 
 namespace Vemra::GUI {
 
-ToolPaletteLayout::ToolPaletteLayout(QWidget* parent) : QLayout(parent)
+ToolPaletteLayout::ToolPaletteLayout(QWidget* parent) : ItemListLayout(parent)
 {
     setContentsMargins(2, 2, 2, 2);
     setSpacing(2);
-}
-
-ToolPaletteLayout::~ToolPaletteLayout()
-{
-    for (QLayoutItem* item : items)
-        delete item;
-}
-
-void ToolPaletteLayout::insertItem(int index, QLayoutItem* item)
-{
-    addChildWidget(item->widget());
-    items.insert(items.begin() + std::clamp(index, 0, count()), item);
-    invalidate();
-}
-
-void ToolPaletteLayout::addItem(QLayoutItem* item)
-{
-    items.push_back(item);
-    invalidate();
-}
-
-QLayoutItem* ToolPaletteLayout::itemAt(int index) const
-{
-    return index >= 0 && index < count() ? items[index] : nullptr;
-}
-
-QLayoutItem* ToolPaletteLayout::takeAt(int index)
-{
-    if (index < 0 || index >= count())
-        return nullptr;
-    QLayoutItem* item = items[index];
-    items.erase(items.begin() + index);
-    invalidate();
-    return item;
 }
 
 QSize ToolPaletteLayout::cell() const

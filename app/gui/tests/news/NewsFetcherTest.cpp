@@ -15,18 +15,8 @@ namespace {
 const FeedItem monday{"Monday", "Mon, 16 Jun 2003 09:00:00 GMT", "https://vemra.example/mon", "Monday's news"};
 const FeedItem tuesday{"Tuesday", "Tue, 17 Jun 2003 09:00:00 GMT", "https://vemra.example/tue", "Tuesday's news"};
 
-class NewsFetcher : public ::testing::Test {
+class NewsFetcher : public NewsTest::NewsFixture {
 protected:
-    void SetUp() override
-    {
-        setApplicationServices(&app);
-        setWidgetSettings(&app.store);
-    }
-    void TearDown() override
-    {
-        setApplicationServices(nullptr);
-        setWidgetSettings(nullptr);
-    }
 
     std::unique_ptr<Notifications> makeFetcher(int timeoutMs = 5000, const QString& path = QStringLiteral("/feed"))
     {
@@ -68,8 +58,6 @@ protected:
         return keys;
     }
 
-    QApplication& qt = GuiTest::application(); // before the sockets
-    NewsTest::FakeApplication app;
     NewsTest::FeedServer server;
 };
 

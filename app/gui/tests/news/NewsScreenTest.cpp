@@ -30,23 +30,8 @@ public:
     mutable std::vector<std::pair<int, bool>> samples;
 };
 
-class NewsOnScreen : public GuiTest::SkinFixture {
+class NewsOnScreen : public NewsTest::NewsFixture {
 protected:
-    void SetUp() override
-    {
-        GuiTest::SkinFixture::SetUp();
-        setApplicationServices(&app);
-        setWidgetSettings(&app.store);
-    }
-    void TearDown() override
-    {
-        setApplicationServices(nullptr);
-        setWidgetSettings(nullptr);
-        GuiTest::SkinFixture::TearDown();
-    }
-
-    QApplication& qt = GuiTest::application(); // before the network objects
-    NewsTest::FakeApplication app;
     NewsTest::FeedServer server;
 };
 

@@ -156,6 +156,27 @@ private:
     QStringList schemes;
 };
 
+// Each test runs under a skin with the stand-in registered as the application and its store
+// as the widget library's settings.
+class NewsFixture : public GuiTest::SkinFixture {
+protected:
+    void SetUp() override
+    {
+        GuiTest::SkinFixture::SetUp();
+        Vemra::GUI::setApplicationServices(&app);
+        Vemra::GUI::setWidgetSettings(&app.store);
+    }
+    void TearDown() override
+    {
+        Vemra::GUI::setApplicationServices(nullptr);
+        Vemra::GUI::setWidgetSettings(nullptr);
+        GuiTest::SkinFixture::TearDown();
+    }
+
+    QApplication& qt = GuiTest::application(); // before the network objects
+    FakeApplication app;
+};
+
 inline QByteArray rss(const std::vector<FeedItem>& items)
 {
     QByteArray text = "<?xml version=\"1.0\"?>\n<rss version=\"2.0\"><channel><title>News</title>\n";

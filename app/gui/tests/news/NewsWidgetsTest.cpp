@@ -31,20 +31,8 @@ public:
     mutable std::vector<Vemra::Style::NewsButtonOption> drawn;
 };
 
-class NewsWidgets : public GuiTest::SkinFixture {
+class NewsWidgets : public NewsTest::NewsFixture {
 protected:
-    void SetUp() override
-    {
-        GuiTest::SkinFixture::SetUp();
-        setApplicationServices(&app);
-        setWidgetSettings(&app.store);
-    }
-    void TearDown() override
-    {
-        setApplicationServices(nullptr);
-        setWidgetSettings(nullptr);
-        GuiTest::SkinFixture::TearDown();
-    }
 
     static void merge(Notifications& fetcher, const std::vector<FeedItem>& items)
     {
@@ -63,8 +51,6 @@ protected:
         return items;
     }
 
-    QApplication& qt = GuiTest::application(); // before the network objects
-    NewsTest::FakeApplication app;
     const FeedItem monday{"Monday", "Mon, 16 Jun 2003 09:00:00 GMT", "https://vemra.example/mon", "<b>Monday</b>'s news"};
     const FeedItem tuesday{"Tuesday", "Tue, 17 Jun 2003 09:00:00 GMT", "https://vemra.example/tue", "Tuesday's news"};
 };
