@@ -36,7 +36,6 @@ public:
     int currentIndex() const { return current; }
     TabBar* headerTabs() const { return tabs; }
     QToolButton* pinButton() const { return pin; }
-    QToolButton* menuButton() const { return menu; }
     QToolButton* minimizeButton() const { return minimize; }
     QToolButton* closeButton() const { return close; }
     int headerHeight() const;

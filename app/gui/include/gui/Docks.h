@@ -28,7 +28,6 @@ public:
     explicit DockZoneIndicator(QWidget* parent);
     void showZone(const QRect& zone);
     void hideZone();
-    const QRect& localRect() const { return local; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -149,7 +148,6 @@ public:
 
     void add(BaseDock* dock);
     void remove(BaseDock* dock);
-    const std::vector<BaseDock*>& docks() const { return registered; }
     const DockZone& currentZone() const { return zone; }
 
 public slots:

@@ -26,7 +26,6 @@ public:
     const NewsItems& items() const { return known; }
     // The body of the reply being received.
     QByteArray& body() { return replyBody; }
-    const QString& language() const { return stateLanguage; }
     eState state() const { return unreadState; }
     void setState(eState state) { unreadState = state; }
     // Items with a record and no read mark.

@@ -255,6 +255,38 @@ TEST_F(DockPanelGroupTest, HidingAPanelEndsTheBlink)
     EXPECT_FALSE(group.blinkColour().isValid());
 }
 
+TEST(DockPanelClaims, AClaimingPanelKeepsUnmarkedGroupsOfItsLineHidden)
+{
+    GuiTest::application();
+    LineDock line;
+    auto* claiming = new DockPanelGroup;
+    auto* plain = new DockPanelGroup;
+    auto* sharing = new DockPanelGroup;
+    for (DockPanelGroup* group : {claiming, plain, sharing}) {
+        line.lineLayout()->insertWidget(-1, group);
+        group->hide();
+    }
+    auto* claim = new DockPanel("Claim", new QLabel("c"), claiming);
+    claim->setClaimsLine(true);
+    auto* other = new DockPanel("Other", new QLabel("o"), plain);
+    auto* shared = new DockPanel("Shared", new QLabel("s"), sharing);
+    shared->setSharesLine(true);
+
+    QSignalSpy pushing(claiming, &DockPanelGroup::forcePushing);
+    claim->show();
+    EXPECT_EQ(pushing.count(), 1);
+    EXPECT_FALSE(claiming->isHidden());
+    EXPECT_TRUE(line.isVisible()) << "the line dock shows with its group";
+    other->show();
+    EXPECT_TRUE(plain->isHidden());
+    shared->show();
+    EXPECT_FALSE(sharing->isHidden());
+    claim->hide();
+    other->hide();
+    other->show();
+    EXPECT_FALSE(plain->isHidden()) << "no claim left";
+}
+
 class DockRegistry : public ::testing::Test {
 protected:
     void SetUp() override
