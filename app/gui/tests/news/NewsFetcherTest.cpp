@@ -223,9 +223,11 @@ TEST_F(NewsFetcher, RedirectionsToAnotherHostOrSchemeEndTheFetch)
         server.serve("/feed", rss({monday}));
         server.redirect("/away", target);
         server.requested.clear();
+        server.connections = 0;
         auto fetcher = makeFetcher(5000, "/away");
         EXPECT_TRUE(fetcher->newsContainer()->items().empty()) << target.toStdString();
         EXPECT_EQ(server.requested, std::vector<QString>{"/away"}) << target.toStdString();
+        EXPECT_EQ(server.connections, 1) << "nothing else is even tried: " << target.toStdString();
     }
 }
 

@@ -88,11 +88,13 @@ public:
     void answer(const QString& path, Reply reply) { replies[path] = std::move(reply); }
 
     std::vector<QString> requested;
+    int connections = 0;
 
 private:
     void onConnection()
     {
         while (QTcpSocket* socket = server.nextPendingConnection()) {
+            ++connections;
             socket->setParent(this);
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onRequest(socket); });
         }
