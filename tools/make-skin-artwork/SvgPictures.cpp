@@ -178,6 +178,21 @@ QString lineIconPicture(const QString& name, const SkinColours& skin, PictureSta
     return svg(24, 24, body);
 }
 
+QString notificationsPicture(const SkinColours& skin, PictureState state, bool on)
+{
+    const QColor ink = inkOf(skin, state);
+    QString body = QStringLiteral("<g fill=\"none\" stroke=\"%1\" stroke-width=\"1.8\" stroke-linecap=\"round\" "
+                                  "stroke-linejoin=\"round\"><path d=\"M6 17V11A6 6 0 0 1 18 11V17L19.5 18.5H4.5Z\"/>"
+                                  "<path d=\"M10 21H14\"/></g>\n")
+                       .arg(hex(ink));
+    if (on) {
+        const QColor dot = state == PictureState::Disabled ? skin.disabled : skin.accent;
+        body += QStringLiteral("<circle cx=\"18\" cy=\"6\" r=\"4.2\" fill=\"%1\" stroke=\"%2\" stroke-width=\"1\"/>\n")
+                    .arg(hex(dot), hex(ink));
+    }
+    return svg(24, 24, body);
+}
+
 const std::map<QString, QString>& standardIconNames()
 {
     // Message-box icons keep their signal colours in every skin; %1 is the skin's ink.

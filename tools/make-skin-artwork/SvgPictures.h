@@ -25,6 +25,10 @@ const std::map<QString, QString>& toolIconNames();
 // The split panel's icons ("splitmodes/split_…"): view layouts, swap and backgrounds.
 const std::map<QString, QString>& splitModeIconNames();
 
+// The news button's bell, 24 x 24 ("topbar/notifications"): on, it rings with an accent dot
+// for unread news.
+QString notificationsPicture(const SkinColours& skin, PictureState state, bool on);
+
 // The standard icons ("std/…"), 32 x 32.
 QString standardIconPicture(const QString& name, const SkinColours& skin);
 const std::map<QString, QString>& standardIconNames();

@@ -116,6 +116,10 @@ void writeSkin(ArtworkWriter& out, const SkinColours& skin)
         for (const auto& [state, ending] : states)
             out.text(folder + "topbar/" + name + "-normal" + ending + ".svg",
                      lineIconPicture(name, skin, state, false));
+    for (const auto& [state, ending] : states) {
+        out.text(folder + "topbar/notifications-normal" + ending + ".svg", notificationsPicture(skin, state, false));
+        out.text(folder + "topbar/notifications-checked" + ending + ".svg", notificationsPicture(skin, state, true));
+    }
     for (const auto& [name, glyph] : toolIconNames()) {
         for (const auto& [state, ending] : states) {
             out.text(folder + "tools/" + name + "-normal" + ending + ".svg", lineIconPicture(name, skin, state, false));

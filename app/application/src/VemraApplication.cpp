@@ -1,6 +1,7 @@
 #include "application/VemraApplication.h"
 
 #include "application/BuiltInResources.h"
+#include "gui/ApplicationServices.h"
 #include "gui/VemraMessageBox.h"
 #include "gui/WidgetSettings.h"
 #include "kernel/Logging.h"
@@ -58,6 +59,20 @@ QIcon applicationIcon()
     }
     return icon;
 }
+
+class WidgetServices : public Vemra::GUI::ApplicationServices {
+public:
+    explicit WidgetServices(VemraApplication& app) : app(app) {}
+
+    QObject* notifier() override { return &app; }
+    QString currentLanguage() const override { return app.currentLanguage(); }
+    QNetworkAccessManager& networkAccessManager() override { return app.networkAccessManager(); }
+    bool isNetworkReady() const override { return app.isNetworkReady(); }
+    bool noInternet() const override { return app.noInternet(); }
+
+private:
+    VemraApplication& app;
+};
 
 } // namespace
 
@@ -122,6 +137,8 @@ VemraApplication::VemraApplication(int& argc, char** argv, const QString& produc
     }
     connect(&networkManager, &QNetworkAccessManager::sslErrors, this, &VemraApplication::onSslErrors,
             Qt::DirectConnection);
+    widgetServices = std::make_unique<WidgetServices>(*this);
+    Vemra::GUI::setApplicationServices(widgetServices.get());
     qCDebug(kernelLogCategory, "VemraApplication ctor: done\n");
 
     startStyle();
@@ -136,6 +153,7 @@ VemraApplication::~VemraApplication()
     removeTranslator(&libraryTranslator);
     removeTranslator(&qtTranslator);
     Vemra::Style::setStyleSettings(nullptr);
+    Vemra::GUI::setApplicationServices(nullptr);
     Vemra::GUI::setWidgetSettings(nullptr);
     settings.sync();
     Vemra::unregisterBuiltInResources();

@@ -1,7 +1,9 @@
 #include "TestApplicationEnvironment.h"
 
 #include "application/VemraApplication.h"
+#include "gui/ApplicationServices.h"
 #include "gui/VemraMessageBox.h"
+#include "gui/WidgetSettings.h"
 
 #include <QAbstractButton>
 #include <QPushButton>
@@ -136,6 +138,24 @@ TEST_F(ApplicationTest, FileOpenEventsRememberExistingFilesOnly)
     QCoreApplication::sendEvent(app.get(), &missing);
     QCoreApplication::sendEvent(app.get(), &present);
     EXPECT_EQ(app->pendingFileOpens(), QStringList{file.fileName()});
+}
+
+TEST(VemraApplication, ServesTheWidgetLibraryWhileItLives)
+{
+    {
+        VemraApplication app;
+        Vemra::GUI::ApplicationServices* services = Vemra::GUI::applicationServices();
+        ASSERT_NE(services, nullptr);
+        EXPECT_EQ(services->notifier(), &app);
+        EXPECT_EQ(&services->networkAccessManager(), &app.networkAccessManager());
+        Vemra::GUI::widgetSettingsGroup("Components").setValue("probe", 3);
+        EXPECT_EQ(app.settingsGroup("Components").value("probe").toInt(), 3);
+        app.switchLanguage(app.currentLanguage() == "de" ? "en" : "de");
+        EXPECT_EQ(services->currentLanguage(), app.currentLanguage());
+        EXPECT_EQ(services->isNetworkReady(), app.isNetworkReady());
+        EXPECT_EQ(services->noInternet(), app.noInternet());
+    }
+    EXPECT_EQ(Vemra::GUI::applicationServices(), nullptr);
 }
 
 TEST(VemraApplicationNetwork, NoInternetSkipsTheStartUp)

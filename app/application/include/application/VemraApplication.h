@@ -20,6 +20,11 @@
 #include <QTranslator>
 
 #include <functional>
+#include <memory>
+
+namespace Vemra::GUI {
+class ApplicationServices;
+}
 
 class QComboBox;
 class QNetworkReply;
@@ -100,6 +105,8 @@ private:
     QFutureWatcher<void> sslWatcher;
     QNetworkAccessManager networkManager;
     bool noInternetSetting = false;
+    // What the widget library reaches of this object, registered for its lifetime.
+    std::unique_ptr<Vemra::GUI::ApplicationServices> widgetServices;
 };
 
 // Two-letter code of the system's preferred language ("en" when it names none).
