@@ -26,9 +26,19 @@ class DataPyramid;
 
 namespace Vemra::GPU {
 
+class ClipperItem;
+class DrawItemGPU;
+class DrawItemWO;
 class GPUWidget;
-class VirtualImage;
 class cTileTexture;
+
+// A two-colour pattern of the viewport's looks: colours and period.
+struct PatternStyle {
+    QColor first;
+    QColor second;
+    int period = 0;
+    friend bool operator==(const PatternStyle&, const PatternStyle&) = default;
+};
 
 class FastViewport : public QObject {
     Q_OBJECT
@@ -67,10 +77,11 @@ public:
     DPoint ImageToViewportPoint(DPoint p, DataPyramid* source) const;
     DPoint ViewportToImagePoint(DPoint p, DataPyramid* source) const;
 
-    // What the items draw with.
+    // What the items draw with. The pattern textures are built by the test paint.
     const CMM::cProfile::ptr_t& MonitorProfile() const { return monitorProfile; }
-    cTileTexture& TransparencyPattern();
-    cTileTexture& OverlayPattern();
+    cTileTexture& TransparencyPattern() { return *transparencyPattern.texture; }
+    cTileTexture& OverlayPattern() { return *overlayPattern.texture; }
+    cTileTexture& LinePattern() { return *linePattern.texture; }
     QColor MaskColor() const { return maskColor; }
     QColor BackgroundColor() const { return backgroundColor; }
 
@@ -78,6 +89,9 @@ public:
     const FramePlan& Plan() const { return plan; }
     const RectList& DirtyRegion() const { return lastDirty; }
     const RepaintThrottle& Throttle() const { return *throttle; }
+
+    // The frame's mask of dirty rectangles.
+    class sPartialDrawMask;
 
 public slots:
     void setVisible(bool set);
@@ -100,6 +114,18 @@ protected:
 
 private:
     class Hooks;
+    // One participant of a frame, with the clip mask that restricts it.
+    struct PaintEntry {
+        DrawItemGPU* item;
+        ClipperItem* clipper;
+        IRect clipBounds;
+    };
+    // A pattern of the looks with its texture, rebuilt by the next test paint when not valid.
+    struct Pattern {
+        PatternStyle style;
+        bool valid = false;
+        std::unique_ptr<cTileTexture> texture;
+    };
 
     void OnScreenChanged();
     void OnVisibleChanged(bool show);
@@ -110,10 +136,13 @@ private:
     void SourceRecreated(int transaction);
     void SourceFullRepaint(int transaction);
     void RecreateSender(int transaction, bool shapeChanged);
-    VirtualImage* ItemOfSender(const char* unknownSender) const;
-    VirtualImage* ItemOf(const DataPyramid* source) const;
+    DrawItemWO* ItemOfSender(const char* unknownSender) const;
+    DrawItemWO* ItemOf(const DataPyramid* source) const;
     void DetachWidget();
-    void ClearAndOutline(const IRect& view, const IRect& image, double ratio);
+    void BuildPatterns();
+    void ClearBackground(const IRect& view, const IRect& image, double ratio);
+    void CollectPaintEntry(DrawItemGPU* item, std::vector<PaintEntry>& list, const IRect& clipRect);
+    void PaintEntries(const std::vector<PaintEntry>& list, ClipperItem*& current);
 
     std::unique_ptr<Hooks> hooks;
     std::unique_ptr<ViewTransform> view;
@@ -123,14 +152,15 @@ private:
     bool fullRepaint = true;
     QColor backgroundColor;
     QColor maskColor{255, 0, 0, 128};
-    std::unique_ptr<cTileTexture> transparencyPattern;
-    std::unique_ptr<cTileTexture> overlayPattern;
+    Pattern linePattern{{Qt::white, Qt::black, 4}};
+    Pattern overlayPattern{{QColor(240, 240, 200), QColor(15, 15, 15), 4}};
+    Pattern transparencyPattern{{QColor(214, 214, 214), QColor(255, 255, 255), 8}};
     CMM::cProfile::ptr_t monitorProfile;
-    std::vector<std::unique_ptr<VirtualImage>> items;
+    std::vector<std::unique_ptr<DrawItemWO>> items;
     FramePlan plan;
     RectList dirtyRegion;
     RectList lastDirty;
-    std::vector<VirtualImage*> entries;
+    std::vector<PaintEntry> itemEntries;
 };
 
 } // namespace Vemra::GPU
