@@ -1,6 +1,7 @@
 #include "gpu/FastViewport.h"
 
 #include "gpu/ClipperItem.h"
+#include "gpu/Decoration.h"
 #include "gpu/DrawModes.h"
 #include "gpu/GPUWidget.h"
 #include "gpu/Logging.h"
@@ -24,6 +25,7 @@
 #include <QtGui/qopengl.h>
 
 #include <array>
+#include <utility>
 
 namespace Vemra::GPU {
 namespace {
@@ -34,6 +36,7 @@ constexpr const char* kNavigatorName = "NavigatorViewport";
 // Modes 3 to 6 share one layer; the others are their own.
 int layerOf(int drawMode) { return drawMode >= 3 && drawMode <= 6 ? 3 : drawMode; }
 int layerOfItem(const std::unique_ptr<DrawItemWO>& item) { return layerOf(item->DrawMode()); }
+int zOrderOf(const Decoration* decoration) { return decoration->ZOrder(); }
 
 } // namespace
 
@@ -172,17 +175,69 @@ void FastViewport::ConnectSource(DataPyramid* source, const DPoint& offset, int 
     Repaint(1);
 }
 
+void FastViewport::ConnectDecoration(Decoration* decoration, int above, Decoration* relativeTo)
+{
+    if (IsConnected(decoration)) {
+        qCWarning(dataViewLog, "Attempt connect decoration twice");
+        return;
+    }
+    if (!decoration)
+        return;
+    const size_t at = insertionIndex(decorations, decoration->ZOrder(), above == 1, zOrderOf,
+                                     [&](const Decoration* d) { return relativeTo && d == relativeTo; });
+    decorations.insert(decorations.begin() + std::ptrdiff_t(at), decoration);
+    connect(decoration, &QObject::destroyed, this, &FastViewport::DecorationDestroyed);
+    connect(decoration, &Decoration::Repaint, this, &FastViewport::DecorationUpdated);
+    decoration->SetConnected(true);
+    if (decoration->HasVisibleShape()) {
+        fullRepaint = true;
+        Repaint(1);
+    }
+}
+
+void FastViewport::DisconnectDecoration(Decoration* decoration)
+{
+    const auto found = std::find(decorations.begin(), decorations.end(), decoration);
+    if (found == decorations.end()) {
+        qCWarning(dataViewLog, "Decoration not connected to this viewport");
+        return;
+    }
+    decorations.erase(found);
+    const bool current = decoration->HasGPUObjects() && widget && widget->HasContext() && widget->MakeCurrent();
+    ReleaseDecoration(decoration, current);
+    if (current)
+        widget->DoneCurrent();
+    if (decoration->HasVisibleShape()) {
+        fullRepaint = true;
+        Repaint(1);
+    }
+}
+
+// Disconnects the decoration's signals and, with the context current, drops its GL objects.
+void FastViewport::ReleaseDecoration(Decoration* decoration, bool contextCurrent)
+{
+    disconnect(decoration, nullptr, this, nullptr);
+    if (contextCurrent && decoration->HasGPUObjects())
+        decoration->ReleaseGPUObjects(*this);
+    decoration->SetConnected(false);
+}
+
 void FastViewport::DisconnectAll()
 {
-    const bool current = widget && widget->HasContext() &&
-                         std::any_of(items.begin(), items.end(), [](const auto& i) { return i->HasGPUObjects(); }) &&
-                         widget->MakeCurrent();
+    const bool holdsGL =
+        std::any_of(items.begin(), items.end(), [](const auto& i) { return i->HasGPUObjects(); }) ||
+        std::any_of(decorations.begin(), decorations.end(), [](const auto* d) { return d->HasGPUObjects(); });
+    const bool current = holdsGL && widget && widget->HasContext() && widget->MakeCurrent();
     bool baseRemoved = false;
     for (const auto& item : items) {
         disconnect(item->Source(), nullptr, this, nullptr);
+        if (current && item->HasGPUObjects())
+            item->ReleaseGPUObjects(*this);
         baseRemoved |= item->DrawMode() == 0 && item->IsVisible();
     }
     items.clear();
+    for (Decoration* decoration : std::exchange(decorations, {}))
+        ReleaseDecoration(decoration, current);
     if (current)
         widget->DoneCurrent();
     fullRepaint = true;
@@ -198,6 +253,30 @@ bool FastViewport::IsConnected(DataPyramid* source) const
         return false;
     }
     return ItemOf(source) != nullptr;
+}
+
+bool FastViewport::IsConnected(Decoration* decoration) const
+{
+    if (!decoration) {
+        qCWarning(dataViewLog, "FastViewport::IsConnected(Decoration==nullptr)");
+        return false;
+    }
+    return decoration->IsConnected() &&
+           std::find(decorations.begin(), decorations.end(), decoration) != decorations.end();
+}
+
+void FastViewport::DecorationUpdated(bool full)
+{
+    if (full)
+        fullRepaint = true;
+    Repaint(1);
+}
+
+void FastViewport::DecorationDestroyed(QObject* object)
+{
+    for (const Decoration* decoration : decorations)
+        if (static_cast<const QObject*>(decoration) == object)
+            qFatal("Decoration destroyed before disconnect from viewport");
 }
 
 std::vector<std::pair<FastViewport::DataPyramid*, bool>> FastViewport::Sources() const
@@ -270,6 +349,9 @@ void FastViewport::MonitorProfileChanged(const CMM::cProfile::ptr_t& newProfile,
             item->Recreate(0);
             shown += item->IsVisible() ? 1 : 0;
         }
+    for (Decoration* decoration : decorations)
+        if (decoration->MonitorProfileChanged())
+            shown += decoration->HasVisibleShape() ? 1 : 0;
     if (shown != 0) {
         fullRepaint = true;
         Repaint(1);
@@ -320,6 +402,8 @@ void FastViewport::OnCleanupGPU(bool onlyVRAM_Objects)
         return;
     for (const auto& item : items)
         item->ReleaseGPUObjects(*this);
+    for (Decoration* decoration : decorations)
+        decoration->ReleaseGPUObjects(*this);
     for (Pattern* pattern : {&linePattern, &overlayPattern, &transparencyPattern}) {
         pattern->texture.reset();
         pattern->valid = false;
@@ -390,6 +474,7 @@ void FastViewport::OnTestPaintGPU(bool forceRepaint, int* paints, int* present)
     dirtyRegion.clear();
     plan = {};
     itemEntries.clear();
+    decorationEntries.clear();
     if (!widget || widget->isHidden() || !visible || view->geometry().isEmpty())
         return;
     throttle->clearPending();
@@ -400,6 +485,8 @@ void FastViewport::OnTestPaintGPU(bool forceRepaint, int* paints, int* present)
     if (plan.imagePart)
         for (const auto& item : items)
             CollectPaintEntry(item.get(), itemEntries, plan.imageRect);
+    for (Decoration* decoration : decorations)
+        CollectPaintEntry(decoration, decorationEntries, plan.viewRect);
     fullRepaint = false;
     lastDirty = dirtyRegion;
     if (!dirtyRegion.isEmpty()) {
@@ -504,12 +591,16 @@ void FastViewport::OnPaintGPU()
     widget->animationClock = throttle->animationTicks() * RepaintThrottle::kTickMs;
 
     // Unless the whole viewport was cleared, drawing is restricted to the dirty rectangles.
-    sPartialDrawMask itemMask;
+    sPartialDrawMask itemMask, decorationMask;
     if (!(plan.needClear && plan.clearAll)) {
         itemMask.SetRegion(dirtyRegion);
+        decorationMask.SetRegion(dirtyRegion);
         for (PaintEntry& entry : itemEntries)
             if (!entry.clipper)
                 entry.clipper = &itemMask;
+        for (PaintEntry& entry : decorationEntries)
+            if (!entry.clipper)
+                entry.clipper = &decorationMask;
     }
     ClipperItem* current = nullptr;
     if (plan.imagePart) {
@@ -527,6 +618,7 @@ void FastViewport::OnPaintGPU()
         if (plan.imageSmaller)
             glDisable(GL_SCISSOR_TEST);
     }
+    PaintEntries(decorationEntries, current);
     if (current)
         DisableDepthMask(*widget);
     throttle->frameDone();

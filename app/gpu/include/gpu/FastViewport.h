@@ -27,6 +27,7 @@ class DataPyramid;
 namespace Vemra::GPU {
 
 class ClipperItem;
+class Decoration;
 class DrawItemGPU;
 class DrawItemWO;
 class GPUWidget;
@@ -57,8 +58,14 @@ public:
     // layer from) the item of that source. A second base image (mode 0) starts hidden.
     void ConnectSource(DataPyramid* source, const DPoint& offset, int drawMode, int above, DataPyramid* relativeTo,
                        float parameter);
+    // Lays a decoration over the items, ordered by its z-order like the items by layer.
+    void ConnectDecoration(Decoration* decoration, int above, Decoration* relativeTo);
+    void DisconnectDecoration(Decoration* decoration);
+    // Removes every item and decoration.
     void DisconnectAll();
     bool IsConnected(DataPyramid* source) const;
+    bool IsConnected(Decoration* decoration) const;
+    const std::vector<Decoration*>& Decorations() const { return decorations; }
     // The sources in painting order, with whether each is shown.
     std::vector<std::pair<DataPyramid*, bool>> Sources() const;
 
@@ -135,6 +142,9 @@ private:
     void SourceUpdated(int transaction);
     void SourceRecreated(int transaction);
     void SourceFullRepaint(int transaction);
+    void DecorationUpdated(bool full);
+    void DecorationDestroyed(QObject* object);
+    void ReleaseDecoration(Decoration* decoration, bool contextCurrent);
     void RecreateSender(int transaction, bool shapeChanged);
     DrawItemWO* ItemOfSender(const char* unknownSender) const;
     DrawItemWO* ItemOf(const DataPyramid* source) const;
@@ -160,7 +170,9 @@ private:
     FramePlan plan;
     RectList dirtyRegion;
     RectList lastDirty;
+    std::vector<Decoration*> decorations;
     std::vector<PaintEntry> itemEntries;
+    std::vector<PaintEntry> decorationEntries;
 };
 
 } // namespace Vemra::GPU
