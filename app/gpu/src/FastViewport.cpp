@@ -449,6 +449,39 @@ DPoint FastViewport::ViewportToImagePoint(DPoint p, DataPyramid* source) const
     return view->viewportToImage(p, item && item->DrawMode() != 0 ? item->Offset() : DPoint{});
 }
 
+void FastViewport::SetBackgroundColor(const QColor& color) { SetColorLook(backgroundColor, color, 0); }
+void FastViewport::SetMaskColor(const QColor& color) { SetColorLook(maskColor, color, 3); }
+void FastViewport::SetTransparencyPattern(const PatternStyle& style) { SetPatternLook(transparencyPattern, style, 1); }
+void FastViewport::SetOverlayPattern(const PatternStyle& style) { SetPatternLook(overlayPattern, style, 2); }
+void FastViewport::SetLinePattern(const PatternStyle& style) { SetPatternLook(linePattern, style, 4); }
+
+void FastViewport::SetColorLook(QColor& look, const QColor& color, int effect)
+{
+    if (look == color)
+        return;
+    look = color;
+    RepaintLooks();
+    emit EffectSchemeChanged(effect);
+}
+
+void FastViewport::SetPatternLook(Pattern& pattern, const PatternStyle& style, int effect)
+{
+    if (pattern.style == style)
+        return;
+    pattern.style = style;
+    pattern.valid = false; // the next test paint rebuilds the texture
+    RepaintLooks();
+    emit EffectSchemeChanged(effect);
+}
+
+void FastViewport::RepaintLooks()
+{
+    if (!widget || widget->isHidden() || !visible)
+        return;
+    fullRepaint = true;
+    Repaint(1);
+}
+
 void FastViewport::BuildPatterns()
 {
     const auto build = [](Pattern& pattern, auto make) {

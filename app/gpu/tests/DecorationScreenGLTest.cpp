@@ -3,6 +3,7 @@
 #include "ViewportFixture.h"
 
 #include "gpu/Decoration.h"
+#include "gpu/TileTexture.h"
 
 namespace {
 
@@ -60,6 +61,18 @@ TEST_F(DecorationScreen, OutlinesAreasAndInvertingLinesDrawWhereTheySay)
     // Inverted over 0.4 with squaring blends: white.
     EXPECT_EQ(GpuTest::pixel(shot, 250, 200), QColor(Qt::white));
     EXPECT_EQ(GpuTest::pixel(shot, 250, 201), kGrey);
+}
+
+TEST_F(DecorationScreen, ANewLookRepaintsAVisibleViewportAndRebuildsItsPattern)
+{
+    showFitted(pyramid({800, 400}));
+    shotWhen(200, 10, QColor(136, 136, 136));
+    const auto stripes = viewport->LinePattern().GLName();
+    ASSERT_NE(stripes, 0);
+    viewport->SetLinePattern({Qt::white, Qt::black, 8});
+    viewport->SetBackgroundColor(QColor(20, 40, 60));
+    shotWhen(200, 10, QColor(20, 40, 60));
+    EXPECT_NE(viewport->LinePattern().GLName(), stripes);
 }
 
 } // namespace

@@ -92,6 +92,18 @@ public:
     QColor MaskColor() const { return maskColor; }
     QColor BackgroundColor() const { return backgroundColor; }
 
+    // The looks. A change repaints a visible viewport in full and is announced with
+    // EffectSchemeChanged (0 background, 1 transparency, 2 overlay, 3 mask colour, 4 line
+    // pattern), also while hidden, so that the image view can copy it to its other viewports.
+    void SetBackgroundColor(const QColor& color);
+    void SetMaskColor(const QColor& color);
+    void SetTransparencyPattern(const PatternStyle& style);
+    void SetOverlayPattern(const PatternStyle& style);
+    void SetLinePattern(const PatternStyle& style);
+    PatternStyle GetTransparencyPattern() const { return transparencyPattern.style; }
+    PatternStyle GetOverlayPattern() const { return overlayPattern.style; }
+    PatternStyle GetLinePattern() const { return linePattern.style; }
+
     // The last frame's plan and dirty region (for the image view and the tests).
     const FramePlan& Plan() const { return plan; }
     const RectList& DirtyRegion() const { return lastDirty; }
@@ -114,6 +126,7 @@ signals:
     void ImageZoomed(double imageZoom);
     void ViewportMoved(Vemra::GPU::DPoint imagePivot);
     void ViewportSized(ISize viewportSize);
+    void EffectSchemeChanged(int effect);
 
 protected:
     void timerEvent(QTimerEvent* event) override;
@@ -150,6 +163,9 @@ private:
     DrawItemWO* ItemOf(const DataPyramid* source) const;
     void DetachWidget();
     void BuildPatterns();
+    void SetColorLook(QColor& look, const QColor& color, int effect);
+    void SetPatternLook(Pattern& pattern, const PatternStyle& style, int effect);
+    void RepaintLooks();
     void ClearBackground(const IRect& view, const IRect& image, double ratio);
     void CollectPaintEntry(DrawItemGPU* item, std::vector<PaintEntry>& list, const IRect& clipRect);
     void PaintEntries(const std::vector<PaintEntry>& list, ClipperItem*& current);
