@@ -8,6 +8,7 @@
 #include "gpu/PaintOrder.h"
 #include "gpu/PartialDrawMask.h"
 #include "gpu/PatternTextures.h"
+#include "gpu/SelectionDI.h"
 #include "gpu/TileTexture.h"
 #include "gpu/VirtualImage.h"
 
@@ -157,7 +158,11 @@ void FastViewport::ConnectSource(DataPyramid* source, const DPoint& offset, int 
                         });
     const size_t at = insertionIndex(items, layerOf(drawMode), above == 1, layerOfItem,
                                      [&](const auto& item) { return relativeTo && item->Source() == relativeTo; });
-    auto item = std::make_unique<VirtualImage>(source, offset, drawMode, parameter);
+    std::unique_ptr<DrawItemWO> item;
+    if (drawMode == 8)
+        item = std::make_unique<SelectionDI>(source, offset);
+    else
+        item = std::make_unique<VirtualImage>(source, offset, drawMode, parameter);
     item->SetVisible(!hidden);
     items.insert(items.begin() + std::ptrdiff_t(at), std::move(item));
 

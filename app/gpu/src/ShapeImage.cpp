@@ -4,6 +4,7 @@
 #include "gpu/FastViewport.h"
 #include "gpu/GridPainting.h"
 #include "gpu/ImageLevelChoice.h"
+#include "gpu/SelectionDI.h"
 
 #include "cmm/Profile.h"
 #include "cmm/ProfileManager.h"
@@ -19,6 +20,7 @@ using DataStorage::DataPyramid;
 using DataStorage::PixelPlane;
 
 constexpr unsigned kShownChannels = 0x3FFFE;
+constexpr int kOutline = 8;
 
 // Numbers the bitmaps' changes for their grids; never 0.
 int nextSerial()
@@ -66,9 +68,28 @@ void cShapeImage::SetContent(const PixelPlane& plane, const IRect& rect, DPoint 
     origin = newOrigin;
     const ISize size = plane.size();
     imageRect = {0, 0, double(size.width), double(size.height)};
+    if (size.width >= 1 && size.height >= 1 && look.style == kOutline) {
+        // Only the outline of the mask is kept.
+        DataPyramid none;
+        pyramid.swap(none);
+        outline.MarkDirty();
+        if (rect == IRect{0, 0, size.width, size.height}) {
+            outline.BuildFromPlane(plane);
+            return;
+        }
+        const IRect part = rect.intersected({0, 0, size.width, size.height});
+        const ISize partSize{std::max(0, part.width()), std::max(0, part.height())};
+        DataPyramid copy(plane.pixelFormat(kShownChannels), partSize, plane.profile());
+        if (!part.isEmpty())
+            copy.setRect(plane, plane.channelMask(kShownChannels), part, {0, 0});
+        outline.BuildFromPyramid(copy);
+        imageRect = {0, 0, double(partSize.width), double(partSize.height)};
+        return;
+    }
     if (size.width < 1 || size.height < 1) {
         DataPyramid none;
         pyramid.swap(none);
+        outline.MarkDirty();
     } else {
         const DataStorage::ProfileRef processing = processingOf(plane);
         if (rect == IRect{0, 0, size.width, size.height}) {
@@ -87,6 +108,11 @@ void cShapeImage::SetContent(const PixelPlane& plane, const IRect& rect, DPoint 
         }
     }
     grid.Recreate(nextSerial());
+}
+
+bool cShapeImage::IsEmpty() const
+{
+    return look.style == kOutline ? outline.Polylines().empty() : pyramid.levelCount() == 0;
 }
 
 DRect cShapeImage::Bounds()
@@ -119,6 +145,14 @@ bool cShapeImage::UpdateView(FastViewport& viewport, const IRect& clip)
                           .intersected(imageRect);
     if (box.isEmpty())
         return false;
+    if (look.style == kOutline) {
+        RectList scratch;
+        outline.UpdateView(IRect{int(std::floor(box.x0)), int(std::floor(box.y0)), int(std::ceil(box.x1)),
+                                 int(std::ceil(box.y1))},
+                           m);
+        outline.AddRepaint(scratch, clip);
+        return false;
+    }
     if (!grid.AcquireEntry(&pyramid, pyramid.channelMask(kShownChannels), viewport.MonitorProfile()))
         return false;
     const double unit[2] = {unitLength(m, 1, 0), unitLength(m, 0, 1)};
@@ -138,7 +172,13 @@ bool cShapeImage::UpdateView(FastViewport& viewport, const IRect& clip)
 
 void cShapeImage::Paint(FastViewport& viewport, const RectList& region)
 {
-    if (!visible || IsEmpty() || busy || !grid.Entry().second || grid.Columns() == 0 || grid.Rows() == 0)
+    if (!visible || IsEmpty() || busy)
+        return;
+    if (look.style == kOutline) {
+        PaintOutlineTiles(viewport, outline, region);
+        return;
+    }
+    if (!grid.Entry().second || grid.Columns() == 0 || grid.Rows() == 0)
         return;
     const int style = look.style;
     if (style >= 1 && style <= 9 && style != 8)
@@ -147,7 +187,7 @@ void cShapeImage::Paint(FastViewport& viewport, const RectList& region)
 
 bool cShapeImage::MonitorProfileChanged()
 {
-    if (grid.IsMonitorIndependent())
+    if (look.style == kOutline || grid.IsMonitorIndependent())
         return false;
     grid.Recreate(nextSerial());
     return true;

@@ -5,6 +5,10 @@
 
 #include "gpu/Decoration.h"
 #include "gpu/FastViewport.h"
+#include "gpu/ShapeImage.h"
+
+#include "datastorage/PixelFormat.h"
+#include "datastorage/PixelPlane.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +141,30 @@ TEST_F(Shapes, ViewPointsRoundHalfAwayFromZero)
     auto& line = static_cast<cShapeLines&>(*decoration.Shapes()[0]);
     line.UpdateView(viewport, clip);
     EXPECT_EQ(line.ViewPoints(), (std::vector<QPointF>{{-1, 11}, {10, 11}}));
+}
+
+TEST_F(Shapes, AnEmptyBitmapHasNoBoundsNoHitAndNoView)
+{
+    decoration.AddImage(Vemra::DataStorage::PixelPlane(), {}, {0, 0}, true, -1);
+    decoration.UpdateBounds();
+    EXPECT_TRUE(static_cast<cShapeImage&>(*decoration.Shapes()[0]).IsEmpty());
+    EXPECT_EQ(decoration.Bounds(), DRect{});
+    EXPECT_TRUE(decoration.HitTest({0, 0}, false).empty());
+    RectList region;
+    int requests = 0;
+    EXPECT_FALSE(decoration.TestPaint(viewport, region, clip, false, requests));
+}
+
+TEST_F(Shapes, ABitmapCoversItsPlaneMovedByItsOrigin)
+{
+    const Vemra::DataStorage::PixelPlane plane(Vemra::DataStorage::PixelFormat::bgra8(), {30, 20});
+    decoration.AddImage(plane, {0, 0, 30, 20}, {10, 5}, true, -1);
+    decoration.AddImage(plane, {5, 5, 15, 40}, {0, 0}, true, -2);
+    decoration.UpdateBounds();
+    EXPECT_EQ(decoration.Shapes()[0]->Bounds(), (DRect{-10, -5, 20, 15}));
+    EXPECT_EQ(decoration.Shapes()[1]->Bounds(), (DRect{0, 0, 10, 15})) << "a part is clipped to the plane";
+    EXPECT_EQ(decoration.HitTest({-10, -5}, false), (std::vector<int>{-1}));
+    EXPECT_EQ(decoration.HitTest({5, 5}, true), (std::vector<int>{-1, -2}));
 }
 
 } // namespace

@@ -108,4 +108,38 @@ TEST_F(DecorationScreen, TheCaptionSitsCentredBelowTheTopEdgeWithADarkHalo)
         }
 }
 
+TEST_F(DecorationScreen, AMaskInDrawModeEightMarchesAlongItsEdges)
+{
+    showFitted(greyImage());
+    std::vector<uint8_t> samples(400 * 300, 0);
+    for (int y = 100; y < 180; ++y)
+        for (int x = 100; x < 200; ++x)
+            samples[size_t(y) * 400 + size_t(x)] = 255;
+    const PixelFormat gray(1u << 1, TypeUInt8);
+    PixelPlane plane(gray, {400, 300});
+    tSetData(plane, plane.rect(), samples.data(), 0, gray);
+    sources.push_back(std::make_unique<DataPyramid>(plane));
+    viewport->ConnectSource(sources.back().get(), {}, 8, 1, nullptr, 1.0f);
+
+    const auto edges = [](const QImage& shot) {
+        std::vector<QColor> pixels;
+        for (int x = 100; x < 200; ++x)
+            pixels.push_back(GpuTest::pixel(shot, x, 100));
+        for (int y = 100; y < 180; ++y)
+            pixels.push_back(GpuTest::pixel(shot, 199, y));
+        return pixels;
+    };
+    QImage first;
+    ASSERT_TRUE(GpuTest::spinUntil([&] {
+        first = GpuTest::screenshot(*owned);
+        return GpuTest::pixel(first, 50, 50) == kGrey && GpuTest::pixel(first, 150, 100) != kGrey;
+    }));
+    for (const QColor& c : edges(first))
+        EXPECT_TRUE(c == QColor(Qt::black) || c == QColor(Qt::white)) << qPrintable(c.name());
+    for (const auto& [x, y] : {std::pair{150, 101}, std::pair{150, 99}, std::pair{198, 140}, std::pair{200, 140}})
+        EXPECT_EQ(GpuTest::pixel(first, x, y), kGrey) << x << "," << y;
+    QTest::qWait(500);
+    EXPECT_NE(edges(GpuTest::screenshot(*owned)), edges(first)) << "the outline marches";
+}
+
 } // namespace

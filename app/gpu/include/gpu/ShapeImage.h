@@ -1,12 +1,14 @@
 #pragma once
 // The bitmap shape of a decoration: its own image pyramid, placed so that the bitmap point
 // `origin` lies at the decoration's (0, 0), shown through a texture grid in a draw mode
-// chosen by the shape's style (1 to 7 and 9; others show nothing). The grid uploads over
-// several frames; the decoration stays stale until none is left.
+// chosen by the shape's style (1 to 7 and 9; others show nothing), or in style 8 as the
+// marching outline of its mask. The grid uploads over several frames; the decoration stays
+// stale until none is left.
 //
 // GUI thread; the view update, painting and destruction with the widget's context current.
 
 #include "gpu/DecoShapes.h"
+#include "gpu/SelectionOutline.h"
 #include "gpu/TextureGrid.h"
 
 #include "datastorage/DataPyramid.h"
@@ -35,7 +37,7 @@ public:
     // empties the shape.
     void SetContent(const DataStorage::PixelPlane& plane, const IRect& rect, DPoint origin);
     const DataStorage::DataPyramid& Pyramid() const { return pyramid; }
-    bool IsEmpty() const { return pyramid.levelCount() == 0; }
+    bool IsEmpty() const;
 
 private:
     DataStorage::DataPyramid pyramid;
@@ -43,6 +45,7 @@ private:
     DPoint origin;
     bool busy = false;
     cTextureGrid grid;
+    cSelectionOutline outline;
 };
 
 } // namespace Vemra::GPU
