@@ -464,6 +464,27 @@ DRect FastViewport::VisibleImageRect(DataPyramid* source, bool clipToImage) cons
     return view->visibleImageRect(size, clipToImage, offset);
 }
 
+DRect FastViewport::SelectionBounds() const
+{
+    DRect bounds;
+    for (const auto& item : items) {
+        if (item->DrawMode() != 8 || !item->IsVisible())
+            continue;
+        const DRect b = static_cast<const SelectionDI&>(*item).Bounds();
+        if (b.isEmpty())
+            continue;
+        const DPoint o = item->Offset();
+        const DRect moved{b.x0 + o.x, b.y0 + o.y, b.x1 + o.x, b.y1 + o.y};
+        bounds = bounds.isEmpty() ? moved
+                                  : DRect{std::min(bounds.x0, moved.x0), std::min(bounds.y0, moved.y0),
+                                          std::max(bounds.x1, moved.x1), std::max(bounds.y1, moved.y1)};
+    }
+    if (bounds.isEmpty())
+        return {};
+    const ISize base = view->baseImageSize();
+    return bounds.intersected({0, 0, double(base.width), double(base.height)});
+}
+
 DPoint FastViewport::ImageToViewportPoint(DPoint p, DataPyramid* source) const
 {
     const DrawItemWO* item = source ? ItemOf(source) : nullptr;

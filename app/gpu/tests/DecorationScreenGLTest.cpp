@@ -108,6 +108,29 @@ TEST_F(DecorationScreen, TheCaptionSitsCentredBelowTheTopEdgeWithADarkHalo)
         }
 }
 
+TEST_F(DecorationScreen, ABitmapShowsInItsStyleAndOpacity)
+{
+    showFitted(greyImage());
+    std::vector<uint8_t> white(40 * 30 * 4, 255);
+    const PixelFormat layout = PixelFormat::bgra8();
+    PixelPlane plane(layout, {40, 30});
+    tSetData(plane, plane.rect(), white.data(), 0, layout);
+    Decoration& halfway = fill;
+    halfway.Reset(2, true, 0, 0.5f);
+    halfway.AddImage(plane, {0, 0, 40, 30}, {-20, -20}, true, 1);
+    Decoration& none = invert;
+    none.Reset(0, true, 0, 1.0f);
+    none.AddImage(plane, {0, 0, 40, 30}, {-100, -20}, true, 1);
+    for (Decoration* d : {&halfway, &none}) {
+        d->UpdateBounds();
+        viewport->ConnectDecoration(d, 1, nullptr);
+    }
+    const QImage shot = shotWhen(30, 30, QColor(178, 178, 178));
+    EXPECT_EQ(GpuTest::pixel(shot, 19, 30), kGrey);
+    EXPECT_EQ(GpuTest::pixel(shot, 60, 30), kGrey);
+    EXPECT_EQ(GpuTest::pixel(shot, 110, 30), kGrey) << "style 0 shows nothing";
+}
+
 TEST_F(DecorationScreen, AMaskInDrawModeEightMarchesAlongItsEdges)
 {
     showFitted(greyImage());
@@ -138,6 +161,7 @@ TEST_F(DecorationScreen, AMaskInDrawModeEightMarchesAlongItsEdges)
         EXPECT_TRUE(c == QColor(Qt::black) || c == QColor(Qt::white)) << qPrintable(c.name());
     for (const auto& [x, y] : {std::pair{150, 101}, std::pair{150, 99}, std::pair{198, 140}, std::pair{200, 140}})
         EXPECT_EQ(GpuTest::pixel(first, x, y), kGrey) << x << "," << y;
+    EXPECT_EQ(viewport->SelectionBounds(), (DRect{100, 100, 200, 180}));
     QTest::qWait(500);
     EXPECT_NE(edges(GpuTest::screenshot(*owned)), edges(first)) << "the outline marches";
 }

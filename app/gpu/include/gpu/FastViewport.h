@@ -97,6 +97,9 @@ public:
     DRect VisibleImageRect(DataPyramid* source, bool clipToImage) const;
     DPoint ImageToViewportPoint(DPoint p, DataPyramid* source) const;
     DPoint ViewportToImagePoint(DPoint p, DataPyramid* source) const;
+    // The union of the shown selection outlines' bounds (moved by their offsets), clipped to
+    // the base image; zero when there is none.
+    DRect SelectionBounds() const;
 
     // What the items draw with. The pattern textures are built by the test paint.
     const CMM::cProfile::ptr_t& MonitorProfile() const { return monitorProfile; }
