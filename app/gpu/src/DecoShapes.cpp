@@ -3,6 +3,7 @@
 #include "gpu/Decoration.h"
 #include "gpu/DrawModes.h"
 #include "gpu/FastViewport.h"
+#include "gpu/ViewGeometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,9 +12,8 @@
 namespace Vemra::GPU {
 namespace {
 
-// View coordinates are whole pixels, rounded half away from zero.
-double roundedAway(double v) { return v >= 0 ? std::trunc(v + 0.5) : std::trunc(v - 0.5); }
-QPointF rounded(QPointF p) { return {roundedAway(p.x()), roundedAway(p.y())}; }
+// View coordinates are whole pixels.
+QPointF rounded(QPointF p) { return {roundHalfAway(p.x()), roundHalfAway(p.y())}; }
 
 bool isIdentity(const DAffineTransform& t)
 {
@@ -187,7 +187,7 @@ bool cShapeArea::UpdateView(FastViewport&, const IRect& clip)
         // Onto the last pixel row and column inside, whichever way the transform turned it;
         // the turn of the top edge is counted counter-clockwise on the screen.
         const QPointF edge = p[1] - p[0];
-        const int angle = edge.isNull() ? 0 : int(roundedAway(std::atan2(-edge.y(), edge.x()) * 180 / std::numbers::pi));
+        const int angle = edge.isNull() ? 0 : int(roundHalfAway(std::atan2(-edge.y(), edge.x()) * 180 / std::numbers::pi));
         const auto pull = [&](int i, double dx, double dy) { p[i] += QPointF(dx, dy); };
         if (angle >= 0 && angle <= 89) {
             pull(1, -1, 0), pull(2, -1, -1), pull(3, 0, -1);

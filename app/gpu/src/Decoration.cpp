@@ -2,35 +2,10 @@
 
 #include "gpu/FastViewport.h"
 #include "gpu/ShapeImage.h"
+#include "gpu/ViewGeometry.h"
 
-#include <cmath>
 
 namespace Vemra::GPU {
-namespace {
-
-DRect unite(const DRect& a, const DRect& b)
-{
-    if (a.isEmpty())
-        return b;
-    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
-}
-
-IRect unite(const IRect& a, const IRect& b)
-{
-    if (a.isEmpty())
-        return b;
-    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
-}
-
-IRect outward(const DRect& r)
-{
-    return {int(std::floor(r.x0)), int(std::floor(r.y0)), int(std::ceil(r.x1)), int(std::ceil(r.y1))};
-}
-
-int gridBelow(int v) { return v & ~7; }
-
-} // namespace
-
 Decoration::Decoration() = default;
 Decoration::~Decoration() = default;
 
@@ -251,7 +226,7 @@ bool Decoration::TestPaint(FastViewport& viewport, RectList& region, const IRect
     const IRect box = outward(ViewBounds());
     IRect now;
     if (clip.x0 <= box.x1 && clip.y0 <= box.y1 && box.x0 <= clip.x1 && box.y0 <= clip.y1) {
-        now = {gridBelow(box.x0 - 1), gridBelow(box.y0 - 1), gridBelow(box.x1) + 8, gridBelow(box.y1) + 8};
+        now = onRepaintGrid(box);
         if (!now.isEmpty())
             paintedRect = unite(paintedRect, now);
         for (const auto& shape : shapes)

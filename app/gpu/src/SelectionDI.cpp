@@ -2,15 +2,15 @@
 
 #include "gpu/DrawModes.h"
 #include "gpu/FastViewport.h"
+#include "gpu/ViewGeometry.h"
 
 #include "datastorage/DataPyramid.h"
 
-#include <cmath>
 
 namespace Vemra::GPU {
 namespace {
 
-int roundedAway(double v) { return int(v >= 0 ? std::trunc(v + 0.5) : std::trunc(v - 0.5)); }
+int roundedAway(double v) { return int(roundHalfAway(v)); }
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "gpu/SelectionOutline.h"
 
+#include "gpu/ViewGeometry.h"
+
 #include "datastorage/DataChannel.h"
 #include "datastorage/DataPyramid.h"
 #include "datastorage/PixelFormat.h"
@@ -25,26 +27,6 @@ int maskChannelOf(unsigned present)
     if (std::popcount(present) >= 2 && std::popcount(present & kExtraChannels) >= 2)
         return std::countr_zero(present & kExtraChannels);
     return std::countr_zero(present);
-}
-
-double unitLength(const DAffineTransform& t, double dx, double dy)
-{
-    const QPointF d = t.map(dx, dy) - t.map(0, 0);
-    return std::hypot(d.x(), d.y());
-}
-
-IRect outward(const DRect& r)
-{
-    return {int(std::floor(r.x0)), int(std::floor(r.y0)), int(std::ceil(r.x1)), int(std::ceil(r.y1))};
-}
-
-IRect unite(const IRect& a, const IRect& b)
-{
-    if (a.isEmpty())
-        return b;
-    if (b.isEmpty())
-        return a;
-    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
 }
 
 } // namespace

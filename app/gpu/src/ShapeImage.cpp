@@ -5,6 +5,7 @@
 #include "gpu/GridPainting.h"
 #include "gpu/ImageLevelChoice.h"
 #include "gpu/SelectionDI.h"
+#include "gpu/ViewGeometry.h"
 
 #include "cmm/Profile.h"
 #include "cmm/ProfileManager.h"
@@ -45,12 +46,6 @@ DataStorage::ProfileRef processingOf(const PixelPlane& plane)
             return manager->GetProfile(manager->WorkingProfileName(model));
         }
     return {};
-}
-
-double unitLength(const DAffineTransform& m, double dx, double dy)
-{
-    const QPointF d = m.map(dx, dy) - m.map(0, 0);
-    return std::hypot(d.x(), d.y());
 }
 
 } // namespace
@@ -147,9 +142,7 @@ bool cShapeImage::UpdateView(FastViewport& viewport, const IRect& clip)
         return false;
     if (look.style == kOutline) {
         RectList scratch;
-        outline.UpdateView(IRect{int(std::floor(box.x0)), int(std::floor(box.y0)), int(std::ceil(box.x1)),
-                                 int(std::ceil(box.y1))},
-                           m);
+        outline.UpdateView(outward(box), m);
         outline.AddRepaint(scratch, clip);
         return false;
     }
