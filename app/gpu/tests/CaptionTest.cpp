@@ -3,6 +3,7 @@
 #include "ManagerSandbox.h"
 #include "TestSupport.h"
 
+#include "gpu/CaptionShadow.h"
 #include "gpu/FastViewport.h"
 #include "gpu/ShapeImage.h"
 
@@ -118,6 +119,13 @@ TEST_F(Caption, TextPixelsKeepTheColourOverABlackHaloOfTheBlurredCoverage)
     QImage shown(coverage.size(), QImage::Format_ARGB32);
     tGetData(plane, plane.rect(), shown.bits(), unsigned(shown.bytesPerLine()), PixelFormat::bgra8());
 
+    // The halo's alpha: the coverage, blurred.
+    std::vector<uint8_t> blurred(size_t(coverage.width()) * size_t(coverage.height()));
+    for (int y = 0; y < coverage.height(); ++y)
+        for (int x = 0; x < coverage.width(); ++x)
+            blurred[size_t(y) * size_t(coverage.width()) + size_t(x)] = uint8_t(qAlpha(coverage.pixel(x, y)));
+    cCaptionShadow(blurred.data(), coverage.width(), coverage.height(), 1.5f, 1.5f);
+
     int covered = 0, halo = 0;
     for (int y = 0; y < shown.height(); ++y)
         for (int x = 0; x < shown.width(); ++x) {
@@ -126,13 +134,41 @@ TEST_F(Caption, TextPixelsKeepTheColourOverABlackHaloOfTheBlurredCoverage)
             if (c == 255) {
                 ++covered;
                 EXPECT_EQ(p, qRgba(255, 255, 255, 255)) << x << "," << y;
-            } else if (c == 0 && qAlpha(p) != 0) {
-                ++halo;
+            } else if (c == 0) {
+                const int expected = blurred[size_t(y) * size_t(shown.width()) + size_t(x)];
+                EXPECT_EQ(qAlpha(p), expected) << x << "," << y;
                 EXPECT_EQ(p & 0xFFFFFF, 0u) << x << "," << y;
+                halo += expected > 0 ? 1 : 0;
             }
         }
     EXPECT_GT(covered, 20);
     EXPECT_GT(halo, 20);
+}
+
+TEST(CaptionShadow, BlursSymmetricallyKeepingFlatAreasAndNothingWithoutSigma)
+{
+    std::vector<uint8_t> spot(15 * 15, 0);
+    spot[7 * 15 + 7] = 255;
+    std::vector<uint8_t> unchanged = spot;
+    cCaptionShadow(unchanged.data(), 15, 15, 0.0f, -1.0f);
+    EXPECT_EQ(unchanged, spot);
+
+    std::vector<uint8_t> flat(20 * 10, 200);
+    cCaptionShadow(flat.data(), 20, 10, 1.5f, 1.5f);
+    EXPECT_EQ(flat, std::vector<uint8_t>(20 * 10, 200)) << "edges repeat outward";
+
+    cCaptionShadow(spot.data(), 15, 15, 1.5f, 1.5f);
+    int sum = 0;
+    for (uint8_t v : spot)
+        sum += v;
+    EXPECT_NEAR(sum, 255, 25);
+    EXPECT_LT(spot[7 * 15 + 7], 40);
+    EXPECT_GT(spot[7 * 15 + 8], 0);
+    for (int d = 1; d <= 3; ++d) {
+        EXPECT_EQ(spot[7 * 15 + 7 - d], spot[7 * 15 + 7 + d]) << d;
+        EXPECT_EQ(spot[(7 - d) * 15 + 7], spot[(7 + d) * 15 + 7]) << d;
+        EXPECT_EQ(spot[(7 - d) * 15 + 7], spot[7 * 15 + 7 + d]) << d;
+    }
 }
 
 TEST_F(Caption, DisconnectAllKeepsAShownCaptionAndLeavesAnUnusedOneAlone)
