@@ -1,11 +1,11 @@
 #include "gpu/FramePlan.h"
 
-#include <cmath>
+#include "gpu/ViewGeometry.h"
 
 namespace Vemra::GPU {
 namespace {
 
-int roundHalfAway(double v) { return int(std::trunc(v < 0 ? v - 0.5 : v + 0.5)); }
+int roundedPixel(double v) { return int(roundHalfAway(v)); }
 
 int64_t areaOf(const IRect& r) { return int64_t(r.width()) * r.height(); }
 
@@ -44,13 +44,13 @@ FramePlan planFrame(const ViewTransform& view, bool fullRepaint, bool clearsEver
 
 IRect toDevicePixels(const IRect& r, IPoint origin, double ratio)
 {
-    return {roundHalfAway((r.x0 + origin.x) * ratio), roundHalfAway((r.y0 + origin.y) * ratio),
-            roundHalfAway((r.x1 + origin.x) * ratio), roundHalfAway((r.y1 + origin.y) * ratio)};
+    return {roundedPixel((r.x0 + origin.x) * ratio), roundedPixel((r.y0 + origin.y) * ratio),
+            roundedPixel((r.x1 + origin.x) * ratio), roundedPixel((r.y1 + origin.y) * ratio)};
 }
 
 GLBox glBoxOf(const IRect& device, int widgetHeight, double ratio)
 {
-    const int deviceHeight = roundHalfAway(widgetHeight * ratio);
+    const int deviceHeight = roundedPixel(widgetHeight * ratio);
     return {device.x0, deviceHeight - device.y1, device.width(), device.height()};
 }
 

@@ -1,5 +1,6 @@
 #include "gpu/ViewTransform.h"
 
+#include "gpu/ViewGeometry.h"
 #include "zoomscale/ZoomScale.h"
 
 #include <algorithm>
@@ -17,8 +18,6 @@ constexpr double kUnitHigh = static_cast<double>(1.000001f);
 bool near(double a, double b) { return std::fabs(a - b) <= kEpsilon; }
 bool near(DPoint a, DPoint b) { return near(a.x, b.x) && near(a.y, b.y); }
 
-// Half away from zero, the way offsets have always been rounded.
-double roundHalfAway(double v) { return std::trunc(v < 0 ? v - 0.5 : v + 0.5); }
 
 double effectiveScale(double s)
 {
