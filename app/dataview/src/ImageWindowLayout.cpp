@@ -135,6 +135,7 @@ void ImageWindowLayout::setGeometry(const QRect& rect)
     if (rect.right() < rect.left() || rect.bottom() < rect.top())
         return;
     QLayout::setGeometry(rect);
+    placed = rect;
     int left = rect.left();
     int top = rect.top();
     int right = rect.right() + 1;
@@ -209,9 +210,8 @@ void ImageWindowLayout::PlaceViewports(ISize area)
 
 void ImageWindowLayout::Relayout()
 {
-    const QRect current = geometry();
-    if (current.isValid())
-        setGeometry(current);
+    if (placed.isValid())
+        setGeometry(placed);
 }
 
 int ImageWindowLayout::SplitKind() const

@@ -105,6 +105,9 @@ private:
     QHBoxLayout* infoBar;
     ScrollBarsJoint* joint;
     QDoubleSpinBox* zoomBox;
+    // The last rectangle laid out: QLayout forgets its own whenever a child asks for a new
+    // layout, but a change of the split must place everything at once.
+    QRect placed;
     int splitKind = 0;
     QPointer<QWidget> progress;
     bool captionsVisible = false;
