@@ -11,6 +11,8 @@
 #include <QSpinBox>
 #include <QtTest/QTest>
 
+#include <algorithm>
+
 namespace {
 
 using GuiTest::spinFor;
@@ -37,27 +39,37 @@ struct SpinBoxThrottle : GuiTest::SkinFixture {
 
 TEST_F(SpinBoxThrottle, FocusedSteppingAnnouncesOnceAfterItRestsAndFinalizesAtTheEnd)
 {
-    QSignalSpy changed(box.get(), &VemraSpinBox::valueChanged);
+    // Times are measured, not assumed: on a loaded machine a pause between two steps can
+    // outlast the throttle, and then an announcement in that pause is right.
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<qint64> steps;
+    std::vector<std::pair<qint64, int>> announced;
+    QObject::connect(box.get(), &VemraSpinBox::valueChanged, [&](int v) { announced.emplace_back(clock.elapsed(), v); });
     QSignalSpy finalized(box.get(), &VemraSpinBox::finalizedValue);
     focus(*box);
+    bool pausedTooLong = false;
     for (int step = 0; step < 5; ++step) {
+        if (!steps.empty())
+            pausedTooLong |= clock.elapsed() - steps.back() >= 200;
+        steps.push_back(clock.elapsed());
         box->spinBox()->stepBy(1);
         spinFor(100);
-        EXPECT_EQ(changed.count(), 0) << "announced while still stepping, after step " << step;
     }
-    QElapsedTimer rest;
-    rest.start();
-    ASSERT_TRUE(spinUntil([&] { return changed.count() > 0; }, 2000));
-    EXPECT_GE(rest.elapsed() + 100, 224);
+    ASSERT_TRUE(spinUntil([&] { return !announced.empty() && announced.back().second == 5; }, 2000));
     spinFor(300);
-    ASSERT_EQ(changed.count(), 1);
-    EXPECT_EQ(changed.at(0).at(0).toInt(), 5);
+    for (const auto& [when, value] : announced) {
+        const qint64 lastStep = *std::prev(std::upper_bound(steps.begin(), steps.end(), when));
+        EXPECT_GE(when - lastStep, 7 * 32) << "value " << value << " announced while still stepping";
+    }
+    if (!pausedTooLong)
+        EXPECT_EQ(announced.size(), 1u);
     EXPECT_EQ(finalized.count(), 0);
 
     emit box->spinBox()->editingFinished();
     ASSERT_EQ(finalized.count(), 1);
     EXPECT_EQ(finalized.at(0).at(0).toInt(), 5);
-    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(announced.back().second, 5);
 }
 
 TEST_F(SpinBoxThrottle, EditingFinishedFlushesAWaitingValueFirst)
