@@ -1,9 +1,12 @@
 #include "gpu/FastViewport.h"
 
+#include "gpu/ClipperItem.h"
+#include "gpu/Decoration.h"
 #include "gpu/DrawModes.h"
 #include "gpu/GPUWidget.h"
 #include "gpu/Logging.h"
 #include "gpu/PaintOrder.h"
+#include "gpu/PartialDrawMask.h"
 #include "gpu/PatternTextures.h"
 #include "gpu/TileTexture.h"
 #include "gpu/VirtualImage.h"
@@ -22,6 +25,7 @@
 #include <QtGui/qopengl.h>
 
 #include <array>
+#include <utility>
 
 namespace Vemra::GPU {
 namespace {
@@ -31,7 +35,8 @@ constexpr const char* kNavigatorName = "NavigatorViewport";
 
 // Modes 3 to 6 share one layer; the others are their own.
 int layerOf(int drawMode) { return drawMode >= 3 && drawMode <= 6 ? 3 : drawMode; }
-int layerOfItem(const std::unique_ptr<VirtualImage>& item) { return layerOf(item->DrawMode()); }
+int layerOfItem(const std::unique_ptr<DrawItemWO>& item) { return layerOf(item->DrawMode()); }
+int zOrderOf(const Decoration* decoration) { return decoration->ZOrder(); }
 
 } // namespace
 
@@ -170,17 +175,69 @@ void FastViewport::ConnectSource(DataPyramid* source, const DPoint& offset, int 
     Repaint(1);
 }
 
+void FastViewport::ConnectDecoration(Decoration* decoration, int above, Decoration* relativeTo)
+{
+    if (IsConnected(decoration)) {
+        qCWarning(dataViewLog, "Attempt connect decoration twice");
+        return;
+    }
+    if (!decoration)
+        return;
+    const size_t at = insertionIndex(decorations, decoration->ZOrder(), above == 1, zOrderOf,
+                                     [&](const Decoration* d) { return relativeTo && d == relativeTo; });
+    decorations.insert(decorations.begin() + std::ptrdiff_t(at), decoration);
+    connect(decoration, &QObject::destroyed, this, &FastViewport::DecorationDestroyed);
+    connect(decoration, &Decoration::Repaint, this, &FastViewport::DecorationUpdated);
+    decoration->SetConnected(true);
+    if (decoration->HasVisibleShape()) {
+        fullRepaint = true;
+        Repaint(1);
+    }
+}
+
+void FastViewport::DisconnectDecoration(Decoration* decoration)
+{
+    const auto found = std::find(decorations.begin(), decorations.end(), decoration);
+    if (found == decorations.end()) {
+        qCWarning(dataViewLog, "Decoration not connected to this viewport");
+        return;
+    }
+    decorations.erase(found);
+    const bool current = decoration->HasGPUObjects() && widget && widget->HasContext() && widget->MakeCurrent();
+    ReleaseDecoration(decoration, current);
+    if (current)
+        widget->DoneCurrent();
+    if (decoration->HasVisibleShape()) {
+        fullRepaint = true;
+        Repaint(1);
+    }
+}
+
+// Disconnects the decoration's signals and, with the context current, drops its GL objects.
+void FastViewport::ReleaseDecoration(Decoration* decoration, bool contextCurrent)
+{
+    disconnect(decoration, nullptr, this, nullptr);
+    if (contextCurrent && decoration->HasGPUObjects())
+        decoration->ReleaseGPUObjects(*this);
+    decoration->SetConnected(false);
+}
+
 void FastViewport::DisconnectAll()
 {
-    const bool current = widget && widget->HasContext() &&
-                         std::any_of(items.begin(), items.end(), [](const auto& i) { return i->HasGPUObjects(); }) &&
-                         widget->MakeCurrent();
+    const bool holdsGL =
+        std::any_of(items.begin(), items.end(), [](const auto& i) { return i->HasGPUObjects(); }) ||
+        std::any_of(decorations.begin(), decorations.end(), [](const auto* d) { return d->HasGPUObjects(); });
+    const bool current = holdsGL && widget && widget->HasContext() && widget->MakeCurrent();
     bool baseRemoved = false;
     for (const auto& item : items) {
         disconnect(item->Source(), nullptr, this, nullptr);
+        if (current && item->HasGPUObjects())
+            item->ReleaseGPUObjects(*this);
         baseRemoved |= item->DrawMode() == 0 && item->IsVisible();
     }
     items.clear();
+    for (Decoration* decoration : std::exchange(decorations, {}))
+        ReleaseDecoration(decoration, current);
     if (current)
         widget->DoneCurrent();
     fullRepaint = true;
@@ -198,6 +255,30 @@ bool FastViewport::IsConnected(DataPyramid* source) const
     return ItemOf(source) != nullptr;
 }
 
+bool FastViewport::IsConnected(Decoration* decoration) const
+{
+    if (!decoration) {
+        qCWarning(dataViewLog, "FastViewport::IsConnected(Decoration==nullptr)");
+        return false;
+    }
+    return decoration->IsConnected() &&
+           std::find(decorations.begin(), decorations.end(), decoration) != decorations.end();
+}
+
+void FastViewport::DecorationUpdated(bool full)
+{
+    if (full)
+        fullRepaint = true;
+    Repaint(1);
+}
+
+void FastViewport::DecorationDestroyed(QObject* object)
+{
+    for (const Decoration* decoration : decorations)
+        if (static_cast<const QObject*>(decoration) == object)
+            qFatal("Decoration destroyed before disconnect from viewport");
+}
+
 std::vector<std::pair<FastViewport::DataPyramid*, bool>> FastViewport::Sources() const
 {
     std::vector<std::pair<DataPyramid*, bool>> sources;
@@ -206,7 +287,7 @@ std::vector<std::pair<FastViewport::DataPyramid*, bool>> FastViewport::Sources()
     return sources;
 }
 
-VirtualImage* FastViewport::ItemOf(const DataPyramid* source) const
+DrawItemWO* FastViewport::ItemOf(const DataPyramid* source) const
 {
     for (const auto& item : items)
         if (item->Source() == source)
@@ -214,14 +295,14 @@ VirtualImage* FastViewport::ItemOf(const DataPyramid* source) const
     return nullptr;
 }
 
-VirtualImage* FastViewport::ItemOfSender(const char* unknownSender) const
+DrawItemWO* FastViewport::ItemOfSender(const char* unknownSender) const
 {
     auto* source = qobject_cast<DataPyramid*>(sender());
     if (!source) {
         qCWarning(dataViewLog, "%s", unknownSender);
         return nullptr;
     }
-    VirtualImage* item = ItemOf(source);
+    DrawItemWO* item = ItemOf(source);
     if (!item)
         qCWarning(dataViewLog, "Data source not connected to this viewport");
     return item;
@@ -229,7 +310,7 @@ VirtualImage* FastViewport::ItemOfSender(const char* unknownSender) const
 
 void FastViewport::SourceUpdated(int transaction)
 {
-    VirtualImage* item = ItemOfSender("Can't determine updated source sender");
+    DrawItemWO* item = ItemOfSender("Can't determine updated source sender");
     if (!item)
         return;
     item->Invalidate(transaction);
@@ -244,7 +325,7 @@ void FastViewport::SourceFullRepaint(int transaction) { RecreateSender(transacti
 
 void FastViewport::RecreateSender(int transaction, bool shapeChanged)
 {
-    VirtualImage* item = ItemOfSender("Can't determine recreated source sender");
+    DrawItemWO* item = ItemOfSender("Can't determine recreated source sender");
     if (!item)
         return;
     item->Recreate(transaction);
@@ -268,6 +349,9 @@ void FastViewport::MonitorProfileChanged(const CMM::cProfile::ptr_t& newProfile,
             item->Recreate(0);
             shown += item->IsVisible() ? 1 : 0;
         }
+    for (Decoration* decoration : decorations)
+        if (decoration->MonitorProfileChanged())
+            shown += decoration->HasVisibleShape() ? 1 : 0;
     if (shown != 0) {
         fullRepaint = true;
         Repaint(1);
@@ -317,9 +401,13 @@ void FastViewport::OnCleanupGPU(bool onlyVRAM_Objects)
     if (onlyVRAM_Objects || !widget || !widget->HasContext())
         return;
     for (const auto& item : items)
-        item->ReleaseGPUObjects();
-    transparencyPattern.reset();
-    overlayPattern.reset();
+        item->ReleaseGPUObjects(*this);
+    for (Decoration* decoration : decorations)
+        decoration->ReleaseGPUObjects(*this);
+    for (Pattern* pattern : {&linePattern, &overlayPattern, &transparencyPattern}) {
+        pattern->texture.reset();
+        pattern->valid = false;
+    }
 }
 
 void FastViewport::SetGeometry(const IRect& rect)
@@ -341,7 +429,7 @@ void FastViewport::ResetView()
 
 DRect FastViewport::VisibleImageRect(DataPyramid* source, bool clipToImage) const
 {
-    const VirtualImage* item = source ? ItemOf(source) : nullptr;
+    const DrawItemWO* item = source ? ItemOf(source) : nullptr;
     const DPoint offset = item && item->DrawMode() != 0 ? item->Offset() : DPoint{};
     ISize size = view->baseImageSize();
     if (source)
@@ -351,32 +439,61 @@ DRect FastViewport::VisibleImageRect(DataPyramid* source, bool clipToImage) cons
 
 DPoint FastViewport::ImageToViewportPoint(DPoint p, DataPyramid* source) const
 {
-    const VirtualImage* item = source ? ItemOf(source) : nullptr;
+    const DrawItemWO* item = source ? ItemOf(source) : nullptr;
     return view->imageToViewport(p, item && item->DrawMode() != 0 ? item->Offset() : DPoint{});
 }
 
 DPoint FastViewport::ViewportToImagePoint(DPoint p, DataPyramid* source) const
 {
-    const VirtualImage* item = source ? ItemOf(source) : nullptr;
+    const DrawItemWO* item = source ? ItemOf(source) : nullptr;
     return view->viewportToImage(p, item && item->DrawMode() != 0 ? item->Offset() : DPoint{});
 }
 
-cTileTexture& FastViewport::TransparencyPattern()
+void FastViewport::SetBackgroundColor(const QColor& color) { SetColorLook(backgroundColor, color, 0); }
+void FastViewport::SetMaskColor(const QColor& color) { SetColorLook(maskColor, color, 3); }
+void FastViewport::SetTransparencyPattern(const PatternStyle& style) { SetPatternLook(transparencyPattern, style, 1); }
+void FastViewport::SetOverlayPattern(const PatternStyle& style) { SetPatternLook(overlayPattern, style, 2); }
+void FastViewport::SetLinePattern(const PatternStyle& style) { SetPatternLook(linePattern, style, 4); }
+
+void FastViewport::SetColorLook(QColor& look, const QColor& color, int effect)
 {
-    if (!transparencyPattern) {
-        transparencyPattern = std::make_unique<cTileTexture>();
-        makeCheckerTexture(*transparencyPattern, 8, QColor(214, 214, 214), QColor(255, 255, 255));
-    }
-    return *transparencyPattern;
+    if (look == color)
+        return;
+    look = color;
+    RepaintLooks();
+    emit EffectSchemeChanged(effect);
 }
 
-cTileTexture& FastViewport::OverlayPattern()
+void FastViewport::SetPatternLook(Pattern& pattern, const PatternStyle& style, int effect)
 {
-    if (!overlayPattern) {
-        overlayPattern = std::make_unique<cTileTexture>();
-        makeCheckerTexture(*overlayPattern, 4, QColor(240, 240, 200), QColor(15, 15, 15));
-    }
-    return *overlayPattern;
+    if (pattern.style == style)
+        return;
+    pattern.style = style;
+    pattern.valid = false; // the next test paint rebuilds the texture
+    RepaintLooks();
+    emit EffectSchemeChanged(effect);
+}
+
+void FastViewport::RepaintLooks()
+{
+    if (!widget || widget->isHidden() || !visible)
+        return;
+    fullRepaint = true;
+    Repaint(1);
+}
+
+void FastViewport::BuildPatterns()
+{
+    const auto build = [](Pattern& pattern, auto make) {
+        if (pattern.valid)
+            return;
+        pattern.texture = std::make_unique<cTileTexture>();
+        make(*pattern.texture, pattern.style.period, pattern.style.first, pattern.style.second);
+        pattern.valid = true;
+    };
+    build(linePattern, makeStripeTexture);
+    build(overlayPattern, makeCheckerTexture);
+    build(transparencyPattern, makeCheckerTexture);
 }
 
 void FastViewport::Repaint(int deferMs) { throttle->repaint(deferMs); }
@@ -389,21 +506,20 @@ void FastViewport::OnTestPaintGPU(bool forceRepaint, int* paints, int* present)
         fullRepaint = true;
     dirtyRegion.clear();
     plan = {};
-    entries.clear();
+    itemEntries.clear();
+    decorationEntries.clear();
     if (!widget || widget->isHidden() || !visible || view->geometry().isEmpty())
         return;
     throttle->clearPending();
+    BuildPatterns();
     plan = planFrame(*view, fullRepaint, objectName() == kNavigatorName);
     if (plan.repaintAll)
         dirtyRegion.add(plan.viewRect);
     if (plan.imagePart)
-        for (const auto& item : items) {
-            RectList region;
-            if (!item->TestPaint(*this, region, plan.imageRect))
-                continue;
-            dirtyRegion.add(region);
-            entries.push_back(item.get());
-        }
+        for (const auto& item : items)
+            CollectPaintEntry(item.get(), itemEntries, plan.imageRect);
+    for (Decoration* decoration : decorations)
+        CollectPaintEntry(decoration, decorationEntries, plan.viewRect);
     fullRepaint = false;
     lastDirty = dirtyRegion;
     if (!dirtyRegion.isEmpty()) {
@@ -415,7 +531,52 @@ void FastViewport::OnTestPaintGPU(bool forceRepaint, int* paints, int* present)
     }
 }
 
-void FastViewport::ClearAndOutline(const IRect& device, const IRect& image, double ratio)
+void FastViewport::CollectPaintEntry(DrawItemGPU* item, std::vector<PaintEntry>& list, const IRect& clipRect)
+{
+    RectList region;
+    if (!item->TestPaint(*this, region, clipRect, throttle->tickFlag(), throttle->pendingRepaints()))
+        return;
+    PaintEntry entry{item, nullptr, {}};
+    ClipperItem* clipper = item->Clipper();
+    if (clipper && !clipper->ImageRect().isEmpty()) {
+        clipper->ClipBounds(entry.clipBounds, clipRect);
+        if (clipper->Flags() & ClipperItem::PaintInside) {
+            // Nothing of the item lies inside its mask: it takes no part in the frame.
+            if (entry.clipBounds.isEmpty() || !entry.clipBounds.overlaps(region.bounds()))
+                return;
+            entry.clipper = clipper;
+        } else if (!entry.clipBounds.isEmpty()) {
+            entry.clipBounds = entry.clipBounds.intersected(region.bounds());
+            if (!entry.clipBounds.isEmpty())
+                entry.clipper = clipper;
+        }
+    }
+    dirtyRegion.add(region);
+    list.push_back(entry);
+}
+
+void FastViewport::PaintEntries(const std::vector<PaintEntry>& list, ClipperItem*& current)
+{
+    for (const PaintEntry& entry : list) {
+        if (!entry.item->IntersectsRegion(dirtyRegion))
+            continue;
+        if (entry.clipper != current) {
+            if (!entry.clipper) {
+                DisableDepthMask(*widget);
+            } else {
+                const auto keeps = [](const ClipperItem* c) { return c && (c->Flags() & ClipperItem::KeepMask); };
+                const bool inside = entry.clipper->Flags() & ClipperItem::PaintInside;
+                BeginDepthMask(*widget, !(keeps(entry.clipper) && keeps(current)), inside ? 1.0f : 0.0f);
+                entry.clipper->DrawMask(*this, RectList(entry.clipBounds));
+                EndDepthMask(*widget);
+            }
+            current = entry.clipper;
+        }
+        entry.item->Paint(*this, dirtyRegion);
+    }
+}
+
+void FastViewport::ClearBackground(const IRect& device, const IRect& image, double ratio)
 {
     const IRect& place = view->geometry();
     glClearColor(float(backgroundColor.redF()), float(backgroundColor.greenF()), float(backgroundColor.blueF()),
@@ -433,14 +594,10 @@ void FastViewport::ClearAndOutline(const IRect& device, const IRect& image, doub
     if (plan.clearAll) {
         clearBox(device);
     } else {
-        // The bands beside the image: above, below, left and right of it.
-        const std::array<IRect, 4> bands{IRect{device.x0, device.y0, device.x1, image.y0},
-                                         IRect{device.x0, image.y1, device.x1, device.y1},
-                                         IRect{device.x0, image.y0, image.x0, image.y1},
-                                         IRect{image.x1, image.y0, device.x1, image.y1}};
-        for (const IRect& band : bands)
-            if (!band.isEmpty())
-                clearBox(band);
+        IRect bands[4];
+        const int count = subtractRect(device, image, bands);
+        for (int i = 0; i < count; ++i)
+            clearBox(bands[i]);
     }
     glDisable(GL_SCISSOR_TEST);
 }
@@ -463,16 +620,22 @@ void FastViewport::OnPaintGPU()
     glLoadIdentity();
 
     if (plan.needClear)
-        ClearAndOutline(deviceView, deviceImage, ratio);
+        ClearBackground(deviceView, deviceImage, ratio);
     widget->animationClock = throttle->animationTicks() * RepaintThrottle::kTickMs;
 
     // Unless the whole viewport was cleared, drawing is restricted to the dirty rectangles.
-    const bool masked = !(plan.needClear && plan.clearAll);
-    if (masked) {
-        BeginDepthMask(*widget, true, 1.0f);
-        DrawMaskRects(*widget, dirtyRegion);
-        EndDepthMask(*widget);
+    sPartialDrawMask itemMask, decorationMask;
+    if (!(plan.needClear && plan.clearAll)) {
+        itemMask.SetRegion(dirtyRegion);
+        decorationMask.SetRegion(dirtyRegion);
+        for (PaintEntry& entry : itemEntries)
+            if (!entry.clipper)
+                entry.clipper = &itemMask;
+        for (PaintEntry& entry : decorationEntries)
+            if (!entry.clipper)
+                entry.clipper = &decorationMask;
     }
+    ClipperItem* current = nullptr;
     if (plan.imagePart) {
         if (plan.imageSmaller) {
             const IRect& r = plan.imageRect;
@@ -484,13 +647,12 @@ void FastViewport::OnPaintGPU()
             glEnable(GL_SCISSOR_TEST);
             glScissor(imageBox.x, imageBox.y, imageBox.width, imageBox.height);
         }
-        for (VirtualImage* item : entries)
-            if (item->IntersectsRegion(dirtyRegion))
-                item->Paint(*this, dirtyRegion);
+        PaintEntries(itemEntries, current);
         if (plan.imageSmaller)
             glDisable(GL_SCISSOR_TEST);
     }
-    if (masked)
+    PaintEntries(decorationEntries, current);
+    if (current)
         DisableDepthMask(*widget);
     throttle->frameDone();
     dirtyRegion.clear();

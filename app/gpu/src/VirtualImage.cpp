@@ -35,7 +35,7 @@ void VirtualImage::SetDrawMode(int mode)
     offset = allowedItemOffset(drawMode, offset);
 }
 
-bool VirtualImage::TestPaint(FastViewport& viewport, RectList& region, const Rect& clip)
+bool VirtualImage::TestPaint(FastViewport& viewport, RectList& region, const IRect& clip, bool, int&)
 {
     paintedRect = {};
     if (!visible || source->levelCount() == 0)
@@ -51,7 +51,7 @@ bool VirtualImage::TestPaint(FastViewport& viewport, RectList& region, const Rec
     const DRect atLevel{visibleRect.x0 / factor, visibleRect.y0 / factor, visibleRect.x1 / factor,
                         visibleRect.y1 / factor};
     const ISize levelSize = source->level(choice.level).size();
-    const Rect pixels = Rect{int(std::floor(atLevel.x0)), int(std::floor(atLevel.y0)), int(std::ceil(atLevel.x1)),
+    const IRect pixels = IRect{int(std::floor(atLevel.x0)), int(std::floor(atLevel.y0)), int(std::ceil(atLevel.x1)),
                              int(std::ceil(atLevel.y1))}
                             .intersected({0, 0, levelSize.width, levelSize.height});
     if (pixels.isEmpty())
@@ -59,7 +59,7 @@ bool VirtualImage::TestPaint(FastViewport& viewport, RectList& region, const Rec
 
     constexpr int tile = cTextureGrid::TileSize;
     const int firstColumn = pixels.x0 / tile, firstRow = pixels.y0 / tile;
-    const Rect window{firstColumn, firstRow, std::max(firstColumn + 1, (pixels.x1 + tile - 1) / tile),
+    const IRect window{firstColumn, firstRow, std::max(firstColumn + 1, (pixels.x1 + tile - 1) / tile),
                       std::max(firstRow + 1, (pixels.y1 + tile - 1) / tile)};
     const DPoint viewScale = viewport.ImageScale();
     const double scale[2] = {viewScale.x * factor, viewScale.y * factor};
@@ -73,7 +73,7 @@ bool VirtualImage::TestPaint(FastViewport& viewport, RectList& region, const Rec
     const int y0 = int(std::floor(atLevel.y0 * scale[1] + origin.y));
     const int x1 = std::max(x0 + 1, int(std::ceil(atLevel.x1 * scale[0] + origin.x)));
     const int y1 = std::max(y0 + 1, int(std::ceil(atLevel.y1 * scale[1] + origin.y)));
-    paintedRect = Rect{x0, y0, x1, y1}.intersected(clip);
+    paintedRect = IRect{x0, y0, x1, y1}.intersected(clip);
     grid.CollectDirty(region, clip);
     return true;
 }

@@ -74,6 +74,44 @@ TEST_F(Screen, ConnectingKeepsTheOrderAndUpdatesRepaintByName)
     EXPECT_EQ(viewport->Throttle().interval(), 500);
 }
 
+// A pyramid's first notification reports its whole base level (nobody has been told of its
+// content yet); later ones report the tiles that changed, and only the texture tiles meeting
+// them are repainted.
+TEST_F(Screen, ChangingTenPixelsRepaintsOnlyTheTilesTheyMeet)
+{
+    DataPyramid& image = pyramid({400, 300});
+    showFitted(image);
+    ASSERT_EQ(viewport->ImageScale(), (DPoint{1, 1}));
+    shotWhen(300, 200, kQuadrants[3]);
+    std::vector<std::vector<IRect>> painted;
+    QObject::connect(owned.get(), &GPUWidget::PaintGPU, [&] { painted.push_back(viewport->DirtyRegion().rects()); });
+    const auto paintWhite = [&](IPoint at) {
+        PixelPlane patch(kRgba, {10, 10}, ProfileRef{});
+        const std::vector<uint8_t> white(10 * 10 * 4, 255);
+        tSetData(patch, patch.rect(), white.data(), 0, kRgba);
+        DataPyramid changed(image);
+        changed.setRect(patch, kRgba.channelMask(), patch.rect(), at);
+        image = changed;
+    };
+    const auto settle = [&] {
+        ASSERT_TRUE(GpuTest::spinUntil([&] { return !painted.empty() && viewport->Throttle().timerId() == 0; }));
+    };
+
+    paintWhite({20, 20});
+    settle();
+    EXPECT_EQ(painted.front(), (std::vector<IRect>{{0, 0, 400, 300}}));
+    shotWhen(25, 25, Qt::white);
+
+    painted.clear();
+    paintWhite({240, 170});
+    settle();
+    EXPECT_EQ(painted.front(), (std::vector<IRect>{{128, 128, 256, 256}}));
+    const QImage shot = shotWhen(245, 175, Qt::white);
+    EXPECT_TRUE(near(GpuTest::pixel(shot, 239, 175), kQuadrants[3]));
+    EXPECT_TRUE(near(GpuTest::pixel(shot, 250, 175), kQuadrants[3]));
+    EXPECT_EQ(GpuTest::pixel(shot, 25, 25), QColor(Qt::white));
+}
+
 TEST_F(Screen, DrawModeTenPaintsNothing)
 {
     DataPyramid& base = pyramid({800, 400});

@@ -26,9 +26,20 @@ class DataPyramid;
 
 namespace Vemra::GPU {
 
+class ClipperItem;
+class Decoration;
+class DrawItemGPU;
+class DrawItemWO;
 class GPUWidget;
-class VirtualImage;
 class cTileTexture;
+
+// A two-colour pattern of the viewport's looks: colours and period.
+struct PatternStyle {
+    QColor first;
+    QColor second;
+    int period = 0;
+    friend bool operator==(const PatternStyle&, const PatternStyle&) = default;
+};
 
 class FastViewport : public QObject {
     Q_OBJECT
@@ -47,8 +58,14 @@ public:
     // layer from) the item of that source. A second base image (mode 0) starts hidden.
     void ConnectSource(DataPyramid* source, const DPoint& offset, int drawMode, int above, DataPyramid* relativeTo,
                        float parameter);
+    // Lays a decoration over the items, ordered by its z-order like the items by layer.
+    void ConnectDecoration(Decoration* decoration, int above, Decoration* relativeTo);
+    void DisconnectDecoration(Decoration* decoration);
+    // Removes every item and decoration.
     void DisconnectAll();
     bool IsConnected(DataPyramid* source) const;
+    bool IsConnected(Decoration* decoration) const;
+    const std::vector<Decoration*>& Decorations() const { return decorations; }
     // The sources in painting order, with whether each is shown.
     std::vector<std::pair<DataPyramid*, bool>> Sources() const;
 
@@ -67,17 +84,33 @@ public:
     DPoint ImageToViewportPoint(DPoint p, DataPyramid* source) const;
     DPoint ViewportToImagePoint(DPoint p, DataPyramid* source) const;
 
-    // What the items draw with.
+    // What the items draw with. The pattern textures are built by the test paint.
     const CMM::cProfile::ptr_t& MonitorProfile() const { return monitorProfile; }
-    cTileTexture& TransparencyPattern();
-    cTileTexture& OverlayPattern();
+    cTileTexture& TransparencyPattern() { return *transparencyPattern.texture; }
+    cTileTexture& OverlayPattern() { return *overlayPattern.texture; }
+    cTileTexture& LinePattern() { return *linePattern.texture; }
     QColor MaskColor() const { return maskColor; }
     QColor BackgroundColor() const { return backgroundColor; }
+
+    // The looks. A change repaints a visible viewport in full and is announced with
+    // EffectSchemeChanged (0 background, 1 transparency, 2 overlay, 3 mask colour, 4 line
+    // pattern), also while hidden, so that the image view can copy it to its other viewports.
+    void SetBackgroundColor(const QColor& color);
+    void SetMaskColor(const QColor& color);
+    void SetTransparencyPattern(const PatternStyle& style);
+    void SetOverlayPattern(const PatternStyle& style);
+    void SetLinePattern(const PatternStyle& style);
+    PatternStyle GetTransparencyPattern() const { return transparencyPattern.style; }
+    PatternStyle GetOverlayPattern() const { return overlayPattern.style; }
+    PatternStyle GetLinePattern() const { return linePattern.style; }
 
     // The last frame's plan and dirty region (for the image view and the tests).
     const FramePlan& Plan() const { return plan; }
     const RectList& DirtyRegion() const { return lastDirty; }
     const RepaintThrottle& Throttle() const { return *throttle; }
+
+    // The frame's mask of dirty rectangles.
+    class sPartialDrawMask;
 
 public slots:
     void setVisible(bool set);
@@ -93,6 +126,7 @@ signals:
     void ImageZoomed(double imageZoom);
     void ViewportMoved(Vemra::GPU::DPoint imagePivot);
     void ViewportSized(ISize viewportSize);
+    void EffectSchemeChanged(int effect);
 
 protected:
     void timerEvent(QTimerEvent* event) override;
@@ -100,6 +134,18 @@ protected:
 
 private:
     class Hooks;
+    // One participant of a frame, with the clip mask that restricts it.
+    struct PaintEntry {
+        DrawItemGPU* item;
+        ClipperItem* clipper;
+        IRect clipBounds;
+    };
+    // A pattern of the looks with its texture, rebuilt by the next test paint when not valid.
+    struct Pattern {
+        PatternStyle style;
+        bool valid = false;
+        std::unique_ptr<cTileTexture> texture;
+    };
 
     void OnScreenChanged();
     void OnVisibleChanged(bool show);
@@ -109,11 +155,20 @@ private:
     void SourceUpdated(int transaction);
     void SourceRecreated(int transaction);
     void SourceFullRepaint(int transaction);
+    void DecorationUpdated(bool full);
+    void DecorationDestroyed(QObject* object);
+    void ReleaseDecoration(Decoration* decoration, bool contextCurrent);
     void RecreateSender(int transaction, bool shapeChanged);
-    VirtualImage* ItemOfSender(const char* unknownSender) const;
-    VirtualImage* ItemOf(const DataPyramid* source) const;
+    DrawItemWO* ItemOfSender(const char* unknownSender) const;
+    DrawItemWO* ItemOf(const DataPyramid* source) const;
     void DetachWidget();
-    void ClearAndOutline(const IRect& view, const IRect& image, double ratio);
+    void BuildPatterns();
+    void SetColorLook(QColor& look, const QColor& color, int effect);
+    void SetPatternLook(Pattern& pattern, const PatternStyle& style, int effect);
+    void RepaintLooks();
+    void ClearBackground(const IRect& view, const IRect& image, double ratio);
+    void CollectPaintEntry(DrawItemGPU* item, std::vector<PaintEntry>& list, const IRect& clipRect);
+    void PaintEntries(const std::vector<PaintEntry>& list, ClipperItem*& current);
 
     std::unique_ptr<Hooks> hooks;
     std::unique_ptr<ViewTransform> view;
@@ -123,14 +178,17 @@ private:
     bool fullRepaint = true;
     QColor backgroundColor;
     QColor maskColor{255, 0, 0, 128};
-    std::unique_ptr<cTileTexture> transparencyPattern;
-    std::unique_ptr<cTileTexture> overlayPattern;
+    Pattern linePattern{{Qt::white, Qt::black, 4}};
+    Pattern overlayPattern{{QColor(240, 240, 200), QColor(15, 15, 15), 4}};
+    Pattern transparencyPattern{{QColor(214, 214, 214), QColor(255, 255, 255), 8}};
     CMM::cProfile::ptr_t monitorProfile;
-    std::vector<std::unique_ptr<VirtualImage>> items;
+    std::vector<std::unique_ptr<DrawItemWO>> items;
     FramePlan plan;
     RectList dirtyRegion;
     RectList lastDirty;
-    std::vector<VirtualImage*> entries;
+    std::vector<Decoration*> decorations;
+    std::vector<PaintEntry> itemEntries;
+    std::vector<PaintEntry> decorationEntries;
 };
 
 } // namespace Vemra::GPU

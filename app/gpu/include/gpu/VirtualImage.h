@@ -6,49 +6,36 @@
 //
 // GUI thread only; Paint and ReleaseGPUObjects with the widget's context current.
 
+#include "gpu/DrawItem.h"
 #include "gpu/TextureGrid.h"
-#include "gpu/ViewTransform.h"
-
-#include "datastorage/RectList.h"
-
-namespace Vemra::DataStorage {
-class DataPyramid;
-}
 
 namespace Vemra::GPU {
 
-class FastViewport;
-
-class VirtualImage {
+class VirtualImage final : public DrawItemWO {
 public:
-    using Rect = Vemra::Detail::RectT<int>;
-
     VirtualImage(DataStorage::DataPyramid* source, DPoint offset, int drawMode, float parameter);
-    VirtualImage(const VirtualImage&) = delete;
-    VirtualImage& operator=(const VirtualImage&) = delete;
 
-    // Prepares the coming frame: adds to region the screen areas (viewport pixels, within
-    // clip) that need repainting and returns whether the item paints at all.
-    bool TestPaint(FastViewport& viewport, RectList& region, const Rect& clip);
-    bool IntersectsRegion(const RectList& region) const;
-    void Paint(FastViewport& viewport, const RectList& region);
-    bool HasGPUObjects() const { return grid.HasGPUObjects(); }
-    void ReleaseGPUObjects() { grid.ReleaseGPUObjects(); }
+    bool TestPaint(FastViewport& viewport, RectList& region, const IRect& clip, bool tick,
+                   int& repaintRequests) override;
+    bool IntersectsRegion(const RectList& region) const override;
+    void Paint(FastViewport& viewport, const RectList& region) override;
+    bool HasGPUObjects() const override { return grid.HasGPUObjects(); }
+    void ReleaseGPUObjects(FastViewport&) override { grid.ReleaseGPUObjects(); }
 
-    DataStorage::DataPyramid* Source() const { return source; }
-    DPoint Offset() const { return offset; }
-    void SetOffset(DPoint newOffset);
-    int DrawMode() const { return drawMode; }
-    void SetDrawMode(int mode);
-    float Parameter() const { return parameter; }
-    void SetParameter(float value) { parameter = value; }
-    bool IsVisible() const { return visible; }
-    void SetVisible(bool show) { visible = show; }
-    unsigned ChannelMask() const { return channelMask; }
-    void SetChannelMask(unsigned mask) { channelMask = mask; }
-    bool IsMonitorIndependent() const { return grid.IsMonitorIndependent(); }
-    void Recreate(int transaction) { grid.Recreate(transaction); }
-    void Invalidate(int transaction) { grid.Invalidate(transaction); }
+    DataStorage::DataPyramid* Source() const override { return source; }
+    DPoint Offset() const override { return offset; }
+    void SetOffset(DPoint newOffset) override;
+    int DrawMode() const override { return drawMode; }
+    void SetDrawMode(int mode) override;
+    float Parameter() const override { return parameter; }
+    void SetParameter(float value) override { parameter = value; }
+    bool IsVisible() const override { return visible; }
+    void SetVisible(bool show) override { visible = show; }
+    unsigned ChannelMask() const override { return channelMask; }
+    void SetChannelMask(unsigned mask) override { channelMask = mask; }
+    bool IsMonitorIndependent() const override { return grid.IsMonitorIndependent(); }
+    void Recreate(int transaction) override { grid.Recreate(transaction); }
+    void Invalidate(int transaction) override { grid.Invalidate(transaction); }
 
 private:
     DataStorage::DataPyramid* source;
@@ -58,7 +45,7 @@ private:
     float parameter;
     cTextureGrid grid;
     bool visible = true;
-    Rect paintedRect;
+    IRect paintedRect;
 };
 
 } // namespace Vemra::GPU

@@ -1,0 +1,78 @@
+// Decorations over a grey image as a user sees them on the Xvfb display.
+
+#include "ViewportFixture.h"
+
+#include "gpu/Decoration.h"
+#include "gpu/TileTexture.h"
+
+namespace {
+
+using namespace ViewportTest;
+
+const auto* managerSetup = ::testing::AddGlobalTestEnvironment(new ManagerSandbox);
+
+const QColor kGrey(102, 102, 102); // 0.4
+
+PixelPlane greyPlane(ISize size)
+{
+    std::vector<uint8_t> pixels(size_t(size.width) * size_t(size.height) * 4, 102);
+    for (size_t i = 3; i < pixels.size(); i += 4)
+        pixels[i] = 255;
+    PixelPlane plane(kRgba, size, ProfileRef{});
+    tSetData(plane, plane.rect(), pixels.data(), 0, kRgba);
+    return plane;
+}
+
+struct DecorationScreen : Screen {
+    DataPyramid& greyImage()
+    {
+        sources.push_back(std::make_unique<DataPyramid>(greyPlane({400, 300})));
+        return *sources.back();
+    }
+    Decoration outline, fill, invert;
+};
+
+TEST_F(DecorationScreen, OutlinesAreasAndInvertingLinesDrawWhereTheySay)
+{
+    showFitted(greyImage());
+    ASSERT_EQ(viewport->ImageScale(), (DPoint{1, 1}));
+    outline.SetColor(Qt::red);
+    outline.AddArea(false, true, 1, 20, 20, 59, 49);
+    fill.Reset(2, true, 0, 0.5f);
+    fill.SetColor(Qt::white);
+    fill.AddArea(true, true, 1, 100, 100, 149, 149);
+    invert.Reset(9, true, 1, 1.0f);
+    invert.AddLine(true, 1, 200, 200, 300, 200);
+    for (Decoration* d : {&outline, &fill, &invert}) {
+        d->UpdateBounds();
+        viewport->ConnectDecoration(d, 1, nullptr);
+    }
+    const QImage shot = shotWhen(250, 200, Qt::white);
+    for (const auto& [x, y] : {std::pair{20, 30}, std::pair{59, 30}, std::pair{40, 20}, std::pair{40, 49},
+                               std::pair{20, 20}, std::pair{59, 49}})
+        EXPECT_EQ(GpuTest::pixel(shot, x, y), QColor(Qt::red)) << x << "," << y;
+    for (const auto& [x, y] : {std::pair{19, 30}, std::pair{21, 30}, std::pair{58, 30}, std::pair{60, 30},
+                               std::pair{40, 19}, std::pair{40, 21}, std::pair{40, 48}, std::pair{40, 50}})
+        EXPECT_EQ(GpuTest::pixel(shot, x, y), kGrey) << x << "," << y;
+    // Halfway from 0.4 to white.
+    EXPECT_TRUE(near(GpuTest::pixel(shot, 125, 125), QColor(178, 178, 178))) << qPrintable(GpuTest::pixel(shot, 125, 125).name());
+    EXPECT_EQ(GpuTest::pixel(shot, 99, 125), kGrey);
+    EXPECT_EQ(GpuTest::pixel(shot, 150, 125), kGrey);
+    // Inverted over 0.4 with squaring blends: white.
+    EXPECT_EQ(GpuTest::pixel(shot, 250, 200), QColor(Qt::white));
+    EXPECT_EQ(GpuTest::pixel(shot, 250, 201), kGrey);
+}
+
+TEST_F(DecorationScreen, ANewLookRepaintsAVisibleViewportAndRebuildsItsPattern)
+{
+    showFitted(pyramid({800, 400}));
+    shotWhen(200, 10, QColor(136, 136, 136));
+    const auto stripes = viewport->LinePattern().GLName();
+    ASSERT_NE(stripes, 0);
+    viewport->SetLinePattern({Qt::white, Qt::black, 8});
+    viewport->SetBackgroundColor(QColor(20, 40, 60));
+    shotWhen(200, 10, QColor(20, 40, 60));
+    EXPECT_NE(viewport->LinePattern().GLName(), stripes);
+}
+
+} // namespace
