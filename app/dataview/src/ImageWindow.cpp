@@ -8,6 +8,8 @@
 #include "gpu/GPUWidget.h"
 #include "gui/SpinBoxBuster.h"
 #include "gui/VemraStyledPushBTab.h"
+#include "style/ExtendedColorRole.h"
+#include "style/PaletteFiles.h"
 #include "zoomscale/ZoomScale.h"
 
 #include <QButtonGroup>
@@ -78,6 +80,7 @@ ImageWindow::ImageWindow(QWidget* parent)
     connect(views, &MultiViewport::ImageZoomed, this, &ImageWindow::OnImageZoomed);
     connect(views, &MultiViewport::ViewportSized, this, &ImageWindow::OnViewportSized);
     connect(views, &MultiViewport::ViewportMoved, this, &ImageWindow::OnViewportMoved);
+    connect(views, &MultiViewport::EffectSchemeChanged, this, &ImageWindow::EffectSchemeChanged);
 
     QDoubleSpinBox* zoomBox = layoutOfWindow->ZoomBox();
     connect(zoomBox, &QDoubleSpinBox::editingFinished, this, &ImageWindow::OnZoomBoxChanged);
@@ -85,8 +88,10 @@ ImageWindow::ImageWindow(QWidget* parent)
     auto* buster = new SpinBoxBuster(this);
     buster->install(zoomBox, [this](int steps) { StepZoomBox(steps); });
 
-    if (auto* application = qobject_cast<VemraApplication*>(QCoreApplication::instance()))
+    if (auto* application = qobject_cast<VemraApplication*>(QCoreApplication::instance())) {
         connect(application, &VemraApplication::languageChanged, this, &ImageWindow::Retranslate);
+        connect(application, &VemraApplication::styleChanged, this, &ImageWindow::OnStyleChange);
+    }
 }
 
 ImageWindow::~ImageWindow()
@@ -383,6 +388,18 @@ bool ImageWindow::eventFilter(QObject* watched, QEvent* event)
 }
 
 void ImageWindow::Retranslate() { layoutOfWindow->RetranslateTabs(); }
+
+void ImageWindow::setViewportBackground(const QColor& color)
+{
+    for (int index : {0, 1})
+        if (FastViewport* shown = views->Viewport(index))
+            shown->SetBackgroundColor(color);
+}
+
+void ImageWindow::OnStyleChange()
+{
+    setViewportBackground(extendedColor(Style::ViewportBackground, QColor(136, 136, 136)));
+}
 
 bool ImageWindow::event(QEvent* event)
 {

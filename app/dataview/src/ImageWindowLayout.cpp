@@ -3,6 +3,7 @@
 #include "dataview/MultiViewport.h"
 #include "dataview/SplitGeometry.h"
 
+#include "application/VemraApplication.h"
 #include "gpu/FastViewport.h"
 #include "gpu/GPUWidget.h"
 #include "gpu/Logging.h"
@@ -97,6 +98,9 @@ ImageWindowLayout::ImageWindowLayout(QWidget* parent, MultiViewport* multiViewpo
 
     joint = new ScrollBarsJoint(parent);
     joint->setObjectName(QStringLiteral("ScrollBarsJoint"));
+
+    if (auto* application = qobject_cast<VemraApplication*>(QCoreApplication::instance()))
+        connect(application, &VemraApplication::styleChanged, this, &ImageWindowLayout::UpdateSplitterColor);
 }
 
 ImageWindowLayout::~ImageWindowLayout() = default;
@@ -206,6 +210,14 @@ void ImageWindowLayout::PlaceViewports(ISize area)
         viewport->SetGeometry(place);
     }
     multiViewport->DividerViewport()->SetGeometry(placed.divider);
+    // The line runs along the middle pixel of the strip.
+    GPU::Decoration& line = multiViewport->DividerLine();
+    line.BeginUpdate();
+    if (multiViewport->SplitDirection() == 0)
+        line.SetLine(1, 1, 0, 1, area.height);
+    else
+        line.SetLine(1, 0, 1, area.width, 1);
+    line.EndUpdate();
 }
 
 void ImageWindowLayout::Relayout()
@@ -258,6 +270,7 @@ void ImageWindowLayout::ApplySplitMode(int mode, int index, int previousIndex)
         auto* before = new FastViewport;
         before->setObjectName(QStringLiteral("ImageWindowSlaveViewport"));
         before->setVisible(index == 1);
+        before->SetBackgroundColor(multiViewport->Viewport(0)->BackgroundColor());
         multiViewport->SetViewport(1, before);
     }
     multiViewport->SetActiveIndex(index);
@@ -413,6 +426,20 @@ void ImageWindowLayout::SetCaptionsVisible(bool visible)
     FastViewport* divider = multiViewport->DividerViewport();
     if (divider->isHidden() == visible)
         divider->setVisible(visible);
+    if (multiViewport->DividerLine().IsShown() != visible)
+        multiViewport->DividerLine().SetVisible(visible);
+    if (visible)
+        UpdateSplitterColor();
+}
+
+void ImageWindowLayout::UpdateSplitterColor()
+{
+    multiViewport->DividerViewport()->SetBackgroundColor(Window()->palette().color(QPalette::Window));
+    const int role = IsDivided() ? Style::ViewportSplitterLine : Style::ViewportSplitterLineDisabled;
+    GPU::Decoration& line = multiViewport->DividerLine();
+    line.BeginUpdate();
+    line.SetShapeColor(1, extendedColor(role, QColor()));
+    line.EndUpdate();
 }
 
 void ImageWindowLayout::RetranslateTabs()

@@ -41,12 +41,17 @@ MultiViewport::MultiViewport(QObject* parent) : QObject(parent), divider(new Fas
 {
     divider->setObjectName(QStringLiteral("SplitterLine"));
     divider->hide();
+    dividerLine.Reset(2, false, 4, 1.0f);
+    dividerLine.AddLine(true, 1, 0, 0, 0, 0);
+    dividerLine.UpdateBounds();
+    divider->ConnectDecoration(&dividerLine, 1, nullptr);
 }
 
 MultiViewport::~MultiViewport()
 {
     delete viewports[0];
     delete viewports[1];
+    divider->DisconnectDecoration(&dividerLine);
     delete divider;
 }
 
@@ -106,6 +111,8 @@ void MultiViewport::SetViewport(int index, FastViewport* viewport)
     connect(viewport, &FastViewport::ImageZoomed, this, &MultiViewport::OnImageZoomed);
     connect(viewport, &FastViewport::ViewportSized, this, &MultiViewport::OnViewportSized);
     connect(viewport, &FastViewport::ViewportMoved, this, &MultiViewport::OnViewportMoved);
+    if (index == 0)
+        connect(viewport, &FastViewport::EffectSchemeChanged, this, &MultiViewport::OnEffectSchemeChanged);
 }
 
 void MultiViewport::SetGPUWidget(GPUWidget* widget)
@@ -431,6 +438,13 @@ void MultiViewport::OnViewportSized(ISize viewportSize)
 {
     if (updateLock == 0 && RelaySignal(PendingSync::Sized))
         emit ViewportSized(viewportSize);
+}
+
+void MultiViewport::OnEffectSchemeChanged(int effect)
+{
+    if (effect == 0 && viewports[1])
+        viewports[1]->SetBackgroundColor(viewports[0]->BackgroundColor());
+    emit EffectSchemeChanged(effect);
 }
 
 void MultiViewport::SyncViewports(int source, int target, bool requested)

@@ -11,6 +11,8 @@
 #include "gpu/FastViewport.h"
 #include "gpu/GPUWidget.h"
 #include "gui/VemraStyledPushBTab.h"
+#include "style/ExtendedColorRole.h"
+#include "style/PaletteFiles.h"
 
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
@@ -125,6 +127,29 @@ TEST_F(ImageWindowTest, DividedModeShowsBeforeLeftAndAfterRight)
     EXPECT_EQ(strip.x0, int(std::lround(0.5 * (w - 3))));
     EXPECT_TRUE(shows({w / 4, h / 2}, kBlue));
     EXPECT_TRUE(shows({3 * w / 4, h / 2}, kRed));
+    const QColor line = extendedColor(Vemra::Style::ViewportSplitterLine, QColor());
+    ASSERT_TRUE(line.isValid());
+    EXPECT_TRUE(shows({strip.x0 + 1, h / 2}, line)) << "the line runs along the middle of the strip";
+    EXPECT_TRUE(shows({strip.x0, h / 2}, window->palette().color(QPalette::Window)));
+}
+
+TEST_F(ImageWindowTest, ViewportsAndDividerTakeTheSkinsColours)
+{
+    showBoth();
+    window->setSplitMode(3, 0);
+    const QColor dimmed = extendedColor(Vemra::Style::ViewportSplitterLineDisabled, QColor());
+    EXPECT_EQ(window->multiViewport()->DividerLine().Shapes().at(0)->look.color, dimmed) << "not divided: the dimmed line";
+    ViewTest::installSkin("ModernGray");
+    const QColor background = extendedColor(Vemra::Style::ViewportBackground, QColor(136, 136, 136));
+    EXPECT_EQ(window->masterViewport()->BackgroundColor(), background);
+    EXPECT_EQ(window->slaveViewport()->BackgroundColor(), background);
+    EXPECT_EQ(window->multiViewport()->DividerViewport()->BackgroundColor(), window->palette().color(QPalette::Window));
+
+    std::vector<int> effects;
+    QObject::connect(window.get(), &ImageWindow::EffectSchemeChanged, [&](int effect) { effects.push_back(effect); });
+    window->masterViewport()->SetBackgroundColor(QColor(1, 2, 3));
+    EXPECT_EQ(window->slaveViewport()->BackgroundColor(), QColor(1, 2, 3)) << "Before follows After";
+    EXPECT_EQ(effects, std::vector<int>{0});
 }
 
 TEST_F(ImageWindowTest, SideBySideAlwaysSplitsInTheMiddle)

@@ -56,6 +56,7 @@ public:
     void setSplitMode(int mode, int dir);
     int splitTabbedIndex() const;
     void setSplitTabbedIndex(int tabIndex, bool emitSignal);
+    void setViewportBackground(const QColor& color);
 
     double imageZoom() const;
     DPoint imageScale() const;
@@ -96,6 +97,7 @@ signals:
     void ImageZoomed(double imageZoom);
     void ViewportMoved(Vemra::GPU::DPoint imagePivot);
     void ViewportSized(ISize viewportSize);
+    void EffectSchemeChanged(int effect);
 
 protected:
     bool event(QEvent* event) override;
@@ -104,6 +106,7 @@ protected:
 
 private:
     void Retranslate();
+    void OnStyleChange();
     void UpdateViewportX();
     void UpdateViewportY();
     void UpdateScrolls();

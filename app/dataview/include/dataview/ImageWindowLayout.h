@@ -87,6 +87,10 @@ public:
     // Gives the widget a bold or a normal font, unless it already has one.
     static void SetBold(QWidget* widget, bool bold);
 
+public slots:
+    // The divider takes the window's colour, its line the skin's (dimmed unless divided).
+    void UpdateSplitterColor();
+
 private:
     QSize Measure(bool minimum) const;
     void ApplySplitMode(int mode, int index, int previousIndex);

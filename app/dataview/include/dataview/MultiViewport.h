@@ -12,6 +12,7 @@
 
 #include "dataview/PendingSync.h"
 
+#include "gpu/Decoration.h"
 #include "gpu/ViewTransform.h"
 
 #include <QObject>
@@ -56,6 +57,8 @@ public:
     FastViewport* Viewport(int index) const;
     FastViewport* ActiveViewport() const { return Viewport(activeIndex); }
     FastViewport* DividerViewport() const { return divider; }
+    // The line drawn along the middle of the divider (shape 1).
+    GPU::Decoration& DividerLine() { return dividerLine; }
     // The viewport on show in tabbed mode, else viewport 0: the view queries read it.
     int LeadingIndex() const { return splitMode == 1 ? activeIndex : 0; }
     int IndexOf(const QObject* viewport) const;
@@ -130,12 +133,16 @@ signals:
     void ImageZoomed(double imageZoom);
     void ViewportMoved(Vemra::GPU::DPoint imagePivot);
     void ViewportSized(ISize viewportSize);
+    // A look of viewport 0 changed (0 background, 1 transparency, 2 overlay, 3 mask colour,
+    // 4 line pattern); viewport 1 has taken its background already.
+    void EffectSchemeChanged(int effect);
 
 private:
     void OnSetBaseImage();
     void OnImageZoomed(double imageZoom);
     void OnViewportMoved(Vemra::GPU::DPoint imagePivot);
     void OnViewportSized(ISize viewportSize);
+    void OnEffectSchemeChanged(int effect);
     bool RelaySignal(int bit);
     void ApplyPendingSync();
     // Runs SyncViewports from source to both with the guard on source.
@@ -163,6 +170,7 @@ private:
     GPUWidget* gpu = nullptr;
     FastViewport* viewports[2] = {nullptr, nullptr};
     FastViewport* divider = nullptr;
+    GPU::Decoration dividerLine;
 };
 
 } // namespace Vemra::DataView
