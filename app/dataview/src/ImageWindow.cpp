@@ -227,24 +227,23 @@ void ImageWindow::UpdateScrolls()
     vertical->setSingleStep(std::max(1, roundHalfAway(100 * scale.y)));
 }
 
-void ImageWindow::UpdateViewportX()
-{
-    if (!views->HasImage())
-        return;
-    const double value = layoutOfWindow->HorizontalScrollBar()->value();
-    const double x = (value / 100 + views->TotalViewportSize().width * 0.5) / views->ImageScale().x;
-    views->SetImagePivot({x, views->ImagePivot().y}, true);
-    if (!scrollDrag)
-        RestartTimer(kAfterViewSignalMs);
-}
+void ImageWindow::UpdateViewportX() { ScrollTo(true); }
 
-void ImageWindow::UpdateViewportY()
+void ImageWindow::UpdateViewportY() { ScrollTo(false); }
+
+// The scrollbars count hundredths of a screen pixel from the image's near edge.
+void ImageWindow::ScrollTo(bool horizontal)
 {
     if (!views->HasImage())
         return;
-    const double value = layoutOfWindow->VerticalScrollBar()->value();
-    const double y = (value / 100 + views->TotalViewportSize().height * 0.5) / views->ImageScale().y;
-    views->SetImagePivot({views->ImagePivot().x, y}, true);
+    const ISize total = views->TotalViewportSize();
+    const DPoint scale = views->ImageScale();
+    DPoint pivot = views->ImagePivot();
+    if (horizontal)
+        pivot.x = (layoutOfWindow->HorizontalScrollBar()->value() / 100.0 + total.width * 0.5) / scale.x;
+    else
+        pivot.y = (layoutOfWindow->VerticalScrollBar()->value() / 100.0 + total.height * 0.5) / scale.y;
+    views->SetImagePivot(pivot, true);
     if (!scrollDrag)
         RestartTimer(kAfterViewSignalMs);
 }

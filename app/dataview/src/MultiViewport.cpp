@@ -294,37 +294,35 @@ void MultiViewport::FitFilled2Viewport()
 
 void MultiViewport::SetImagePivotScale(DPoint imagePivot, DPoint imageScale, bool testZoomRange)
 {
-    FastViewport* leading = Leading();
-    if (!leading || syncGuard != kNoViewport)
-        return;
-    syncGuard = LeadingIndex();
-    if (splitMode == 2) {
-        const ISize size = leading->View().viewportSize();
-        const DRect rect = CombinedRect(0, size, TotalViewportSize());
-        const DPoint p = ViewportPivot(imagePivot, imageScale, rect, size, &combinedPivot);
-        leading->View().setImagePivotScale(p, imageScale, testZoomRange);
-    } else {
-        leading->View().setImagePivotScale(imagePivot, imageScale, testZoomRange);
-        combinedPivot = leading->View().pivot();
-    }
-    syncGuard = kNoViewport;
+    DriveLeading(imagePivot, imageScale, testZoomRange);
 }
 
 void MultiViewport::SetImagePivot(DPoint imagePivot, bool testPivotChange)
+{
+    DriveLeading(imagePivot, std::nullopt, testPivotChange);
+}
+
+// The leading viewport takes the view, the other follows through the relay. Divided, the
+// pivot is that of the combined view; viewport 0 gets the pivot its own part needs.
+void MultiViewport::DriveLeading(DPoint imagePivot, std::optional<DPoint> imageScale, bool test)
 {
     FastViewport* leading = Leading();
     if (!leading || syncGuard != kNoViewport)
         return;
     syncGuard = LeadingIndex();
+    GPU::ViewTransform& view = leading->View();
+    DPoint pivot = imagePivot;
     if (splitMode == 2) {
-        const ISize size = leading->View().viewportSize();
-        const DRect rect = CombinedRect(0, size, TotalViewportSize());
-        const DPoint p = ViewportPivot(imagePivot, leading->ImageScale(), rect, size, &combinedPivot);
-        leading->View().setImagePivot(p, testPivotChange);
-    } else {
-        leading->View().setImagePivot(imagePivot, testPivotChange);
-        combinedPivot = leading->View().pivot();
+        const ISize size = view.viewportSize();
+        pivot = ViewportPivot(imagePivot, imageScale.value_or(view.scale()), CombinedRect(0, size, TotalViewportSize()),
+                              size, &combinedPivot);
     }
+    if (imageScale)
+        view.setImagePivotScale(pivot, *imageScale, test);
+    else
+        view.setImagePivot(pivot, test);
+    if (splitMode != 2)
+        combinedPivot = view.pivot();
     syncGuard = kNoViewport;
 }
 

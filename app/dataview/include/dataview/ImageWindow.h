@@ -109,6 +109,7 @@ private:
     void OnStyleChange();
     void UpdateViewportX();
     void UpdateViewportY();
+    void ScrollTo(bool horizontal);
     void UpdateScrolls();
     void BeginDragScrolls();
     void EndDragScrolls();

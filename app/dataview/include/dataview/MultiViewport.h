@@ -18,6 +18,8 @@
 #include <QObject>
 #include <QPoint>
 
+#include <optional>
+
 namespace Vemra::GPU {
 class FastViewport;
 class GPUWidget;
@@ -143,6 +145,9 @@ private:
     void OnViewportMoved(Vemra::GPU::DPoint imagePivot);
     void OnViewportSized(ISize viewportSize);
     void OnEffectSchemeChanged(int effect);
+    // Sets the view of the leading viewport: pivot and scale, or with no scale only the pivot
+    // (test then means testPivotChange).
+    void DriveLeading(DPoint imagePivot, std::optional<DPoint> imageScale, bool test);
     bool RelaySignal(int bit);
     void ApplyPendingSync();
     // Runs SyncViewports from source to both with the guard on source.
