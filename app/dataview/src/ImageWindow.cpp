@@ -98,6 +98,10 @@ ImageWindow::~ImageWindow()
 {
     if (timerId != 0)
         killTimer(timerId);
+    if (QWidget* progress = layoutOfWindow->ProgressWidget())
+        progress->removeEventFilter(this);
+    if (watchedWindow)
+        watchedWindow->removeEventFilter(this);
     delete views;
     views = nullptr;
 }

@@ -420,6 +420,10 @@ void ImageWindowLayout::MoveDivider(double fraction)
 
 void ImageWindowLayout::SetCaptionsVisible(bool visible)
 {
+    // The line's colour depends on the split mode, which may have changed between two
+    // modes that both show the divider: it is refreshed whenever the divider shows.
+    if (visible)
+        UpdateSplitterColor();
     if (visible == captionsVisible)
         return;
     captionsVisible = visible;
@@ -428,8 +432,6 @@ void ImageWindowLayout::SetCaptionsVisible(bool visible)
         divider->setVisible(visible);
     if (multiViewport->DividerLine().IsShown() != visible)
         multiViewport->DividerLine().SetVisible(visible);
-    if (visible)
-        UpdateSplitterColor();
 }
 
 void ImageWindowLayout::UpdateSplitterColor()

@@ -138,7 +138,12 @@ TEST_F(ImageWindowTest, ViewportsAndDividerTakeTheSkinsColours)
     showBoth();
     window->setSplitMode(3, 0);
     const QColor dimmed = extendedColor(Vemra::Style::ViewportSplitterLineDisabled, QColor());
-    EXPECT_EQ(window->multiViewport()->DividerLine().Shapes().at(0)->look.color, dimmed) << "not divided: the dimmed line";
+    const auto lineColour = [this] { return window->multiViewport()->DividerLine().Shapes().at(0)->look.color; };
+    EXPECT_EQ(lineColour(), dimmed) << "not divided: the dimmed line";
+    window->setSplitMode(2, 0);
+    EXPECT_EQ(lineColour(), extendedColor(Vemra::Style::ViewportSplitterLine, QColor()));
+    window->setSplitMode(3, 0);
+    EXPECT_EQ(lineColour(), dimmed);
     ViewTest::installSkin("ModernGray");
     const QColor background = extendedColor(Vemra::Style::ViewportBackground, QColor(136, 136, 136));
     EXPECT_EQ(window->masterViewport()->BackgroundColor(), background);

@@ -8,6 +8,8 @@
 #include "gpu/FastViewport.h"
 #include "gpu/GPUWidget.h"
 
+#include <QtTest/QTest>
+
 namespace {
 
 using namespace Vemra::DataView;
@@ -143,6 +145,19 @@ TEST_F(MultiViewportTest, DividedViewportsShareOneCombinedView)
     EXPECT_NEAR(views->ImageToViewportPoint({1000, 500}, false).x, 498.5, 0.5);
     EXPECT_NEAR(viewport(0).ImageToViewportPoint({1000, 500}, nullptr).x, 498.5 - 503, 0.5);
     EXPECT_NEAR(viewport(1).ImageToViewportPoint({1000, 500}, nullptr).x, 498.5, 0.5);
+
+    // The viewport under a point of the screen; the divider only when asked.
+    views->DividerViewport()->SetGeometry({500, 0, 503, 400});
+    views->DividerViewport()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
+    const auto at = [this](int x, int y, bool divider) { return views->ViewportAt(widget->mapToGlobal(QPoint(x, y)), divider); };
+    EXPECT_EQ(at(10, 10, false), views->Viewport(1));
+    EXPECT_EQ(at(600, 10, false), views->Viewport(0));
+    EXPECT_EQ(at(501, 10, false), nullptr);
+    EXPECT_EQ(at(501, 10, true), views->DividerViewport());
+    EXPECT_EQ(at(10, 500, true), nullptr) << "below the viewports";
+    viewport(1).hide();
+    EXPECT_EQ(at(10, 10, false), nullptr) << "a hidden viewport is not hit";
 }
 
 TEST_F(MultiViewportTest, AnImageSmallerThanTheCombinedViewEndsCentred)
