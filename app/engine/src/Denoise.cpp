@@ -3,7 +3,7 @@
 #include "FloatPlane.h"
 #include "Lanes.h"
 #include "SampleTraits.h"
-#include "datastorage/BoxBlur.h"
+#include "engine/GaussianBlur.h"
 #include "datastorage/Logging.h"
 #include "datastorage/PixelFormat.h"
 #include "datastorage/PlaneTransfer.h"
@@ -28,7 +28,6 @@ using Detail::Lanes;
 using Detail::loadLanes;
 using Detail::splat;
 using Detail::storeLanes;
-constexpr int kBand = 64;
 constexpr int kWindow = 4; // the mean's window reaches 4 pixels each way
 constexpr int kTile = 64;   // the image store's tile edge
 constexpr int kPiece = 256; // largest piece one worker denoises at a time
@@ -53,48 +52,10 @@ GaussTaps gaussTaps(float s)
     return t;
 }
 
-// One axis of the three-pass box blur over the whole plane: positions along the axis,
-// lanes across it; the result is stored transposed.
-bool blurAxis(const float* src, int length, int lanes, float* out, const BoxBlurKernel::Axis& axis,
-              std::vector<float>& a, std::vector<float>& b, ProgressData* progress)
-{
-    const int bands = (length + kBand - 1) / kBand;
-    if (axis.identity) {
-        for (int band = 0; band < bands; ++band)
-            transposeFloatBlock(src, out, band, length, lanes, lanes, length);
-        return true;
-    }
-    auto pass = cpuHasSse() ? &boxBlurPassSse : &boxBlurPass;
-    std::vector<float> running(static_cast<size_t>(lanes));
-    const float* in = src;
-    for (int p = 0; p < axis.passes; ++p) {
-        const bool last = p == axis.passes - 1;
-        float* target = last ? out : (p % 2 == 0 ? a.data() : b.data());
-        for (int j = 0; j < lanes; ++j)
-            running[size_t(j)] = initialRunningSum(in + j, lanes, axis, length);
-        for (int band = 0; band < bands; ++band) {
-            pass(in, target, running.data(), axis, band, length, lanes, lanes, last ? length : lanes, last);
-            if (progress && progress->canceled.load())
-                return false;
-        }
-        in = target;
-    }
-    return true;
-}
-
-struct BlurScratch {
-    std::vector<float> a, b, transposed;
-};
-
 void gaussianBlur(const Plane& src, Plane& dst, float sigma, BlurScratch& s)
 {
-    const BoxBlurKernel kernel(3, sigma, sigma);
-    s.a.resize(src.v.size());
-    s.b.resize(src.v.size());
-    s.transposed.resize(src.v.size());
     dst.resize(src.w, src.h);
-    blurAxis(src.v.data(), src.h, src.w, s.transposed.data(), kernel.y, s.a, s.b, nullptr);
-    blurAxis(s.transposed.data(), src.w, src.h, dst.v.data(), kernel.x, s.a, s.b, nullptr);
+    gaussianBlur(src.v.data(), src.w, src.h, sigma, sigma, dst.v.data(), s);
 }
 
 // out[x] = k in[x], or out[x] += k in[x] when `add`; lane by lane as the scalar loop would.

@@ -1,6 +1,7 @@
 #include "gpu/Decoration.h"
 
 #include "gpu/FastViewport.h"
+#include "gpu/ShapeImage.h"
 
 #include <cmath>
 
@@ -27,24 +28,6 @@ IRect outward(const DRect& r)
 }
 
 int gridBelow(int v) { return v & ~7; }
-
-// The inverse by the adjugate and the determinant.
-DAffineTransform inverted(const DAffineTransform& t)
-{
-    const double det = t.m11 * (t.m22 * t.m33 - t.m23 * t.m32) - t.m12 * (t.m21 * t.m33 - t.m23 * t.m31) +
-                       t.m13 * (t.m21 * t.m32 - t.m22 * t.m31);
-    DAffineTransform i;
-    i.m11 = (t.m22 * t.m33 - t.m23 * t.m32) / det;
-    i.m12 = (t.m13 * t.m32 - t.m12 * t.m33) / det;
-    i.m13 = (t.m12 * t.m23 - t.m13 * t.m22) / det;
-    i.m21 = (t.m23 * t.m31 - t.m21 * t.m33) / det;
-    i.m22 = (t.m11 * t.m33 - t.m13 * t.m31) / det;
-    i.m23 = (t.m13 * t.m21 - t.m11 * t.m23) / det;
-    i.m31 = (t.m21 * t.m32 - t.m22 * t.m31) / det;
-    i.m32 = (t.m12 * t.m31 - t.m11 * t.m32) / det;
-    i.m33 = (t.m11 * t.m22 - t.m12 * t.m21) / det;
-    return i;
-}
 
 } // namespace
 
@@ -128,20 +111,26 @@ void Decoration::AddArea(bool filled, bool visible, int id, double left, double 
     shapes.back()->look = look;
 }
 
-template <class Shape>
-Shape* Decoration::FindShape(int id) const
+void Decoration::AddImage(const DataStorage::PixelPlane& plane, const IRect& rect, const DPoint& origin, bool visible,
+                          int id)
+{
+    shapes.push_back(std::make_unique<cShapeImage>(*this, id, visible, look.style, plane, rect, origin));
+    shapes.back()->look = look;
+}
+
+cDecoShape* Decoration::FindShape(int id) const
 {
     if (id == 0)
         return nullptr;
     for (const auto& shape : shapes)
         if (shape->Id() == id)
-            return dynamic_cast<Shape*>(shape.get());
+            return shape.get();
     return nullptr;
 }
 
 void Decoration::SetShapeVisible(int id, bool visible)
 {
-    cDecoShape* shape = FindShape<cDecoShape>(id);
+    cDecoShape* shape = FindShape(id);
     if (!shape || shape->IsVisible() == visible)
         return;
     shape->SetVisible(visible);
@@ -150,25 +139,25 @@ void Decoration::SetShapeVisible(int id, bool visible)
 
 void Decoration::SetShapeOpacity(int id, float opacity)
 {
-    if (cDecoShape* shape = FindShape<cDecoShape>(id))
+    if (cDecoShape* shape = FindShape(id))
         shape->look.opacity = opacity;
 }
 
 void Decoration::SetShapeColor(int id, const QColor& color)
 {
-    if (cDecoShape* shape = FindShape<cDecoShape>(id))
+    if (cDecoShape* shape = FindShape(id))
         shape->look.color = color;
 }
 
 void Decoration::SetShapeStipple(int id, int stipple)
 {
-    if (cDecoShape* shape = FindShape<cDecoShape>(id))
+    if (cDecoShape* shape = FindShape(id))
         shape->look.stipple = stipple;
 }
 
 void Decoration::SetLine(int id, double x0, double y0, double x1, double y1)
 {
-    cDecoShape* shape = FindShape<cDecoShape>(id);
+    cDecoShape* shape = FindShape(id);
     if (!shape || shape->Type() != cDecoShape::Line)
         return;
     static_cast<cShapeLine*>(shape)->SetPoints({{x0, y0}, {x1, y1}});
@@ -177,7 +166,7 @@ void Decoration::SetLine(int id, double x0, double y0, double x1, double y1)
 
 void Decoration::SetLines(int id, const DPoint* points, size_t count)
 {
-    cDecoShape* shape = FindShape<cDecoShape>(id);
+    cDecoShape* shape = FindShape(id);
     if (!shape || shape->Type() != cDecoShape::Lines)
         return;
     std::vector<DPoint> copied;
@@ -189,10 +178,19 @@ void Decoration::SetLines(int id, const DPoint* points, size_t count)
 
 void Decoration::SetArea(int id, bool filled, double left, double top, double right, double bottom)
 {
-    cDecoShape* shape = FindShape<cDecoShape>(id);
+    cDecoShape* shape = FindShape(id);
     if (!shape || shape->Type() != cDecoShape::Area)
         return;
     static_cast<cShapeArea*>(shape)->SetArea(filled, {left, top, right, bottom});
+    MarkStale();
+}
+
+void Decoration::SetImage(int id, const DataStorage::PixelPlane& plane, const IRect& rect, const DPoint& origin)
+{
+    cDecoShape* shape = FindShape(id);
+    if (!shape || shape->Type() != cDecoShape::Image)
+        return;
+    static_cast<cShapeImage*>(shape)->SetContent(plane, rect, origin);
     MarkStale();
 }
 
@@ -215,7 +213,7 @@ std::vector<int> Decoration::HitTest(const DPoint& viewPoint, bool precise)
     const DRect& b = ViewBounds();
     if (viewPoint.x < b.x0 || viewPoint.x >= b.x1 || viewPoint.y < b.y0 || viewPoint.y >= b.y1)
         return ids;
-    const QPointF image = inverted(transform).map(viewPoint.x, viewPoint.y);
+    const QPointF image = transform.inverted().map(viewPoint.x, viewPoint.y);
     for (const auto& shape : shapes)
         shape->HitTest({image.x(), image.y()}, precise, ids);
     return ids;

@@ -80,6 +80,7 @@ FastViewport::FastViewport()
     , backgroundColor(extendedColor(kBackgroundRole, QColor(136, 136, 136)))
 {
     setObjectName("FastViewport");
+    SetUpCaption();
     // The colour engine may announce a changed profile from another thread; the pointer type
     // is registered with the engine, so the change arrives queued on this thread.
     connect(DataStorage::cManagerCMM_Profile::Instance(), &DataStorage::cManagerCMM_Profile::ProfileChanged, this,
@@ -92,6 +93,8 @@ FastViewport::FastViewport()
 
 FastViewport::~FastViewport()
 {
+    if (IsConnected(&captionDecoration))
+        DisconnectDecoration(&captionDecoration);
     DisconnectAll();
     SetGPUWidget(nullptr);
 }
@@ -186,13 +189,22 @@ void FastViewport::ConnectDecoration(Decoration* decoration, int above, Decorati
     const size_t at = insertionIndex(decorations, decoration->ZOrder(), above == 1, zOrderOf,
                                      [&](const Decoration* d) { return relativeTo && d == relativeTo; });
     decorations.insert(decorations.begin() + std::ptrdiff_t(at), decoration);
-    connect(decoration, &QObject::destroyed, this, &FastViewport::DecorationDestroyed);
-    connect(decoration, &Decoration::Repaint, this, &FastViewport::DecorationUpdated);
-    decoration->SetConnected(true);
+    ReconnectDecoration(decoration, decoration->IsShown());
     if (decoration->HasVisibleShape()) {
         fullRepaint = true;
         Repaint(1);
     }
+}
+
+// Listens to a decoration in the list again, shown or not.
+void FastViewport::ReconnectDecoration(Decoration* decoration, bool shown)
+{
+    if (std::find(decorations.begin(), decorations.end(), decoration) == decorations.end())
+        decorations.push_back(decoration);
+    connect(decoration, &QObject::destroyed, this, &FastViewport::DecorationDestroyed);
+    connect(decoration, &Decoration::Repaint, this, &FastViewport::DecorationUpdated);
+    decoration->SetVisible(shown);
+    decoration->SetConnected(true);
 }
 
 void FastViewport::DisconnectDecoration(Decoration* decoration)
@@ -236,10 +248,19 @@ void FastViewport::DisconnectAll()
         baseRemoved |= item->DrawMode() == 0 && item->IsVisible();
     }
     items.clear();
-    for (Decoration* decoration : std::exchange(decorations, {}))
+    bool captionShown = false;
+    bool captionConnected = false;
+    for (Decoration* decoration : std::exchange(decorations, {})) {
+        if (decoration == &captionDecoration) {
+            captionConnected = true;
+            captionShown = decoration->IsShown();
+        }
         ReleaseDecoration(decoration, current);
+    }
     if (current)
         widget->DoneCurrent();
+    if (captionConnected)
+        ReconnectDecoration(&captionDecoration, captionShown);
     fullRepaint = true;
     Repaint(1);
     if (baseRemoved)
@@ -414,6 +435,7 @@ void FastViewport::SetGeometry(const IRect& rect)
 {
     if (view->setGeometry(rect))
         fullRepaint = true;
+    UpdateCaptionPosition();
 }
 
 void FastViewport::ResetView()

@@ -2,6 +2,7 @@
 
 #include "gpu/DrawModes.h"
 #include "gpu/FastViewport.h"
+#include "gpu/GridPainting.h"
 #include "gpu/ImageLevelChoice.h"
 #include "gpu/TileTexture.h"
 
@@ -50,17 +51,10 @@ bool VirtualImage::TestPaint(FastViewport& viewport, RectList& region, const IRe
     const double factor = std::ldexp(1.0, choice.level);
     const DRect atLevel{visibleRect.x0 / factor, visibleRect.y0 / factor, visibleRect.x1 / factor,
                         visibleRect.y1 / factor};
-    const ISize levelSize = source->level(choice.level).size();
-    const IRect pixels = IRect{int(std::floor(atLevel.x0)), int(std::floor(atLevel.y0)), int(std::ceil(atLevel.x1)),
-                             int(std::ceil(atLevel.y1))}
-                            .intersected({0, 0, levelSize.width, levelSize.height});
+    const IRect pixels = levelPixels(*source, choice.level, visibleRect);
     if (pixels.isEmpty())
         return false;
-
-    constexpr int tile = cTextureGrid::TileSize;
-    const int firstColumn = pixels.x0 / tile, firstRow = pixels.y0 / tile;
-    const IRect window{firstColumn, firstRow, std::max(firstColumn + 1, (pixels.x1 + tile - 1) / tile),
-                      std::max(firstRow + 1, (pixels.y1 + tile - 1) / tile)};
+    const IRect window = tileWindow(pixels);
     const DPoint viewScale = viewport.ImageScale();
     const double scale[2] = {viewScale.x * factor, viewScale.y * factor};
     const DPoint origin = viewport.ImageToViewportPoint({0, 0}, source);
@@ -85,51 +79,7 @@ bool VirtualImage::IntersectsRegion(const RectList& region) const
 
 void VirtualImage::Paint(FastViewport& viewport, const RectList& region)
 {
-    GPUWidget* widget = viewport.Widget();
-    if (!widget)
-        return;
-    GPUWidget& w = *widget;
-    using TileOp = void (*)(GPUWidget&, const TileQuad&, QPointF, ISize, cTileTexture&);
-    struct Mode {
-        bool begun;
-        TileOp tile;
-        void (*finish)(GPUWidget&);
-    };
-    const auto mode = [&]() -> Mode {
-        switch (drawMode) {
-        case 0: return {BeginMode0(w, viewport.TransparencyPattern()), TileMode0, EndMode0};
-        case 1: return {BeginMode1(w, viewport.OverlayPattern(), parameter), TileMode1, EndMode1};
-        case 2:
-        case 7: return {BeginMode2(w, grid.TextureFormat(), parameter), TileMode2, EndMode2};
-        case 3: return {BeginMode3(w), TileMode3, EndMode3};
-        case 4: return {BeginMode4(w), TileMode4, EndMode4};
-        case 5:
-        case 6:
-        case 8:
-            return {BeginMode5(w, viewport.TransparencyPattern(), viewport.MaskColor(), drawMode != 5), TileMode5,
-                    EndMode5};
-        case 9: return {BeginMode9(w), TileMode9, EndMode9};
-        default: return {false, nullptr, nullptr}; // no such mode: nothing is drawn
-        }
-    }();
-    if (!mode.begun)
-        return;
-    QPointF patternOrigin;
-    bool first = true;
-    for (int row = 0; row < grid.Rows(); ++row)
-        for (int column = 0; column < grid.Columns(); ++column) {
-            cTextureGrid::sNodeInfo& node = grid.Node(column, row);
-            if (first) {
-                patternOrigin = node.quad[0];
-                first = false;
-            }
-            if (!(node.flags & cTextureGrid::sNodeInfo::Valid) || !node.texture || node.texture->GLName() == 0 ||
-                !region.intersects(node.bounds))
-                continue;
-            grid.MarkDrawn(node);
-            mode.tile(w, node.quad, patternOrigin, node.size, *node.texture);
-        }
-    mode.finish(w);
+    PaintGrid(viewport, grid, drawMode, parameter, region);
 }
 
 } // namespace Vemra::GPU

@@ -75,4 +75,37 @@ TEST_F(DecorationScreen, ANewLookRepaintsAVisibleViewportAndRebuildsItsPattern)
     EXPECT_NE(viewport->LinePattern().GLName(), stripes);
 }
 
+TEST_F(DecorationScreen, TheCaptionSitsCentredBelowTheTopEdgeWithADarkHalo)
+{
+    showFitted(greyImage());
+    viewport->SetCaption("After");
+    const Decoration& caption = viewport->CaptionDecoration();
+    const DRect bounds = caption.Transform().mapRect(caption.Bounds());
+    ASSERT_EQ(bounds.x0, 200 - int(bounds.width()) / 2);
+    ASSERT_EQ(bounds.y0, 2);
+    // Wait for a frame with caption pixels in it.
+    QImage shot;
+    int text = 0, halo = 0;
+    GpuTest::spinUntil([&] {
+        shot = GpuTest::screenshot(*owned);
+        text = halo = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const int v = GpuTest::pixel(shot, x, y).green();
+                text += v > 160 ? 1 : 0;
+                halo += v < 90 ? 1 : 0;
+            }
+        return text > 20 && halo > 20;
+    });
+    EXPECT_GT(text, 20);
+    EXPECT_GT(halo, 20);
+    // Everything changed lies inside the caption's bitmap.
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            if (GpuTest::pixel(shot, x, y) != kGrey) {
+                ASSERT_TRUE(x >= bounds.x0 && x < bounds.x1 && y >= bounds.y0 && y < bounds.y1) << x << "," << y;
+            }
+        }
+}
+
 } // namespace

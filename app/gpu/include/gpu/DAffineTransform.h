@@ -25,6 +25,10 @@ struct DAffineTransform {
     }
 
     QPointF map(double x, double y) const;
+    // The inverse, by the adjugate and the determinant.
+    DAffineTransform inverted() const;
+    // This transform followed by `next`.
+    DAffineTransform then(const DAffineTransform& next) const;
     // The bounding box of the four mapped corners.
     Vemra::Detail::RectT<double> mapRect(const Vemra::Detail::RectT<double>& r) const;
 };

@@ -19,6 +19,10 @@
 #include <memory>
 #include <vector>
 
+namespace Vemra::DataStorage {
+class PixelPlane;
+}
+
 namespace Vemra::GPU {
 
 class Decoration : public QObject, public DrawItemGPU {
@@ -43,6 +47,8 @@ public:
     void AddLines(const DPoint* points, size_t count, bool visible, int id);
     // Inclusive corners: the rectangle covers [left, right + 1) x [top, bottom + 1).
     void AddArea(bool filled, bool visible, int id, double left, double top, double right, double bottom);
+    // A bitmap: rect of the plane, its point `origin` at the decoration's (0, 0).
+    void AddImage(const DataStorage::PixelPlane& plane, const IRect& rect, const DPoint& origin, bool visible, int id);
 
     // Edits of the first shape with the id (0 addresses none).
     void SetShapeVisible(int id, bool visible);
@@ -52,6 +58,7 @@ public:
     void SetLine(int id, double x0, double y0, double x1, double y1);
     void SetLines(int id, const DPoint* points, size_t count);
     void SetArea(int id, bool filled, double left, double top, double right, double bottom);
+    void SetImage(int id, const DataStorage::PixelPlane& plane, const IRect& rect, const DPoint& origin);
 
     // The ids of the shapes (negative ids only) under a view point, in list order.
     std::vector<int> HitTest(const DPoint& viewPoint, bool precise);
@@ -84,8 +91,7 @@ signals:
     void Repaint(bool full);
 
 private:
-    template <class Shape>
-    Shape* FindShape(int id) const;
+    cDecoShape* FindShape(int id) const;
     void MarkStale() { viewBoundsStale = viewStale = true; }
     const DRect& ViewBounds();
 

@@ -14,7 +14,10 @@
 #include "cmm/Profile.h"
 #include "datastorage/RectList.h"
 
+#include "gpu/Decoration.h"
+
 #include <QColor>
+#include <QFont>
 #include <QObject>
 
 #include <memory>
@@ -32,6 +35,17 @@ class DrawItemGPU;
 class DrawItemWO;
 class GPUWidget;
 class cTileTexture;
+
+// How the caption is placed and drawn: Qt alignment flags, margins from the viewport's
+// edges, colour (its alpha becomes the opacity of the whole caption) and font.
+struct CaptionStyle {
+    int alignment = Qt::AlignHCenter | Qt::AlignTop;
+    int xMargin = 10;
+    int yMargin = 2;
+    QColor color;
+    QFont font;
+    friend bool operator==(const CaptionStyle&, const CaptionStyle&) = default;
+};
 
 // A two-colour pattern of the viewport's looks: colours and period.
 struct PatternStyle {
@@ -104,6 +118,13 @@ public:
     PatternStyle GetOverlayPattern() const { return overlayPattern.style; }
     PatternStyle GetLinePattern() const { return linePattern.style; }
 
+    // The caption: a text rendered once into a bitmap with a soft dark halo and shown by the
+    // viewport's own decoration, which DisconnectAll keeps. A null text hides it.
+    void SetCaption(const QString& text);
+    void SetCaptionStyle(const CaptionStyle& style);
+    CaptionStyle GetCaptionStyle() const { return captionStyle; }
+    const Decoration& CaptionDecoration() const { return captionDecoration; }
+
     // The last frame's plan and dirty region (for the image view and the tests).
     const FramePlan& Plan() const { return plan; }
     const RectList& DirtyRegion() const { return lastDirty; }
@@ -166,6 +187,10 @@ private:
     void SetColorLook(QColor& look, const QColor& color, int effect);
     void SetPatternLook(Pattern& pattern, const PatternStyle& style, int effect);
     void RepaintLooks();
+    void SetUpCaption();
+    void RenderCaption();
+    void UpdateCaptionPosition();
+    void ReconnectDecoration(Decoration* decoration, bool shown);
     void ClearBackground(const IRect& view, const IRect& image, double ratio);
     void CollectPaintEntry(DrawItemGPU* item, std::vector<PaintEntry>& list, const IRect& clipRect);
     void PaintEntries(const std::vector<PaintEntry>& list, ClipperItem*& current);
@@ -177,6 +202,9 @@ private:
     bool visible = false;
     bool fullRepaint = true;
     QColor backgroundColor;
+    CaptionStyle captionStyle;
+    QString captionText;
+    Decoration captionDecoration;
     QColor maskColor{255, 0, 0, 128};
     Pattern linePattern{{Qt::white, Qt::black, 4}};
     Pattern overlayPattern{{QColor(240, 240, 200), QColor(15, 15, 15), 4}};

@@ -20,7 +20,16 @@ struct ImageLevelChoice {
     friend constexpr bool operator==(const ImageLevelChoice&, const ImageLevelChoice&) = default;
 };
 
-ImageLevelChoice chooseImageLevel(const DataStorage::DataPyramid& source, double zoom);
+// `turned`: the view rotates or shears the image, so even an unshrunk level is filtered as
+// the source smooths.
+ImageLevelChoice chooseImageLevel(const DataStorage::DataPyramid& source, double zoom, bool turned = false);
+
+// The pixels of a level that a rectangle of level-0 pixels covers, rounded outward and
+// clipped to the level.
+IRect levelPixels(const DataStorage::DataPyramid& source, int level, const DRect& baseRect);
+// The grid tiles (first column, first row, end column, end row) of level pixels; at least
+// one of each.
+IRect tileWindow(const IRect& pixels);
 
 // The base image (draw mode 0) is always drawn at the image origin: any other offset is
 // refused with a critical line and becomes (0, 0). Other modes keep their offset.

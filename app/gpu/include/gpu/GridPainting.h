@@ -1,0 +1,17 @@
+#pragma once
+// A texture grid's valid tiles that meet a region, drawn in a draw mode (see DrawModes.h;
+// mode 8 draws as 6, modes above 9 draw nothing) with the viewport's patterns and mask
+// colour. Tiles are drawn in storage order and marked drawn.
+//
+// GUI thread, with the widget's context current.
+
+class RectList;
+
+namespace Vemra::GPU {
+
+class FastViewport;
+class cTextureGrid;
+
+void PaintGrid(FastViewport& viewport, cTextureGrid& grid, int drawMode, float parameter, const RectList& region);
+
+} // namespace Vemra::GPU
