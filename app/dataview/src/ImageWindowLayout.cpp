@@ -300,10 +300,10 @@ void ImageWindowLayout::ApplySplitMode(int mode, int index, int previousIndex)
 void ImageWindowLayout::UpdateSplitKind()
 {
     const int kind = SplitKind();
-    if (kind == splitKind)
-        return;
+    const bool changed = kind != splitKind;
     splitKind = kind;
-    if (Window()->isVisible())
+    UpdateCaptionStyles();
+    if (changed && Window()->isVisible())
         Relayout();
 }
 
@@ -424,14 +424,50 @@ void ImageWindowLayout::SetCaptionsVisible(bool visible)
     // modes that both show the divider: it is refreshed whenever the divider shows.
     if (visible)
         UpdateSplitterColor();
-    if (visible == captionsVisible)
+    if (visible == captionsVisible) {
+        UpdateCaptionStyles();
         return;
+    }
     captionsVisible = visible;
+    SetCaptions();
+    UpdateCaptionStyles();
     FastViewport* divider = multiViewport->DividerViewport();
     if (divider->isHidden() == visible)
         divider->setVisible(visible);
     if (multiViewport->DividerLine().IsShown() != visible)
         multiViewport->DividerLine().SetVisible(visible);
+}
+
+void ImageWindowLayout::SetCaptions()
+{
+    const bool shown = captionsVisible && multiViewport->SplitMode() > 1;
+    for (int index : {0, 1})
+        if (FastViewport* viewport = multiViewport->Viewport(index))
+            viewport->SetCaption(shown ? QCoreApplication::translate("ImageWindow", kTabTexts[index]) : QString());
+}
+
+// Each caption sits in the outer corner of its viewport.
+void ImageWindowLayout::UpdateCaptionStyles()
+{
+    if (!captionsVisible || multiViewport->SplitMode() <= 1)
+        return;
+    const int first = multiViewport->SplitSwapped() ? 0 : 1;
+    const bool sideBySide = multiViewport->SplitDirection() == 0;
+    for (int index : {0, 1}) {
+        FastViewport* viewport = multiViewport->Viewport(index);
+        if (!viewport)
+            continue;
+        int alignment = Qt::AlignLeft | Qt::AlignBottom;
+        if (sideBySide && index != first)
+            alignment = Qt::AlignRight | Qt::AlignBottom;
+        else if (!sideBySide && index == first)
+            alignment = Qt::AlignLeft | Qt::AlignTop;
+        GPU::CaptionStyle style = viewport->GetCaptionStyle();
+        if (style.alignment != alignment) {
+            style.alignment = alignment;
+            viewport->SetCaptionStyle(style);
+        }
+    }
 }
 
 void ImageWindowLayout::UpdateSplitterColor()
@@ -448,6 +484,8 @@ void ImageWindowLayout::RetranslateTabs()
 {
     for (int index : {0, 1})
         tabs[index]->setText(QCoreApplication::translate("ImageWindow", kTabTexts[index]));
+    if (captionsVisible && multiViewport->SplitMode() > 1)
+        SetCaptions();
 }
 
 void ImageWindowLayout::SetProgressWidget(QWidget* widget)

@@ -157,6 +157,39 @@ TEST_F(ImageWindowTest, ViewportsAndDividerTakeTheSkinsColours)
     EXPECT_EQ(effects, std::vector<int>{0});
 }
 
+TEST_F(ImageWindowTest, CaptionsSitInTheOuterCornersOfASplit)
+{
+    showBoth();
+    const auto alignment = [this](int index) { return window->viewport(index)->GetCaptionStyle().alignment; };
+    const auto captioned = [this](int index) { return window->viewport(index)->CaptionDecoration().IsShown(); };
+    EXPECT_FALSE(captioned(0) || captioned(1)) << "tabbed: the tabs name the images";
+    struct Case {
+        int mode;
+        int direction;
+        bool swapped;
+        int after;
+        int before;
+    };
+    const int bottomLeft = Qt::AlignLeft | Qt::AlignBottom;
+    const int bottomRight = Qt::AlignRight | Qt::AlignBottom;
+    const int topLeft = Qt::AlignLeft | Qt::AlignTop;
+    const Case cases[] = {
+        {2, 0, false, bottomRight, bottomLeft},
+        {2, 0, true, bottomLeft, bottomRight},
+        {3, 1, true, topLeft, bottomLeft},
+        {3, 1, false, bottomLeft, topLeft},
+    };
+    for (const Case& c : cases) {
+        window->setSplitMode(c.mode, c.direction);
+        window->setSplitSwapped(c.swapped);
+        EXPECT_TRUE(captioned(0) && captioned(1)) << c.mode;
+        EXPECT_EQ(alignment(0), c.after) << c.mode << " " << c.direction << " " << c.swapped;
+        EXPECT_EQ(alignment(1), c.before) << c.mode << " " << c.direction << " " << c.swapped;
+    }
+    window->setSplitMode(0, 0);
+    EXPECT_FALSE(captioned(0));
+}
+
 TEST_F(ImageWindowTest, SideBySideAlwaysSplitsInTheMiddle)
 {
     showBoth();

@@ -69,7 +69,9 @@ public:
     void EndDividerDrag(QPoint position);
     void MoveDivider(double fraction);
 
+    // The viewports' captions ("After", "Before") in split modes 2 and 3.
     void SetCaptionsVisible(bool visible);
+    void UpdateCaptionStyles();
     void RetranslateTabs();
 
     QWidget* ProgressWidget() const { return progress; }
@@ -94,6 +96,7 @@ public slots:
 private:
     QSize Measure(bool minimum) const;
     void ApplySplitMode(int mode, int index, int previousIndex);
+    void SetCaptions();
     int SplitKind() const;
     // After a change of direction or swap: captions to the outer corners, a new layout.
     void UpdateSplitKind();
