@@ -102,6 +102,7 @@ ImageWindow::~ImageWindow()
         progress->removeEventFilter(this);
     if (watchedWindow)
         watchedWindow->removeEventFilter(this);
+    disconnect(views, nullptr, this, nullptr);
     delete views;
     views = nullptr;
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace Vemra::DataView {
 namespace {
@@ -49,8 +50,12 @@ MultiViewport::MultiViewport(QObject* parent) : QObject(parent), divider(new Fas
 
 MultiViewport::~MultiViewport()
 {
-    delete viewports[0];
-    delete viewports[1];
+    // A viewport announces the loss of its image as it goes; nobody is to hear it from here.
+    for (FastViewport*& viewport : viewports) {
+        if (viewport)
+            disconnect(viewport, nullptr, this, nullptr);
+        delete std::exchange(viewport, nullptr);
+    }
     divider->DisconnectDecoration(&dividerLine);
     delete divider;
 }
