@@ -144,6 +144,64 @@ TEST_F(IconToolButton, DrawsTheIconOfTheStateCentredWithoutAPanel)
     }
 }
 
+// Records the primitives the icon style draws for a button's menu part.
+class MenuRecordingStyle : public VemraToolButtonStyle {
+public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        drawn.push_back({element, option->type, option->state});
+        VemraToolButtonStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+    struct Drawn {
+        PrimitiveElement element;
+        int optionType;
+        State state;
+    };
+    mutable std::vector<Drawn> drawn;
+};
+
+TEST_F(IconToolButton, DrawsTheMenuArrowWithAPlainOption)
+{
+    struct Case {
+        QStyle::State state;
+        bool menuActive;
+        bool dropDown;
+    };
+    const Case cases[] = {
+        {QStyle::State_Enabled, false, false},
+        {QStyle::State_Enabled | QStyle::State_Raised, false, true},
+        {QStyle::State_Enabled, true, true},
+        {QStyle::State_Enabled | QStyle::State_On, false, true},
+        // An auto-raise button neither hovered nor enabled loses its raised look.
+        {QStyle::State_AutoRaise | QStyle::State_Raised, false, false},
+    };
+    for (const Case& c : cases) {
+        MenuRecordingStyle recording;
+        QStyleOptionToolButton option;
+        option.rect = QRect(0, 0, 40, 20);
+        option.state = c.state;
+        option.subControls = QStyle::SC_ToolButtonMenu;
+        option.activeSubControls = c.menuActive ? QStyle::SC_ToolButtonMenu : QStyle::SC_None;
+        option.features = QStyleOptionToolButton::MenuButtonPopup;
+        QImage target(40, 20, QImage::Format_ARGB32);
+        QPainter painter(&target);
+        recording.drawComplexControl(QStyle::CC_ToolButton, &option, &painter);
+        std::vector<QStyle::PrimitiveElement> expected;
+        if (c.dropDown)
+            expected.push_back(QStyle::PE_IndicatorButtonDropDown);
+        expected.push_back(QStyle::PE_IndicatorArrowDown);
+        std::vector<QStyle::PrimitiveElement> elements;
+        for (const auto& d : recording.drawn) {
+            elements.push_back(d.element);
+            EXPECT_EQ(d.optionType, QStyleOption::SO_Default) << "never a tool-button option in disguise";
+            EXPECT_EQ(bool(d.state & QStyle::State_Sunken), c.menuActive);
+        }
+        EXPECT_EQ(elements, expected) << int(c.state) << (c.menuActive ? " active" : "");
+    }
+}
+
 TEST_F(IconToolButton, OtherControlsGoToTheApplicationStyle)
 {
     QStyleOptionSlider slider;
