@@ -336,6 +336,20 @@ TEST_F(ImageWindowTest, TheTabsFollowTheLanguage)
     EXPECT_EQ(layout().TabButton(1)->text(), QStringLiteral("Before"));
 }
 
+TEST_F(ImageWindowTest, TellsWhetherTheImageExceedsTheViewAndMapsBothWays)
+{
+    showBoth({300, 200});
+    EXPECT_FALSE(window->imageExceedsViewport());
+    window->SetImageZoom(2);
+    const IRect inView = window->imageToViewportRect({10, 20, 110, 70});
+    EXPECT_EQ(inView.width(), 200);
+    EXPECT_EQ(inView.height(), 100);
+    EXPECT_EQ(window->viewportToImageRect(inView), (IRect{10, 20, 110, 70}));
+    window->slaveViewport()->DisconnectAll();
+    window->slaveViewport()->ConnectSource(&pyramids.make({4000, 100}, kBlue), {}, 0, 1, nullptr, 0);
+    EXPECT_TRUE(window->imageExceedsViewport()) << "wider than the view";
+}
+
 TEST_F(ImageWindowTest, SettingTheCurrentModeStillAnnouncesTheDirection)
 {
     std::vector<int> modes, directions;

@@ -145,6 +145,15 @@ TEST_F(MultiViewportTest, DividedViewportsShareOneCombinedView)
     EXPECT_NEAR(views->ImageToViewportPoint({1000, 500}, false).x, 498.5, 0.5);
     EXPECT_NEAR(viewport(0).ImageToViewportPoint({1000, 500}, nullptr).x, 498.5 - 503, 0.5);
     EXPECT_NEAR(viewport(1).ImageToViewportPoint({1000, 500}, nullptr).x, 498.5, 0.5);
+    // Local mapping with viewport 0 active stays in its own pixels; the inverse maps back.
+    views->SetActiveIndex(0);
+    EXPECT_NEAR(views->ImageToViewportPoint({1000, 500}, true).x, 498.5 - 503, 0.5);
+    EXPECT_NEAR(views->ViewportToImagePoint({498.5 - 503, 200}, true).x, 1000, 0.5);
+    views->SetActiveIndex(1);
+    EXPECT_NEAR(views->ViewportToImagePoint({498.5, 200}, true).x, 1000, 0.5);
+    const DRect visible = views->VisibleImageRect(true);
+    EXPECT_NEAR(visible.x0, 1000 - 498.5, 0.5) << "the whole combined view, in viewport 0's image";
+    EXPECT_NEAR(visible.x1, 1000 + 498.5, 0.5);
 
     // The viewport under a point of the screen; the divider only when asked.
     views->DividerViewport()->SetGeometry({500, 0, 503, 400});
