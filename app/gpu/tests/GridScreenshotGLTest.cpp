@@ -169,8 +169,9 @@ TEST_P(GridScreenshot, ShowsThePyramidsPixels)
         EXPECT_NEAR(seen.green(), expected[1], 1) << x << "," << y;
         EXPECT_NEAR(seen.blue(), expected[2], 1) << x << "," << y;
     }
-    if (c.convert)
+    if (c.convert) {
         EXPECT_GT(largestShift, 10);
+    }
     ASSERT_TRUE(widget.MakeCurrent());
     listener.grid.reset();
     listener.pattern.reset();

@@ -1,0 +1,102 @@
+#pragma once
+// What the image-view tests share: one application object for the test program with settings
+// and colour profiles in temporary folders and a skin installed; pyramids of one colour; and
+// waiting on the event loop.
+
+#include "ManagerSandbox.h"
+
+#include "application/VemraApplication.h"
+#include "datastorage/DataPyramid.h"
+#include "datastorage/PixelPlane.h"
+#include "kernel/SettingsMap.h"
+#include "style/StyleCatalogue.h"
+#include "style/StyleEnvironment.h"
+#include "style/StyleResources.h"
+#include "style/UiScale.h"
+
+#include <QElapsedTimer>
+#include <QPixmapCache>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace ViewTest {
+
+using namespace Vemra::DataStorage;
+
+class Sandbox : public ManagerSandbox {
+public:
+    void SetUp() override
+    {
+        ManagerSandbox::SetUp();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("user"));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, dir.filePath("system"));
+        qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
+        qputenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8());
+    }
+    QTemporaryDir dir;
+};
+
+// The application of the test program, with the skin the image window is tested under.
+inline VemraApplication& application()
+{
+    static VemraApplication* instance = [] {
+        auto* created = new VemraApplication;
+        static Vemra::SettingsMap styleSettings;
+        Vemra::Style::setStyleSettings(&styleSettings);
+        Vemra::Style::setScreenInfoOverride(Vemra::Style::ScreenInfo{QSize(2560, 1440), 96});
+        Vemra::Style::registerStyleResources();
+        return created;
+    }();
+    return *instance;
+}
+
+inline void installSkin(const char* name)
+{
+    applyStyle(createStyleByName(QString::fromLatin1(name)), 1.0);
+    QPixmapCache::clear();
+}
+
+// Runs the event loop until the condition holds; false when it did not within the limit.
+template <class Condition>
+bool spinUntil(Condition condition, int limitMs = 5000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+inline void spinFor(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+}
+
+inline const PixelFormat kRgba(0x201cu, TypeUInt8);
+
+// Pyramids of one colour; they outlive the viewports that show them.
+struct Pyramids {
+    std::vector<std::unique_ptr<DataPyramid>> all;
+
+    DataPyramid& make(ISize size, QColor colour = Qt::black)
+    {
+        PixelPlane plane(kRgba, size, ProfileRef{});
+        const uint8_t pixel[4] = {uint8_t(colour.red()), uint8_t(colour.green()), uint8_t(colour.blue()), 255};
+        plane.fillRect(plane.rect(), pixel, kRgba);
+        all.push_back(std::make_unique<DataPyramid>(plane));
+        return *all.back();
+    }
+};
+
+} // namespace ViewTest

@@ -1,0 +1,7 @@
+#include "gui/VemraComboBox.h"
+
+void VemraComboBox::hidePopup()
+{
+    QComboBox::hidePopup();
+    emit popupHided();
+}
