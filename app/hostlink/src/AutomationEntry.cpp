@@ -4,7 +4,7 @@
 #include "gui/VemraProgressWindow.h"
 #include "hostlink/AdobePluginLog.h"
 #include "hostlink/ApplicationLifecycle.h"
-#include "hostlink/DataUtils.h"
+#include "engine/DataUtils.h"
 #include "hostlink/HostCalls.h"
 #include "hostlink/HostScopes.h"
 #include "hostlink/HostTransfer.h"

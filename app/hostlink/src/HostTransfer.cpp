@@ -2,7 +2,7 @@
 
 #include "blockfile/TempBlockFile.h"
 #include "hostlink/AdobePluginLog.h"
-#include "hostlink/DataUtils.h"
+#include "engine/DataUtils.h"
 #include "hostlink/HostBlockFile.h"
 #include "hostlink/HostCalls.h"
 #include "hostlink/HostScopes.h"

@@ -5,7 +5,7 @@
 #include "mainwindow/SizeFields.h"
 
 #include "gui/VemraMessageBox.h"
-#include "hostlink/DataUtils.h"
+#include "engine/DataUtils.h"
 #include "hostlink/HostTransfer.h"
 
 #include "FakeHost.h"

@@ -1,6 +1,6 @@
-#include "hostlink/DataUtils.h"
+#include "engine/DataUtils.h"
 
-#include "hostlink/AdobePluginLog.h"
+#include "datastorage/Logging.h"
 #include "nn/Log.h"
 #include "nn/Manager.h"
 #include "nn/Startup.h"
@@ -15,7 +15,7 @@ DataUtils::DataUtils()
 
 DataUtils::~DataUtils()
 {
-    qCWarning(logCategoryAdobePlugin(), "~DataUtils()");
+    qCWarning(logCategoryDs, "~DataUtils()");
     // The models hold sessions of the framework: the manager goes first.
     NN::ManagerCore::destroyInstance();
     NN::shutdown();

@@ -1,7 +1,7 @@
 // One job record driven headless through the enlargement job thread: reduction, copy,
 // cubic and neural enlargement, denoise and its reuse, failures, a cancel, and the
 // progress a poller sees.
-#include "hostlink/DataUtils.h"
+#include "engine/DataUtils.h"
 
 #include "datastorage/PlaneTransfer.h"
 #include "engine/CubicResample.h"
