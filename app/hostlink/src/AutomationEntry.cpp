@@ -376,6 +376,33 @@ OSErr getDocumentModeAndDepth(DescriptorEnumID& mode, int32_t& depth)
     return error;
 }
 
+OSErr getDocumentTitle(std::string& title)
+{
+    title.clear();
+    ScopedHostReference reference;
+    OSErr error = makeTargetDocumentReference(reference);
+    ScopedHostDescriptor result;
+    if (error == 0)
+        error = hostControlGet(result.out(), reference.get());
+    uint32_t length = 0;
+    if (error == 0)
+        error = hostDescriptorGetStringLength(result.get(), keyTitle, &length);
+    // The host's length leaves out the terminating zero; a length it cannot mean is refused
+    // before any buffer is made for it.
+    if (error == 0 && length >= (1u << 20))
+        error = kPIParamErr;
+    std::string buffer;
+    if (error == 0) {
+        buffer.assign(size_t(length) + 1, '\0');
+        error = hostDescriptorGetString(result.get(), keyTitle, buffer.data(), length + 1);
+    }
+    if (error == 0) {
+        title.assign(buffer.c_str());
+        qCWarning(logCategoryAdobePlugin(), "fnImageTitle(): retVal = '%s'", title.c_str());
+    }
+    return error;
+}
+
 void releaseHostSuites()
 {
     for (SuiteEntry& entry : suiteTable) {

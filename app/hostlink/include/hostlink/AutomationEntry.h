@@ -28,6 +28,7 @@
 #include "pluginapi/SPBasic.h"
 
 #include <cstdint>
+#include <string>
 
 extern "C" SPErr AutoPluginMain(const char* caller, const char* selector, void* message);
 
@@ -43,6 +44,8 @@ extern bool hostRunActive;
 OSErr getDocumentLayerCount(int32_t& count);
 OSErr getBackgroundLayerCount(int32_t& count);
 OSErr getDocumentModeAndDepth(DescriptorEnumID& mode, int32_t& depth);
+// The title as UTF-8 bytes up to the first zero; empty when the call fails.
+OSErr getDocumentTitle(std::string& title);
 
 // Releases every suite the entry acquired (in table order) and clears it.
 void releaseHostSuites();

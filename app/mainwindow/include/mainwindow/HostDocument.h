@@ -1,0 +1,24 @@
+#pragma once
+// What the window needs of the host's document: its pixels loaded into the job record, the
+// job's result written back, and its title. The host link answers through the host; tests
+// answer with an in-memory host. Main thread only (host calls).
+
+#include <QString>
+
+#include <cstdint>
+
+namespace Vemra {
+class DataUtils;
+}
+
+class HostDocument {
+public:
+    virtual ~HostDocument() = default;
+    // 0 loaded; the failure results are those of LoadFailure.h. On failure the job record is
+    // left as it was.
+    virtual int32_t load(Vemra::DataUtils& job) = 0;
+    // 0 written back; anything else leaves the document as the host had it or says why not.
+    virtual int32_t save(Vemra::DataUtils& job) = 0;
+    // The target document's title; empty when the host cannot tell it.
+    virtual QString title() = 0;
+};
