@@ -45,6 +45,8 @@ public:
     void setText(const QString& text);
 
     QWidget* contentWidget() const { return content; }
+    // The area the content fills; its contents margins frame the content.
+    QWidget* contentFrame() const { return contentArea; }
     RollupHeaderWidget* header() const { return headerWidget; }
     QToolButton* expandButton() const { return expander; }
     QToolButton* menuButton() const { return menu; }

@@ -1,0 +1,65 @@
+#pragma once
+// The window of an interactive run: the host's image in the before/after view, the size
+// fields, the model choice, the hint panels and the top bar, built from the window's settings
+// and the host's document.
+//
+// Construction writes 0 into the caller's result slot and loads the document; when the load
+// fails it sets the slot to -128, tells the user why once and stops: the caller destroys the
+// window without showing it. GUI thread only.
+
+#include "mainwindow/SizeFields.h"
+
+#include "engine/DataUtils.h"
+#include "engine/ResizeJob.h"
+#include "kernel/SettingsGroup.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+#include "ui_PluginUI.h"
+
+class HostDocument;
+
+namespace Vemra::GUI {
+class SplitPanel;
+}
+
+class ImageViewSplitControl;
+
+class PluginUI : public QMainWindow, public Ui::PluginUIClass {
+    Q_OBJECT
+public:
+    // The settings are the application's root group; document and settings store outlive
+    // the window.
+    PluginUI(HostDocument& document, const Vemra::SettingsGroupRW& settings, int* resultCode,
+             QWidget* parent = nullptr);
+    ~PluginUI() override;
+
+    // Re-applies the skin's colours and geometry to the form.
+    void applySkinSettings();
+
+    Vemra::DataUtils& job() { return dataUtils; }
+    const SizeFields& sizeFields() const { return *fields; }
+    const Vemra::ResizeRequest& runParameters() const { return runParams; }
+    bool autoRunEnabled() const { return autoRun; }
+    int hintsPlacement() const { return hintsPlace; }
+    const QString& documentName() const { return documentFileName; }
+
+private:
+    void changeRbModel(bool checked);
+    QSize sourceSize() const;
+
+    Vemra::DataUtils dataUtils;
+    HostDocument& host;
+    Vemra::SettingsGroupRW settings;
+    bool autoRun = false;
+    int hintsPlace = 0;
+    int* resultCode;
+    std::unique_ptr<ImageViewSplitControl> splitControl;
+    Vemra::GUI::SplitPanel* splitPanel = nullptr;
+    QString documentTitle;
+    QString documentFileName;
+    Vemra::ResizeRequest runParams;
+    SizeFields* fields = nullptr;
+};

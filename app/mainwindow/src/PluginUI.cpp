@@ -1,0 +1,186 @@
+#include "mainwindow/PluginUI.h"
+
+#include "ImageViewSplitControl.h"
+#include "mainwindow/HostDocument.h"
+#include "mainwindow/LoadFailure.h"
+#include "mainwindow/WindowSettings.h"
+
+#include "gpu/FastViewport.h"
+#include "gui/RollupBar.h"
+#include "gui/RollupBox.h"
+#include "gui/SplitPanel.h"
+#include "style/ExtendedColorRole.h"
+#include "style/PaletteFiles.h"
+#include "style/StyleCatalogue.h"
+#include "style/StyleIcons.h"
+#include "style/UiScale.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStyle>
+
+#include <algorithm>
+
+QColor ImageViewSplitControl::viewportBackground() const
+{
+    return view->masterViewport()->BackgroundColor();
+}
+
+namespace {
+
+struct StyledButton {
+    QToolButton* Ui_PluginUIClass::*button;
+    const char* icon;
+    const char* shape;
+};
+
+// The top bar's buttons and the tool buttons with their pictures.
+constexpr StyledButton styledButtons[] = {
+    {&PluginUI::btnLink, "topbar/click_me", "None"},     {&PluginUI::btnFileLoad, "topbar/open", "None"},
+    {&PluginUI::btnFileSave, "topbar/save", "None"},     {&PluginUI::btnPrint, "topbar/print", "None"},
+    {&PluginUI::btnBatch, "topbar/batch", "None"},       {&PluginUI::btnRun, "topbar/run", "None"},
+    {&PluginUI::btnOK, "topbar/ok", "None"},             {&PluginUI::btnHelp, "topbar/help", "None"},
+    {&PluginUI::btnInfo, "topbar/info", "None"},         {&PluginUI::btnOption, "topbar/settings", "None"},
+    {&PluginUI::btnCropTool, "tools/crop", "ToolType"},  {&PluginUI::btnHandTool, "tools/hand", "ToolType"},
+    {&PluginUI::btnZoomTool, "tools/zoom", "ToolType"},
+};
+
+} // namespace
+
+PluginUI::PluginUI(HostDocument& document, const Vemra::SettingsGroupRW& settings, int* resultCode,
+                   QWidget* parent)
+    : QMainWindow(parent), host(document), settings(settings), resultCode(resultCode)
+{
+    *resultCode = 0;
+    qWarning("PU.1");
+    setupUi(this);
+    setObjectName(QStringLiteral("PluginUI"));
+    qWarning("PU.2");
+
+    if (settings.contains(QStringLiteral("geometry")))
+        restoreGeometry(settings.value(QStringLiteral("geometry")).toByteArray());
+    const WindowSettings stored = readWindowSettings(settings);
+    autoRun = stored.autoRun;
+    hintsPlace = int(stored.hints);
+    placeHints(stored.hints, PLtextInfo, line_3, PLtextInfo_2, line_4);
+
+    setButtonShape(serviceTopPanel, "TopBar");
+    QApplication::style()->polish(serviceTopPanel);
+    for (QFrame* separator : {maskLine, line, line_3, line_4, lineCropTool, topLine})
+        makeSeparatorLine(separator, true);
+    setUpTopBar(topRollup, serviceTopPanel, btnTopbarMini, btnTopbarMaxi, stored.topBarLocked, stored.topBarExpanded);
+    qWarning("PU.3a");
+
+    boxNavigator->contentFrame()->setContentsMargins(0, 6, 0, 3);
+    boxNavigator->setText(QStringLiteral("Navigator"));
+    boxNavigator->doExpand(stored.navigatorExpanded, false);
+    for (QScrollBar* bar : {scrollArea->verticalScrollBar(), PLtextInfo->verticalScrollBar(),
+                            PLtextInfo_2->verticalScrollBar()})
+        setButtonShape(bar, "ScrollMidi");
+    qWarning("PU.4");
+
+    for (const StyledButton& styled : styledButtons)
+        setStyledIcon(this->*styled.button, styled.icon, styled.shape, QSize());
+    for (QWidget* hidden : {btnFileLoad, btnFileSave, btnPrint, btnBatch})
+        hidden->hide();
+    qWarning("PU.6");
+
+    fields = new SizeFields({scaleWidth, scaleHeight, scaleUnitCBox, scaleDpiCBox, downSizeOptions, upSizeOptions},
+                            this);
+    rbPhoto->setChecked(true);
+    for (QRadioButton* model : {rbPhoto, rbUni, rbHard})
+        connect(model, &QRadioButton::toggled, this, &PluginUI::changeRbModel);
+    qWarning("PU.8a");
+
+    frameParams->setVisible(true);
+    frameCrop->hide();
+    btnCropTool->hide();
+    lineCropTool->hide();
+
+    if (const int loaded = host.load(dataUtils); loaded != 0) {
+        *resultCode = -128;
+        reportLoadFailure(this, loaded);
+        return;
+    }
+    qWarning("PU.12");
+    dataUtils.workPlane = Vemra::DataStorage::PixelPlane(dataUtils.sourcePyramid);
+    dataUtils.resultPyramid = dataUtils.sourcePyramid;
+    qWarning("PU.13");
+
+    documentTitle = host.title();
+    documentFileName = QFileInfo(documentTitle).fileName();
+
+    fields->setImage(sourceSize(), dataUtils.resolutionX);
+    qWarning("PU.14");
+
+    splitControl = std::make_unique<ImageViewSplitControl>(mainView);
+    splitPanel = new Vemra::GUI::SplitPanel(this);
+    splitPanel->init(splitWidget, splitControl.get(), QString());
+    qWarning("PU.15");
+
+    applySkinSettings();
+    qWarning("PU.99");
+}
+
+PluginUI::~PluginUI()
+{
+    // The split panel talks to the view through the control: it goes first.
+    delete splitPanel;
+}
+
+QSize PluginUI::sourceSize() const
+{
+    if (dataUtils.sourcePyramid.levelCount() < 1)
+        return {};
+    const auto size = dataUtils.sourcePyramid.level(0).size();
+    return {int(size.width), int(size.height)};
+}
+
+void PluginUI::changeRbModel(bool checked)
+{
+    if (!checked)
+        return;
+    runParams.model = rbPhoto->isChecked() ? 0 : rbUni->isChecked() ? 2 : 1;
+    fields->scaleValueAdjust();
+}
+
+void PluginUI::applySkinSettings()
+{
+    using namespace Vemra::Style;
+    const QPalette standard = QApplication::style()->standardPalette();
+    const QColor topBar = extendedColor(TopBarBackground, standard.color(QPalette::Window));
+    topRollup->setBrushes(QBrush(topBar), QBrush(topBar));
+
+    serviceTopPanel->setFixedHeight(style()->pixelMetric(QStyle::PixelMetric(QStyle::PM_CustomBase + 19)));
+
+    const bool modern = isModernStyle();
+    line_2->setFrameShadow(modern ? QFrame::Plain : QFrame::Sunken);
+    lineCropTool->setVisible(!modern);
+
+    const Qt::Alignment alignment = modern ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter;
+    scaleWidth->setAlignment(alignment);
+    scaleHeight->setAlignment(alignment);
+    if (QLineEdit* edit = scaleDpiCBox->lineEdit())
+        edit->setAlignment(alignment);
+
+    if (modern) {
+        horizontalLayout->setContentsMargins(11, 0, 0, 0);
+        horizontalLayout->setSpacing(6);
+    } else {
+        horizontalLayout->setContentsMargins(4, 0, 0, 0);
+        horizontalLayout->setSpacing(8);
+    }
+
+    QPalette window = palette();
+    window.setBrush(QPalette::Window, window.color(QPalette::Base));
+    setAutoFillBackground(true);
+    setPalette(window);
+
+    QPalette tools = standard;
+    tools.setBrush(QPalette::Window, extendedColor(ToolBarBackground, QColor()));
+    toolsPanel->setAutoFillBackground(true);
+    toolsPanel->setPalette(tools);
+}

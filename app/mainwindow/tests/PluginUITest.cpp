@@ -1,0 +1,187 @@
+// The product window on the Xvfb display, opened on an in-memory host's document through the
+// host link's own loading: its size and panels from the settings, the resolution it takes
+// from the image, the skin's colours on screen, and a failed load that never shows it.
+
+#include "mainwindow/PluginUI.h"
+
+#include "gui/VemraMessageBox.h"
+#include "hostlink/WindowDocument.h"
+#include "style/ExtendedColorRole.h"
+#include "style/PaletteFiles.h"
+
+#include "FakeHost.h"
+#include "GuiTestSupport.h"
+#include "ViewTestSupport.h"
+
+#include "kernel/SettingsMap.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest/QTest>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+using WindowTest::FakeHost;
+
+bool near(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 && std::abs(a.blue() - b.blue()) <= 3;
+}
+
+struct PluginUITest : ::testing::Test {
+    void SetUp() override
+    {
+        ViewTest::application();
+        ViewTest::installSkin("ModernDarkShadow");
+    }
+
+    // A window on a document of the size and resolution, with the settings as stored.
+    std::unique_ptr<PluginUI> open(int width, int height, double resolution)
+    {
+        host.reset(); // one in-memory host at a time
+        host = std::make_unique<FakeHost>(WindowTest::rgbDocument(width, height, resolution));
+        host->document().setTitle("/home/user/pictures/harbour at dusk.tif");
+        return std::make_unique<PluginUI>(document, Vemra::SettingsGroupRW(&settings, QString()), &result);
+    }
+
+    Vemra::SettingsMap settings;
+    std::unique_ptr<FakeHost> host;
+    WindowDocument document;
+    int result = 99;
+};
+
+TEST_F(PluginUITest, OpensWithTheDefaultLayoutAndTheSkinsColours)
+{
+    auto window = open(4000, 3000, 300);
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(window->size(), QSize(770, 700));
+    EXPECT_EQ(window->minimumSize(), QSize(640, 600));
+    EXPECT_EQ(window->objectName(), "PluginUI");
+    EXPECT_FALSE(window->autoRunEnabled());
+    EXPECT_EQ(window->documentName(), "harbour at dusk.tif");
+    EXPECT_EQ(window->scaleDpiCBox->currentText(), "300");
+    EXPECT_EQ(window->scaleWidth->maximum(), 800);
+    EXPECT_EQ(window->runParameters().model, 0);
+
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ViewTest::spinFor(100);
+    EXPECT_EQ(window->frameRight->width(), 290);
+    EXPECT_TRUE(window->topRollup->isExpanded());
+    EXPECT_TRUE(window->btnTopbarMaxi->isHidden() || window->btnTopbarMini->isHidden());
+    EXPECT_TRUE(window->boxNavigator->isExpanded());
+    EXPECT_TRUE(window->PLtextInfo->isVisible());
+    EXPECT_FALSE(window->PLtextInfo_2->isVisible());
+    EXPECT_FALSE(window->btnCropTool->isVisible());
+    EXPECT_FALSE(window->btnFileLoad->isVisible());
+
+    const QImage shot = window->grab().toImage();
+    const QString kept = QDir(QCoreApplication::applicationDirPath()).filePath("plugin-window.png");
+    EXPECT_TRUE(shot.save(kept)) << kept.toStdString();
+
+    const QColor topBar = extendedColor(Vemra::Style::TopBarBackground, Qt::magenta);
+    const QPoint inTopBar = window->serviceTopPanel->mapTo(window.get(), QPoint(window->serviceTopPanel->width() / 2, 2));
+    EXPECT_TRUE(near(shot.pixelColor(inTopBar), topBar)) << shot.pixelColor(inTopBar).name().toStdString();
+
+    const QColor base = QApplication::palette().color(QPalette::Base);
+    const QRect save = window->savePreset->geometry();
+    const QRect remove = window->deletePreset->geometry();
+    const QPoint between = window->savePreset->parentWidget()->mapTo(
+        window.get(), QPoint((save.right() + remove.left()) / 2, save.center().y()));
+    EXPECT_TRUE(near(shot.pixelColor(between), base)) << shot.pixelColor(between).name().toStdString();
+}
+
+TEST_F(PluginUITest, TheResolutionListEndsOnTheItemNearestTheImages)
+{
+    const std::pair<double, const char*> cases[] = {{10, "72"}, {96, "96"}, {100, "96"}, {123, "150"}, {5000, "3600"}};
+    for (const auto& [resolution, shown] : cases) {
+        auto window = open(400, 300, resolution);
+        EXPECT_EQ(window->scaleDpiCBox->currentText(), shown) << resolution;
+    }
+}
+
+TEST_F(PluginUITest, HintsGoWhereTheSettingsSay)
+{
+    struct Case {
+        const char* value;
+        bool underSettings;
+        bool underView;
+    };
+    const Case cases[] = {{"right", true, false}, {"left", false, true}, {"hide", false, false}, {"Right", false, false}};
+    for (const Case& c : cases) {
+        settings.setValue("showHints", QString::fromLatin1(c.value));
+        auto window = open(400, 300, 72);
+        EXPECT_EQ(!window->PLtextInfo->isHidden(), c.underSettings) << c.value;
+        EXPECT_EQ(!window->line_3->isHidden(), c.underSettings) << c.value;
+        EXPECT_EQ(!window->PLtextInfo_2->isHidden(), c.underView) << c.value;
+        EXPECT_EQ(!window->line_4->isHidden(), c.underView) << c.value;
+    }
+}
+
+TEST_F(PluginUITest, ALockedTopBarStaysExpanded)
+{
+    for (const bool locked : {true, false}) {
+        for (const bool expanded : {true, false}) {
+            settings.setValue("Topbar/LockPanel", locked);
+            settings.setValue("Topbar/isExpanded", expanded);
+            auto window = open(400, 300, 72);
+            EXPECT_EQ(window->topRollup->isExpanded(), locked || expanded) << locked << expanded;
+        }
+    }
+}
+
+TEST_F(PluginUITest, StoredSettingsAreTaken)
+{
+    {
+        auto window = open(400, 300, 72);
+        window->resize(900, 760);
+        settings.setValue("geometry", window->saveGeometry());
+    }
+    settings.setValue("autorun", true);
+    settings.setValue("boxNavgExpanded", false);
+    auto window = open(400, 300, 72);
+    EXPECT_EQ(window->size(), QSize(900, 760));
+    EXPECT_TRUE(window->autoRunEnabled());
+    EXPECT_FALSE(window->boxNavigator->isExpanded());
+}
+
+TEST_F(PluginUITest, TheModelButtonsChooseTheRunsModel)
+{
+    auto window = open(400, 300, 72);
+    const std::pair<QRadioButton*, int> cases[] = {{window->rbUni, 2}, {window->rbHard, 1}, {window->rbPhoto, 0}};
+    for (const auto& [button, model] : cases) {
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, button->height() / 2));
+        EXPECT_EQ(window->runParameters().model, model) << button->objectName().toStdString();
+    }
+}
+
+TEST_F(PluginUITest, AFailedLoadSaysWhyOnceAndNeverShowsTheWindow)
+{
+    int boxes = 0;
+    QString text;
+    GuiTest::ModalAnswer answer([&](QWidget* modal) {
+        auto* box = qobject_cast<VemraMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        ++boxes;
+        text = box->textLabel()->text();
+        box->buttonBox()->button(QDialogButtonBox::Ok)->click();
+    });
+    host = std::make_unique<FakeHost>(WindowTest::rgbDocument(400, 300, 72));
+    host->setFilterRead(FakeHost::FilterRead::ModeMismatch);
+    PluginUI window(document, Vemra::SettingsGroupRW(&settings, QString()), &result);
+    EXPECT_EQ(result, -128);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(text, "Please select all color channels,  except additional channels");
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.job().sourcePyramid.levelCount(), 0);
+}
+
+} // namespace
+
+// Profiles and settings of the test program in temporary folders.
+static const auto* const sandbox = ::testing::AddGlobalTestEnvironment(new ViewTest::Sandbox);
