@@ -52,7 +52,7 @@ constexpr StyledButton styledButtons[] = {
 
 PluginUI::PluginUI(HostDocument& document, const Vemra::SettingsGroupRW& settings, int* resultCode,
                    QWidget* parent)
-    : QMainWindow(parent), host(document), settings(settings), resultCode(resultCode)
+    : QMainWindow(parent), host(document), resultCode(resultCode)
 {
     *resultCode = 0;
     qWarning("PU.1");
@@ -110,8 +110,7 @@ PluginUI::PluginUI(HostDocument& document, const Vemra::SettingsGroupRW& setting
     dataUtils.resultPyramid = dataUtils.sourcePyramid;
     qWarning("PU.13");
 
-    documentTitle = host.title();
-    documentFileName = QFileInfo(documentTitle).fileName();
+    documentFileName = QFileInfo(host.title()).fileName();
 
     fields->setImage(sourceSize(), dataUtils.resolutionX);
     qWarning("PU.14");

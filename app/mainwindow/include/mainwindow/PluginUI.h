@@ -30,8 +30,7 @@ class ImageViewSplitControl;
 class PluginUI : public QMainWindow, public Ui::PluginUIClass {
     Q_OBJECT
 public:
-    // The settings are the application's root group; document and settings store outlive
-    // the window.
+    // The settings are the application's root group; the document outlives the window.
     PluginUI(HostDocument& document, const Vemra::SettingsGroupRW& settings, int* resultCode,
              QWidget* parent = nullptr);
     ~PluginUI() override;
@@ -52,13 +51,11 @@ private:
 
     Vemra::DataUtils dataUtils;
     HostDocument& host;
-    Vemra::SettingsGroupRW settings;
     bool autoRun = false;
     int hintsPlace = 0;
     int* resultCode;
     std::unique_ptr<ImageViewSplitControl> splitControl;
     Vemra::GUI::SplitPanel* splitPanel = nullptr;
-    QString documentTitle;
     QString documentFileName;
     Vemra::ResizeRequest runParams;
     SizeFields* fields = nullptr;
