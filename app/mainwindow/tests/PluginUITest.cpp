@@ -4,16 +4,17 @@
 
 #include "mainwindow/PluginUI.h"
 
+#include "engine/SizeUnits.h"
 #include "gui/VemraMessageBox.h"
 #include "hostlink/WindowDocument.h"
+#include "kernel/SettingsMap.h"
+#include "mainwindow/HostDocument.h"
 #include "style/ExtendedColorRole.h"
 #include "style/PaletteFiles.h"
 
 #include "FakeHost.h"
 #include "GuiTestSupport.h"
 #include "ViewTestSupport.h"
-
-#include "kernel/SettingsMap.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -158,6 +159,26 @@ TEST_F(PluginUITest, TheModelButtonsChooseTheRunsModel)
         QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, button->height() / 2));
         EXPECT_EQ(window->runParameters().model, model) << button->objectName().toStdString();
     }
+}
+
+// A host that hands over a document without pixels and without a title.
+struct EmptyDocument final : HostDocument {
+    int32_t load(Vemra::DataUtils&) override { return 0; }
+    int32_t save(Vemra::DataUtils&) override { return 0; }
+    QString title() override { return {}; }
+};
+
+TEST_F(PluginUITest, ADocumentWithoutPixelsGivesTheRangesOfAThousandPixelSquare)
+{
+    EmptyDocument empty;
+    PluginUI window(empty, Vemra::SettingsGroupRW(&settings, QString()), &result);
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(window.documentName().isEmpty());
+    const int pixels = window.scaleUnitCBox->findData(sizeUnitPixels);
+    window.scaleUnitCBox->setCurrentIndex(pixels);
+    emit window.scaleUnitCBox->activated(pixels);
+    EXPECT_EQ(window.scaleWidth->maximum(), 8000);
+    EXPECT_EQ(window.scaleWidth->value(), 1000);
 }
 
 TEST_F(PluginUITest, AFailedLoadSaysWhyOnceAndNeverShowsTheWindow)
