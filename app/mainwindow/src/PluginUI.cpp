@@ -6,6 +6,8 @@
 #include "mainwindow/WindowSettings.h"
 
 #include "gpu/FastViewport.h"
+#include "gui/NewsWidgets.h"
+#include "gui/PopupDialog.h"
 #include "gui/RollupBar.h"
 #include "gui/RollupBox.h"
 #include "gui/SplitPanel.h"
@@ -21,6 +23,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -51,8 +54,9 @@ constexpr StyledButton styledButtons[] = {
 } // namespace
 
 PluginUI::PluginUI(HostDocument& document, const Vemra::SettingsGroupRW& settings, int* resultCode,
-                   QWidget* parent)
-    : QMainWindow(parent), host(document), resultCode(resultCode)
+                   Vemra::GUI::NewsSource news, QWidget* parent)
+    : QMainWindow(parent), host(document), resultCode(resultCode),
+      notifications(std::make_unique<Vemra::GUI::Notifications>(std::move(news)))
 {
     *resultCode = 0;
     qWarning("PU.1");
@@ -100,6 +104,17 @@ PluginUI::PluginUI(HostDocument& document, const Vemra::SettingsGroupRW& setting
     btnCropTool->hide();
     lineCropTool->hide();
 
+    newsButton = new Vemra::GUI::NewsButton(this, QSize(0, 0));
+    newsPopup = new Vemra::GUI::PopupDialog(this);
+    newsPopup->setDeferredClose();
+    auto* newsLayout = new QVBoxLayout(newsPopup);
+    newsLayout->setContentsMargins(2, 2, 2, 2);
+    newsLayout->addWidget(notifications->widgetsContainer(nullptr));
+    connect(newsButton, &QToolButton::pressed, this, &PluginUI::onNotificationsPressed);
+    connect(notifications.get(), &Vemra::GUI::Notifications::stateChanged, newsButton,
+            &Vemra::GUI::NewsButton::setState);
+    horizontalLayout_4->addWidget(newsButton);
+
     if (const int loaded = host.load(dataUtils); loaded != 0) {
         *resultCode = -128;
         reportLoadFailure(this, loaded);
@@ -144,6 +159,18 @@ void PluginUI::changeRbModel(bool checked)
         return;
     runParams.model = rbPhoto->isChecked() ? 0 : rbUni->isChecked() ? 2 : 1;
     fields->scaleValueAdjust();
+}
+
+void PluginUI::onNotificationsPressed()
+{
+    // A press that closed the pop-up does not open it again at once.
+    if (!newsPopup->isCloseTimerIdle())
+        return;
+    const QRect contents = contentsRect();
+    const int width = std::min(contents.width(), int(300 * styleScale()));
+    const int top = serviceTopPanel->mapTo(this, QPoint(0, serviceTopPanel->height() - 1)).y();
+    newsPopup->resize(width, contents.height() - top);
+    newsPopup->showAt(mapToGlobal(QPoint(contents.width() - width, top)));
 }
 
 void PluginUI::applySkinSettings()

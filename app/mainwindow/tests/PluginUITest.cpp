@@ -5,6 +5,8 @@
 #include "mainwindow/PluginUI.h"
 
 #include "engine/SizeUnits.h"
+#include "gui/NewsWidgets.h"
+#include "gui/PopupDialog.h"
 #include "gui/VemraMessageBox.h"
 #include "hostlink/WindowDocument.h"
 #include "kernel/SettingsMap.h"
@@ -34,6 +36,12 @@ bool near(const QColor& a, const QColor& b)
     return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 && std::abs(a.blue() - b.blue()) <= 3;
 }
 
+// No news feed: the tests never reach the network.
+Vemra::GUI::NewsSource offline()
+{
+    return {[] { return QString(); }, 1000};
+}
+
 struct PluginUITest : ::testing::Test {
     void SetUp() override
     {
@@ -47,7 +55,7 @@ struct PluginUITest : ::testing::Test {
         host.reset(); // one in-memory host at a time
         host = std::make_unique<FakeHost>(WindowTest::rgbDocument(width, height, resolution));
         host->document().setTitle("/home/user/pictures/harbour at dusk.tif");
-        return std::make_unique<PluginUI>(document, Vemra::SettingsGroupRW(&settings, QString()), &result);
+        return std::make_unique<PluginUI>(document, Vemra::SettingsGroupRW(&settings, QString()), &result, offline());
     }
 
     Vemra::SettingsMap settings;
@@ -95,6 +103,22 @@ TEST_F(PluginUITest, OpensWithTheDefaultLayoutAndTheSkinsColours)
     const QPoint between = window->savePreset->parentWidget()->mapTo(
         window.get(), QPoint((save.right() + remove.left()) / 2, save.center().y()));
     EXPECT_TRUE(near(shot.pixelColor(between), base)) << shot.pixelColor(between).name().toStdString();
+}
+
+TEST_F(PluginUITest, TheNewsOpenRightAlignedUnderTheTopPanel)
+{
+    auto window = open(400, 300, 72);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    Vemra::GUI::NewsButton* button = window->newsButtonWidget();
+    EXPECT_EQ(window->horizontalLayout_4->indexOf(button), window->horizontalLayout_4->count() - 1);
+    QTest::mousePress(button, Qt::LeftButton);
+    QTest::mouseRelease(button, Qt::LeftButton);
+    Vemra::GUI::PopupDialog* popup = window->newsPopupWidget();
+    ASSERT_TRUE(ViewTest::spinUntil([&] { return popup->isVisible(); }));
+    const int top = window->serviceTopPanel->mapTo(window.get(), QPoint(0, window->serviceTopPanel->height() - 1)).y();
+    EXPECT_EQ(popup->size(), QSize(300, window->contentsRect().height() - top));
+    EXPECT_EQ(popup->pos(), window->mapToGlobal(QPoint(window->contentsRect().width() - 300, top)));
 }
 
 TEST_F(PluginUITest, TheResolutionListEndsOnTheItemNearestTheImages)
@@ -171,7 +195,7 @@ struct EmptyDocument final : HostDocument {
 TEST_F(PluginUITest, ADocumentWithoutPixelsGivesTheRangesOfAThousandPixelSquare)
 {
     EmptyDocument empty;
-    PluginUI window(empty, Vemra::SettingsGroupRW(&settings, QString()), &result);
+    PluginUI window(empty, Vemra::SettingsGroupRW(&settings, QString()), &result, offline());
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(window.documentName().isEmpty());
     const int pixels = window.scaleUnitCBox->findData(sizeUnitPixels);
@@ -194,7 +218,7 @@ TEST_F(PluginUITest, AFailedLoadSaysWhyOnceAndNeverShowsTheWindow)
     });
     host = std::make_unique<FakeHost>(WindowTest::rgbDocument(400, 300, 72));
     host->setFilterRead(FakeHost::FilterRead::ModeMismatch);
-    PluginUI window(document, Vemra::SettingsGroupRW(&settings, QString()), &result);
+    PluginUI window(document, Vemra::SettingsGroupRW(&settings, QString()), &result, offline());
     EXPECT_EQ(result, -128);
     EXPECT_EQ(boxes, 1);
     EXPECT_EQ(text, "Please select all color channels,  except additional channels");

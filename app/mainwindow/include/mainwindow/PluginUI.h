@@ -11,6 +11,7 @@
 
 #include "engine/DataUtils.h"
 #include "engine/ResizeJob.h"
+#include "gui/Notifications.h"
 #include "kernel/SettingsGroup.h"
 
 #include <QMainWindow>
@@ -22,17 +23,20 @@
 class HostDocument;
 
 namespace Vemra::GUI {
+class NewsButton;
+class PopupDialog;
 class SplitPanel;
-}
+} // namespace Vemra::GUI
 
 class ImageViewSplitControl;
 
 class PluginUI : public QMainWindow, public Ui::PluginUIClass {
     Q_OBJECT
 public:
-    // The settings are the application's root group; the document outlives the window.
+    // The settings are the application's root group; the document outlives the window. The
+    // news come from the source given.
     PluginUI(HostDocument& document, const Vemra::SettingsGroupRW& settings, int* resultCode,
-             QWidget* parent = nullptr);
+             Vemra::GUI::NewsSource news = Vemra::GUI::makerNewsSource(), QWidget* parent = nullptr);
     ~PluginUI() override;
 
     // Re-applies the skin's colours and geometry to the form.
@@ -44,9 +48,13 @@ public:
     bool autoRunEnabled() const { return autoRun; }
     int hintsPlacement() const { return hintsPlace; }
     const QString& documentName() const { return documentFileName; }
+    Vemra::GUI::NewsButton* newsButtonWidget() const { return newsButton; }
+    Vemra::GUI::PopupDialog* newsPopupWidget() const { return newsPopup; }
 
 private:
     void changeRbModel(bool checked);
+    // Shows the news right-aligned under the top panel.
+    void onNotificationsPressed();
     QSize sourceSize() const;
 
     Vemra::DataUtils dataUtils;
@@ -59,4 +67,7 @@ private:
     QString documentFileName;
     Vemra::ResizeRequest runParams;
     SizeFields* fields = nullptr;
+    std::unique_ptr<Vemra::GUI::Notifications> notifications;
+    Vemra::GUI::NewsButton* newsButton = nullptr;
+    Vemra::GUI::PopupDialog* newsPopup = nullptr;
 };
