@@ -136,8 +136,10 @@ TEST_F(PluginUITest, HintsGoWhereTheSettingsSay)
         const char* value;
         bool underSettings;
         bool underView;
+        int place;
     };
-    const Case cases[] = {{"right", true, false}, {"left", false, true}, {"hide", false, false}, {"Right", false, false}};
+    const Case cases[] = {
+        {"right", true, false, 0}, {"left", false, true, 1}, {"hide", false, false, 2}, {"Right", false, false, 2}};
     for (const Case& c : cases) {
         settings.setValue("showHints", QString::fromLatin1(c.value));
         auto window = open(400, 300, 72);
@@ -145,6 +147,7 @@ TEST_F(PluginUITest, HintsGoWhereTheSettingsSay)
         EXPECT_EQ(!window->line_3->isHidden(), c.underSettings) << c.value;
         EXPECT_EQ(!window->PLtextInfo_2->isHidden(), c.underView) << c.value;
         EXPECT_EQ(!window->line_4->isHidden(), c.underView) << c.value;
+        EXPECT_EQ(window->hintsPlacement(), c.place) << c.value;
     }
 }
 
