@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -50,11 +51,12 @@ struct PluginUITest : ::testing::Test {
     }
 
     // A window on a document of the size and resolution, with the settings as stored.
-    std::unique_ptr<PluginUI> open(int width, int height, double resolution)
+    std::unique_ptr<PluginUI> open(int width, int height, double resolution,
+                                   std::string title = "/home/user/pictures/harbour at dusk.tif")
     {
         host.reset(); // one in-memory host at a time
         host = std::make_unique<FakeHost>(WindowTest::rgbDocument(width, height, resolution));
-        host->document().setTitle("/home/user/pictures/harbour at dusk.tif");
+        host->document().setTitle(std::move(title));
         return std::make_unique<PluginUI>(document, Vemra::SettingsGroupRW(&settings, QString()), &result, offline());
     }
 
@@ -119,6 +121,22 @@ TEST_F(PluginUITest, TheNewsOpenRightAlignedUnderTheTopPanel)
     const int top = window->serviceTopPanel->mapTo(window.get(), QPoint(0, window->serviceTopPanel->height() - 1)).y();
     EXPECT_EQ(popup->size(), QSize(300, window->contentsRect().height() - top));
     EXPECT_EQ(popup->pos(), window->mapToGlobal(QPoint(window->contentsRect().width() - 300, top)));
+}
+
+TEST_F(PluginUITest, TheDocumentsTitleGivesItsFileName)
+{
+    const std::pair<std::string, QString> cases[] = {
+        {"/home/user/pictures/harbour at dusk.tif", "harbour at dusk.tif"},
+        {"Hafen \xc3\xa4 Abend.psd", QString::fromUtf8("Hafen \xc3\xa4 Abend.psd")},
+        {"", ""},
+        // A length no title has is refused before a buffer is made for it.
+        {std::string(1 << 20, 'a'), ""},
+    };
+    for (const auto& [title, name] : cases) {
+        auto window = open(40, 30, 72, title);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(window->documentName(), name) << title.size();
+    }
 }
 
 TEST_F(PluginUITest, TheResolutionListEndsOnTheItemNearestTheImages)
