@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QtTest/QTest>
 
 #include <cmath>
@@ -105,6 +106,39 @@ TEST_F(PluginUITest, OpensWithTheDefaultLayoutAndTheSkinsColours)
     const QPoint between = window->savePreset->parentWidget()->mapTo(
         window.get(), QPoint((save.right() + remove.left()) / 2, save.center().y()));
     EXPECT_TRUE(near(shot.pixelColor(between), base)) << shot.pixelColor(between).name().toStdString();
+}
+
+TEST_F(PluginUITest, TheFormFollowsTheSkinsFamily)
+{
+    struct Case {
+        const char* skin;
+        QFrame::Shadow panelLine;
+        bool cropLineShown;
+        int topBarLeftMargin;
+        int topBarSpacing;
+        Qt::Alignment sizeAlignment;
+    };
+    const Case cases[] = {
+        {"DarkStyle", QFrame::Sunken, true, 4, 8, Qt::AlignLeft | Qt::AlignVCenter},
+        {"ModernDarkShadow", QFrame::Plain, false, 11, 6, Qt::AlignCenter},
+    };
+    auto window = open(400, 300, 72);
+    for (const Case& c : cases) {
+        ViewTest::installSkin(c.skin);
+        window->applySkinSettings();
+        EXPECT_EQ(window->line_2->frameShadow(), c.panelLine) << c.skin;
+        EXPECT_EQ(!window->lineCropTool->isHidden(), c.cropLineShown) << c.skin;
+        EXPECT_EQ(window->horizontalLayout->contentsMargins().left(), c.topBarLeftMargin) << c.skin;
+        EXPECT_EQ(window->horizontalLayout->spacing(), c.topBarSpacing) << c.skin;
+        EXPECT_EQ(window->scaleWidth->alignment(), c.sizeAlignment) << c.skin;
+        EXPECT_EQ(window->scaleHeight->alignment(), c.sizeAlignment) << c.skin;
+        EXPECT_EQ(window->serviceTopPanel->height(),
+                  window->style()->pixelMetric(QStyle::PixelMetric(QStyle::PM_CustomBase + 19)))
+            << c.skin;
+        const QColor toolBar = extendedColor(Vemra::Style::ToolBarBackground, QColor());
+        EXPECT_EQ(window->toolsPanel->palette().color(QPalette::Window), toolBar) << c.skin;
+        EXPECT_EQ(window->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Base)) << c.skin;
+    }
 }
 
 TEST_F(PluginUITest, TheNewsOpenRightAlignedUnderTheTopPanel)
