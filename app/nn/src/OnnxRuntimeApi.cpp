@@ -206,6 +206,10 @@ void API::build()
     // sizes its pool by the physical cores it detects, which can be one core on a machine
     // where the pool has eight threads.
     checkStatus(ortApi->SetGlobalIntraOpNumThreads(threading, hardware_threads));
+    // Idle threads of the pool wait without spinning: a spinning pool held every core busy
+    // between the operators and between tiles, taking them from the tile loop and from
+    // everything else running (three times the processor time for the same enlargement).
+    checkStatus(ortApi->SetGlobalSpinControl(threading, 0));
     Ort::Env* env = nullptr;
     checkStatus(ortApi->CreateEnvWithGlobalThreadPools(Ort::LoggingLevel::Error, "NN", threading, &env));
     environment = own<Ort::Env, &Ort::Api::ReleaseEnv>(env);

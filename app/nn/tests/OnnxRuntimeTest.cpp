@@ -54,6 +54,7 @@ struct StandIn {
     static inline int coreMLCalls = 0;
     static inline int intraOpThreads = -1;
     static inline int interOpThreads = -1;
+    static inline int allowSpinning = -1;
 
     static const Ort::Api* getApi(std::uint32_t version)
     {
@@ -110,6 +111,11 @@ struct StandIn {
     {
         interOpThreads = threads;
         return realBase->GetApi(Ort::ApiVersion)->SetGlobalInterOpNumThreads(options, threads);
+    }
+    static Ort::Status* globalSpin(Ort::ThreadingOptions* options, int allow)
+    {
+        allowSpinning = allow;
+        return realBase->GetApi(Ort::ApiVersion)->SetGlobalSpinControl(options, allow);
     }
 
     // Live runtime objects by kind, counted through the table's create and release slots.
@@ -269,7 +275,8 @@ struct StandIn {
         table.CreateThreadingOptions = &threadingOptions;
         table.SetGlobalIntraOpNumThreads = &globalIntraOp;
         table.SetGlobalInterOpNumThreads = &globalInterOp;
-        intraOpThreads = interOpThreads = -1;
+        table.SetGlobalSpinControl = &globalSpin;
+        intraOpThreads = interOpThreads = allowSpinning = -1;
         noApi = noApiBase = coreMLFails = failRuns = failThreadingOptions = false;
         coreMLPresent = true;
         coreMLFlags = 0;
@@ -763,6 +770,9 @@ TEST(OnnxRuntimeBinding, OneRunUsesEveryThreadOfTheProgramsPool)
     // program's own pool has; the operators themselves run one after another.
     EXPECT_EQ(StandIn::intraOpThreads, hardware_threads);
     EXPECT_EQ(StandIn::interOpThreads, 1);
+    // Between the operators of a run and between tiles the pool's threads sleep instead of
+    // spinning, which leaves the cores to the tile loop's own work and to other programs.
+    EXPECT_EQ(StandIn::allowSpinning, 0);
 }
 
 TEST(OnnxRuntimeBinding, StatusTextNamesTheCode)
