@@ -10,6 +10,7 @@
 #include "nn/Startup.h"
 #include "nn/Tensor.h"
 #include "nn/TensorConvert.h"
+#include "nn/WorkingMemoryHold.h"
 
 #include <algorithm>
 #include <cmath>
@@ -272,6 +273,8 @@ private:
         const int32_t stripWidth = scale_ * size.width;
         rowBuffer_.resize(stripWidth, scale_ * tile_);
         accumulation_.resize(stripWidth, scale_ * tile_);
+        // The runtime keeps its working memory from tile to tile; the last tile gives it back.
+        NN::WorkingMemoryHold hold;
         int32_t outRow = 0;
         for (int32_t j = 0; j < rows; ++j) {
             const int32_t y0 = j * step;
@@ -292,6 +295,8 @@ private:
                 } else {
                     readTile(input_, clipped, false);
                 }
+                if (j == rows - 1 && i == columns - 1)
+                    hold.release();
                 if (!runModelTile(output_, input_, type_, message_))
                     return false;
                 const int32_t sx = scale_ * dx;

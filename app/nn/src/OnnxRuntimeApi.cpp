@@ -4,6 +4,7 @@
 #include "nn/Log.h"
 #include "nn/ModelCipher.h"
 #include "nn/Startup.h"
+#include "nn/WorkingMemoryHold.h"
 #include "kernel/ParallelFor.h"
 
 #include <fmt/chrono.h>
@@ -244,7 +245,8 @@ void API::build()
         checkStatus(ortApi->CreateRunOptions(&created));
         run = own<Ort::RunOptions, &Ort::Api::ReleaseRunOptions>(created);
     }
-    // CPU runs give their arena memory back after each run.
+    // CPU runs give their arena memory back after each run, unless a working-memory hold asks
+    // them to keep it for the next run of a batch (the third run options).
     checkStatus(ortApi->AddRunConfigEntry(runOptions[0].get(), "memory.enable_memory_arena_shrinkage", "cpu:0"));
 
     selfTest(RunMode::CPU);
@@ -366,7 +368,9 @@ std::size_t API::pooledGpuOptions() const
 
 const Ort::RunOptions* API::runOptionsFor(RunMode mode) const
 {
-    return runOptions[mode == RunMode::GPU ? 1 : 0].get();
+    if (mode == RunMode::GPU)
+        return runOptions[1].get();
+    return runOptions[workingMemoryHeld() ? 2 : 0].get();
 }
 
 OwnedSessionOptions API::takeGpuOptions()
