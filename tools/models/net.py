@@ -1,16 +1,19 @@
 """The enlargement network and the table of the six shipped networks.
 
 Each network is a linear 5x5 path that starts as the product's cubic
-enlargement (a = -0.75, pixel centres aligned), plus a body of residual blocks
-whose every convolution pads by repeating the edge (as the linear path does), so
-that the image border looks like the inside. The body's output goes to the
-enlarged image through one convolution and depth-to-space, or, for x4 and x8,
-first to twice the input resolution and from there to the full factor. The last
-convolution of every block and of the upsampler start at zero (with leaky ReLUs,
-so that no unit dies while the first steps move them), so training starts from
-plain cubic enlargement and only learns what improves on it. The exported graph
-takes and gives channels-last tensors: input [1, h, w, 3], output
-[1, S*h, S*w, 3], R, G, B in 0..1.
+enlargement (a = -0.75, pixel centres aligned), plus a body of residual blocks.
+The body reads the input padded once by its reach, repeating the edge (as the
+linear path does), so that the image border looks like the inside; its
+convolutions then pad with zeros, which only reach the pixels cropped away at
+the end. (A body whose every convolution pads by repeating the edge computes
+much the same, but a runtime runs each of those pads as a copy of its own.)
+The body's output goes to the enlarged image through one convolution and
+depth-to-space, or, for a staged upsampler, first to twice the input resolution
+and from there to the full factor. The last convolution of every block and of
+the upsampler start at zero (with leaky ReLUs, so that no unit dies while the
+first steps move them), so training starts from plain cubic enlargement and only
+learns what improves on it. The exported graph takes and gives channels-last
+tensors: input [1, h, w, 3], output [1, S*h, S*w, 3], R, G, B in 0..1.
 """
 
 import numpy as np
@@ -27,8 +30,8 @@ LEAKY_SLOPE = 0.1
 # optionally a second stage), low-resolution patch edge; optionally the number of hard-edged
 # training pages (default data.TRAIN_PAGES).
 MODELS = {
-    "PhotoX2": dict(factor=2, kind="photo", channels=28, blocks=2, stage_channels=0, steps=4000, patch=48),
-    "PhotoX4": dict(factor=4, kind="photo", channels=40, blocks=2, stage_channels=24, steps=3500, patch=32),
+    "PhotoX2": dict(factor=2, kind="photo", channels=16, blocks=2, stage_channels=0, steps=4000, patch=48),
+    "PhotoX4": dict(factor=4, kind="photo", channels=16, blocks=2, stage_channels=0, steps=3500, patch=32),
     "PhotoX8": dict(factor=8, kind="photo", channels=48, blocks=3, stage_channels=32, steps=3000, patch=20),
     "HardX4": dict(factor=4, kind="hard", channels=40, blocks=2, stage_channels=24, steps=6000, patch=40),
     "HardX8": dict(factor=8, kind="hard", channels=48, blocks=3, stage_channels=32, steps=20000, patch=24,
@@ -56,7 +59,7 @@ def cubic_phase_weights(factor):
     return torch.from_numpy(w)
 
 
-def _replicate(x, r=1):
+def _replicate(x, r):
     return F.pad(x, (r, r, r, r), mode="replicate")
 
 
@@ -68,14 +71,15 @@ class ResidualNet(nn.Module):
         self.factor = factor
         self.staged = stage_channels > 0
         self.linear = nn.Conv2d(3, 3 * factor * factor, 5)
-        self.head = nn.Conv2d(3, channels, 3)
-        self.blocks = nn.ModuleList(nn.ModuleList([nn.Conv2d(channels, channels, 3), nn.Conv2d(channels, channels, 3)])
+        self.head = nn.Conv2d(3, channels, 3, padding=1)
+        self.blocks = nn.ModuleList(nn.ModuleList([nn.Conv2d(channels, channels, 3, padding=1),
+                                                   nn.Conv2d(channels, channels, 3, padding=1)])
                                     for _ in range(blocks))
         if self.staged:
-            self.up = nn.Conv2d(channels, 4 * stage_channels, 3)
-            self.tail = nn.Conv2d(stage_channels, 3 * (factor // 2) ** 2, 3)
+            self.up = nn.Conv2d(channels, 4 * stage_channels, 3, padding=1)
+            self.tail = nn.Conv2d(stage_channels, 3 * (factor // 2) ** 2, 3, padding=1)
         else:
-            self.tail = nn.Conv2d(channels, 3 * factor * factor, 3)
+            self.tail = nn.Conv2d(channels, 3 * factor * factor, 3, padding=1)
         with torch.no_grad():
             self.linear.weight.copy_(cubic_phase_weights(factor))
             self.linear.bias.zero_()
@@ -87,15 +91,25 @@ class ResidualNet(nn.Module):
                 conv.weight.zero_()
                 conv.bias.zero_()
 
+    @property
+    def reach(self):
+        """How far, in input pixels, the zeros that the body's convolutions pad
+        with reach into its output: each low-resolution convolution one pixel,
+        the tail of a staged upsampler half a pixel more."""
+        return 2 + 2 * len(self.blocks) + (1 if self.staged else 0)
+
     def forward(self, x):
         y = F.pixel_shuffle(self.linear(_replicate(x, 2)), self.factor)
-        h = F.leaky_relu(self.head(_replicate(x)), LEAKY_SLOPE)
+        r = self.reach
+        h = F.leaky_relu(self.head(_replicate(x, r)), LEAKY_SLOPE)
         for first, second in self.blocks:
-            h = h + second(_replicate(F.leaky_relu(first(_replicate(h)), LEAKY_SLOPE)))
+            h = h + second(F.leaky_relu(first(h), LEAKY_SLOPE))
         if self.staged:
-            u = F.leaky_relu(F.pixel_shuffle(self.up(_replicate(h)), 2), LEAKY_SLOPE)
-            return y + F.pixel_shuffle(self.tail(_replicate(u)), self.factor // 2)
-        return y + F.pixel_shuffle(self.tail(_replicate(h)), self.factor)
+            t = self.tail(F.leaky_relu(F.pixel_shuffle(self.up(h), 2), LEAKY_SLOPE))
+            crop, block = 2 * r, self.factor // 2
+        else:
+            t, crop, block = self.tail(h), r, self.factor
+        return y + F.pixel_shuffle(t[:, :, crop:t.shape[2] - crop, crop:t.shape[3] - crop], block)
 
 
 class ChannelsLast(nn.Module):

@@ -48,6 +48,13 @@ def _pad(x, pads, a):
     return np.pad(x, [(int(pads[i]), int(pads[i + r])) for i in range(r)], mode="edge")
 
 
+def _slice(x, starts, ends, axes):
+    index = [slice(None)] * x.ndim
+    for start, end, axis in zip(starts, ends, axes):
+        index[int(axis)] = slice(int(start), int(end))
+    return x[tuple(index)]
+
+
 def run(model_bytes, x):
     """Runs the model on one float32 input and returns its first output."""
     model = onnx.load_from_string(model_bytes)
@@ -73,6 +80,8 @@ def run(model_bytes, x):
             y = i[0] + i[1]
         elif op == "DepthToSpace":
             y = _depth_to_space(i[0], a)
+        elif op == "Slice" and len(i) == 4:
+            y = _slice(*i)
         else:
             raise NotImplementedError(op)
         env[node.output[0]] = y

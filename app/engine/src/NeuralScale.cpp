@@ -10,6 +10,7 @@
 #include "nn/Startup.h"
 #include "nn/Tensor.h"
 #include "nn/TensorConvert.h"
+#include "nn/WorkingMemoryHold.h"
 
 #include <algorithm>
 #include <cmath>
@@ -272,6 +273,8 @@ private:
         const int32_t stripWidth = scale_ * size.width;
         rowBuffer_.resize(stripWidth, scale_ * tile_);
         accumulation_.resize(stripWidth, scale_ * tile_);
+        // The runtime keeps its working memory from tile to tile; the last tile gives it back.
+        NN::WorkingMemoryHold hold;
         int32_t outRow = 0;
         for (int32_t j = 0; j < rows; ++j) {
             const int32_t y0 = j * step;
@@ -292,6 +295,8 @@ private:
                 } else {
                     readTile(input_, clipped, false);
                 }
+                if (j == rows - 1 && i == columns - 1)
+                    hold.release();
                 if (!runModelTile(output_, input_, type_, message_))
                     return false;
                 const int32_t sx = scale_ * dx;
@@ -477,12 +482,17 @@ bool nn_scale(const PixelPlane& src, PixelPlane& dst, int32_t kind, QString& mes
     const ISize netSize{scale * size.width, scale * size.height};
     const bool fit = netSize.width != target.width || netSize.height != target.height;
 
+    // An RGB image enlarged by the network's own factor gets the network's strips straight
+    // into the destination; otherwise they go into a working RGB copy that is fitted to the
+    // target size or converted back to the image's colours.
+    const ColourLayout layout = colourLayoutOf(src);
+    const bool direct = !fit && layout == ColourLayout::RGB;
+
     // Everything this call holds at its peak: the converted input (sources other than RGB),
     // the network output, the fitted copy, the destination, two strips and one tile in and out.
-    const ColourLayout layout = colourLayoutOf(src);
     const uint64_t floatPixel = 12;
     const uint64_t peak = (layout == ColourLayout::Converted ? pixelCount(size) * floatPixel : 0)
-        + pixelCount(netSize) * floatPixel + (fit ? pixelCount(target) * floatPixel : 0)
+        + (direct ? 0 : pixelCount(netSize) * floatPixel) + (fit ? pixelCount(target) * floatPixel : 0)
         + pixelCount(target) * bytesPerPixel(src) + 2 * uint64_t(netSize.width) * uint64_t(scale) * uint64_t(tile) * floatPixel
         + (uint64_t(tile) * tile + uint64_t(scale) * scale * tile * tile) * floatPixel;
     if (!Vemra::fitsMemoryBudget(peak, target, message))
@@ -508,7 +518,11 @@ bool nn_scale(const PixelPlane& src, PixelPlane& dst, int32_t kind, QString& mes
         converted.convertFrom(src, src.rect(), {0, 0});
     }
     const PixelPlane& input = layout == ColourLayout::Converted ? converted : src;
-    PixelPlane network(nnWorkFormat, netSize);
+    PixelPlane network;
+    if (direct)
+        dst = planeLike(src, target);
+    else
+        network = PixelPlane(nnWorkFormat, netSize);
     if (canceled(progress))
         return false;
     if (progress)
@@ -516,7 +530,7 @@ bool nn_scale(const PixelPlane& src, PixelPlane& dst, int32_t kind, QString& mes
     {
         ProgressStage stageB(progress);
         Tiler tiler(input, type, tile, margin, scale, progress, message);
-        if (!tiler.run(network, strategy))
+        if (!tiler.run(direct ? dst : network, strategy))
             return false;
     }
     if (canceled(progress))
@@ -533,11 +547,13 @@ bool nn_scale(const PixelPlane& src, PixelPlane& dst, int32_t kind, QString& mes
     }
 
     converted = PixelPlane();
-    dst = planeLike(src, target);
-    if (layout == ColourLayout::Converted)
-        dst.convertFrom(network, network.rect(), {0, 0});
-    else
-        dst.copyRect(network, DS::MaskRGB, network.rect(), {0, 0});
+    if (!direct) {
+        dst = planeLike(src, target);
+        if (layout == ColourLayout::Converted)
+            dst.convertFrom(network, network.rect(), {0, 0});
+        else
+            dst.copyRect(network, DS::MaskRGB, network.rect(), {0, 0});
+    }
 
     if (canceled(progress))
         return false;

@@ -4,6 +4,7 @@
 #include "engine/CubicResample.h"
 #include "engine/MemoryBudget.h"
 #include "engine/NeuralScale.h"
+#include "nn/WorkingMemoryHold.h"
 
 #include "EngineTestNetworks.h"
 #include "NeuralTestSupport.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <span>
 #include <vector>
@@ -406,6 +408,43 @@ TEST_F(RuntimeScale, CmykGoesThroughTheNetworkInTheWorkingRgb)
             for (int k = 0; k < 4; ++k)
                 wrong += std::fabs(out[(size_t(y) * 96 + x) * 4 + k] - expected[(size_t(y / 4) * 24 + x / 4) * 4 + k]) > 1;
     EXPECT_EQ(wrong, 0u);
+}
+
+// The runtime keeps its working memory from one tile to the next and gives it back with the
+// last tile's run, also when the enlargement stops early.
+TEST_F(RuntimeScale, RunsKeepWorkingMemoryBetweenTilesAndTheLastGivesItBack)
+{
+    // Steps once after every tile's network run, noting whether runs then kept their memory.
+    struct HoldWatch : ProgressData {
+        std::vector<bool> held;
+        int cancelAfter = -1;
+        void step() override
+        {
+            held.push_back(Vemra::NN::workingMemoryHeld());
+            if (int(held.size()) == cancelAfter)
+                cancel();
+            ProgressData::step();
+        }
+    };
+    const PixelPlane src = planeOf<unsigned char>(MaskRGB, 1000, 700, pattern);
+    {
+        HoldWatch watch;
+        PixelPlane dst;
+        QString message;
+        ASSERT_TRUE(nn_scale(src, dst, 0, message, &watch, 4.0)) << message.toStdString();
+        ASSERT_GT(watch.held.size(), 2u);
+        EXPECT_EQ(std::count(watch.held.begin(), watch.held.end(), true), std::ptrdiff_t(watch.held.size() - 1));
+        EXPECT_FALSE(watch.held.back()) << "the last tile's run gives the memory back";
+    }
+    {
+        HoldWatch watch;
+        watch.cancelAfter = 2;
+        PixelPlane dst;
+        QString message;
+        EXPECT_FALSE(nn_scale(src, dst, 0, message, &watch, 4.0));
+        EXPECT_TRUE(watch.held.back());
+        EXPECT_FALSE(Vemra::NN::workingMemoryHeld()) << "a stopped enlargement ends its hold";
+    }
 }
 
 TEST_F(RuntimeScale, CancelAndNetworkFailureGiveFalse)

@@ -4,6 +4,7 @@
 #include "nn/Log.h"
 #include "nn/ModelCipher.h"
 #include "nn/Startup.h"
+#include "nn/WorkingMemoryHold.h"
 #include "kernel/ParallelFor.h"
 
 #include <fmt/chrono.h>
@@ -206,6 +207,10 @@ void API::build()
     // sizes its pool by the physical cores it detects, which can be one core on a machine
     // where the pool has eight threads.
     checkStatus(ortApi->SetGlobalIntraOpNumThreads(threading, hardware_threads));
+    // Idle threads of the pool wait without spinning: a spinning pool held every core busy
+    // between the operators and between tiles, taking them from the tile loop and from
+    // everything else running (three times the processor time for the same enlargement).
+    checkStatus(ortApi->SetGlobalSpinControl(threading, 0));
     Ort::Env* env = nullptr;
     checkStatus(ortApi->CreateEnvWithGlobalThreadPools(Ort::LoggingLevel::Error, "NN", threading, &env));
     environment = own<Ort::Env, &Ort::Api::ReleaseEnv>(env);
@@ -240,7 +245,8 @@ void API::build()
         checkStatus(ortApi->CreateRunOptions(&created));
         run = own<Ort::RunOptions, &Ort::Api::ReleaseRunOptions>(created);
     }
-    // CPU runs give their arena memory back after each run.
+    // CPU runs give their arena memory back after each run, unless a working-memory hold asks
+    // them to keep it for the next run of a batch (the third run options).
     checkStatus(ortApi->AddRunConfigEntry(runOptions[0].get(), "memory.enable_memory_arena_shrinkage", "cpu:0"));
 
     selfTest(RunMode::CPU);
@@ -362,7 +368,9 @@ std::size_t API::pooledGpuOptions() const
 
 const Ort::RunOptions* API::runOptionsFor(RunMode mode) const
 {
-    return runOptions[mode == RunMode::GPU ? 1 : 0].get();
+    if (mode == RunMode::GPU)
+        return runOptions[1].get();
+    return runOptions[workingMemoryHeld() ? 2 : 0].get();
 }
 
 OwnedSessionOptions API::takeGpuOptions()

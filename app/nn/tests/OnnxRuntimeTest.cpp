@@ -8,11 +8,13 @@
 #include "nn/OnnxRuntime.h"
 #include "nn/Startup.h"
 #include "nn/TensorConvert.h"
+#include "nn/WorkingMemoryHold.h"
 
 #include "NnTestSupport.h"
 #include "RuntimeRequirement.h"
 #include "TestNetworks.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdlib>
@@ -54,6 +56,10 @@ struct StandIn {
     static inline int coreMLCalls = 0;
     static inline int intraOpThreads = -1;
     static inline int interOpThreads = -1;
+    static inline int allowSpinning = -1;
+    // Run options that got the arena-shrinkage entry, and the options of the last run.
+    static inline std::vector<const Ort::RunOptions*> shrinking;
+    static inline const Ort::RunOptions* lastRunOptions = nullptr;
 
     static const Ort::Api* getApi(std::uint32_t version)
     {
@@ -89,6 +95,7 @@ struct StandIn {
                             const Ort::Value* const* inputs, std::size_t inputCount, const char* const* outputNames,
                             std::size_t outputCount, Ort::Value** outputs)
     {
+        lastRunOptions = options;
         if (failRuns)
             return table.CreateStatus(Ort::ErrorCode::Fail, "injected run failure");
         return realBase->GetApi(Ort::ApiVersion)
@@ -110,6 +117,21 @@ struct StandIn {
     {
         interOpThreads = threads;
         return realBase->GetApi(Ort::ApiVersion)->SetGlobalInterOpNumThreads(options, threads);
+    }
+    static Ort::Status* runConfigEntry(Ort::RunOptions* options, const char* key, const char* value)
+    {
+        if (std::strcmp(key, "memory.enable_memory_arena_shrinkage") == 0 && std::strcmp(value, "cpu:0") == 0)
+            shrinking.push_back(options);
+        return realBase->GetApi(Ort::ApiVersion)->AddRunConfigEntry(options, key, value);
+    }
+    static bool lastRunGaveMemoryBack()
+    {
+        return std::find(shrinking.begin(), shrinking.end(), lastRunOptions) != shrinking.end();
+    }
+    static Ort::Status* globalSpin(Ort::ThreadingOptions* options, int allow)
+    {
+        allowSpinning = allow;
+        return realBase->GetApi(Ort::ApiVersion)->SetGlobalSpinControl(options, allow);
     }
 
     // Live runtime objects by kind, counted through the table's create and release slots.
@@ -269,7 +291,11 @@ struct StandIn {
         table.CreateThreadingOptions = &threadingOptions;
         table.SetGlobalIntraOpNumThreads = &globalIntraOp;
         table.SetGlobalInterOpNumThreads = &globalInterOp;
-        intraOpThreads = interOpThreads = -1;
+        table.SetGlobalSpinControl = &globalSpin;
+        table.AddRunConfigEntry = &runConfigEntry;
+        intraOpThreads = interOpThreads = allowSpinning = -1;
+        shrinking.clear();
+        lastRunOptions = nullptr;
         noApi = noApiBase = coreMLFails = failRuns = failThreadingOptions = false;
         coreMLPresent = true;
         coreMLFlags = 0;
@@ -763,6 +789,41 @@ TEST(OnnxRuntimeBinding, OneRunUsesEveryThreadOfTheProgramsPool)
     // program's own pool has; the operators themselves run one after another.
     EXPECT_EQ(StandIn::intraOpThreads, hardware_threads);
     EXPECT_EQ(StandIn::interOpThreads, 1);
+    // Between the operators of a run and between tiles the pool's threads sleep instead of
+    // spinning, which leaves the cores to the tile loop's own work and to other programs.
+    EXPECT_EQ(StandIn::allowSpinning, 0);
+}
+
+// A CPU run gives the runtime's working memory back when it ends, unless a hold asks runs to
+// keep it for the next tile; releasing the hold makes the next run give it back again.
+TEST(OnnxRuntimeBinding, CpuRunsKeepTheirWorkingMemoryOnlyWhileAHoldIsHeld)
+{
+    REQUIRE_ONNXRUNTIME();
+    StandIn::prepare();
+    const std::unique_ptr<API> api = API::create(StandIn::lookup(), "");
+    ASSERT_NE(api, nullptr);
+    const auto model = modelOf(*api, TestNetworks::nearestX4());
+    ASSERT_NE(model, nullptr);
+    const std::vector<float> image(2 * 2 * 3, 0.5f);
+    const Tensor input = Tensor::wrapConst({DataType::Float32, {1, 2, 2, 3}}, image.data());
+    const auto runGivesMemoryBack = [&] {
+        EXPECT_EQ(model->run(&input, 1).index(), 1u);
+        return StandIn::lastRunGaveMemoryBack();
+    };
+    EXPECT_TRUE(runGivesMemoryBack());
+    {
+        WorkingMemoryHold outer;
+        EXPECT_FALSE(runGivesMemoryBack());
+        {
+            WorkingMemoryHold inner;
+            inner.release();
+            inner.release();
+            EXPECT_FALSE(runGivesMemoryBack()) << "the outer hold still holds";
+        }
+        outer.release();
+        EXPECT_TRUE(runGivesMemoryBack()) << "the last run of the batch";
+    }
+    EXPECT_TRUE(runGivesMemoryBack());
 }
 
 TEST(OnnxRuntimeBinding, StatusTextNamesTheCode)
@@ -786,10 +847,11 @@ TEST(OnnxRuntimeBinding, EveryRuntimeObjectIsReleased)
         std::unique_ptr<API> api = API::create(StandIn::lookup(), "");
         ASSERT_NE(api, nullptr);
         ASSERT_EQ(api->acceleratorName(), "CoreML");
-        // Environment, threading options, CPU options, one pooled GPU set, two run options.
+        // Environment, threading options, CPU options, one pooled GPU set, three run options.
         std::vector<int> afterSetUp = none;
         afterSetUp[StandIn::EnvKind] = afterSetUp[StandIn::ThreadingKind] = 1;
-        afterSetUp[StandIn::OptionsKind] = afterSetUp[StandIn::RunOptionsKind] = 2;
+        afterSetUp[StandIn::OptionsKind] = 2;
+        afterSetUp[StandIn::RunOptionsKind] = 3;
         EXPECT_EQ(StandIn::liveCounts(), afterSetUp);
         {
             const std::vector<float> image(2 * 2 * 3, 0.5f);

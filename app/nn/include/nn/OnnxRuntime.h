@@ -127,7 +127,7 @@ private:
     OwnedSessionOptions cpuOptions;
     mutable std::mutex poolMutex;
     std::vector<OwnedSessionOptions> gpuOptionsPool;
-    OwnedRunOptions runOptions[2]; // CPU models, GPU models
+    OwnedRunOptions runOptions[3]; // CPU models, GPU models, CPU models keeping their working memory
     mutable std::mutex acceleratorMutex;
     std::string accelerator;
 };

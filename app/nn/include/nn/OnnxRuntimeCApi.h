@@ -155,7 +155,8 @@ struct Api {
     void* slots127to146[20];
     Status* (*SetGlobalIntraOpNumThreads)(ThreadingOptions* options, int threads);   // 147
     Status* (*SetGlobalInterOpNumThreads)(ThreadingOptions* options, int threads);   // 148
-    void* slots149to164[16];
+    Status* (*SetGlobalSpinControl)(ThreadingOptions* options, int allowSpinning);   // 149
+    void* slots150to164[15];
     Status* (*AddRunConfigEntry)(RunOptions* options, const char* key, const char* value); // 165
 };
 
@@ -218,6 +219,7 @@ GRANDISOR_ORT_SLOT(GetAvailableProviders, 125);
 GRANDISOR_ORT_SLOT(ReleaseAvailableProviders, 126);
 GRANDISOR_ORT_SLOT(SetGlobalIntraOpNumThreads, 147);
 GRANDISOR_ORT_SLOT(SetGlobalInterOpNumThreads, 148);
+GRANDISOR_ORT_SLOT(SetGlobalSpinControl, 149);
 GRANDISOR_ORT_SLOT(AddRunConfigEntry, 165);
 #undef GRANDISOR_ORT_SLOT
 } // namespace Slots
