@@ -71,13 +71,17 @@ void ProgressData::publish()
         value.store(total > 0 ? double(done_.load()) / total : 0.0);
         return;
     }
+    const auto current = [&] {
+        const double f = total > 0 ? double(done_.load()) / total : 0.0;
+        return std::min(1.0, accumulated_.load(relaxed) + share_.load(relaxed) * f) * scale_.load(relaxed)
+            + offset_.load(relaxed);
+    };
+    // A failed swap means another step published meanwhile, possibly from an older count:
+    // retry with the count read after that publication, so that the last step of a loop
+    // always leaves its own count behind, never a racing step's earlier one.
     double old = value.load();
-    const double f = total > 0 ? double(done_.load()) / total : 0.0;
-    const double v = std::min(1.0, accumulated_.load(relaxed) + share_.load(relaxed) * f) * scale_.load(relaxed)
-        + offset_.load(relaxed);
-    // One attempt only: a failed swap means another step published meanwhile, and the next
-    // step of any thread publishes a fresh value.
-    value.compare_exchange_strong(old, v);
+    while (!value.compare_exchange_weak(old, current())) {
+    }
 }
 
 void ProgressData::bankRunningStage()

@@ -187,6 +187,30 @@ TEST(ProgressData, ConcurrentStepsAndPollsAreRaceFree)
     EXPECT_LE(p.value.load(), 1.0 + 1e-12);
 }
 
+// When the last steps of a loop race, a step that read an older count must not have the
+// final word: once every worker is done the record shows the whole loop.
+TEST(ProgressData, RacingLastStepsLeaveTheFinalCount)
+{
+    constexpr int Workers = 8;
+    for (int round = 0; round < 300; ++round) {
+        ProgressData p;
+        ProgressStage job(&p);
+        p.setTotal(Workers);
+        std::atomic<int> ready{0};
+        std::vector<std::thread> workers;
+        for (int t = 0; t < Workers; ++t)
+            workers.emplace_back([&] {
+                ready.fetch_add(1);
+                while (ready.load() < Workers) {
+                }
+                p.step();
+            });
+        for (auto& w : workers)
+            w.join();
+        ASSERT_DOUBLE_EQ(p.value.load(), 1.0) << "round " << round;
+    }
+}
+
 TEST(StageWeights, FractionsFollowTheWeights)
 {
     struct Case {

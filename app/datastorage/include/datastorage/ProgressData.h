@@ -12,8 +12,8 @@
 // A null ProgressData* means no progress and no cancellation: ProgressStage accepts it.
 //
 // Threads: step() is lock-free (one atomic increment, relaxed loads of the stage fields,
-// one compare-and-swap of `value` without retry: when two steps race, at most one
-// publishes). Stage changes (setTotal, nextStage, reset, ProgressStage) take one recursive
+// a compare-and-swap of `value`, retried with a fresh count when another step published
+// meanwhile, so the last step's count is the one that stays). Stage changes (setTotal, nextStage, reset, ProgressStage) take one recursive
 // mutex and happen between counted loops. Every field is atomic, so pollers and workers
 // never race with stage changes.
 
