@@ -2,6 +2,7 @@
 
 #include "dataview/ImageWindowLayout.h"
 #include "dataview/MultiViewport.h"
+#include "dataview/RulerAssistant.h"
 
 #include "application/VemraApplication.h"
 #include "gpu/FastViewport.h"
@@ -51,6 +52,8 @@ ImageWindow::ImageWindow(QWidget* parent)
     views->SetViewport(0, after);
 
     layoutOfWindow = new ImageWindowLayout(this, views);
+    assistant = new RulerAssistant(this);
+    layoutOfWindow->SetRulerAssistant(assistant);
 
     setAutoFillBackground(true);
     setAttribute(Qt::WA_MouseTracking);
@@ -102,6 +105,9 @@ ImageWindow::~ImageWindow()
         progress->removeEventFilter(this);
     if (watchedWindow)
         watchedWindow->removeEventFilter(this);
+    layoutOfWindow->SetRulerAssistant(nullptr);
+    delete assistant;
+    assistant = nullptr;
     disconnect(views, nullptr, this, nullptr);
     delete views;
     views = nullptr;
@@ -216,6 +222,7 @@ void ImageWindow::UpdateScrolls()
         vertical->setRange(0, 0);
         return;
     }
+    assistant->update(true, true, true, true);
     const ISize total = views->TotalViewportSize();
     const int vw = total.width * 100;
     const int vh = total.height * 100;
@@ -391,7 +398,11 @@ bool ImageWindow::eventFilter(QObject* watched, QEvent* event)
     return QFrame::eventFilter(watched, event);
 }
 
-void ImageWindow::Retranslate() { layoutOfWindow->RetranslateTabs(); }
+void ImageWindow::Retranslate()
+{
+    layoutOfWindow->RetranslateTabs();
+    assistant->retranslate();
+}
 
 void ImageWindow::setViewportBackground(const QColor& color)
 {

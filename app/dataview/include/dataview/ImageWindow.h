@@ -21,6 +21,7 @@ namespace Vemra::DataView {
 
 class ImageWindowLayout;
 class MultiViewport;
+class RulerAssistant;
 
 using GPU::DPoint;
 using GPU::DRect;
@@ -44,6 +45,8 @@ public:
     GPU::GPUWidget* gpuWidget() const { return gpu; }
     MultiViewport* multiViewport() const { return views; }
     ImageWindowLayout* windowLayout() const { return layoutOfWindow; }
+    RulerAssistant* rulerAssistant() { return assistant; }
+    const RulerAssistant* rulerAssistant() const { return assistant; }
 
     QWidget* progressWidget() const;
     // Floats the widget over the top of the view, shown delayMs later; null removes it.
@@ -74,6 +77,8 @@ public:
 
     // Restarts the deferred update: 100 ms after a click, else 30 ms.
     void restartDeferredUpdate(bool click);
+    // The rulers' unit changed.
+    void emitInternalAssistantChanged() { emit InternalAssistantChanged(); }
 
 public slots:
     void Reset();
@@ -90,6 +95,7 @@ public slots:
 
 signals:
     void DefferedUpdate();
+    void InternalAssistantChanged();
     void SplitModeChanged(int mode);
     void SplitDirectionChanged(int dir);
     void SplitTabbedIndexChanged(int tabIndex);
@@ -128,6 +134,7 @@ private:
     MultiViewport* views;
     GPU::GPUWidget* gpu;
     ImageWindowLayout* layoutOfWindow;
+    RulerAssistant* assistant;
     QButtonGroup* tabGroup;
     QWidget* watchedWindow = nullptr;
     int timerId = 0;
