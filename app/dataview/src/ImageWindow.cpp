@@ -400,6 +400,8 @@ void ImageWindow::setViewportBackground(const QColor& color)
             shown->SetBackgroundColor(color);
 }
 
+QColor ImageWindow::viewportBackground() const { return views->Viewport(0)->BackgroundColor(); }
+
 void ImageWindow::OnStyleChange()
 {
     setViewportBackground(extendedColor(Style::ViewportBackground, QColor(136, 136, 136)));

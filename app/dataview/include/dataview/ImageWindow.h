@@ -7,6 +7,7 @@
 // GUI thread only.
 
 #include "gpu/ViewTransform.h"
+#include "gui/SplitPanel.h"
 
 #include <QFrame>
 
@@ -27,7 +28,7 @@ using GPU::DRect;
 using GPU::FastViewport;
 using GPU::IRect;
 
-class ImageWindow : public QFrame {
+class ImageWindow : public QFrame, public GUI::SplitViewControl {
     Q_OBJECT
 public:
     explicit ImageWindow(QWidget* parent = nullptr);
@@ -49,14 +50,17 @@ public:
     // Floats the widget over the top of the view, shown delayMs later; null removes it.
     void setProgressWidget(QWidget* widget, int delayMs);
 
-    int splitMode() const;
-    int splitDirection() const;
-    bool splitSwapped() const;
-    void setSplitSwapped(bool swapped);
-    void setSplitMode(int mode, int dir);
+    // The split panel's view.
+    QWidget* splitViewWidget() override { return this; }
+    int splitMode() const override;
+    int splitDirection() const override;
+    bool splitSwapped() const override;
+    void setSplitSwapped(bool swapped) override;
+    void setSplitMode(int mode, int dir) override;
+    void setViewportBackground(const QColor& color) override;
+    QColor viewportBackground() const override;
     int splitTabbedIndex() const;
     void setSplitTabbedIndex(int tabIndex, bool emitSignal);
-    void setViewportBackground(const QColor& color);
 
     double imageZoom() const;
     DPoint imageScale() const;
