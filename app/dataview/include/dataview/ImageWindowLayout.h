@@ -68,6 +68,7 @@ public:
     int CurrentTab() const { return currentTab; }
     bool IsDivided() const;
 
+    bool IsDraggingDivider() const { return dragging; }
     void BeginDividerDrag(QPoint position);
     void DragDivider(QPoint position);
     void EndDividerDrag(QPoint position);
