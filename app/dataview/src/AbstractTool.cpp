@@ -1,6 +1,7 @@
 #include "dataview/AbstractTool.h"
 
 #include "dataview/ImageWindow.h"
+#include "dataview/RulerAssistant.h"
 
 #include "gpu/GPUWidget.h"
 #include "zoomscale/ZoomScale.h"
@@ -29,11 +30,23 @@ void SnappingBase::resetSnap()
     nudgeX = nudgeY = 0;
 }
 
-DPoint SnappingBase::snapPoint(DPoint)
+DPoint SnappingBase::snapPoint(DPoint imagePoint, int kinds)
 {
-    // Nothing to snap to: no axis is caught, so no nudge counts either.
-    snapX = snapY = 0;
-    return {};
+    if (!window)
+        return {};
+    RulerAssistant* assistant = window->rulerAssistant();
+    // The centre option and the axis switches are the tool's alone.
+    int snapped[2];
+    const DPoint offset = assistant->snap(imagePoint, snapped, (assistant->snapMask() | 0x680) & kinds);
+    snapX = snapped[0];
+    snapY = snapped[1];
+    return {offset.x - nudgeX * snapX, offset.y - nudgeY * snapY};
+}
+
+void SnappingBase::hideSnapMarks()
+{
+    if (window)
+        window->rulerAssistant()->hideSnapMarks();
 }
 
 void SnappingBase::nudgeSnap(int delta)
@@ -55,7 +68,10 @@ void AbstractTool::leaveWindow()
     }
 }
 
-bool AbstractTool::canSnap() const { return false; }
+bool AbstractTool::canSnap() const
+{
+    return window && window->rulerAssistant()->canSnap(snapFlags(), window->viewport(0));
+}
 
 void AbstractTool::attach(ImageWindow* imageWindow)
 {

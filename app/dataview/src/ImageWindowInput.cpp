@@ -7,6 +7,7 @@
 #include "dataview/ImageWindowLayout.h"
 #include "dataview/MoveTool.h"
 #include "dataview/MultiViewport.h"
+#include "dataview/RulerAssistant.h"
 
 #include "gpu/FastViewport.h"
 #include "gpu/GPUWidget.h"
@@ -331,6 +332,7 @@ bool ImageWindow::FilterViewEvent(QEvent* event, int64_t time)
         return false;
     }
     case QEvent::Leave:
+        assistant->setMousePosition({0, 0});
         LeaveHovered();
         return false;
     case QEvent::FocusOut:
@@ -473,6 +475,7 @@ bool ImageWindow::FilterMove(QMouseEvent* event, int64_t time)
 {
     const QPoint global = roundedGlobal(event);
     FocusFollowsPointer(event->pos());
+    assistant->setMousePosition(global);
     if (layoutOfWindow->IsDraggingDivider()) {
         layoutOfWindow->DragDivider(event->pos());
         return true;

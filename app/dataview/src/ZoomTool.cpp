@@ -104,6 +104,7 @@ void ZoomTool::keyPress(int key, Qt::KeyboardModifiers, bool autoRepeat, bool& a
     } else if (key == Qt::Key_Escape) {
         if (pressed) {
             accepted = true;
+            hideSnapMarks();
             hideBand();
             pressed = zoomingOut = panRequested = panning = false;
             zoomTimer.stop();
@@ -229,10 +230,12 @@ void ZoomTool::pointerRelease(QPoint position, Qt::MouseButtons, Qt::KeyboardMod
             rectAtPress = {};
         }
         updateCursor(0);
+        hideSnapMarks();
         return;
     }
     if (!rubberBand.IsShown()) {
         zoomStepAt(position, !zoomingOut);
+        hideSnapMarks();
         return;
     }
     const DRect bounds = rubberBand.BoundingRect();
@@ -250,6 +253,7 @@ void ZoomTool::pointerRelease(QPoint position, Qt::MouseButtons, Qt::KeyboardMod
         }
     }
     hideBand();
+    hideSnapMarks();
 }
 
 void ZoomTool::wheel(QPoint position, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, int delta,

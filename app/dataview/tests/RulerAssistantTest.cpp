@@ -9,11 +9,14 @@
 #include "dataview/ImageWindow.h"
 #include "dataview/Ruler.h"
 #include "dataview/RulerAssistant.h"
+#include "dataview/ZoomTool.h"
 
 #include "gpu/FastViewport.h"
 #include "gpu/GPUWidget.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QtTest/QTest>
 
@@ -141,6 +144,15 @@ struct RulerAssistantTest : ::testing::Test {
         return columns;
     }
 
+    // A mouse event on the GPU widget as the window system would deliver it.
+    void mouse(QEvent::Type type, QPoint inGpu, Qt::MouseButton button, Qt::MouseButtons buttons,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget* gpu = window->gpuWidget();
+        QMouseEvent event(type, QPointF(inGpu), QPointF(gpu->mapToGlobal(inGpu)), button, buttons, modifiers);
+        QApplication::sendEvent(gpu, &event);
+    }
+
     QColor screenPixel(QPoint inWindow)
     {
         const QImage shot = window->screen()->grabWindow(window->winId()).toImage();
@@ -191,6 +203,38 @@ TEST_F(RulerAssistantTest, ByDefaultOnlySnappingIsOn)
     EXPECT_TRUE(linesOf(marks, 1).empty());
     assistant().hideSnapMarks();
     EXPECT_FALSE(marks.IsShown());
+}
+
+TEST_F(RulerAssistantTest, TheZoomToolsBandSnapsOntoTheImageEdge)
+{
+    show();
+    window->SetImagePivotZoom({1000, 750}, 0.25);
+    spinFor(200);
+    ZoomTool zoom;
+    window->setTool(&zoom);
+    FastViewport* view = window->masterViewport();
+    const DPoint edge = view->ImageToViewportPoint({2000, 1500}, nullptr);
+    const QPoint start(int(edge.x) - 200, int(edge.y) - 200);
+    // 3 screen pixels inside the right edge, well away from the bottom edge.
+    const QPoint end(int(edge.x) - 3, int(edge.y) - 100);
+    mouse(QEvent::MouseMove, start, Qt::NoButton, Qt::NoButton);
+    mouse(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, start + QPoint(50, 50), Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, end, Qt::NoButton, Qt::LeftButton);
+
+    const Decoration& marks = assistant().snapMarks();
+    ASSERT_TRUE(marks.IsShown());
+    ASSERT_EQ(linesOf(marks, 1).size(), 2u);
+    EXPECT_DOUBLE_EQ(linesOf(marks, 1)[0].x, edge.x);
+    const QPoint onEdge = window->gpuWidget()->mapTo(window.get(), QPoint(int(edge.x), int(edge.y) - 50));
+    EXPECT_TRUE(spinUntil([&] { return near(screenPixel(onEdge), QColor(255, 0, 255)); }));
+
+    mouse(QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(marks.IsShown());
+    spinFor(100);
+    // The band ran from 800 image pixels left of the edge to the edge itself.
+    EXPECT_NEAR(window->imagePivot().x, 2000 - 400, 2);
+    window->setTool(nullptr);
 }
 
 TEST_F(RulerAssistantTest, RulersTakeThirteenPixelsAndTickEveryFiftyFromTheOrigin)

@@ -25,11 +25,12 @@ using GPU::IRect;
 class SnappingBase {
 public:
     void resetSnap();
-    // The offset that moves an image point onto what it snaps to, less the nudges of the
-    // snapped axes. The window offers no snapping service yet: no axis snaps, no offset.
-    DPoint snapPoint(DPoint imagePoint);
+    // The offset that moves an image point onto what the window's ruler assistant offers of
+    // `kinds`, less the nudges of the snapped axes; the assistant shows its snap marks.
+    DPoint snapPoint(DPoint imagePoint, int kinds);
     // With exactly one axis snapped, a wheel turn nudges it (a step per 120 units, at most 5).
     void nudgeSnap(int delta);
+    void hideSnapMarks();
 
     int snappedX() const { return snapX; }
     int snappedY() const { return snapY; }
@@ -83,6 +84,9 @@ public:
 
     ImageWindow* imageWindow() const { return window; }
     Navigator* attachedNavigator() const { return navigator; }
+
+    // Snaps with the tool's own kinds.
+    DPoint snapPoint(DPoint imagePoint) { return SnappingBase::snapPoint(imagePoint, snapFlags()); }
 
 protected:
     // What a zoom about a point keeps: the zoom and pivot at the press and the image point
