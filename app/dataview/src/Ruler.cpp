@@ -1,5 +1,7 @@
 #include "dataview/Ruler.h"
 
+#include "ForwardToView.h"
+
 #include "dataview/ImageWindow.h"
 #include "dataview/MeasureUnits.h"
 #include "dataview/RulerAssistant.h"
@@ -11,7 +13,6 @@
 #include "style/UiScale.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -193,15 +194,16 @@ void Ruler::renderTicks(FastViewport* viewport, int offset, const RulerColors& c
     }
 }
 
-void Ruler::keyPressEvent(QKeyEvent* event) { forwardKey(event); }
-void Ruler::keyReleaseEvent(QKeyEvent* event) { forwardKey(event); }
-
-void Ruler::forwardKey(QKeyEvent* event)
+void Ruler::keyPressEvent(QKeyEvent* event)
 {
-    if (!imageWindow)
-        return;
-    QKeyEvent copy(event->type(), event->key(), event->modifiers(), QString(), false, 1);
-    QApplication::sendEvent(imageWindow->gpuWidget(), &copy);
+    if (imageWindow)
+        forwardKeyToView(imageWindow, *event);
+}
+
+void Ruler::keyReleaseEvent(QKeyEvent* event)
+{
+    if (imageWindow)
+        forwardKeyToView(imageWindow, *event);
 }
 
 } // namespace Vemra::DataView

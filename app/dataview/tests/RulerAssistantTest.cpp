@@ -9,6 +9,8 @@
 #include "dataview/ImageWindow.h"
 #include "dataview/Ruler.h"
 #include "dataview/RulerAssistant.h"
+#include "dataview/MouseInfoPanel.h"
+#include "dataview/SetOriginTool.h"
 #include "dataview/ZoomTool.h"
 
 #include "gpu/FastViewport.h"
@@ -16,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QtTest/QTest>
@@ -422,6 +425,101 @@ TEST_F(RulerAssistantTest, TheUnitMenuAndTheCornerChangeWhatTheRulersCount)
     assistant().setRulerColors(assistant().rulerColors());
     spinFor(100);
     EXPECT_EQ(counter.paints, 0);
+}
+
+TEST_F(RulerAssistantTest, ReleasingTheOriginToolSetsTheOrigin)
+{
+    show();
+    SetOriginTool tool(&assistant());
+    FastViewport* view = window->masterViewport();
+    struct Case {
+        const char* what;
+        double zoom;
+        DPoint image;
+        Qt::KeyboardModifiers modifiers;
+        QPoint origin;
+    };
+    const Case cases[] = {
+        {"Alt: no snapping, rounded", 10, {10.4, 20.6}, Qt::AltModifier, {10, 21}},
+        {"Control: multiples of 10", 10, {37, 12}, Qt::ControlModifier, {30, 10}},
+        {"neither: 3 screen pixels from the left edge snap onto it", 1, {3, 300.2}, Qt::NoModifier, {0, 300}},
+        {"Alt: no snapping near the edge either", 1, {3, 300.2}, Qt::AltModifier, {3, 300}},
+    };
+    for (const Case& c : cases) {
+        window->SetImagePivotZoom({c.image.x + 40 / c.zoom, c.image.y}, c.zoom);
+        spinFor(50);
+        const DPoint at = view->ImageToViewportPoint(c.image, nullptr);
+        const QPoint q(int(std::lround(at.x)), int(std::lround(at.y)));
+        window->setTemporaryTool(&tool);
+        bool accepted = false;
+        tool.pointerPress(q, Qt::LeftButton, c.modifiers, Qt::LeftButton, accepted, 0, nullptr);
+        EXPECT_TRUE(accepted && tool.isDragging()) << c.what;
+        tool.pointerMove(q, Qt::LeftButton, c.modifiers, accepted, 0, nullptr);
+        tool.pointerRelease(q, Qt::NoButton, c.modifiers, Qt::LeftButton, accepted, 0, nullptr);
+        EXPECT_EQ(assistant().origin(), c.origin) << c.what;
+        EXPECT_EQ(tool.imageWindow(), nullptr) << "the release ends the temporary tool";
+        assistant().setOrigin({0, 0});
+    }
+}
+
+TEST_F(RulerAssistantTest, TheReadOutShowsTheCrosshairInTheRulerUnit)
+{
+    show();
+    window->SetImagePivotZoom({108, 300}, 1);
+    spinFor(50);
+    assistant().setUnit(UnitInches);
+    SetOriginTool tool(&assistant());
+    window->setTemporaryTool(&tool);
+    const DPoint at = window->masterViewport()->ImageToViewportPoint({108, 144}, nullptr);
+    const QPoint q(int(std::lround(at.x)), int(std::lround(at.y)));
+    bool accepted = false;
+    tool.pointerPress(q, Qt::LeftButton, Qt::AltModifier, Qt::LeftButton, accepted, 0, nullptr);
+    tool.pointerMove(q, Qt::LeftButton, Qt::AltModifier, accepted, 0, nullptr);
+    MouseInfoPanel* panel = assistant().infoPanel(false);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    const QString text = panel->label()->text();
+    EXPECT_TRUE(text.contains(QStringLiteral(">1.5in<"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral(">2in<"))) << text.toStdString();
+    window->setTemporaryTool(nullptr);
+    EXPECT_FALSE(panel->isVisible()) << "detaching clears the read-out";
+}
+
+TEST_F(RulerAssistantTest, ADragFromTheCornerShowsTheCrosshairAndMovesTheOrigin)
+{
+    show();
+    showEverything();
+    window->SetImagePivotZoom({300, 300}, 1);
+    spinFor(100);
+    CornerWidget& corner = *assistant().cornerWidget();
+    auto send = [&](QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(corner.mapFromGlobal(global)), QPointF(global), button, buttons,
+                          Qt::AltModifier);
+        QApplication::sendEvent(&corner, &event);
+    };
+    const QPoint start = corner.mapToGlobal(corner.rect().center());
+    const DPoint target = window->masterViewport()->ImageToViewportPoint({120, 80}, nullptr);
+    const QPoint inView = window->gpuWidget()->mapToGlobal(QPoint(int(std::lround(target.x)), int(std::lround(target.y))));
+
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    const SetOriginTool& tool = corner.originTool();
+    ASSERT_TRUE(tool.isDragging());
+    send(QEvent::MouseMove, inView, Qt::NoButton, Qt::LeftButton);
+    const Decoration& cross = tool.crosshair();
+    EXPECT_TRUE(cross.IsShown());
+    EXPECT_TRUE(window->masterViewport()->IsConnected(const_cast<Decoration*>(&cross)));
+    const auto& vertical = static_cast<const cShapeLines&>(*cross.Shapes()[0]).Points();
+    EXPECT_DOUBLE_EQ(vertical[0].x, std::lround(target.x));
+    MouseInfoPanel* panel = assistant().infoPanel(false);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_LT((panel->geometry().bottomLeft() - inView).manhattanLength(), 30) << "beside the pointer";
+
+    send(QEvent::MouseButtonRelease, inView, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(assistant().origin(), QPoint(120, 80));
+    EXPECT_FALSE(tool.isDragging());
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(window->masterViewport()->IsConnected(const_cast<Decoration*>(&cross)));
 }
 
 } // namespace

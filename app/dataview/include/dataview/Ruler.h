@@ -47,7 +47,6 @@ protected:
 
 private:
     void renderTicks(GPU::FastViewport* viewport, int offset, const RulerColors& colors);
-    void forwardKey(QKeyEvent* event);
 
     Qt::Orientation axis;
     QPoint mouse;
