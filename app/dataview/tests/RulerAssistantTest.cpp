@@ -274,13 +274,14 @@ TEST_F(RulerAssistantTest, RulersTakeThirteenPixelsAndTickEveryFiftyFromTheOrigi
     assistant().setOrigin({37, 0});
     EXPECT_EQ(tickColumns(horizontal), expected(37));
 
-    // The pointer line in the mouse-mark colour; (0, 0) hides it.
+    // The pointer over the view draws a line in the mouse-mark colour; leaving hides it.
     const QPoint pointer = window->gpuWidget()->mapToGlobal(QPoint(300, 200));
-    assistant().setMousePosition(pointer);
+    mouse(QEvent::MouseMove, QPoint(300, 200), Qt::NoButton, Qt::NoButton);
     QImage picture = horizontal.grab().toImage();
     const int column = horizontal.mapFromGlobal(pointer).x();
     EXPECT_TRUE(near(picture.pixelColor(column, 6), kMouse));
-    assistant().setMousePosition({0, 0});
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(window->gpuWidget(), &leave);
     picture = horizontal.grab().toImage();
     EXPECT_FALSE(near(picture.pixelColor(column, 6), kMouse));
 }
