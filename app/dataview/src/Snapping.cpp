@@ -58,46 +58,30 @@ private:
     bool xOn() const { return !(kinds & SnapNoHorizontal); }
     bool yOn() const { return !(kinds & SnapNoVertical); }
 
-    void candidateX(double c, const Segment& mark)
-    {
-        const double d = std::abs(c - p.x);
-        if (d > bx)
-            return;
-        s.x = c;
-        acceptedX = true;
-        SnapRecord& record = vertical;
-        if (!record.isSet()) {
-            snappedX = true;
-            replace(record, mark, d, noDistance, VerticalMark, bx);
-        } else if (d < bx) {
-            replace(record, mark, d, noDistance, VerticalMark, bx);
-        } else {
-            widen(record.segment.x1, record.segment.x2, mark.x1, mark.x2);
-        }
-    }
+    void candidateX(double c, const Segment& mark) { candidate(true, c, mark); }
+    void candidateY(double c, const Segment& mark) { candidate(false, c, mark); }
 
-    void candidateY(double c, const Segment& mark)
+    // A line at c on one axis: the nearest so far moves the position and takes the mark; one
+    // as near as the best moves the position too and widens the mark.
+    void candidate(bool xAxis, double c, const Segment& mark)
     {
-        const double d = std::abs(c - p.y);
-        if (d > by)
+        double& best = xAxis ? bx : by;
+        const double d = std::abs(c - (xAxis ? p.x : p.y));
+        if (d > best)
             return;
-        s.y = c;
-        acceptedY = true;
-        SnapRecord& record = horizontal;
-        if (!record.isSet()) {
-            snappedY = true;
-            replace(record, mark, noDistance, d, HorizontalMark, by);
-        } else if (d < by) {
-            replace(record, mark, noDistance, d, HorizontalMark, by);
+        (xAxis ? s.x : s.y) = c;
+        (xAxis ? acceptedX : acceptedY) = true;
+        SnapRecord& record = xAxis ? vertical : horizontal;
+        if (!record.isSet() || d < best) {
+            if (!record.isSet())
+                (xAxis ? snappedX : snappedY) = true;
+            best = d;
+            record = {mark, xAxis ? d : noDistance, xAxis ? noDistance : d, xAxis ? VerticalMark : HorizontalMark};
+        } else if (xAxis) {
+            widen(record.segment.x1, record.segment.x2, mark.x1, mark.x2);
         } else {
             widen(record.segment.y1, record.segment.y2, mark.y1, mark.y2);
         }
-    }
-
-    static void replace(SnapRecord& record, const Segment& mark, double dx, double dy, int kind, double& best)
-    {
-        best = kind == VerticalMark ? dx : dy;
-        record = {mark, dx, dy, kind};
     }
 
     static void widen(double& low, double& high, double a, double b)
