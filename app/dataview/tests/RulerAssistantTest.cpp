@@ -274,6 +274,20 @@ TEST_F(RulerAssistantTest, RulersTakeThirteenPixelsAndTickEveryFiftyFromTheOrigi
     assistant().setOrigin({37, 0});
     EXPECT_EQ(tickColumns(horizontal), expected(37));
 
+    // The vertical ruler the same way down the view's rows.
+    const QImage side = vertical.grab().toImage();
+    std::set<int> rows;
+    for (int y = 0; y < side.height(); ++y) {
+        bool full = true;
+        for (int x = 0; x < side.width() - 1 && full; ++x)
+            full = near(side.pixelColor(x, y), kMarks);
+        if (full)
+            rows.insert(y);
+    }
+    const int imageTop = int(view->ImageToViewportPoint({0, 0}, nullptr).y);
+    const int height = view->View().viewportSize().height;
+    EXPECT_EQ(rows, every50(imageTop + 1 - (imageTop + 1 + 5000) / 50 * 50 + 5000, 0, height + 1));
+
     // The pointer over the view draws a line in the mouse-mark colour; leaving hides it.
     const QPoint pointer = window->gpuWidget()->mapToGlobal(QPoint(300, 200));
     mouse(QEvent::MouseMove, QPoint(300, 200), Qt::NoButton, Qt::NoButton);
