@@ -8,12 +8,10 @@
 #include "dataview/RulerScale.h"
 
 #include "gpu/FastViewport.h"
-#include "gpu/GPUWidget.h"
 #include "style/StyleCatalogue.h"
 #include "style/UiScale.h"
 
 #include <QAction>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 

@@ -36,6 +36,11 @@ void resetLines(GPU::Decoration& decoration, int zOrder, std::initializer_list<f
 
 DPoint toViewport(const FastViewport& viewport, DPoint p) { return viewport.View().imageToViewport(p); }
 
+void setLines(GPU::Decoration& decoration, int shape, const std::vector<DPoint>& points)
+{
+    decoration.SetLines(shape, points.data(), points.size());
+}
+
 } // namespace
 
 RulerColors::RulerColors()
@@ -204,11 +209,6 @@ FastViewport* RulerAssistant::shownViewport(int index) const
 {
     FastViewport* viewport = imageWindow->viewport(index);
     return viewport && viewport->isVisible() ? viewport : nullptr;
-}
-
-void RulerAssistant::setLines(GPU::Decoration& decoration, int shape, const std::vector<DPoint>& points)
-{
-    decoration.SetLines(shape, points.data(), points.size());
 }
 
 void RulerAssistant::updateGrid(int index)

@@ -94,7 +94,6 @@ private:
     void disconnectViewport(int index);
     FastViewport* shownViewport(int index) const;
     double gridImageStep(double resolution, int imageExtent) const;
-    void setLines(GPU::Decoration& decoration, int shape, const std::vector<DPoint>& points);
 
     ImageWindow* imageWindow;
     QPoint originPoint;
