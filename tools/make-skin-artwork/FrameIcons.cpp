@@ -28,6 +28,8 @@ const std::map<QString, QString>& frameIconGlyphs()
         {"skin/top-icon-maxw", "M3.5 3.5H12.5V12.5H3.5ZM3.5 5.5H12.5"},
         {"skin/top-icon-restoresize", "M3.5 6.5H9.5V12.5H3.5ZM6.5 6.5V3.5H12.5V9.5H9.5"},
         {"skin/menuFO", "M3 5H13M3 8H13M3 11H13"},
+        {"skin/palette-button-minus", "M4 8H12"},
+        {"skin/palette-button-plus", "M4 8H12M8 4V12"},
         {"png/expand_to_left", "M10 3L5 8L10 13"},
         {"png/expand_to_right", "M6 3L11 8L6 13"},
         {"png/expand_to_top", "M3 10L8 5L13 10"},

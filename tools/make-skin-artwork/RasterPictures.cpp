@@ -121,6 +121,48 @@ QImage applicationIcon(int size)
     return image;
 }
 
+QImage handCursorPicture(bool closed)
+{
+    // A palm with four fingers up (open) or curled down into a fist (closed), white with a
+    // black outline so that it reads on any image.
+    QImage image = transparentImage(32, 32);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::black, 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::white);
+    const double fingerTop = closed ? 11.5 : 5.5;
+    QPainterPath hand;
+    for (int finger = 0; finger < 4; ++finger) {
+        const double x = 9.5 + finger * 3.6;
+        const double top = fingerTop + (finger == 0 || finger == 3 ? 2 : 0);
+        hand.addRoundedRect(QRectF(x, top, 3.4, 16 - top + 4), 1.7, 1.7);
+    }
+    hand.addRoundedRect(QRectF(9, 14, 15, 12), 4, 4);
+    // The thumb along the left side, tucked in for the fist.
+    hand.addRoundedRect(closed ? QRectF(6.5, 15, 5, 3.4) : QRectF(4.5, 12, 6, 3.4), 1.7, 1.7);
+    painter.drawPath(hand.simplified());
+    return image;
+}
+
+QImage zoomCursorPicture(int sign)
+{
+    QImage image = transparentImage(32, 32);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre(6.5, 6.5);
+    painter.setPen(QPen(Qt::black, 3.2, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(11, 11), QPointF(17, 17));
+    painter.setPen(QPen(Qt::black, 1.2));
+    painter.setBrush(QColor(255, 255, 255, 200));
+    painter.drawEllipse(centre, 5.5, 5.5);
+    painter.setPen(QPen(Qt::black, 1.4, Qt::SolidLine, Qt::FlatCap));
+    if (sign != 0)
+        painter.drawLine(QPointF(3.5, 6.5), QPointF(9.5, 6.5));
+    if (sign > 0)
+        painter.drawLine(QPointF(6.5, 3.5), QPointF(6.5, 9.5));
+    return image;
+}
+
 QImage eyedropperCursorPicture()
 {
     // A pipette lying from its tip at (2, 15), the hot spot, up to its bulb at the right.

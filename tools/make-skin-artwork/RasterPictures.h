@@ -21,5 +21,13 @@ std::map<QString, QImage> oldStylePictures();
 // "cursors/EyeDrop_32x32.png": the colour dialog's eyedropper, hot spot (2, 15).
 QImage eyedropperCursorPicture();
 
+// "cursors/HandOpen.png" and "cursors/HandClose.png": the view's hand, 32 x 32, hot spot at
+// the centre.
+QImage handCursorPicture(bool closed);
+
+// "cursors/ZoomIn.png", "ZoomOut.png" and "ZoomNone.png": a magnifier, 32 x 32, the lens
+// centred on the hot spot (6, 6), with a plus (sign 1), a minus (-1) or nothing (0).
+QImage zoomCursorPicture(int sign);
+
 // The application icon, size x size.
 QImage applicationIcon(int size);

@@ -163,6 +163,11 @@ int main(int argc, char** argv)
         for (const auto& [name, picture] : cursorPictures())
             out.text("cursors/" + name, picture);
         out.image(QStringLiteral("cursors/EyeDrop_32x32.png"), eyedropperCursorPicture());
+        out.image(QStringLiteral("cursors/HandOpen.png"), handCursorPicture(false));
+        out.image(QStringLiteral("cursors/HandClose.png"), handCursorPicture(true));
+        out.image(QStringLiteral("cursors/ZoomIn.png"), zoomCursorPicture(1));
+        out.image(QStringLiteral("cursors/ZoomOut.png"), zoomCursorPicture(-1));
+        out.image(QStringLiteral("cursors/ZoomNone.png"), zoomCursorPicture(0));
         // Named after the product as the dialog frame looks them up, size by size.
         for (const int size : {16, 24, 32, 48, 64, 96, 128, 256})
             out.image(QStringLiteral("appicon/Resources/Grandisor_%1x%1.png").arg(size), applicationIcon(size));

@@ -1,7 +1,10 @@
 #include "dataview/ImageWindow.h"
 
+#include "dataview/AbstractTool.h"
 #include "dataview/ImageWindowLayout.h"
+#include "dataview/MoveTool.h"
 #include "dataview/MultiViewport.h"
+#include "dataview/RulerAssistant.h"
 
 #include "application/VemraApplication.h"
 #include "gpu/FastViewport.h"
@@ -39,7 +42,7 @@ bool same(const DRect& a, const DRect& b) { return a.x0 == b.x0 && a.y0 == b.y0 
 } // namespace
 
 ImageWindow::ImageWindow(QWidget* parent)
-    : QFrame(parent), views(new MultiViewport), gpu(new GPU::GPUWidget(this))
+    : QFrame(parent), views(new MultiViewport), gpu(new GPU::GPUWidget(this)), spacePan(std::make_unique<MoveTool>())
 {
     setObjectName(QStringLiteral("ImageWindow"));
     gpu->setObjectName(QStringLiteral("ImageWindowGPU"));
@@ -51,6 +54,8 @@ ImageWindow::ImageWindow(QWidget* parent)
     views->SetViewport(0, after);
 
     layoutOfWindow = new ImageWindowLayout(this, views);
+    assistant = new RulerAssistant(this);
+    layoutOfWindow->SetRulerAssistant(assistant);
 
     setAutoFillBackground(true);
     setAttribute(Qt::WA_MouseTracking);
@@ -88,6 +93,7 @@ ImageWindow::ImageWindow(QWidget* parent)
     auto* buster = new SpinBoxBuster(this);
     buster->install(zoomBox, [this](int steps) { StepZoomBox(steps); });
 
+    QCoreApplication::instance()->installEventFilter(this);
     if (auto* application = qobject_cast<VemraApplication*>(QCoreApplication::instance())) {
         connect(application, &VemraApplication::languageChanged, this, &ImageWindow::Retranslate);
         connect(application, &VemraApplication::styleChanged, this, &ImageWindow::OnStyleChange);
@@ -98,10 +104,12 @@ ImageWindow::~ImageWindow()
 {
     if (timerId != 0)
         killTimer(timerId);
-    if (QWidget* progress = layoutOfWindow->ProgressWidget())
-        progress->removeEventFilter(this);
-    if (watchedWindow)
-        watchedWindow->removeEventFilter(this);
+    // Tools let go of the viewports (a zoom tool's band) while they still exist.
+    setTool(nullptr);
+    QCoreApplication::instance()->removeEventFilter(this);
+    layoutOfWindow->SetRulerAssistant(nullptr);
+    delete assistant;
+    assistant = nullptr;
     disconnect(views, nullptr, this, nullptr);
     delete views;
     views = nullptr;
@@ -203,6 +211,8 @@ void ImageWindow::timerEvent(QTimerEvent* event)
     lastVisible = visible;
     layoutOfWindow->ZoomBox()->setValue(scale.x * 100);
     emit DefferedUpdate();
+    if (activeTool && (activeTool->viewportMask() & (1 << views->ActiveIndex())))
+        activeTool->viewChanged();
 }
 
 void ImageWindow::UpdateScrolls()
@@ -216,6 +226,7 @@ void ImageWindow::UpdateScrolls()
         vertical->setRange(0, 0);
         return;
     }
+    assistant->update(true, true, true, true);
     const ISize total = views->TotalViewportSize();
     const int vw = total.width * 100;
     const int vh = total.height * 100;
@@ -270,6 +281,9 @@ void ImageWindow::OnSetBaseImage()
 void ImageWindow::OnImageZoomed(double imageZoom)
 {
     UpdateScrolls();
+    for (AbstractTool* tool : {temporaryTool, activeTool})
+        if (tool && tool->viewportMask() != 0)
+            tool->imageZoomed(imageZoom);
     emit ImageZoomed(imageZoom);
     RestartTimer(kAfterViewSignalMs);
 }
@@ -277,6 +291,9 @@ void ImageWindow::OnImageZoomed(double imageZoom)
 void ImageWindow::OnViewportMoved(DPoint imagePivot)
 {
     UpdateScrolls();
+    for (AbstractTool* tool : {temporaryTool, activeTool})
+        if (tool && tool->viewportMask() != 0)
+            tool->viewportMoved(imagePivot);
     emit ViewportMoved(imagePivot);
     RestartTimer(kAfterViewSignalMs);
 }
@@ -284,6 +301,9 @@ void ImageWindow::OnViewportMoved(DPoint imagePivot)
 void ImageWindow::OnViewportSized(ISize viewportSize)
 {
     UpdateScrolls();
+    for (AbstractTool* tool : {temporaryTool, activeTool})
+        if (tool && tool->viewportMask() != 0)
+            tool->viewportSized(viewportSize);
     emit ViewportSized(viewportSize);
     RestartTimer(kAfterViewSignalMs);
 }
@@ -313,12 +333,16 @@ void ImageWindow::StepZoomBox(int steps)
 
 void ImageWindow::setSplitMode(int mode, int dir)
 {
+    if (temporaryTool)
+        return;
     if (mode == views->SplitMode()) {
         layoutOfWindow->ChangeSplitDirection(dir);
         emit SplitDirectionChanged(dir);
         return;
     }
     layoutOfWindow->ChangeSplitMode(mode, dir);
+    if (activeTool)
+        activeTool->splitModeChanged(mode);
     emit SplitModeChanged(mode);
 }
 
@@ -335,50 +359,46 @@ void ImageWindow::onTabClicked(int tabIndex, bool emitSignal)
 {
     if (tabIndex == layoutOfWindow->CurrentTab())
         return;
+    if (temporaryTool) {
+        layoutOfWindow->TabButton(layoutOfWindow->CurrentTab())->setChecked(true);
+        return;
+    }
     layoutOfWindow->SwitchTab(tabIndex);
-    if (emitSignal)
-        emit SplitTabbedIndexChanged(tabIndex);
+    if (!emitSignal)
+        return;
+    if (activeTool)
+        activeTool->tabIndexChanged(tabIndex);
+    emit SplitTabbedIndexChanged(tabIndex);
 }
 
 void ImageWindow::setProgressWidget(QWidget* widget, int delayMs)
 {
     if (widget == layoutOfWindow->ProgressWidget())
         return;
-    if (QWidget* old = layoutOfWindow->ProgressWidget())
-        old->removeEventFilter(this);
     layoutOfWindow->SetProgressWidget(widget);
-    if (QWidget* held = layoutOfWindow->ProgressWidget(); held && held == widget) {
-        WatchProgressWidget(held);
+    if (QWidget* held = layoutOfWindow->ProgressWidget(); held && held == widget)
         QTimer::singleShot(delayMs, this, &ImageWindow::ShowProgressWidget);
-    }
-}
-
-// The progress widget floats over the view: it is placed again when it asks for a new size
-// and when the window that holds the view moves.
-void ImageWindow::WatchProgressWidget(QWidget* widget)
-{
-    widget->installEventFilter(this);
-    if (watchedWindow != window()) {
-        if (watchedWindow)
-            watchedWindow->removeEventFilter(this);
-        watchedWindow = window();
-        if (watchedWindow != this)
-            watchedWindow->installEventFilter(this);
-    }
 }
 
 void ImageWindow::ShowProgressWidget() { layoutOfWindow->ReshowProgressWidget(); }
 
-bool ImageWindow::eventFilter(QObject* watched, QEvent* event)
+// The progress widget floats over the view: it is placed again when it asks for a new size
+// and when the window that holds the view moves. Answers whether the event was the progress
+// widget's own.
+bool ImageWindow::FilterProgressEvent(QObject* watched, QEvent* event)
 {
     QWidget* progress = layoutOfWindow->ProgressWidget();
     if (placingProgress || !progress)
-        return QFrame::eventFilter(watched, event);
-    if (watched == watchedWindow && event->type() == QEvent::Move) {
+        return false;
+    if (watched == window() && watched != this && event->type() == QEvent::Move) {
         placingProgress = true;
         layoutOfWindow->PlaceProgressWidget();
         placingProgress = false;
-    } else if (watched == progress && progress->isVisible() && progress->layout()) {
+        return false;
+    }
+    if (watched != progress)
+        return false;
+    if (progress->isVisible() && progress->layout()) {
         const bool asked = event->type() == QEvent::LayoutRequest ||
                            ((event->type() == QEvent::Resize || event->type() == QEvent::Show) &&
                             progress->property("RefreshGeomety").isValid());
@@ -388,10 +408,14 @@ bool ImageWindow::eventFilter(QObject* watched, QEvent* event)
             placingProgress = false;
         }
     }
-    return QFrame::eventFilter(watched, event);
+    return true;
 }
 
-void ImageWindow::Retranslate() { layoutOfWindow->RetranslateTabs(); }
+void ImageWindow::Retranslate()
+{
+    layoutOfWindow->RetranslateTabs();
+    assistant->retranslate();
+}
 
 void ImageWindow::setViewportBackground(const QColor& color)
 {
@@ -399,6 +423,8 @@ void ImageWindow::setViewportBackground(const QColor& color)
         if (FastViewport* shown = views->Viewport(index))
             shown->SetBackgroundColor(color);
 }
+
+QColor ImageWindow::viewportBackground() const { return views->Viewport(0)->BackgroundColor(); }
 
 void ImageWindow::OnStyleChange()
 {

@@ -1,6 +1,7 @@
 #include "dataview/ImageWindowLayout.h"
 
 #include "dataview/MultiViewport.h"
+#include "dataview/RulerAssistant.h"
 #include "dataview/SplitGeometry.h"
 
 #include "application/VemraApplication.h"
@@ -127,6 +128,10 @@ QSize ImageWindowLayout::Measure(bool minimum) const
     }
     w += size(vertical).width();
     h += minimum ? infoBar->minimumSize().height() : infoBar->sizeHint().height();
+    if (assistant && assistant->rulersShown()) {
+        w += assistant->rulerThickness();
+        h += assistant->rulerThickness();
+    }
     return {w + kSizeReserve, h + kSizeReserve};
 }
 
@@ -163,24 +168,40 @@ void ImageWindowLayout::setGeometry(const QRect& rect)
         right -= 1;
         bottom -= 1;
     }
+    // With the rulers on a modern skin the scrollbars run beside the rulers, not the view.
+    const int d = assistant && assistant->rulersShown() ? assistant->rulerThickness() : 0;
+    const bool ruledModern = modern && d > 0;
     const int vs = vertical->sizeHint().width();
     const int hs = horizontal->sizeHint().height();
-    vertical->setGeometry(QRect(QPoint(right - vs, top - m), QPoint(right - 1, bottom - hs + m - 1)));
+    vertical->setGeometry(
+        QRect(QPoint(right - vs, top - m + (ruledModern ? d : 0)), QPoint(right - 1, bottom - hs + m - 1)));
     if (modern && isShadowStyle())
         joint->setGeometry(QRect(QPoint(right - vs, bottom - hs + 1), QPoint(right - 1, bottom - 1)));
     else if (modern)
         joint->setGeometry(QRect(QPoint(right - vs, bottom - hs), QPoint(right, bottom - 1)));
     else
         joint->setGeometry(QRect(QPoint(right - vs, bottom - hs), QPoint(right - 1, bottom - 1)));
-    right -= vs;
+    if (!ruledModern)
+        right -= vs;
 
     infoBar->invalidate();
-    infoBar->setGeometry(QRect(QPoint(left - m, bottom - hs), QPoint(right + m - 1, bottom - 1)));
-    bottom -= hs;
+    infoBar->setGeometry(QRect(QPoint(left - m + (ruledModern ? d : 0), bottom - hs),
+                               QPoint(right + m - 1 - (ruledModern ? hs : 0), bottom - 1)));
+    if (!ruledModern)
+        bottom -= hs;
+
+    if (assistant) {
+        QRect area(QPoint(left, top), QPoint(right, bottom));
+        assistant->layoutRulers(area);
+        left = area.left();
+        top = area.top();
+    }
 
     if (GPU::GPUWidget* gpu = gpuOf(multiViewport)) {
-        gpu->setGeometry(QRect(QPoint(left, top), QPoint(right - 2, bottom - 2)));
-        PlaceViewports({right - 1 - left, bottom - 1 - top});
+        const int v = ruledModern ? vs : 0;
+        const int w = ruledModern ? hs : 0;
+        gpu->setGeometry(QRect(QPoint(left, top), QPoint(right - v - 2, bottom - w - 2)));
+        PlaceViewports({right - v - 1 - left, bottom - w - 1 - top});
     }
     if (progress && progress->isVisible())
         PlaceProgressWidget();
@@ -259,6 +280,8 @@ void ImageWindowLayout::ChangeSplitMode(int mode, int direction)
         SetCaptionsVisible(false);
     }
     multiViewport->ReapplyViews();
+    if (assistant)
+        assistant->viewportsChanged();
     multiViewport->EndUpdate();
     emit multiViewport->SetBaseImage();
     multiViewport->EmitViewportMoved();
@@ -307,6 +330,14 @@ void ImageWindowLayout::UpdateSplitKind()
         Relayout();
 }
 
+void ImageWindowLayout::UpdateAssistant()
+{
+    if (!assistant)
+        return;
+    const bool divided = multiViewport->SplitMode() == 2;
+    assistant->update(true, divided, divided, divided);
+}
+
 void ImageWindowLayout::ChangeSplitDirection(int direction)
 {
     if (direction == multiViewport->SplitDirection())
@@ -320,6 +351,7 @@ void ImageWindowLayout::ChangeSplitDirection(int direction)
     multiViewport->BeginUpdate();
     UpdateSplitKind();
     multiViewport->EndUpdate();
+    UpdateAssistant();
     multiViewport->EmitViewportMoved();
     multiViewport->EmitDefferedUpdate(false);
 }
@@ -347,6 +379,7 @@ void ImageWindowLayout::ChangeSplitSwapped(bool swapped)
     if (mode == 2)
         multiViewport->ReapplyViews();
     multiViewport->EndUpdate();
+    UpdateAssistant();
     multiViewport->EmitViewportMoved();
     multiViewport->EmitDefferedUpdate(false);
 }

@@ -2,6 +2,7 @@
 // "Before" image, the tab buttons, the divided view, the scrollbars, the zoom box and the
 // floating progress widget, and one DefferedUpdate per settled change of the view.
 
+#include "GuiTestSupport.h"
 #include "ViewTestSupport.h"
 
 #include "dataview/ImageWindow.h"
@@ -10,16 +11,22 @@
 
 #include "gpu/FastViewport.h"
 #include "gpu/GPUWidget.h"
+#include "gui/ColorDialog.h"
+#include "gui/SplitPanel.h"
 #include "gui/VemraStyledPushBTab.h"
 #include "style/ExtendedColorRole.h"
 #include "style/PaletteFiles.h"
 
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QHBoxLayout>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
 
@@ -155,6 +162,23 @@ TEST_F(ImageWindowTest, ViewportsAndDividerTakeTheSkinsColours)
     window->masterViewport()->SetBackgroundColor(QColor(1, 2, 3));
     EXPECT_EQ(window->slaveViewport()->BackgroundColor(), QColor(1, 2, 3)) << "Before follows After";
     EXPECT_EQ(effects, std::vector<int>{0});
+}
+
+TEST_F(ImageWindowTest, AnAcceptedCustomColourOfTheSplitPanelPaintsTheViewportBackground)
+{
+    showBoth({100, 100});
+    QWidget host;
+    new QHBoxLayout(&host);
+    Vemra::GUI::SplitPanel panel;
+    panel.init(&host, window.get(), QString());
+    GuiTest::ModalAnswer ok([](QWidget* dialog) {
+        static_cast<Vemra::GUI::ColorDialog*>(dialog)->setColor(Vemra::DataStorage::ColorExchange(QColor(10, 200, 30)));
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    QTest::mouseClick(panel.backgroundButton(Vemra::GUI::SplitPanel::Custom), Qt::LeftButton);
+    EXPECT_EQ(window->viewportBackground(), QColor(10, 200, 30));
+    EXPECT_TRUE(shows({5, 5}, QColor(10, 200, 30))) << "outside the small image";
+    EXPECT_TRUE(shows(window->gpuWidget()->rect().center(), kBlue)) << "the image itself is unchanged";
 }
 
 TEST_F(ImageWindowTest, CaptionsSitInTheOuterCornersOfASplit)

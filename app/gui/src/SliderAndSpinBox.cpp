@@ -1,12 +1,12 @@
 #include "gui/SliderAndSpinBox.h"
 
 #include "gui/GeneralSlider.h"
+#include "gui/VemraSpinBox.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalBlocker>
-#include <QSpinBox>
 
 namespace Vemra::GUI {
 
@@ -33,13 +33,14 @@ SliderAndSpinBox::SliderAndSpinBox(QWidget* parent) : QWidget(parent)
     sliderBox->addWidget(bar);
     row->addLayout(sliderBox);
 
-    spin = new QSpinBox(this);
+    spin = new VemraSpinBox(this);
     spin->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     spin->setFixedSize(40, 22);
-    spin->setRange(0, 99);
+    spin->setMinimum(0);
+    spin->setMaximum(99);
     row->addWidget(spin);
 
-    connect(spin, qOverload<int>(&QSpinBox::valueChanged), this, &SliderAndSpinBox::OnSpinBoxChanged);
+    connect(spin, &VemraSpinBox::valueChanged, this, &SliderAndSpinBox::OnSpinBoxChanged);
     connect(bar, &QSlider::valueChanged, this, &SliderAndSpinBox::OnSliderChanged);
 }
 
@@ -50,10 +51,7 @@ int SliderAndSpinBox::value() const
 
 void SliderAndSpinBox::setValue(int newValue)
 {
-    {
-        const QSignalBlocker quiet(spin);
-        spin->setValue(newValue);
-    }
+    spin->setValue(newValue);
     moveSliderSilently(sliderPositionOf(spin->value()));
 }
 
@@ -62,7 +60,8 @@ void SliderAndSpinBox::setRange(int minimum, int maximum)
     rangeMinimum = minimum;
     valueCount = maximum - minimum + 1;
     const QSignalBlocker quiet(spin);
-    spin->setRange(minimum, maximum);
+    spin->setMinimum(minimum);
+    spin->setMaximum(maximum);
 }
 
 void SliderAndSpinBox::setText(const QString& text)
@@ -109,10 +108,7 @@ void SliderAndSpinBox::moveSliderSilently(int position)
 void SliderAndSpinBox::OnSliderChanged(int position)
 {
     const int newValue = spinValueOf(position);
-    {
-        const QSignalBlocker quiet(spin);
-        spin->setValue(newValue);
-    }
+    spin->setValue(newValue);
     emit valueChanged(newValue);
 }
 

@@ -6,11 +6,20 @@
 // view's signals, and reports each settled change of the view once, as DefferedUpdate.
 // GUI thread only.
 
+#include "dataview/PenTracker.h"
+
 #include "gpu/ViewTransform.h"
+#include "gui/SplitPanel.h"
 
 #include <QFrame>
+#include <QPointer>
+
+#include <memory>
 
 class QButtonGroup;
+class QKeyEvent;
+class QMouseEvent;
+class QWheelEvent;
 
 namespace Vemra::GPU {
 class FastViewport;
@@ -19,15 +28,18 @@ class GPUWidget;
 
 namespace Vemra::DataView {
 
+class AbstractTool;
 class ImageWindowLayout;
+class MoveTool;
 class MultiViewport;
+class RulerAssistant;
 
 using GPU::DPoint;
 using GPU::DRect;
 using GPU::FastViewport;
 using GPU::IRect;
 
-class ImageWindow : public QFrame {
+class ImageWindow : public QFrame, public GUI::SplitViewControl {
     Q_OBJECT
 public:
     explicit ImageWindow(QWidget* parent = nullptr);
@@ -44,19 +56,24 @@ public:
     GPU::GPUWidget* gpuWidget() const { return gpu; }
     MultiViewport* multiViewport() const { return views; }
     ImageWindowLayout* windowLayout() const { return layoutOfWindow; }
+    RulerAssistant* rulerAssistant() { return assistant; }
+    const RulerAssistant* rulerAssistant() const { return assistant; }
 
     QWidget* progressWidget() const;
     // Floats the widget over the top of the view, shown delayMs later; null removes it.
     void setProgressWidget(QWidget* widget, int delayMs);
 
-    int splitMode() const;
-    int splitDirection() const;
-    bool splitSwapped() const;
-    void setSplitSwapped(bool swapped);
-    void setSplitMode(int mode, int dir);
+    // The split panel's view.
+    QWidget* splitViewWidget() override { return this; }
+    int splitMode() const override;
+    int splitDirection() const override;
+    bool splitSwapped() const override;
+    void setSplitSwapped(bool swapped) override;
+    void setSplitMode(int mode, int dir) override;
+    void setViewportBackground(const QColor& color) override;
+    QColor viewportBackground() const override;
     int splitTabbedIndex() const;
     void setSplitTabbedIndex(int tabIndex, bool emitSignal);
-    void setViewportBackground(const QColor& color);
 
     double imageZoom() const;
     DPoint imageScale() const;
@@ -74,6 +91,22 @@ public:
 
     // Restarts the deferred update: 100 ms after a click, else 30 ms.
     void restartDeferredUpdate(bool click);
+    // The rulers' unit changed.
+    void emitInternalAssistantChanged() { emit InternalAssistantChanged(); }
+
+    // The tool that gets the view's input; a pushed temporary tool takes it meanwhile.
+    void setTool(AbstractTool* tool);
+    AbstractTool* tool() const { return activeTool; }
+    // Pushes a tool over the active one, or pops it with null.
+    void setTemporaryTool(AbstractTool* tool);
+    bool hasTemporaryTool() const { return temporaryTool != nullptr; }
+    // The Space bar's pan tool.
+    MoveTool& panTool() const { return *spacePan; }
+    bool toolMaySetCursor(const AbstractTool* tool) const;
+    // With it on, holding the left button in tabbed mode shows the other tab.
+    void setTabToggleByClick(bool on) { tabToggleByClick = on; }
+    // A tool going away while attached: the window forgets it.
+    void toolDestroyed(AbstractTool* tool);
 
 public slots:
     void Reset();
@@ -90,6 +123,7 @@ public slots:
 
 signals:
     void DefferedUpdate();
+    void InternalAssistantChanged();
     void SplitModeChanged(int mode);
     void SplitDirectionChanged(int dir);
     void SplitTabbedIndexChanged(int tabIndex);
@@ -121,19 +155,64 @@ private:
     void OnViewportMoved(DPoint imagePivot);
     void OnViewportSized(ISize viewportSize);
     void OnZoomBoxChanged();
+    void OnMenuSplitDivider(int percent);
+
+    // Input routing.
+    bool FilterViewEvent(QEvent* event, int64_t time);
+    bool FilterPress(QMouseEvent* event, int64_t time);
+    bool FilterRelease(QMouseEvent* event, int64_t time);
+    bool FilterDoubleClick(QMouseEvent* event, int64_t time);
+    bool FilterMove(QMouseEvent* event, int64_t time);
+    bool FilterKey(QKeyEvent* event, int64_t time);
+    bool FilterWheel(QWheelEvent* event, int64_t time);
+    void FocusFollowsPointer(QPoint local);
+    void DividerPress(QMouseEvent* event);
+    AbstractTool* ReceivingTool() const;
+    bool ToolAcceptsActiveViewport() const;
+    bool ToolWorksOnActiveViewport(const AbstractTool* tool) const;
+    Qt::MouseButtons AdjustedButtons(Qt::MouseButtons buttons) const;
+    Qt::KeyboardModifiers AdjustedModifiers(Qt::KeyboardModifiers modifiers) const;
+    const PenState* PenStateFor(QMouseEvent* event, int64_t time, bool updatePointerType);
+    QPoint ActivePosition(QPoint global) const;
+    QPoint CursorPosition() const;
+    bool UpdateHover(FastViewport* item, QPoint global);
+    void LeaveHovered();
+    void SwitchPanTool(int mode);
+    void PushTemporary(AbstractTool* tool);
+    void PopTemporary(int mode);
+    void ToggleTab();
+    // A pan or tab toggle whose Space or button release will never arrive.
+    void EndPendingGestures();
     void StepZoomBox(int steps);
     void RestartTimer(int periodMs);
-    void WatchProgressWidget(QWidget* widget);
+    bool FilterProgressEvent(QObject* watched, QEvent* event);
 
     MultiViewport* views;
     GPU::GPUWidget* gpu;
     ImageWindowLayout* layoutOfWindow;
+    RulerAssistant* assistant;
     QButtonGroup* tabGroup;
-    QWidget* watchedWindow = nullptr;
     int timerId = 0;
     bool scrollDrag = false;
     bool placingProgress = false;
     FastViewport* lastViewport = nullptr;
+    std::unique_ptr<MoveTool> spacePan;
+    AbstractTool* activeTool = nullptr;
+    AbstractTool* temporaryTool = nullptr;
+    QPointer<FastViewport> hovered;
+    int cursorDepth = 1;
+    Qt::MouseButtons carriedButtons;
+    Qt::KeyboardModifiers carriedModifiers;
+    Qt::MouseButtons suppressedButtons;
+    Qt::KeyboardModifiers suppressedModifiers;
+    QPoint panStart;
+    int enterBalance = 0;
+    PenTracker pens;
+    PenState defaultPen;
+    bool tabToggleByClick = false;
+    int tabToggleState = 0;
+    // Wheel units not yet making a whole step (touchpads send small deltas).
+    int wheelRest = 0;
     DPoint lastScale;
     DRect lastVisible;
 };

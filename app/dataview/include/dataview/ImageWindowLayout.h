@@ -27,6 +27,7 @@ class GPUWidget;
 namespace Vemra::DataView {
 
 class MultiViewport;
+class RulerAssistant;
 
 // Fills the corner between the two scrollbars.
 class ScrollBarsJoint : public QWidget {
@@ -54,6 +55,9 @@ public:
     int count() const override { return 0; }
     bool isEmpty() const override { return false; }
 
+    // The window's rulers, placed along the top and left of the view while shown.
+    void SetRulerAssistant(RulerAssistant* rulers) { assistant = rulers; }
+
     void ChangeSplitMode(int mode, int direction);
     void ChangeSplitDirection(int direction);
     void ChangeSplitSwapped(bool swapped);
@@ -64,6 +68,7 @@ public:
     int CurrentTab() const { return currentTab; }
     bool IsDivided() const;
 
+    bool IsDraggingDivider() const { return dragging; }
     void BeginDividerDrag(QPoint position);
     void DragDivider(QPoint position);
     void EndDividerDrag(QPoint position);
@@ -100,12 +105,15 @@ private:
     int SplitKind() const;
     // After a change of direction or swap: captions to the outer corners, a new layout.
     void UpdateSplitKind();
+    // After a change of direction or swap: the rulers, and in divided mode the grids too.
+    void UpdateAssistant();
     void Relayout();
     void PlaceViewports(ISize area);
     void DragTo(QPoint position);
     QWidget* Window() const { return parentWidget(); }
 
     MultiViewport* multiViewport;
+    RulerAssistant* assistant = nullptr;
     VemraStyledPushBTab* tabs[2];
     QScrollBar* vertical;
     QScrollBar* horizontal;

@@ -1,6 +1,7 @@
 #pragma once
 // One channel row of the colour dialog: a one-letter caption, a colour slider over 0..99 and
-// a spin box over the channel's range, kept in step. The slider is a coarse view of the
+// a spin box over the channel's range, kept in step; typed values reach the colour once
+// they rest, as in the program's other spin boxes. The slider is a coarse view of the
 // range: moving it sets the spin box to the matching value; a spin value moves the slider
 // only when it lands on another position. A one-value range keeps the slider at 0.
 // GUI thread only.
@@ -8,7 +9,7 @@
 #include <QWidget>
 
 class QLabel;
-class QSpinBox;
+class VemraSpinBox;
 
 namespace Vemra::GUI {
 
@@ -30,7 +31,7 @@ public:
     void setColors(const QList<QColor>& colors);
 
     ColorSliderNew* slider() const { return bar; }
-    QSpinBox* spinBox() const { return spin; }
+    VemraSpinBox* spinBox() const { return spin; }
     QLabel* caption() const { return label; }
 
     // The slider position of a spin value and the spin value of a slider position.
@@ -55,7 +56,7 @@ private:
     int valueCount = 100;
     QLabel* label;
     ColorSliderNew* bar;
-    QSpinBox* spin;
+    VemraSpinBox* spin;
 };
 
 } // namespace Vemra::GUI

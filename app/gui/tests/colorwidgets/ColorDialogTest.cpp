@@ -7,6 +7,7 @@
 #include "gui/ColorSet.h"
 #include "gui/ColorWidgets.h"
 #include "gui/SliderAndSpinBox.h"
+#include "gui/VemraSpinBox.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -176,8 +177,8 @@ TEST_F(ColourDialog, LabRowsAtZeroChromaGiveANeutralColour)
     dialog.setColor(ColorExchange(QColor(200, 40, 90)));
     dialog.modeAction(ColorDialog::ModeLab)->trigger();
     ASSERT_GT(dialog.channelRow(1)->value(), 20);
-    dialog.channelRow(1)->spinBox()->setValue(0);
-    dialog.channelRow(2)->spinBox()->setValue(0);
+    dialog.channelRow(1)->spinBox()->spinBox()->setValue(0);
+    dialog.channelRow(2)->spinBox()->spinBox()->setValue(0);
     const auto lab = labOf(dialog.currentColor());
     EXPECT_NEAR(lab[1] * 255.99609375f - 128, 0.0f, 0.01f);
     EXPECT_NEAR(lab[2] * 255.99609375f - 128, 0.0f, 0.01f);

@@ -4,6 +4,7 @@
 #include "ColourFixture.h"
 #include "gui/GeneralSlider.h"
 #include "gui/SliderAndSpinBox.h"
+#include "gui/VemraSpinBox.h"
 
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -133,14 +134,14 @@ TEST_F(Sliders, RowMapsSpinValuesToCoarsePositions)
         EXPECT_EQ(row.sliderPositionOf(value), position) << value;
 
     QSignalSpy changes(&row, &SliderAndSpinBox::valueChanged);
-    row.spinBox()->setValue(1);
+    row.spinBox()->spinBox()->setValue(1);
     EXPECT_TRUE(changes.isEmpty());
     EXPECT_EQ(row.slider()->value(), 0);
-    row.spinBox()->setValue(4);
+    row.spinBox()->spinBox()->setValue(4);
     ASSERT_EQ(changes.size(), 1);
     EXPECT_EQ(changes.at(0).at(0).toInt(), 4);
     EXPECT_EQ(row.slider()->value(), 1);
-    row.spinBox()->setValue(5);
+    row.spinBox()->spinBox()->setValue(5);
     EXPECT_EQ(changes.size(), 1);
 }
 
