@@ -21,8 +21,9 @@ TEST(PenTracker, AMouseEventWithin150MsCarriesThePenStateOnce)
         tracker.record(QEvent::TabletPress, pen, 1000);
         const PenState* match = tracker.match(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, 1000 + c.lag);
         EXPECT_EQ(match != nullptr, c.carried) << c.lag;
-        if (match)
+        if (match) {
             EXPECT_FLOAT_EQ(match->pressure, 0.4f);
+        }
     }
     PenTracker tracker;
     tracker.record(QEvent::TabletMove, {}, 10);

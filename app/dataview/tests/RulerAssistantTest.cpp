@@ -362,8 +362,9 @@ TEST_F(RulerAssistantTest, GridAndPixelGridFollowTheZoom)
     EXPECT_GT(columns, 4);
     for (size_t i = 0; i < linesOf(grid, 2).size(); i += 2) {
         const DPoint a = linesOf(grid, 2)[i];
-        if (a.y == linesOf(grid, 2)[i + 1].y)
+        if (a.y == linesOf(grid, 2)[i + 1].y) {
             EXPECT_NEAR(std::remainder(a.y + 1 - imageTop, 25), 0, 1e-9) << a.y;
+        }
     }
     EXPECT_FALSE(Access::pixelGrid(assistant(), 0).IsShown());
 
