@@ -7,6 +7,7 @@
 #include "dataview/ImageWindowLayout.h"
 #include "dataview/MoveTool.h"
 #include "dataview/MultiViewport.h"
+#include "dataview/Navigator.h"
 
 #include "gpu/FastViewport.h"
 #include "gpu/GPUWidget.h"
@@ -66,8 +67,62 @@ void ImageWindow::setTool(AbstractTool* tool)
         activeTool->detach();
     }
     activeTool = tool;
-    if (activeTool)
-        activeTool->attach(this);
+    if (!activeTool)
+        return;
+    activeTool->attach(this);
+    if (boundNavigator && boundNavigator->isVisible())
+        activeTool->navigatorAttached(boundNavigator);
+}
+
+void ImageWindow::setNavigator(Navigator* navigator)
+{
+    if (navigator == boundNavigator)
+        return;
+    if (Navigator* old = boundNavigator) {
+        if (activeTool && activeTool->attachedNavigator())
+            activeTool->navigatorDetached();
+        disconnect(old, nullptr, this, nullptr);
+        disconnect(old->viewport(), nullptr, this, nullptr);
+        old->setMultiViewport(nullptr);
+    }
+    boundNavigator = navigator;
+    if (!navigator)
+        return;
+    connect(navigator, &QObject::destroyed, this, &ImageWindow::NavigatorDestoryed);
+    connect(navigator->viewport(), &FastViewport::ViewportSized, this, &ImageWindow::OnNavigatorSized);
+    navigator->setMultiViewport(views);
+    if (navigator->isVisible() && activeTool && !activeTool->attachedNavigator())
+        activeTool->navigatorAttached(navigator);
+}
+
+void ImageWindow::NavigatorDestoryed(QObject* object)
+{
+    if (object != boundNavigator)
+        return;
+    if (activeTool && activeTool->attachedNavigator())
+        activeTool->navigatorDetached();
+    boundNavigator = nullptr;
+}
+
+void ImageWindow::NavigatorShown(bool shown)
+{
+    if (!activeTool)
+        return;
+    if (!shown && activeTool->attachedNavigator())
+        activeTool->navigatorDetached();
+    else if (shown && !activeTool->attachedNavigator())
+        activeTool->navigatorAttached(boundNavigator);
+}
+
+void ImageWindow::OnNavigatorSized(ISize viewportSize)
+{
+    if (ToolAcceptsActiveViewport()) {
+        if (temporaryTool)
+            temporaryTool->navigatorSized(viewportSize);
+        if (activeTool)
+            activeTool->navigatorSized(viewportSize);
+    }
+    emit NavigatorSized(viewportSize);
 }
 
 void ImageWindow::setTemporaryTool(AbstractTool* tool)
@@ -301,6 +356,11 @@ bool ImageWindow::eventFilter(QObject* watched, QEvent* event)
     }
     if (FilterProgressEvent(watched, event))
         return false;
+    if (watched == boundNavigator) {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+            NavigatorShown(event->type() == QEvent::Show);
+        return false;
+    }
     if (!isVisible())
         return false;
     if (watched == gpu)

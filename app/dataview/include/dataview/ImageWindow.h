@@ -32,6 +32,7 @@ class AbstractTool;
 class ImageWindowLayout;
 class MoveTool;
 class MultiViewport;
+class Navigator;
 
 using GPU::DPoint;
 using GPU::DRect;
@@ -100,6 +101,9 @@ public:
     bool toolMaySetCursor(const AbstractTool* tool) const;
     // With it on, holding the left button in tabbed mode shows the other tab.
     void setTabToggleByClick(bool on) { tabToggleByClick = on; }
+    // Binds the navigator to this window's viewports (null unbinds).
+    void setNavigator(Navigator* navigator);
+    Navigator* navigator() const { return boundNavigator; }
     // A tool going away while attached: the window forgets it.
     void toolDestroyed(AbstractTool* tool);
 
@@ -125,6 +129,7 @@ signals:
     void ImageZoomed(double imageZoom);
     void ViewportMoved(Vemra::GPU::DPoint imagePivot);
     void ViewportSized(ISize viewportSize);
+    void NavigatorSized(ISize viewportSize);
     void EffectSchemeChanged(int effect);
 
 protected:
@@ -150,6 +155,9 @@ private:
     void OnViewportSized(ISize viewportSize);
     void OnZoomBoxChanged();
     void OnMenuSplitDivider(int percent);
+    void NavigatorDestoryed(QObject* object);
+    void OnNavigatorSized(ISize viewportSize);
+    void NavigatorShown(bool shown);
 
     // Input routing.
     bool FilterViewEvent(QEvent* event, int64_t time);
@@ -191,6 +199,7 @@ private:
     FastViewport* lastViewport = nullptr;
     std::unique_ptr<MoveTool> spacePan;
     AbstractTool* activeTool = nullptr;
+    Navigator* boundNavigator = nullptr;
     AbstractTool* temporaryTool = nullptr;
     QPointer<FastViewport> hovered;
     int cursorDepth = 1;
