@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QTabletEvent>
 #include <QWheelEvent>
@@ -46,6 +47,20 @@ QPoint roundedGlobal(const QMouseEvent* event)
 {
     const QPointF p = event->screenPos();
     return {int(std::lround(p.x())), int(std::lround(p.y()))};
+}
+
+// The widget whose cursor was last refreshed over a pop-up, for all image windows; guarded,
+// as the widget may go before the next refresh.
+QPointer<QWidget>& lastCursorRefreshed()
+{
+    static QPointer<QWidget> widget;
+    return widget;
+}
+
+bool isPopupWindow(const QObject* object)
+{
+    const auto* widget = qobject_cast<const QWidget*>(object);
+    return widget && (int(widget->windowFlags()) & 0xd) == 9;
 }
 
 QPoint inViewport(const FastViewport* viewport, QPoint inWidget)
@@ -365,7 +380,86 @@ bool ImageWindow::eventFilter(QObject* watched, QEvent* event)
         return false;
     if (watched == gpu)
         return FilterViewEvent(event, time);
+    FilterOtherWidget(watched, event, time);
     return false;
+}
+
+// Pop-ups over the view: the view's hover and cursor stay right while the pointer moves over
+// them, and a menu bar's Alt release may belong to the tool.
+void ImageWindow::FilterOtherWidget(QObject* watched, QEvent* event, int64_t time)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+        if (isPopupWindow(watched)) {
+            ++openPopups;
+            lastCursorRefreshed() = nullptr;
+        }
+        break;
+    case QEvent::Hide:
+        if (isPopupWindow(watched) && --openPopups < 1) {
+            openPopups = 0;
+            lastCursorRefreshed() = nullptr;
+        }
+        break;
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (!isPopupWindow(watched) || openPopups < 1 || (mouse->buttons() & Qt::LeftButton))
+            break;
+        const QPoint global = roundedGlobal(mouse);
+        FastViewport* item = views->ViewportAt(global, true);
+        if (!item) {
+            if (hovered) {
+                lastCursorRefreshed() = nullptr;
+                LeaveHovered();
+            } else {
+                RefreshCursorUnder(global);
+            }
+            break;
+        }
+        lastCursorRefreshed() = gpu;
+        if (UpdateHover(item, global) && ToolAcceptsActiveViewport()) {
+            bool consumed = false;
+            const QPoint pos = ActivePosition(global);
+            if (temporaryTool)
+                temporaryTool->pointerMove(pos, mouse->buttons(), mouse->modifiers(), consumed, time, nullptr);
+            else
+                activeTool->pointerMove(pos, AdjustedButtons(mouse->buttons()), AdjustedModifiers(mouse->modifiers()),
+                                        consumed, time, nullptr);
+        }
+        break;
+    }
+    case QEvent::KeyRelease: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Alt || watched != QApplication::focusWidget() || !qobject_cast<QMenuBar*>(watched) ||
+            !ToolAcceptsActiveViewport())
+            break;
+        bool consumed = false;
+        ReceivingTool()->keyRelease(Qt::Key_Alt, key->modifiers(), key->isAutoRepeat(), consumed, time);
+        if (consumed)
+            gpu->setFocus(Qt::MouseFocusReason);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// Qt shows a widget's cursor only when it changes: setting another one and back makes the
+// window system show it again after a pop-up covered it.
+void ImageWindow::RefreshCursorUnder(QPoint global)
+{
+    QWidget* w = QApplication::widgetAt(global);
+    if (!w)
+        w = QApplication::activePopupWidget();
+    if (!w || w == lastCursorRefreshed())
+        return;
+    lastCursorRefreshed() = w;
+    const bool own = w->testAttribute(Qt::WA_SetCursor);
+    const QCursor cursor = w->cursor();
+    w->setCursor(cursor.shape() == Qt::BlankCursor ? Qt::IBeamCursor : Qt::BlankCursor);
+    w->setCursor(cursor);
+    if (!own)
+        w->unsetCursor();
 }
 
 bool ImageWindow::FilterViewEvent(QEvent* event, int64_t time)

@@ -167,6 +167,8 @@ private:
     bool FilterMove(QMouseEvent* event, int64_t time);
     bool FilterKey(QKeyEvent* event, int64_t time);
     bool FilterWheel(QWheelEvent* event, int64_t time);
+    void FilterOtherWidget(QObject* watched, QEvent* event, int64_t time);
+    void RefreshCursorUnder(QPoint global);
     void FocusFollowsPointer(QPoint local);
     void DividerPress(QMouseEvent* event);
     AbstractTool* ReceivingTool() const;
@@ -213,6 +215,8 @@ private:
     PenState defaultPen;
     bool tabToggleByClick = false;
     int tabToggleState = 0;
+    // Pop-up and tool windows shown while this window is visible.
+    int openPopups = 0;
     // Wheel units not yet making a whole step (touchpads send small deltas).
     int wheelRest = 0;
     DPoint lastScale;
