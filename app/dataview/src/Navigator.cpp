@@ -39,6 +39,13 @@ constexpr double kLargestTypedPercent = 1e6;
 
 int roundHalfAway(double v) { return int(std::trunc(v < 0 ? v - 0.5 : v + 0.5)); }
 
+// The thumbnail draws the view's patterns at a finer period.
+GPU::PatternStyle thumbnailPattern(GPU::PatternStyle style)
+{
+    style.period = 4;
+    return style;
+}
+
 IRect roundedRect(const DRect& r) { return {roundHalfAway(r.x0), roundHalfAway(r.y0), roundHalfAway(r.x1), roundHalfAway(r.y1)}; }
 
 } // namespace
@@ -196,12 +203,8 @@ Navigator::Navigator(QWidget* parent) : QFrame(parent), gpu(new GPU::GPUWidget(t
     setFocusPolicy(Qt::WheelFocus);
     setAttribute(Qt::WA_MouseTracking);
 
-    GPU::PatternStyle transparency = view->GetTransparencyPattern();
-    transparency.period = 4;
-    view->SetTransparencyPattern(transparency);
-    GPU::PatternStyle overlay = view->GetOverlayPattern();
-    overlay.period = 4;
-    view->SetOverlayPattern(overlay);
+    view->SetTransparencyPattern(thumbnailPattern(view->GetTransparencyPattern()));
+    view->SetOverlayPattern(thumbnailPattern(view->GetOverlayPattern()));
 
     frame.Reset(2, false, 4, 1.0f);
     frame.AddArea(false, true, -1, 0, 0, 0, 0);
@@ -272,12 +275,8 @@ void Navigator::setMultiViewport(MultiViewport* multiViewport)
     if (GPU::FastViewport* after = bound->Viewport(0)) {
         view->SetMaskColor(after->MaskColor());
         view->SetLinePattern(after->GetLinePattern());
-        GPU::PatternStyle overlay = after->GetOverlayPattern();
-        overlay.period = 4;
-        view->SetOverlayPattern(overlay);
-        GPU::PatternStyle transparency = after->GetTransparencyPattern();
-        transparency.period = 4;
-        view->SetTransparencyPattern(transparency);
+        view->SetOverlayPattern(thumbnailPattern(after->GetOverlayPattern()));
+        view->SetTransparencyPattern(thumbnailPattern(after->GetTransparencyPattern()));
     }
     OnSyncImageZoomed(bound->ImageZoom());
     if (bound->HasImage())
@@ -408,18 +407,12 @@ void Navigator::OnSyncViewportEffectSchemeChanged(int effect)
     case 0:
         view->SetBackgroundColor(after->BackgroundColor());
         break;
-    case 1: {
-        GPU::PatternStyle style = after->GetTransparencyPattern();
-        style.period = 4;
-        view->SetTransparencyPattern(style);
+    case 1:
+        view->SetTransparencyPattern(thumbnailPattern(after->GetTransparencyPattern()));
         break;
-    }
-    case 2: {
-        GPU::PatternStyle style = after->GetOverlayPattern();
-        style.period = 4;
-        view->SetOverlayPattern(style);
+    case 2:
+        view->SetOverlayPattern(thumbnailPattern(after->GetOverlayPattern()));
         break;
-    }
     case 3:
         view->SetMaskColor(after->MaskColor());
         break;

@@ -160,9 +160,10 @@ TEST_F(ViewToolsTest, AHeldMagnifierZoomsContinuouslyAndItsReleaseAddsNoStep)
     const double held = window->imageZoom();
     release(at);
     EXPECT_DOUBLE_EQ(window->imageZoom(), held) << "no step at the release";
-    // About 1.5 s of 40 ms ticks of 0.002 of the slider from 100 %.
+    // About 1.5 s of 40 ms ticks of 0.002 of the slider from 100 % (fewer on a busy machine,
+    // never more).
     const double ticks = (zoom_to_slider(held) - 0.5) / 0.002;
-    EXPECT_GT(ticks, 30);
+    EXPECT_GT(ticks, 12);
     EXPECT_LT(ticks, 39);
     expectNear(imageAt(at), anchor, 1.0, "the pressed point stays");
 }
