@@ -361,6 +361,33 @@
     </message>
 </context>
 <context>
+    <name>Vemra::DataView::Navigator</name>
+    <message>
+        <source>NAVIGATOR_HINT</source>
+        <translation>Klicken oder ziehen Sie im Bild, um den gezeigten Ausschnitt zu wählen; den Zoom stellen Sie darunter ein.</translation>
+    </message>
+    <message>
+        <source>Navigator</source>
+        <translation>Navigator</translation>
+    </message>
+    <message>
+        <source>Fit image</source>
+        <translation>Bild einpassen</translation>
+    </message>
+    <message>
+        <source>Scaling</source>
+        <translation>Skalierung</translation>
+    </message>
+    <message>
+        <source>Reduce Scale</source>
+        <translation>Verkleinern</translation>
+    </message>
+    <message>
+        <source>Increase Scale</source>
+        <translation>Vergrößern</translation>
+    </message>
+</context>
+<context>
     <name>NewsButton</name>
     <message>
         <source>Notifications</source>

@@ -361,6 +361,33 @@
     </message>
 </context>
 <context>
+    <name>Vemra::DataView::Navigator</name>
+    <message>
+        <source>NAVIGATOR_HINT</source>
+        <translation>Click or drag in the picture to choose the part of the image to show; set the zoom below.</translation>
+    </message>
+    <message>
+        <source>Navigator</source>
+        <translation>Navigator</translation>
+    </message>
+    <message>
+        <source>Fit image</source>
+        <translation>Fit image</translation>
+    </message>
+    <message>
+        <source>Scaling</source>
+        <translation>Scaling</translation>
+    </message>
+    <message>
+        <source>Reduce Scale</source>
+        <translation>Reduce Scale</translation>
+    </message>
+    <message>
+        <source>Increase Scale</source>
+        <translation>Increase Scale</translation>
+    </message>
+</context>
+<context>
     <name>NewsButton</name>
     <message>
         <source>Notifications</source>

@@ -4,6 +4,7 @@
 #include "dataview/RulerAssistant.h"
 
 #include "gpu/GPUWidget.h"
+#include "gui/CursorLoader.h"
 #include "zoomscale/ZoomScale.h"
 
 #include <QTabletEvent>
@@ -57,7 +58,28 @@ void SnappingBase::nudgeSnap(int delta)
     nudge = std::clamp(nudge + delta / 120.0, -5.0, 5.0);
 }
 
+ToolCursors::ToolCursors()
+    : handOpen(loadCursor(QStringLiteral("HandOpen.png"), -1, -1)),
+      handClose(loadCursor(QStringLiteral("HandClose.png"), -1, -1)),
+      zoomNone(loadCursor(QStringLiteral("ZoomNone.png"), 6, 6)),
+      zoomIn(loadCursor(QStringLiteral("ZoomIn.png"), 6, 6)),
+      zoomOut(loadCursor(QStringLiteral("ZoomOut.png"), 6, 6))
+{
+}
+
 AbstractTool::~AbstractTool() { leaveWindow(); }
+
+GPU::GPUWidget* AbstractTool::cursorTarget(int state)
+{
+    GPU::GPUWidget* gpu = window ? window->gpuWidget() : nullptr;
+    if (!gpu || (state == 0 && !window->toolMaySetCursor(this)))
+        return nullptr;
+    if (state == 2) {
+        gpu->ApplySavedCursor();
+        return nullptr;
+    }
+    return gpu;
+}
 
 void AbstractTool::leaveWindow()
 {

@@ -104,8 +104,9 @@ ImageWindow::~ImageWindow()
 {
     if (timerId != 0)
         killTimer(timerId);
-    // Tools let go of the viewports (a zoom tool's band) while they still exist.
+    // Tools and the navigator let go of the viewports (a zoom tool's band) while they exist.
     setTool(nullptr);
+    setNavigator(nullptr);
     QCoreApplication::instance()->removeEventFilter(this);
     layoutOfWindow->SetRulerAssistant(nullptr);
     delete assistant;

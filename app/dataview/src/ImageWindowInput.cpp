@@ -8,6 +8,7 @@
 #include "dataview/MoveTool.h"
 #include "dataview/MultiViewport.h"
 #include "dataview/RulerAssistant.h"
+#include "dataview/Navigator.h"
 
 #include "gpu/FastViewport.h"
 #include "gpu/GPUWidget.h"
@@ -17,6 +18,7 @@
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QTabletEvent>
 #include <QWheelEvent>
@@ -48,6 +50,20 @@ QPoint roundedGlobal(const QMouseEvent* event)
     return {int(std::lround(p.x())), int(std::lround(p.y()))};
 }
 
+// The widget whose cursor was last refreshed over a pop-up, for all image windows; guarded,
+// as the widget may go before the next refresh.
+QPointer<QWidget>& lastCursorRefreshed()
+{
+    static QPointer<QWidget> widget;
+    return widget;
+}
+
+bool isPopupWindow(const QObject* object)
+{
+    const auto* widget = qobject_cast<const QWidget*>(object);
+    return widget && (int(widget->windowFlags()) & 0xd) == 9;
+}
+
 QPoint inViewport(const FastViewport* viewport, QPoint inWidget)
 {
     const IRect& r = viewport->View().geometry();
@@ -67,8 +83,62 @@ void ImageWindow::setTool(AbstractTool* tool)
         activeTool->detach();
     }
     activeTool = tool;
-    if (activeTool)
-        activeTool->attach(this);
+    if (!activeTool)
+        return;
+    activeTool->attach(this);
+    if (boundNavigator && boundNavigator->isVisible())
+        activeTool->navigatorAttached(boundNavigator);
+}
+
+void ImageWindow::setNavigator(Navigator* navigator)
+{
+    if (navigator == boundNavigator)
+        return;
+    if (Navigator* old = boundNavigator) {
+        if (activeTool && activeTool->attachedNavigator())
+            activeTool->navigatorDetached();
+        disconnect(old, nullptr, this, nullptr);
+        disconnect(old->viewport(), nullptr, this, nullptr);
+        old->setMultiViewport(nullptr);
+    }
+    boundNavigator = navigator;
+    if (!navigator)
+        return;
+    connect(navigator, &QObject::destroyed, this, &ImageWindow::NavigatorDestoryed);
+    connect(navigator->viewport(), &FastViewport::ViewportSized, this, &ImageWindow::OnNavigatorSized);
+    navigator->setMultiViewport(views);
+    if (navigator->isVisible() && activeTool && !activeTool->attachedNavigator())
+        activeTool->navigatorAttached(navigator);
+}
+
+void ImageWindow::NavigatorDestoryed(QObject* object)
+{
+    if (object != boundNavigator)
+        return;
+    if (activeTool && activeTool->attachedNavigator())
+        activeTool->navigatorDetached();
+    boundNavigator = nullptr;
+}
+
+void ImageWindow::NavigatorShown(bool shown)
+{
+    if (!activeTool)
+        return;
+    if (!shown && activeTool->attachedNavigator())
+        activeTool->navigatorDetached();
+    else if (shown && !activeTool->attachedNavigator())
+        activeTool->navigatorAttached(boundNavigator);
+}
+
+void ImageWindow::OnNavigatorSized(ISize viewportSize)
+{
+    if (ToolAcceptsActiveViewport()) {
+        if (temporaryTool)
+            temporaryTool->navigatorSized(viewportSize);
+        if (activeTool)
+            activeTool->navigatorSized(viewportSize);
+    }
+    emit NavigatorSized(viewportSize);
 }
 
 void ImageWindow::setTemporaryTool(AbstractTool* tool)
@@ -302,11 +372,95 @@ bool ImageWindow::eventFilter(QObject* watched, QEvent* event)
     }
     if (FilterProgressEvent(watched, event))
         return false;
+    if (watched == boundNavigator) {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+            NavigatorShown(event->type() == QEvent::Show);
+        return false;
+    }
     if (!isVisible())
         return false;
     if (watched == gpu)
         return FilterViewEvent(event, time);
+    FilterOtherWidget(watched, event, time);
     return false;
+}
+
+// Pop-ups over the view: the view's hover and cursor stay right while the pointer moves over
+// them, and a menu bar's Alt release may belong to the tool.
+void ImageWindow::FilterOtherWidget(QObject* watched, QEvent* event, int64_t time)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+        if (isPopupWindow(watched)) {
+            ++openPopups;
+            lastCursorRefreshed() = nullptr;
+        }
+        break;
+    case QEvent::Hide:
+        if (isPopupWindow(watched) && --openPopups < 1) {
+            openPopups = 0;
+            lastCursorRefreshed() = nullptr;
+        }
+        break;
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (!isPopupWindow(watched) || openPopups < 1 || (mouse->buttons() & Qt::LeftButton))
+            break;
+        const QPoint global = roundedGlobal(mouse);
+        FastViewport* item = views->ViewportAt(global, true);
+        if (!item) {
+            if (hovered) {
+                lastCursorRefreshed() = nullptr;
+                LeaveHovered();
+            } else {
+                RefreshCursorUnder(global);
+            }
+            break;
+        }
+        lastCursorRefreshed() = gpu;
+        if (UpdateHover(item, global) && ToolAcceptsActiveViewport()) {
+            bool consumed = false;
+            const QPoint pos = ActivePosition(global);
+            if (temporaryTool)
+                temporaryTool->pointerMove(pos, mouse->buttons(), mouse->modifiers(), consumed, time, nullptr);
+            else
+                activeTool->pointerMove(pos, AdjustedButtons(mouse->buttons()), AdjustedModifiers(mouse->modifiers()),
+                                        consumed, time, nullptr);
+        }
+        break;
+    }
+    case QEvent::KeyRelease: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Alt || watched != QApplication::focusWidget() || !qobject_cast<QMenuBar*>(watched) ||
+            !ToolAcceptsActiveViewport())
+            break;
+        bool consumed = false;
+        ReceivingTool()->keyRelease(Qt::Key_Alt, key->modifiers(), key->isAutoRepeat(), consumed, time);
+        if (consumed)
+            gpu->setFocus(Qt::MouseFocusReason);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// Qt shows a widget's cursor only when it changes: setting another one and back makes the
+// window system show it again after a pop-up covered it.
+void ImageWindow::RefreshCursorUnder(QPoint global)
+{
+    QWidget* w = QApplication::widgetAt(global);
+    if (!w)
+        w = QApplication::activePopupWidget();
+    if (!w || w == lastCursorRefreshed())
+        return;
+    lastCursorRefreshed() = w;
+    const bool own = w->testAttribute(Qt::WA_SetCursor);
+    const QCursor cursor = w->cursor();
+    w->setCursor(cursor.shape() == Qt::BlankCursor ? Qt::IBeamCursor : Qt::BlankCursor);
+    w->setCursor(cursor);
+    if (!own)
+        w->unsetCursor();
 }
 
 bool ImageWindow::FilterViewEvent(QEvent* event, int64_t time)

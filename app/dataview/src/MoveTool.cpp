@@ -3,7 +3,6 @@
 #include "dataview/ImageWindow.h"
 
 #include "gpu/GPUWidget.h"
-#include "gui/CursorLoader.h"
 #include "zoomscale/ZoomScale.h"
 
 #include <QTimerEvent>
@@ -24,11 +23,6 @@ IRect visibleWholePixels(const ImageWindow& window)
 }
 
 MoveTool::MoveTool()
-    : handOpen(loadCursor(QStringLiteral("HandOpen.png"), -1, -1)),
-      handClose(loadCursor(QStringLiteral("HandClose.png"), -1, -1)),
-      zoomNone(loadCursor(QStringLiteral("ZoomNone.png"), 6, 6)),
-      zoomIn(loadCursor(QStringLiteral("ZoomIn.png"), 6, 6)),
-      zoomOut(loadCursor(QStringLiteral("ZoomOut.png"), 6, 6))
 {
     zoomTimer.setInterval(kZoomTickMs);
     zoomTimer.setTimerType(Qt::PreciseTimer);
@@ -54,22 +48,16 @@ void MoveTool::detach()
 
 void MoveTool::updateCursor(int state)
 {
-    if (!window || !window->gpuWidget())
+    GPU::GPUWidget* gpu = cursorTarget(state);
+    if (!gpu)
         return;
-    if (state == 0 && !window->toolMaySetCursor(this))
-        return;
-    GPU::GPUWidget* gpu = window->gpuWidget();
-    if (state == 2) {
-        gpu->ApplySavedCursor();
-        return;
-    }
     const double zoom = window->imageZoom();
     if (direction > 0)
-        gpu->SetCursor(zoom >= max_zoom() ? zoomNone : zoomIn);
+        gpu->SetCursor(zoom >= max_zoom() ? cursors.zoomNone : cursors.zoomIn);
     else if (direction < 0)
-        gpu->SetCursor(zoom <= min_zoom() ? zoomNone : zoomOut);
+        gpu->SetCursor(zoom <= min_zoom() ? cursors.zoomNone : cursors.zoomOut);
     else
-        gpu->SetCursor(dragging ? handClose : handOpen);
+        gpu->SetCursor(dragging ? cursors.handClose : cursors.handOpen);
 }
 
 void MoveTool::imageZoomed(double)

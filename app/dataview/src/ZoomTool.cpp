@@ -5,7 +5,6 @@
 
 #include "gpu/FastViewport.h"
 #include "gpu/GPUWidget.h"
-#include "gui/CursorLoader.h"
 #include "zoomscale/ZoomScale.h"
 
 #include <QTimerEvent>
@@ -25,11 +24,6 @@ constexpr int kBandThreshold = 20;
 } // namespace
 
 ZoomTool::ZoomTool()
-    : zoomNone(loadCursor(QStringLiteral("ZoomNone.png"), 6, 6)),
-      zoomIn(loadCursor(QStringLiteral("ZoomIn.png"), 6, 6)),
-      zoomOut(loadCursor(QStringLiteral("ZoomOut.png"), 6, 6)),
-      handOpen(loadCursor(QStringLiteral("HandOpen.png"), -1, -1)),
-      handClose(loadCursor(QStringLiteral("HandClose.png"), -1, -1))
 {
     rubberBand.Reset(8, false, 4, 1.0f);
     rubberBand.SetColor(Qt::white);
@@ -62,22 +56,16 @@ void ZoomTool::detach()
 
 void ZoomTool::updateCursor(int state)
 {
-    if (!window || !window->gpuWidget())
+    GPU::GPUWidget* gpu = cursorTarget(state);
+    if (!gpu)
         return;
-    if (state == 0 && !window->toolMaySetCursor(this))
-        return;
-    GPU::GPUWidget* gpu = window->gpuWidget();
-    if (state == 2) {
-        gpu->ApplySavedCursor();
-        return;
-    }
     const double zoom = window->imageZoom();
     if (panning || panRequested)
-        gpu->SetCursor(pressed ? handClose : handOpen);
+        gpu->SetCursor(pressed ? cursors.handClose : cursors.handOpen);
     else if (zoomingOut)
-        gpu->SetCursor(zoom <= min_zoom() ? zoomNone : zoomOut);
+        gpu->SetCursor(zoom <= min_zoom() ? cursors.zoomNone : cursors.zoomOut);
     else
-        gpu->SetCursor(zoom >= max_zoom() ? zoomNone : zoomIn);
+        gpu->SetCursor(zoom >= max_zoom() ? cursors.zoomNone : cursors.zoomIn);
 }
 
 void ZoomTool::imageZoomed(double) { updateCursor(0); }

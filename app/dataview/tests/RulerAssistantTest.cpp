@@ -432,11 +432,19 @@ TEST_F(RulerAssistantTest, TheUnitMenuAndTheCornerChangeWhatTheRulersCount)
     QTest::mouseDClick(&corner, Qt::LeftButton);
     EXPECT_EQ(assistant().origin(), QPoint(0, 0));
 
-    // At the origin already, a double click and equal colours repaint nothing.
-    spinFor(100);
+    // At the origin already, a double click and equal colours repaint nothing. What the steps
+    // above asked for is painted first: on a loaded machine that can take longer than a fixed
+    // pause, so wait for a quiet spell.
     PaintCounter counter;
     corner.installEventFilter(&counter);
     ruler.installEventFilter(&counter);
+    for (int spell = 0; spell < 40; ++spell) {
+        counter.paints = 0;
+        spinFor(150);
+        if (counter.paints == 0)
+            break;
+    }
+    ASSERT_EQ(counter.paints, 0) << "the rulers never stopped repainting";
     QTest::mouseDClick(&corner, Qt::LeftButton);
     assistant().setRulerColors(assistant().rulerColors());
     spinFor(100);

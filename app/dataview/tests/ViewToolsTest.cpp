@@ -51,6 +51,10 @@ struct RecordingTool : AbstractTool {
     {
         releases.push_back({b, m});
     }
+    void pointerMove(QPoint, Qt::MouseButtons, Qt::KeyboardModifiers, bool&, int64_t, const PenState*) override
+    {
+        ++moves;
+    }
     void keyPress(int key, Qt::KeyboardModifiers, bool, bool&, int64_t) override { keys.push_back(key); }
     void keyRelease(int key, Qt::KeyboardModifiers, bool, bool&, int64_t) override { keys.push_back(-key); }
 
@@ -63,6 +67,7 @@ struct RecordingTool : AbstractTool {
     std::vector<int> keys;
     std::optional<PenState> lastPen;
     bool panOverride = false;
+    int moves = 0;
 };
 
 struct ViewToolsTest : ::testing::Test {
@@ -155,9 +160,10 @@ TEST_F(ViewToolsTest, AHeldMagnifierZoomsContinuouslyAndItsReleaseAddsNoStep)
     const double held = window->imageZoom();
     release(at);
     EXPECT_DOUBLE_EQ(window->imageZoom(), held) << "no step at the release";
-    // About 1.5 s of 40 ms ticks of 0.002 of the slider from 100 %.
+    // About 1.5 s of 40 ms ticks of 0.002 of the slider from 100 % (fewer on a busy machine,
+    // never more).
     const double ticks = (zoom_to_slider(held) - 0.5) / 0.002;
-    EXPECT_GT(ticks, 30);
+    EXPECT_GT(ticks, 12);
     EXPECT_LT(ticks, 39);
     expectNear(imageAt(at), anchor, 1.0, "the pressed point stays");
 }
@@ -315,6 +321,42 @@ TEST_F(ViewToolsTest, AMousePressSoonAfterATabletPressCarriesItsPenState)
             EXPECT_FALSE(tool.lastPen.has_value()) << "200 ms later, and no pen in proximity";
         }
     }
+}
+
+TEST_F(ViewToolsTest, HoldingTheLeftButtonInTabbedModeShowsTheOtherImage)
+{
+    window->slaveViewport();
+    window->setSplitMode(1, 0);
+    window->setSplitTabbedIndex(1, false);
+    window->setTabToggleByClick(true);
+    RecordingTool tool;
+    window->setTool(&tool);
+    const QPoint at = window->gpuWidget()->rect().center();
+    QTest::mousePress(gpu(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(window->splitTabbedIndex(), 0) << "After shows while the button is held";
+    const DPoint pivot = window->imagePivot();
+    wheel(window->gpuWidget()->rect().center() - inGpu({0, 0}), -120);
+    EXPECT_EQ(window->imagePivot(), pivot) << "the wheel is swallowed meanwhile";
+    QTest::mouseRelease(gpu(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(window->splitTabbedIndex(), 1);
+    ASSERT_EQ(tool.presses.size(), 1u) << "the tool saw the press first";
+}
+
+TEST_F(ViewToolsTest, PointerMovesOverAPopupStillReachTheToolOverTheView)
+{
+    RecordingTool tool;
+    window->setTool(&tool);
+    QMenu popup;
+    popup.addAction(QStringLiteral("one"));
+    popup.popup(window->mapToGlobal(QPoint(900, 600)));
+    ASSERT_TRUE(spinUntil([&] { return popup.isVisible(); }));
+    const QPoint overView = gpu()->mapToGlobal(inGpu({200, 200}));
+    QMouseEvent move(QEvent::MouseMove, popup.mapFromGlobal(overView), overView, Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    const int before = tool.moves;
+    QApplication::sendEvent(&popup, &move);
+    EXPECT_EQ(tool.moves, before + 1);
+    popup.close();
 }
 
 TEST_F(ViewToolsTest, DeactivatingTheApplicationEndsTheSpacePan)

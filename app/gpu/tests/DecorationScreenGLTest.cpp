@@ -162,8 +162,10 @@ TEST_F(DecorationScreen, AMaskInDrawModeEightMarchesAlongItsEdges)
     for (const auto& [x, y] : {std::pair{150, 101}, std::pair{150, 99}, std::pair{198, 140}, std::pair{200, 140}})
         EXPECT_EQ(GpuTest::pixel(first, x, y), kGrey) << x << "," << y;
     EXPECT_EQ(viewport->SelectionBounds(), (DRect{100, 100, 200, 180}));
-    QTest::qWait(500);
-    EXPECT_NE(edges(GpuTest::screenshot(*owned)), edges(first)) << "the outline marches";
+    // The stripes come back to where they were after a whole period of ticks, so a fixed pause
+    // can land on the same phase: watch for any later frame that differs.
+    EXPECT_TRUE(GpuTest::spinUntil([&] { return edges(GpuTest::screenshot(*owned)) != edges(first); }))
+        << "the outline marches";
 }
 
 } // namespace

@@ -8,10 +8,15 @@
 #include "gpu/ViewTransform.h"
 
 #include <QBasicTimer>
+#include <QCursor>
 #include <QPoint>
 #include <Qt>
 
 #include <cstdint>
+
+namespace Vemra::GPU {
+class GPUWidget;
+}
 
 namespace Vemra::DataView {
 
@@ -43,6 +48,17 @@ private:
     int snapY = 0;
     double nudgeX = 0;
     double nudgeY = 0;
+};
+
+// The navigation tools' cursors: the hand (hot spot at the centre) and the magnifier (the
+// lens centre).
+struct ToolCursors {
+    ToolCursors();
+    QCursor handOpen;
+    QCursor handClose;
+    QCursor zoomNone;
+    QCursor zoomIn;
+    QCursor zoomOut;
 };
 
 class AbstractTool : public SnappingBase {
@@ -97,6 +113,9 @@ protected:
         DPoint imagePoint;
     };
 
+    // The widget whose cursor the tool is to set now, or null: losing the cursor (state 2)
+    // puts the saved one back, and a refresh (0) needs the window's consent.
+    GPU::GPUWidget* cursorTarget(int state);
     // The most derived destructor calls this, so that its own detach runs while the tool is
     // whole and the window forgets it.
     void leaveWindow();

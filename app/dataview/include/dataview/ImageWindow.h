@@ -33,6 +33,7 @@ class ImageWindowLayout;
 class MoveTool;
 class MultiViewport;
 class RulerAssistant;
+class Navigator;
 
 using GPU::DPoint;
 using GPU::DRect;
@@ -105,6 +106,9 @@ public:
     bool toolMaySetCursor(const AbstractTool* tool) const;
     // With it on, holding the left button in tabbed mode shows the other tab.
     void setTabToggleByClick(bool on) { tabToggleByClick = on; }
+    // Binds the navigator to this window's viewports (null unbinds).
+    void setNavigator(Navigator* navigator);
+    Navigator* navigator() const { return boundNavigator; }
     // A tool going away while attached: the window forgets it.
     void toolDestroyed(AbstractTool* tool);
 
@@ -131,6 +135,7 @@ signals:
     void ImageZoomed(double imageZoom);
     void ViewportMoved(Vemra::GPU::DPoint imagePivot);
     void ViewportSized(ISize viewportSize);
+    void NavigatorSized(ISize viewportSize);
     void EffectSchemeChanged(int effect);
 
 protected:
@@ -156,6 +161,9 @@ private:
     void OnViewportSized(ISize viewportSize);
     void OnZoomBoxChanged();
     void OnMenuSplitDivider(int percent);
+    void NavigatorDestoryed(QObject* object);
+    void OnNavigatorSized(ISize viewportSize);
+    void NavigatorShown(bool shown);
 
     // Input routing.
     bool FilterViewEvent(QEvent* event, int64_t time);
@@ -165,6 +173,8 @@ private:
     bool FilterMove(QMouseEvent* event, int64_t time);
     bool FilterKey(QKeyEvent* event, int64_t time);
     bool FilterWheel(QWheelEvent* event, int64_t time);
+    void FilterOtherWidget(QObject* watched, QEvent* event, int64_t time);
+    void RefreshCursorUnder(QPoint global);
     void FocusFollowsPointer(QPoint local);
     void DividerPress(QMouseEvent* event);
     AbstractTool* ReceivingTool() const;
@@ -198,6 +208,7 @@ private:
     FastViewport* lastViewport = nullptr;
     std::unique_ptr<MoveTool> spacePan;
     AbstractTool* activeTool = nullptr;
+    Navigator* boundNavigator = nullptr;
     AbstractTool* temporaryTool = nullptr;
     QPointer<FastViewport> hovered;
     int cursorDepth = 1;
@@ -211,6 +222,8 @@ private:
     PenState defaultPen;
     bool tabToggleByClick = false;
     int tabToggleState = 0;
+    // Pop-up and tool windows shown while this window is visible.
+    int openPopups = 0;
     // Wheel units not yet making a whole step (touchpads send small deltas).
     int wheelRest = 0;
     DPoint lastScale;

@@ -5,7 +5,6 @@
 
 #include "dataview/AbstractTool.h"
 
-#include <QCursor>
 #include <QObject>
 #include <QTimer>
 
@@ -54,11 +53,7 @@ private:
     IRect rectAtPress;
     ZoomAnchor anchor;
     QTimer zoomTimer;
-    QCursor handOpen;
-    QCursor handClose;
-    QCursor zoomNone;
-    QCursor zoomIn;
-    QCursor zoomOut;
+    ToolCursors cursors;
 };
 
 // The visible image rectangle, clipped to the image, in whole pixels (truncated).

@@ -7,7 +7,6 @@
 
 #include "gpu/Decoration.h"
 
-#include <QCursor>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -62,11 +61,7 @@ private:
     GPU::Decoration rubberBand;
     QPointer<GPU::FastViewport> bandViewport;
     QTimer zoomTimer;
-    QCursor zoomNone;
-    QCursor zoomIn;
-    QCursor zoomOut;
-    QCursor handOpen;
-    QCursor handClose;
+    ToolCursors cursors;
 };
 
 } // namespace Vemra::DataView
