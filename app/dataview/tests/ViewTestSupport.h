@@ -3,6 +3,8 @@
 // and colour profiles in temporary folders and a skin installed; pyramids of one colour; and
 // waiting on the event loop.
 
+#include "EventLoopSpin.h"
+
 #include "ManagerSandbox.h"
 
 #include "application/VemraApplication.h"
@@ -14,7 +16,6 @@
 #include "style/StyleResources.h"
 #include "style/UiScale.h"
 
-#include <QElapsedTimer>
 #include <QPixmapCache>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -61,27 +62,8 @@ inline void installSkin(const char* name)
     QPixmapCache::clear();
 }
 
-// Runs the event loop until the condition holds; false when it did not within the limit.
-template <class Condition>
-bool spinUntil(Condition condition, int limitMs = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-inline void spinFor(int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-}
+using EventLoopSpin::spinFor;
+using EventLoopSpin::spinUntil;
 
 inline const PixelFormat kRgba(0x201cu, TypeUInt8);
 

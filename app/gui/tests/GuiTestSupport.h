@@ -2,6 +2,8 @@
 // What the widget-library tests share: one QApplication for the test program, a skin
 // installed at a UI scale, waiting on the event loop, and answering modal dialogs.
 
+#include "EventLoopSpin.h"
+
 #include "kernel/SettingsMap.h"
 #include "style/StyleCatalogue.h"
 #include "style/StyleEnvironment.h"
@@ -30,28 +32,8 @@ inline QApplication& application()
     return *instance;
 }
 
-// Runs the event loop until the condition holds; false when it never did within the limit.
-template <class Condition>
-bool spinUntil(Condition condition, int limitMs = 2000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-// Runs the event loop for a while.
-inline void spinFor(int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-}
+using EventLoopSpin::spinFor;
+using EventLoopSpin::spinUntil;
 
 // Calls answer with the modal dialog as soon as one is shown (polled, so it also reaches a
 // dialog run by exec()); a dialog still open two seconds after the answer (a failed check

@@ -1,0 +1,33 @@
+#pragma once
+// Waiting in widget tests: run the event loop until something holds, or for a while. Timers,
+// posted events and window-system events are all delivered meanwhile.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+namespace EventLoopSpin {
+
+// Runs the event loop until the condition holds; false when it never did within the limit.
+template <class Condition>
+bool spinUntil(Condition condition, int limitMs = 5000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// Runs the event loop for a while.
+inline void spinFor(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+}
+
+} // namespace EventLoopSpin
