@@ -6,6 +6,7 @@
 #include "mainwindow/WindowSettings.h"
 
 #include "gpu/FastViewport.h"
+#include "gui/EvalProgressBar.h"
 #include "gui/NewsWidgets.h"
 #include "gui/PopupDialog.h"
 #include "gui/RollupBar.h"
@@ -115,6 +116,15 @@ PluginUI::PluginUI(HostDocument& document, const Vemra::SettingsGroupRW& setting
             &Vemra::GUI::NewsButton::setState);
     horizontalLayout_4->addWidget(newsButton);
 
+    progressBar = new Vemra::Document::EvalProgressBar(&fltThread.progress(), this);
+    progressBar->hide();
+    connect(progressBar, &Vemra::Document::EvalProgressBar::Canceled, this, &PluginUI::exitCancel);
+    connect(btnRun, &QToolButton::clicked, this, &PluginUI::run);
+    connect(btnOK, &QToolButton::clicked, this, &PluginUI::saveChanges);
+    // A changed size or model makes the shown result stale.
+    connect(fields, &SizeFields::entryFinished, this, [this] { resultComplete = false; });
+    connect(fields, &SizeFields::optionChanged, this, [this] { resultComplete = false; });
+
     if (const int loaded = host.load(dataUtils); loaded != 0) {
         *resultCode = -128;
         reportLoadFailure(this, loaded);
@@ -123,6 +133,8 @@ PluginUI::PluginUI(HostDocument& document, const Vemra::SettingsGroupRW& setting
     qWarning("PU.12");
     dataUtils.workPlane = Vemra::DataStorage::PixelPlane(dataUtils.sourcePyramid);
     dataUtils.resultPyramid = dataUtils.sourcePyramid;
+    fullJob.sourcePlane = dataUtils.workPlane;
+    fullJob.outputPlane = Vemra::DataStorage::PixelPlane(dataUtils.resultPyramid);
     qWarning("PU.13");
 
     documentFileName = QFileInfo(host.title()).fileName();
@@ -143,6 +155,11 @@ PluginUI::~PluginUI()
 {
     // The split panel talks to the view through the control: it goes first.
     delete splitPanel;
+    // The worker reads the job: it stops before either goes.
+    if (fltThread.isRunning()) {
+        fltThread.setCancel();
+        fltThread.wait();
+    }
 }
 
 QSize PluginUI::sourceSize() const
@@ -158,6 +175,7 @@ void PluginUI::changeRbModel(bool checked)
     if (!checked)
         return;
     runParams.model = rbPhoto->isChecked() ? 0 : rbUni->isChecked() ? 2 : 1;
+    resultComplete = false;
     fields->scaleValueAdjust();
 }
 

@@ -7,7 +7,10 @@
 #include "engine/SizeUnits.h"
 #include "gui/NewsWidgets.h"
 #include "gui/PopupDialog.h"
+#include "gui/EvalProgressBar.h"
 #include "gui/VemraMessageBox.h"
+#include "gui/WarningDlg.h"
+#include "engine/MemoryBudget.h"
 #include "hostlink/WindowDocument.h"
 #include "kernel/SettingsMap.h"
 #include "mainwindow/HostDocument.h"
@@ -21,6 +24,8 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPushButton>
 #include <QStyle>
 #include <QtTest/QTest>
@@ -279,6 +284,183 @@ TEST_F(PluginUITest, AFailedLoadSaysWhyOnceAndNeverShowsTheWindow)
     EXPECT_EQ(text, "Please select all color channels,  except additional channels");
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.job().sourcePyramid.levelCount(), 0);
+}
+
+// The run, applying and closing. Questions and messages are answered as they come: each
+// dialog's text is kept and the button with the given text (or role) is clicked.
+struct Answers {
+    // Clicks the visible button with this text (mnemonics aside).
+    explicit Answers(QString button) : button(std::move(button)) { arm(); }
+
+    void arm()
+    {
+        modal = std::make_unique<GuiTest::ModalAnswer>([this](QWidget* dialog) {
+            if (auto* box = qobject_cast<VemraMessageBox*>(dialog))
+                texts << box->textLabel()->text();
+            else if (auto* box = qobject_cast<QMessageBox*>(dialog))
+                texts << box->text();
+            else if (auto* question = qobject_cast<WarningDlg*>(dialog))
+                texts << question->messageLabel()->text();
+            else
+                texts << dialog->metaObject()->className();
+            for (QAbstractButton* candidate : dialog->findChildren<QAbstractButton*>())
+                if (candidate->isVisible() && QString(candidate->text()).remove('&') == button) {
+                    // After this dialog, answer the next one the same way.
+                    QTimer::singleShot(0, [this] { arm(); });
+                    candidate->click();
+                    return;
+                }
+            QStringList offered;
+            for (QAbstractButton* candidate : dialog->findChildren<QAbstractButton*>())
+                offered << candidate->text();
+            ADD_FAILURE() << "no button " << button.toStdString() << " in " << texts.last().toStdString() << ": "
+                          << offered.join(", ").toStdString();
+        });
+    }
+
+    QString button;
+    QStringList texts;
+    std::unique_ptr<GuiTest::ModalAnswer> modal;
+};
+
+struct PluginUIRunTest : PluginUITest {
+    std::unique_ptr<PluginUI> shown(int width, int height)
+    {
+        auto window = open(width, height, 72);
+        window->show();
+        return window;
+    }
+    static void setPercent(PluginUI& window, int percent)
+    {
+        window.scaleWidth->setValue(percent);
+        emit window.scaleWidth->editingFinished();
+    }
+    static QSize resultSize(PluginUI& window)
+    {
+        const auto size = window.job().resultPyramid.level(0).size();
+        return {int(size.width), int(size.height)};
+    }
+};
+
+TEST_F(PluginUIRunTest, TheFullRunDisablesTheControlsMeanwhileAndShowsTheResult)
+{
+    auto window = shown(256, 256);
+    EXPECT_EQ(result, -128) << "the result reads cancelled from the first show";
+    setPercent(*window, 50);
+    bool controlsDuringRun = true;
+    bool runCheckedDuringRun = false;
+    QTimer::singleShot(0, window.get(), [&] {
+        controlsDuringRun = window->frameParams->isEnabled() || window->serviceTopPanel->isEnabled()
+                            || window->presetBlock->isEnabled();
+        runCheckedDuringRun = window->btnRun->isChecked();
+    });
+    QTest::mouseClick(window->btnRun, Qt::LeftButton);
+    EXPECT_FALSE(controlsDuringRun);
+    EXPECT_TRUE(runCheckedDuringRun);
+    EXPECT_EQ(resultSize(*window), QSize(128, 128));
+    EXPECT_TRUE(window->resultIsComplete());
+    EXPECT_TRUE(window->frameParams->isEnabled());
+    EXPECT_TRUE(window->serviceTopPanel->isEnabled());
+    EXPECT_FALSE(window->btnRun->isChecked());
+    EXPECT_EQ(result, -128) << "running applies nothing";
+
+    // A changed size makes the result stale: applying runs again at the new size.
+    setPercent(*window, 25);
+    EXPECT_FALSE(window->resultIsComplete());
+    window->saveChanges();
+    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(host->filterWrites(), 1);
+    EXPECT_EQ(host->document().width(), 64);
+    EXPECT_EQ(host->document().height(), 64);
+}
+
+TEST_F(PluginUIRunTest, CancellingTheFullRunAsksFirstAndKeepsTheDisplay)
+{
+    auto window = shown(2000, 1500);
+    setPercent(*window, 400);
+    Answers answers("Yes");
+    QTimer::singleShot(0, window.get(), [&] { window->progressWidget()->buttonClick(); });
+    EXPECT_FALSE(window->runFilter());
+    EXPECT_EQ(answers.texts, QStringList{"Interrupt image processing?"});
+    EXPECT_EQ(resultSize(*window), QSize(2000, 1500));
+    EXPECT_FALSE(window->resultIsComplete());
+    EXPECT_TRUE(window->frameParams->isEnabled());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(result, -128);
+}
+
+TEST_F(PluginUIRunTest, ClosingWithAnUnappliedResultAsksWhetherToApplyIt)
+{
+    struct Case {
+        const char* answer;
+        bool closes;
+        int result;
+        int writes;
+    };
+    for (const Case& c : {Case{"Apply", true, 0, 1}, Case{"Cancel", false, -128, 0}, Case{"Don't Apply", true, -128, 0}}) {
+        SCOPED_TRACE(c.answer);
+        auto window = shown(256, 256);
+        setPercent(*window, 50);
+        ASSERT_TRUE(window->runFilter());
+        Answers answers(c.answer);
+        window->close();
+        EXPECT_EQ(answers.texts.size(), 1);
+        EXPECT_EQ(!window->isVisible(), c.closes);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(host->filterWrites(), c.writes);
+        EXPECT_EQ(host->document().width(), c.writes ? 128 : 256);
+    }
+}
+
+TEST_F(PluginUIRunTest, AWindowWithoutAResultClosesAsCancelledWithoutAsking)
+{
+    // Two windows in one process: the second starts from its own state.
+    for (int window = 0; window < 2; ++window) {
+        auto opened = shown(64, 48);
+        EXPECT_EQ(result, -128);
+        EXPECT_TRUE(opened->close());
+        EXPECT_EQ(result, -128);
+        EXPECT_EQ(host->filterWrites(), 0);
+    }
+}
+
+TEST_F(PluginUIRunTest, AnEngineErrorIsOneMessageAndNothingIsApplied)
+{
+    auto window = shown(256, 256);
+    setPercent(*window, 200);
+    Vemra::setMemoryBudget(64 * 1024);
+    Answers answers("OK");
+    window->saveChanges();
+    Vemra::setMemoryBudget(0);
+    ASSERT_EQ(answers.texts.size(), 1);
+    EXPECT_TRUE(answers.texts[0].startsWith("Not enough memory")) << answers.texts[0].toStdString();
+    EXPECT_EQ(result, -128);
+    EXPECT_FALSE(window->resultIsComplete());
+    EXPECT_EQ(resultSize(*window), QSize(256, 256));
+    EXPECT_EQ(host->filterWrites(), 0);
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(PluginUIRunTest, AFailedSaveIsOneMessageAndTheWindowStays)
+{
+    struct Case {
+        FakeHost::FilterWrite answer;
+        const char* text;
+    };
+    for (const Case& c : {Case{FakeHost::FilterWrite::FileFailure, "An error was detected while working with temporary file"},
+                          Case{FakeHost::FilterWrite::HostError, "The result could not be written back to the document (error -30042)."}}) {
+        SCOPED_TRACE(c.text);
+        auto window = shown(256, 256);
+        host->setFilterWrite(c.answer);
+        setPercent(*window, 50);
+        Answers answers("OK");
+        window->saveChanges();
+        EXPECT_EQ(answers.texts, QStringList{c.text});
+        EXPECT_EQ(result, -128);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(host->filterWrites(), 0);
+    }
 }
 
 } // namespace

@@ -5,12 +5,18 @@
 //
 // Construction writes 0 into the caller's result slot and loads the document; when the load
 // fails it sets the slot to -128, tells the user why once and stops: the caller destroys the
-// window without showing it. GUI thread only.
+// window without showing it. From the first show on the slot reads -128 until the result has
+// been written back to the document (0). GUI thread only.
+//
+// The full run computes the whole image on the engine's worker while the window waits and
+// keeps processing events, with a progress bar whose Cancel asks first. Its state belongs to
+// the window: several windows in one process never see each other's runs.
 
 #include "mainwindow/SizeFields.h"
 
 #include "engine/DataUtils.h"
 #include "engine/ResizeJob.h"
+#include "engine/ResizerFilterThread.h"
 #include "gui/Notifications.h"
 #include "kernel/SettingsGroup.h"
 
@@ -21,6 +27,10 @@
 #include "ui_PluginUI.h"
 
 class HostDocument;
+
+namespace Vemra::Document {
+class EvalProgressBar;
+}
 
 namespace Vemra::GUI {
 class NewsButton;
@@ -50,8 +60,36 @@ public:
     const QString& documentName() const { return documentFileName; }
     Vemra::GUI::NewsButton* newsButtonWidget() const { return newsButton; }
     Vemra::GUI::PopupDialog* newsPopupWidget() const { return newsPopup; }
+    Vemra::Document::EvalProgressBar* progressWidget() const { return progressBar; }
+    // The displayed result is the finished full-size result.
+    bool resultIsComplete() const { return resultComplete; }
+
+    // The full run at the size and options in the form, waiting for it while events are
+    // processed; true when it finished. A cancelled or failed run keeps the display; a
+    // failure is shown once. Refused (false) while a run is in progress or nothing is loaded.
+    bool runFilter();
+    // True when the window may close now; may ask to interrupt a run or to apply the result.
+    bool confirmClose();
+
+public slots:
+    void run();
+    // Applies the result to the document (running it first when needed), then closes. A
+    // failure to write it back is shown and the window stays.
+    void saveChanges();
+    // The progress bar's Cancel: asks before interrupting the run.
+    void exitCancel();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    enum class RunState { Idle, Full, SettingUp };
+
+    // The parameter controls and the top bar (disabled during the full run).
+    void setControlsEnabled(bool enabled);
+    // Asks whether to interrupt the running run; Yes cancels it.
+    void askToInterrupt();
     void changeRbModel(bool checked);
     // Shows the news right-aligned under the top panel.
     void onNotificationsPressed();
@@ -70,4 +108,13 @@ private:
     std::unique_ptr<Vemra::GUI::Notifications> notifications;
     Vemra::GUI::NewsButton* newsButton = nullptr;
     Vemra::GUI::PopupDialog* newsPopup = nullptr;
+
+    // The full run's job: the whole source in, the result out.
+    Vemra::ResizeJob fullJob;
+    // Declared after the job it reads; the destructor stops it first.
+    Vemra::ResizerFilterThread fltThread;
+    Vemra::Document::EvalProgressBar* progressBar = nullptr;
+    RunState runState = RunState::Idle;
+    bool resultComplete = false;
+    bool shownOnce = false;
 };

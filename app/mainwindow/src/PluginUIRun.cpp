@@ -1,0 +1,196 @@
+// The window's full run, applying the result to the document and the questions on closing.
+#include "mainwindow/PluginUI.h"
+
+#include "mainwindow/HostDocument.h"
+
+#include "gui/EvalProgressBar.h"
+#include "gui/QuitDialog.h"
+#include "gui/VemraMessageBox.h"
+#include "gui/WarningDlg.h"
+#include "kernel/ProductInfo.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QThread>
+
+#include <cmath>
+
+namespace {
+
+// Processes pending events except user input.
+void settle()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+QString windowMessageTitle()
+{
+    return vendorDisplayName() + QLatin1Char(' ') + productDisplayName();
+}
+
+} // namespace
+
+void PluginUI::run()
+{
+    runFilter();
+}
+
+bool PluginUI::runFilter()
+{
+    qWarning("PUI.R++");
+    if (dataUtils.sourcePyramid.levelCount() < 1) {
+        qWarning("PUI.R, empty data");
+        return false;
+    }
+    if (runState != RunState::Idle) {
+        qWarning(runState == RunState::Full ? "PUI.R, runnedId == 2" : "PUI.R, runnedId == 3");
+        return false;
+    }
+    runState = RunState::SettingUp;
+    fields->scaleValueAdjust();
+    runParams.scale = fields->scale();
+    qWarning("PUI.R.1-a");
+    qWarning("PUI.R.2-a");
+
+    const ISize source = fullJob.sourcePlane.size();
+    runParams.outputWidth = int32_t(std::lround(source.width * runParams.scale / 100.0));
+    runParams.outputHeight = int32_t(std::lround(source.height * runParams.scale / 100.0));
+    const int resolution = scaleDpiCBox->currentText().toInt();
+    fltThread.setParameters(&fullJob, runParams);
+
+    qWarning("PUI.R+, Scale = %f", runParams.scale);
+    btnRun->setChecked(true);
+    setCursor(Qt::WaitCursor);
+    mainView->setCursor(Qt::ArrowCursor);
+    setControlsEnabled(false);
+    fltThread.progress().reset();
+    progressBar->setProgressData(&fltThread.progress());
+    progressBar->setMode(Vemra::Document::EvalProgressBar::CancelButton);
+    mainView->setProgressWidget(progressBar, 0);
+    runState = RunState::Full;
+    fltThread.start(QThread::IdlePriority);
+
+    qWarning("PUI.R-thr+");
+    settle();
+    while (fltThread.isRunning()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QThread::msleep(50);
+    }
+    fltThread.wait();
+    mainView->setProgressWidget(nullptr, 0);
+    settle();
+
+    // An engine error is a failure even though nobody cancelled: the user reads why, and
+    // nothing of the unfinished result is kept.
+    const QString error = fltThread.errorText();
+    const bool complete = error.isEmpty() && !fltThread.progress().isCanceled();
+    qWarning("PUI.R-thr-, %s", complete ? "complete" : "cancel");
+    if (!error.isEmpty())
+        VemraMessageBox::warning(this, windowMessageTitle(), error);
+    if (complete) {
+        qWarning("PUI.R.4-b");
+        dataUtils.resultPyramid.assign(fullJob.outputPlane);
+        if (resolution > 0) {
+            dataUtils.resolutionX = resolution;
+            dataUtils.resolutionY = resolution;
+        }
+        resultComplete = true;
+    }
+    setControlsEnabled(true);
+    mainView->unsetCursor();
+    unsetCursor();
+    btnRun->setChecked(false);
+    activateWindow();
+    runState = RunState::Idle;
+    qWarning("PUI.R--full");
+    return complete;
+}
+
+void PluginUI::setControlsEnabled(bool enabled)
+{
+    for (QWidget* control : {static_cast<QWidget*>(serviceTopPanel), static_cast<QWidget*>(frameParams),
+                             static_cast<QWidget*>(presetBlock), static_cast<QWidget*>(btnCropTool)})
+        control->setEnabled(enabled);
+}
+
+void PluginUI::askToInterrupt()
+{
+    const int answer =
+        WarningDlg::exec(this, QCoreApplication::translate("Grandisor", "Interrupt image processing?"),
+                         QCoreApplication::translate("Grandisor", "Warning"));
+    // The run may have ended while the question was open.
+    if (answer == QDialogButtonBox::Yes && fltThread.isRunning())
+        fltThread.setCancel();
+}
+
+void PluginUI::exitCancel()
+{
+    if (fltThread.isRunning() && !fltThread.progress().isCanceled())
+        askToInterrupt();
+}
+
+void PluginUI::saveChanges()
+{
+    qWarning("PUI.K1");
+    fields->scaleValueAdjust();
+    if (!resultComplete && !runFilter()) {
+        qWarning("PUI.K2");
+        return;
+    }
+    qWarning("PUI.K3");
+    const int32_t saved = host.save(dataUtils);
+    if (saved != 0) {
+        qWarning("PUI.K4");
+        // Every failure is told: the document was left as it was.
+        const QString text =
+            saved == 2 ? QCoreApplication::translate("Grandisor", "An error was detected while working with temporary file")
+                       : QCoreApplication::translate("Grandisor",
+                                                     "The result could not be written back to the document (error %1).")
+                             .arg(saved);
+        QMessageBox::critical(this, QCoreApplication::translate("Grandisor", "Error"), text, QMessageBox::Ok);
+        *resultCode = -128;
+    } else {
+        qWarning("PUI.K5");
+        *resultCode = 0;
+        close();
+    }
+    qWarning("PUI.K6");
+}
+
+bool PluginUI::confirmClose()
+{
+    if (fltThread.isRunning()) {
+        if (!fltThread.progress().isCanceled())
+            askToInterrupt();
+        return false;
+    }
+    if (*resultCode == 0 || !resultComplete)
+        return true;
+    switch (askSaveChanges(this, QString())) {
+    case QMessageBox::Save:
+        saveChanges();
+        // A result that could not be written back keeps the window open: nothing is lost.
+        return *resultCode == 0;
+    case QMessageBox::Discard: return true;
+    default: return false;
+    }
+}
+
+void PluginUI::showEvent(QShowEvent* event)
+{
+    if (!shownOnce) {
+        shownOnce = true;
+        *resultCode = -128;
+    }
+    QMainWindow::showEvent(event);
+}
+
+void PluginUI::closeEvent(QCloseEvent* event)
+{
+    if (confirmClose())
+        event->accept();
+    else
+        event->ignore();
+}
