@@ -1,6 +1,7 @@
 #include "mainwindow/PluginUI.h"
 
 #include "ImageViewSplitControl.h"
+#include "mainwindow/ActionSet.h"
 #include "mainwindow/HostDocument.h"
 #include "mainwindow/LoadFailure.h"
 #include "mainwindow/WindowSettings.h"
@@ -119,8 +120,19 @@ PluginUI::PluginUI(HostDocument& document, const Vemra::SettingsGroupRW& setting
     progressBar = new Vemra::Document::EvalProgressBar(&fltThread.progress(), this);
     progressBar->hide();
     connect(progressBar, &Vemra::Document::EvalProgressBar::Canceled, this, &PluginUI::exitCancel);
-    connect(btnRun, &QToolButton::clicked, this, &PluginUI::run);
-    connect(btnOK, &QToolButton::clicked, this, &PluginUI::saveChanges);
+    actions = new TGrandisorActionSet(this);
+    setMenuBar(actions->menuBar());
+    // The shortcuts work wherever the focus is in the window.
+    addAction(actions->applyAction());
+    addAction(actions->cancelAction());
+    connect(actions->applyAction(), &QAction::triggered, this, &PluginUI::saveChanges);
+    connect(actions->runAction(), &QAction::triggered, this, &PluginUI::run);
+    connect(actions->cancelAction(), &QAction::triggered, this, &PluginUI::exitCancel, Qt::QueuedConnection);
+    connect(btnOK, &QToolButton::clicked, actions->applyAction(), &QAction::trigger);
+    connect(btnRun, &QToolButton::clicked, actions->runAction(), &QAction::trigger);
+    connect(actions->runAction(), &QAction::toggled, btnRun, &QToolButton::setChecked);
+    for (auto [button, action] : {std::pair{btnOK, actions->applyAction()}, std::pair{btnRun, actions->runAction()}})
+        connect(action, &QAction::changed, button, [button, action] { button->setEnabled(action->isEnabled()); });
     // A changed size or model makes the shown result stale.
     connect(fields, &SizeFields::entryFinished, this, [this] { resultComplete = false; });
     connect(fields, &SizeFields::optionChanged, this, [this] { resultComplete = false; });

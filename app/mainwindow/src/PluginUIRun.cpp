@@ -1,6 +1,7 @@
 // The window's full run, applying the result to the document and the questions on closing.
 #include "mainwindow/PluginUI.h"
 
+#include "mainwindow/ActionSet.h"
 #include "mainwindow/HostDocument.h"
 
 #include "gui/EvalProgressBar.h"
@@ -61,7 +62,7 @@ bool PluginUI::runFilter()
     fltThread.setParameters(&fullJob, runParams);
 
     qWarning("PUI.R+, Scale = %f", runParams.scale);
-    btnRun->setChecked(true);
+    actions->runAction()->setChecked(true);
     setCursor(Qt::WaitCursor);
     mainView->setCursor(Qt::ArrowCursor);
     setControlsEnabled(false);
@@ -101,11 +102,35 @@ bool PluginUI::runFilter()
     setControlsEnabled(true);
     mainView->unsetCursor();
     unsetCursor();
-    btnRun->setChecked(false);
+    actions->runAction()->setChecked(false);
     activateWindow();
     runState = RunState::Idle;
     qWarning("PUI.R--full");
     return complete;
+}
+
+void PluginUI::applyParams(const ScriptParams& params)
+{
+    if (params.unit != sizeUnitNone)
+        fields->applySize(params.unit, params.resolution, params.widthValue);
+    QRadioButton* model = params.model == 1 ? rbHard : params.model == 2 ? rbUni : rbPhoto;
+    model->setChecked(true);
+    runParams.denoise = params.denoise;
+    runParams.sharpness = params.sharpness;
+    fields->scaleValueAdjust();
+    resultComplete = false;
+}
+
+void PluginUI::readParams(ScriptParams& params) const
+{
+    params.widthValue = scaleWidth->value();
+    params.heightValue = scaleHeight->value();
+    params.unit = fields->unit();
+    params.resolution = scaleDpiCBox->currentText().toInt();
+    params.scale = fields->scale();
+    params.model = runParams.model;
+    params.denoise = runParams.denoise;
+    params.sharpness = runParams.sharpness;
 }
 
 void PluginUI::setControlsEnabled(bool enabled)
@@ -113,6 +138,7 @@ void PluginUI::setControlsEnabled(bool enabled)
     for (QWidget* control : {static_cast<QWidget*>(serviceTopPanel), static_cast<QWidget*>(frameParams),
                              static_cast<QWidget*>(presetBlock), static_cast<QWidget*>(btnCropTool)})
         control->setEnabled(enabled);
+    actions->setBusyState(enabled ? TGrandisorActionSet::Idle : TGrandisorActionSet::FullRun);
 }
 
 void PluginUI::askToInterrupt()

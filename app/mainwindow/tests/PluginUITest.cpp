@@ -8,6 +8,9 @@
 #include "gui/NewsWidgets.h"
 #include "gui/PopupDialog.h"
 #include "gui/EvalProgressBar.h"
+#include "kernel/ProductInfo.h"
+#include "mainwindow/ActionSet.h"
+#include <QMenu>
 #include "gui/VemraMessageBox.h"
 #include "gui/WarningDlg.h"
 #include "engine/MemoryBudget.h"
@@ -349,14 +352,25 @@ TEST_F(PluginUIRunTest, TheFullRunDisablesTheControlsMeanwhileAndShowsTheResult)
     setPercent(*window, 50);
     bool controlsDuringRun = true;
     bool runCheckedDuringRun = false;
+    bool applyDuringRun = true;
+    QString runMenuDuringRun;
+    TGrandisorActionSet& actions = *window->actionSet();
     QTimer::singleShot(0, window.get(), [&] {
         controlsDuringRun = window->frameParams->isEnabled() || window->serviceTopPanel->isEnabled()
                             || window->presetBlock->isEnabled();
         runCheckedDuringRun = window->btnRun->isChecked();
+        applyDuringRun = actions.applyAction()->isEnabled();
+        emit actions.runMenu()->aboutToShow();
+        runMenuDuringRun = actions.runMenuEntry()->text();
     });
     QTest::mouseClick(window->btnRun, Qt::LeftButton);
     EXPECT_FALSE(controlsDuringRun);
     EXPECT_TRUE(runCheckedDuringRun);
+    EXPECT_FALSE(applyDuringRun);
+    EXPECT_EQ(runMenuDuringRun, macMenuCancelText());
+    emit actions.runMenu()->aboutToShow();
+    EXPECT_EQ(actions.runMenuEntry()->text(), macMenuRunText());
+    EXPECT_TRUE(actions.applyAction()->isEnabled());
     EXPECT_EQ(resultSize(*window), QSize(128, 128));
     EXPECT_TRUE(window->resultIsComplete());
     EXPECT_TRUE(window->frameParams->isEnabled());
@@ -380,7 +394,11 @@ TEST_F(PluginUIRunTest, CancellingTheFullRunAsksFirstAndKeepsTheDisplay)
     auto window = shown(2000, 1500);
     setPercent(*window, 400);
     Answers answers("Yes");
-    QTimer::singleShot(0, window.get(), [&] { window->progressWidget()->buttonClick(); });
+    // The Run menu's entry stands for Cancel meanwhile.
+    QTimer::singleShot(0, window.get(), [&] {
+        emit window->actionSet()->runMenu()->aboutToShow();
+        window->actionSet()->runMenuEntry()->trigger();
+    });
     EXPECT_FALSE(window->runFilter());
     EXPECT_EQ(answers.texts, QStringList{"Interrupt image processing?"});
     EXPECT_EQ(resultSize(*window), QSize(2000, 1500));

@@ -17,6 +17,7 @@
 #include "engine/DataUtils.h"
 #include "engine/ResizeJob.h"
 #include "engine/ResizerFilterThread.h"
+#include "engine/ScriptParams.h"
 #include "gui/Notifications.h"
 #include "kernel/SettingsGroup.h"
 
@@ -39,6 +40,7 @@ class SplitPanel;
 } // namespace Vemra::GUI
 
 class ImageViewSplitControl;
+class TGrandisorActionSet;
 
 class PluginUI : public QMainWindow, public Ui::PluginUIClass {
     Q_OBJECT
@@ -60,7 +62,7 @@ public:
     const QString& documentName() const { return documentFileName; }
     Vemra::GUI::NewsButton* newsButtonWidget() const { return newsButton; }
     Vemra::GUI::PopupDialog* newsPopupWidget() const { return newsPopup; }
-    Vemra::Document::EvalProgressBar* progressWidget() const { return progressBar; }
+    TGrandisorActionSet* actionSet() const { return actions; }
     // The displayed result is the finished full-size result.
     bool resultIsComplete() const { return resultComplete; }
 
@@ -68,6 +70,10 @@ public:
     // processed; true when it finished. A cancelled or failed run keeps the display; a
     // failure is shown once. Refused (false) while a run is in progress or nothing is loaded.
     bool runFilter();
+    // Script parameters into the form (size, unit, resolution, model; denoise and sharpness
+    // are kept for the run), and the form's choice back out.
+    void applyParams(const ScriptParams& params);
+    void readParams(ScriptParams& params) const;
     // True when the window may close now; may ask to interrupt a run or to apply the result.
     bool confirmClose();
 
@@ -114,6 +120,7 @@ private:
     // Declared after the job it reads; the destructor stops it first.
     Vemra::ResizerFilterThread fltThread;
     Vemra::Document::EvalProgressBar* progressBar = nullptr;
+    TGrandisorActionSet* actions = nullptr;
     RunState runState = RunState::Idle;
     bool resultComplete = false;
     bool shownOnce = false;
