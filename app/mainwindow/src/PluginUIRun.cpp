@@ -209,6 +209,9 @@ void PluginUI::showEvent(QShowEvent* event)
     if (!shownOnce) {
         shownOnce = true;
         *resultCode = -128;
+        // The new size is what the user came for: typing goes there first.
+        scaleWidth->setFocus(Qt::OtherFocusReason);
+        scaleWidth->selectAll();
     }
     QMainWindow::showEvent(event);
 }
