@@ -1,6 +1,7 @@
 #include "mainwindow/PluginUI.h"
 
 #include "ImageViewSplitControl.h"
+#include "ScaleChangedThread.h"
 #include "mainwindow/ActionSet.h"
 #include "mainwindow/HostDocument.h"
 #include "mainwindow/LoadFailure.h"
@@ -120,6 +121,8 @@ PluginUI::PluginUI(HostDocument& document, const Vemra::SettingsGroupRW& setting
     progressBar = new Vemra::Document::EvalProgressBar(&fltThread.progress(), this);
     progressBar->hide();
     connect(progressBar, &Vemra::Document::EvalProgressBar::Canceled, this, &PluginUI::exitCancel);
+    scaleThread = new ScaleChangedThread(this);
+    connect(fields, &SizeFields::entryFinished, this, &PluginUI::updateScaledImage);
     actions = new TGrandisorActionSet(this);
     setMenuBar(actions->menuBar());
     // The shortcuts work wherever the focus is in the window.

@@ -4,11 +4,14 @@
 #include "mainwindow/ActionSet.h"
 #include "mainwindow/HostDocument.h"
 
+#include "ScaleChangedThread.h"
+
 #include "gui/EvalProgressBar.h"
 #include "gui/QuitDialog.h"
 #include "gui/VemraMessageBox.h"
 #include "gui/WarningDlg.h"
 #include "kernel/ProductInfo.h"
+#include "engine/MemoryBudget.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -49,8 +52,14 @@ bool PluginUI::runFilter()
         qWarning(runState == RunState::Full ? "PUI.R, runnedId == 2" : "PUI.R, runnedId == 3");
         return false;
     }
+    if (isScaleProcess) {
+        qWarning("PUI.R, isScaleProcess");
+        return false;
+    }
     runState = RunState::SettingUp;
     fields->scaleValueAdjust();
+    updateScaledImage();
+    // A cancelled or refused rescale put the displayed size back: that is what runs.
     runParams.scale = fields->scale();
     qWarning("PUI.R.1-a");
     qWarning("PUI.R.2-a");
@@ -133,6 +142,87 @@ void PluginUI::readParams(ScriptParams& params) const
     params.sharpness = runParams.sharpness;
 }
 
+bool PluginUI::updateScaledImage()
+{
+    qWarning("PUI.sc.1++");
+    if (isScaleProcess)
+        return false;
+    isScaleProcess = true;
+    const ISize source = fullJob.sourcePlane.size();
+    const double scale = fields->scale();
+    const ISize target{int(std::lround(source.width * scale / 100.0)), int(std::lround(source.height * scale / 100.0))};
+    qWarning("PUI.sc.2");
+    if (target == dataUtils.workPlane.size() || source.width < 1 || source.height < 1) {
+        isScaleProcess = false;
+        qWarning("PUI.sc.3--");
+        return true;
+    }
+    btnRun->setEnabled(false);
+    optionScale->setEnabled(false);
+    settle();
+    qWarning("PUI.sc.5");
+
+    bool replaced = false;
+    if (target == source) {
+        qWarning("PUI.sc.7a");
+        dataUtils.workPlane = fullJob.sourcePlane;
+        replaced = true;
+    } else {
+        qWarning("PUI.sc.7b");
+        const Vemra::DataStorage::PixelFormat format =
+            dataUtils.workPlane.pixelFormat(Vemra::DataStorage::MaskAllSlots);
+        QString refusal;
+        // A plane too large for the memory would end the process: the user is told instead.
+        if (!Vemra::fitsMemoryBudget(uint64_t(target.width) * uint64_t(target.height) * uint64_t(format.pixelSize),
+                                     target, refusal)) {
+            VemraMessageBox::warning(this, windowMessageTitle(), refusal);
+        } else {
+            Vemra::DataStorage::PixelPlane scaled(format, target, dataUtils.workPlane.profile());
+            scaleThread->progress.reset();
+            progressBar->setProgressData(&scaleThread->progress);
+            progressBar->setMode(Vemra::Document::EvalProgressBar::NoButton);
+            mainView->setProgressWidget(progressBar, 1000);
+            scaleThread->source = &fullJob.sourcePlane;
+            scaleThread->target = &scaled;
+            scaleThread->start(QThread::InheritPriority);
+            settle();
+            while (scaleThread->isRunning()) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+                QThread::msleep(25);
+            }
+            scaleThread->wait();
+            settle();
+            mainView->setProgressWidget(nullptr, 0);
+            replaced = !scaleThread->progress.isCanceled();
+            if (replaced)
+                dataUtils.workPlane = std::move(scaled);
+        }
+    }
+    qWarning("PUI.sc.7c");
+    if (replaced) {
+        fullJob.outputPlane = dataUtils.workPlane;
+        dataUtils.resultPyramid.assign(dataUtils.workPlane);
+        qWarning("PUI.sc.8");
+        resultComplete = false;
+    } else {
+        showScaledSizeInFields();
+    }
+    optionScale->setEnabled(true);
+    btnRun->setEnabled(actions->runAction()->isEnabled());
+    isScaleProcess = false;
+    qWarning("PUI.sc.10--");
+    return true;
+}
+
+void PluginUI::showScaledSizeInFields()
+{
+    const ISize source = fullJob.sourcePlane.size();
+    const QSize size(source.width, source.height);
+    fields->showScaleInFields(size, dataUtils.workPlane.size().width * 100.0 / source.width);
+    fields->scaleValueAdjust();
+    runParams.scale = fields->scale();
+}
+
 void PluginUI::setControlsEnabled(bool enabled)
 {
     for (QWidget* control : {static_cast<QWidget*>(serviceTopPanel), static_cast<QWidget*>(frameParams),
@@ -153,6 +243,10 @@ void PluginUI::askToInterrupt()
 
 void PluginUI::exitCancel()
 {
+    if (scaleThread->isRunning()) {
+        scaleThread->progress.cancel();
+        return;
+    }
     if (fltThread.isRunning() && !fltThread.progress().isCanceled())
         askToInterrupt();
 }
@@ -161,6 +255,7 @@ void PluginUI::saveChanges()
 {
     qWarning("PUI.K1");
     fields->scaleValueAdjust();
+    updateScaledImage();
     if (!resultComplete && !runFilter()) {
         qWarning("PUI.K2");
         return;

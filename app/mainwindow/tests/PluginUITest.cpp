@@ -309,7 +309,7 @@ struct Answers {
             for (QAbstractButton* candidate : dialog->findChildren<QAbstractButton*>())
                 if (candidate->isVisible() && QString(candidate->text()).remove('&') == button) {
                     // After this dialog, answer the next one the same way.
-                    QTimer::singleShot(0, [this] { arm(); });
+                    QTimer::singleShot(0, &alive, [this] { arm(); });
                     candidate->click();
                     return;
                 }
@@ -324,6 +324,8 @@ struct Answers {
     QString button;
     QStringList texts;
     std::unique_ptr<GuiTest::ModalAnswer> modal;
+    // Drops a re-arming still queued when the answers go.
+    QObject alive;
 };
 
 struct PluginUIRunTest : PluginUITest {
@@ -401,7 +403,7 @@ TEST_F(PluginUIRunTest, CancellingTheFullRunAsksFirstAndKeepsTheDisplay)
     });
     EXPECT_FALSE(window->runFilter());
     EXPECT_EQ(answers.texts, QStringList{"Interrupt image processing?"});
-    EXPECT_EQ(resultSize(*window), QSize(2000, 1500));
+    EXPECT_EQ(resultSize(*window), QSize(8000, 6000)) << "the quick rescale stays on show";
     EXPECT_FALSE(window->resultIsComplete());
     EXPECT_TRUE(window->frameParams->isEnabled());
     EXPECT_TRUE(window->isVisible());
@@ -455,7 +457,7 @@ TEST_F(PluginUIRunTest, AnEngineErrorIsOneMessageAndNothingIsApplied)
     EXPECT_TRUE(answers.texts[0].startsWith("Not enough memory")) << answers.texts[0].toStdString();
     EXPECT_EQ(result, -128);
     EXPECT_FALSE(window->resultIsComplete());
-    EXPECT_EQ(resultSize(*window), QSize(256, 256));
+    EXPECT_EQ(resultSize(*window), QSize(512, 512)) << "the quick rescale stays on show";
     EXPECT_EQ(host->filterWrites(), 0);
     EXPECT_TRUE(window->isVisible());
 }
@@ -479,6 +481,43 @@ TEST_F(PluginUIRunTest, AFailedSaveIsOneMessageAndTheWindowStays)
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(host->filterWrites(), 0);
     }
+}
+
+TEST_F(PluginUIRunTest, AFinishedSizeShowsTheQuickRescaleAndACancelKeepsTheOneShown)
+{
+    auto window = shown(2000, 1600);
+    setPercent(*window, 200);
+    EXPECT_EQ(resultSize(*window), QSize(4000, 3200));
+    EXPECT_TRUE(window->btnRun->isEnabled());
+
+    // Cancelled through the progress bar's route as soon as it resamples.
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, window.get(), &PluginUI::exitCancel);
+    cancel.start(1);
+    setPercent(*window, 400);
+    cancel.stop();
+    EXPECT_EQ(resultSize(*window), QSize(4000, 3200));
+    EXPECT_EQ(window->scaleWidth->value(), 200);
+    EXPECT_DOUBLE_EQ(window->sizeFields().scale(), 200);
+    EXPECT_TRUE(window->optionScale->isEnabled());
+
+    setPercent(*window, 100);
+    EXPECT_EQ(resultSize(*window), QSize(2000, 1600));
+}
+
+TEST_F(PluginUIRunTest, AQuickRescaleBeyondTheMemoryBudgetIsRefusedAndTheFieldsKeepTheShownSize)
+{
+    auto window = shown(1000, 800);
+    setPercent(*window, 150);
+    Vemra::setMemoryBudget(8 << 20);
+    Answers answers("OK");
+    setPercent(*window, 800);
+    Vemra::setMemoryBudget(0);
+    ASSERT_EQ(answers.texts.size(), 1);
+    EXPECT_TRUE(answers.texts[0].startsWith("Not enough memory for an image of 8000 x 6400 pixels"))
+        << answers.texts[0].toStdString();
+    EXPECT_EQ(resultSize(*window), QSize(1500, 1200));
+    EXPECT_EQ(window->scaleWidth->value(), 150);
 }
 
 } // namespace

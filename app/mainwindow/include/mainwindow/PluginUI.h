@@ -40,6 +40,7 @@ class SplitPanel;
 } // namespace Vemra::GUI
 
 class ImageViewSplitControl;
+class ScaleChangedThread;
 class TGrandisorActionSet;
 
 class PluginUI : public QMainWindow, public Ui::PluginUIClass {
@@ -74,6 +75,11 @@ public:
     // are kept for the run), and the form's choice back out.
     void applyParams(const ScriptParams& params);
     void readParams(ScriptParams& params) const;
+    // Shows the whole source rescaled to the size in the fields (plain resampling, on its own
+    // thread, cancellable) until a run replaces it; nothing when the size is unchanged. A
+    // cancelled rescale, or one whose image would not fit the memory budget (said once),
+    // puts the displayed size back into the fields. False only while one is in progress.
+    bool updateScaledImage();
     // True when the window may close now; may ask to interrupt a run or to apply the result.
     bool confirmClose();
 
@@ -92,6 +98,8 @@ protected:
 private:
     enum class RunState { Idle, Full, SettingUp };
 
+    // The size the displayed scaled image stands for, back in the fields.
+    void showScaledSizeInFields();
     // The parameter controls and the top bar (disabled during the full run).
     void setControlsEnabled(bool enabled);
     // Asks whether to interrupt the running run; Yes cancels it.
@@ -121,6 +129,8 @@ private:
     Vemra::ResizerFilterThread fltThread;
     Vemra::Document::EvalProgressBar* progressBar = nullptr;
     TGrandisorActionSet* actions = nullptr;
+    ScaleChangedThread* scaleThread = nullptr;
+    bool isScaleProcess = false;
     RunState runState = RunState::Idle;
     bool resultComplete = false;
     bool shownOnce = false;
