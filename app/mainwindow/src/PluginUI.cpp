@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -58,7 +59,7 @@ constexpr StyledButton styledButtons[] = {
 
 PluginUI::PluginUI(HostDocument& document, const Vemra::SettingsGroupRW& settings, int* resultCode,
                    Vemra::GUI::NewsSource news, QWidget* parent)
-    : QMainWindow(parent), host(document), resultCode(resultCode),
+    : QMainWindow(parent), host(document), resultCode(resultCode), settingsRoot(settings),
       notifications(std::make_unique<Vemra::GUI::Notifications>(std::move(news)))
 {
     *resultCode = 0;
@@ -121,6 +122,12 @@ PluginUI::PluginUI(HostDocument& document, const Vemra::SettingsGroupRW& setting
     progressBar = new Vemra::Document::EvalProgressBar(&fltThread.progress(), this);
     progressBar->hide();
     connect(progressBar, &Vemra::Document::EvalProgressBar::Canceled, this, &PluginUI::exitCancel);
+    btnHandTool->installEventFilter(this);
+    btnZoomTool->installEventFilter(this);
+    for (auto [keys, zoom] : {std::pair{QKeySequence::ZoomIn, &PluginUI::zoomIn}, std::pair{QKeySequence::ZoomOut, &PluginUI::zoomOut}}) {
+        auto* shortcut = new QShortcut(QKeySequence(keys), this);
+        connect(shortcut, &QShortcut::activated, this, zoom);
+    }
     scaleThread = new ScaleChangedThread(this);
     connect(fields, &SizeFields::entryFinished, this, &PluginUI::updateScaledImage);
     actions = new TGrandisorActionSet(this);
@@ -170,6 +177,10 @@ PluginUI::~PluginUI()
 {
     // The split panel talks to the view through the control: it goes first.
     delete splitPanel;
+    // The views show the job's pyramids, which go before the views do.
+    for (int index = 0; index < 2; ++index)
+        if (Vemra::GPU::FastViewport* view = mainView->viewport(index))
+            view->DisconnectAll();
     // The worker reads the job: it stops before either goes.
     if (fltThread.isRunning()) {
         fltThread.setCancel();

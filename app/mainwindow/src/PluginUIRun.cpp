@@ -12,12 +12,16 @@
 #include "gui/WarningDlg.h"
 #include "kernel/ProductInfo.h"
 #include "engine/MemoryBudget.h"
+#include "gpu/FastViewport.h"
+#include "gui/SplitPanel.h"
+#include "zoomscale/ZoomScale.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QThread>
+#include <QTimer>
 
 #include <cmath>
 
@@ -307,8 +311,65 @@ void PluginUI::showEvent(QShowEvent* event)
         // The new size is what the user came for: typing goes there first.
         scaleWidth->setFocus(Qt::OtherFocusReason);
         scaleWidth->selectAll();
+        QTimer::singleShot(0, this, &PluginUI::zoomInit);
     }
     QMainWindow::showEvent(event);
+}
+
+void PluginUI::zoomIn()
+{
+    mainView->SetImageZoom(Vemra::DataView::next_zoom_step(mainView->imageZoom()), true);
+}
+
+void PluginUI::zoomOut()
+{
+    mainView->SetImageZoom(Vemra::DataView::prev_zoom_step(mainView->imageZoom()), true);
+}
+
+void PluginUI::zoomFitToView()
+{
+    if (mainView->hasImage() && mainView->imageExceedsViewport())
+        mainView->Fit2Viewport(false);
+    else
+        mainView->Reset();
+}
+
+void PluginUI::zoomScaleToOne()
+{
+    mainView->Reset();
+}
+
+void PluginUI::zoomInit()
+{
+    if (!viewsBound && dataUtils.sourcePyramid.levelCount() > 0) {
+        viewsBound = true;
+        if (splitPanel) {
+            splitPanel->loadSettings();
+        } else {
+            mainView->setSplitMode(1, mainView->splitDirection());
+            mainView->setSplitTabbedIndex(1, true);
+        }
+        // The result side shows the result pyramid, the other the document as loaded.
+        mainView->masterViewport()->ConnectSource(&dataUtils.resultPyramid, {}, 0, 1, nullptr, 0);
+        if (Vemra::GPU::FastViewport* before = mainView->slaveViewport())
+            before->ConnectSource(&dataUtils.sourcePyramid, {}, 0, 1, nullptr, 0);
+    }
+    if (!settingsRoot.value(QStringLiteral("InitZoom"), true).toBool() && mainView->hasImage()
+        && mainView->imageExceedsViewport())
+        mainView->Fit2Viewport(false);
+    else
+        mainView->Reset();
+}
+
+bool PluginUI::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        if (watched == btnHandTool)
+            QTimer::singleShot(0, this, &PluginUI::zoomFitToView);
+        else if (watched == btnZoomTool)
+            QTimer::singleShot(0, this, &PluginUI::zoomScaleToOne);
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void PluginUI::closeEvent(QCloseEvent* event)

@@ -10,6 +10,7 @@
 #include "gui/EvalProgressBar.h"
 #include "kernel/ProductInfo.h"
 #include "mainwindow/ActionSet.h"
+#include "gpu/GPUWidget.h"
 #include <QMenu>
 #include "gui/VemraMessageBox.h"
 #include "gui/WarningDlg.h"
@@ -28,6 +29,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 #include <QPushButton>
 #include <QStyle>
@@ -518,6 +520,87 @@ TEST_F(PluginUIRunTest, AQuickRescaleBeyondTheMemoryBudgetIsRefusedAndTheFieldsK
         << answers.texts[0].toStdString();
     EXPECT_EQ(resultSize(*window), QSize(1500, 1200));
     EXPECT_EQ(window->scaleWidth->value(), 150);
+}
+
+TEST_F(PluginUIRunTest, ZoomCommandsStayOnTheLadderAndTheToolsDoubleClicksFitOrShowFullSize)
+{
+    auto window = shown(4000, 3000);
+    ASSERT_TRUE(GuiTest::spinUntil([&] { return window->mainView->hasImage(); }));
+    EXPECT_DOUBLE_EQ(window->mainView->imageZoom(), 1.0) << "InitZoom is on by default";
+
+    window->mainView->SetImageZoom(64, true);
+    window->zoomIn();
+    EXPECT_DOUBLE_EQ(window->mainView->imageZoom(), 64);
+    window->mainView->SetImageZoom(0.01, true);
+    window->zoomOut();
+    EXPECT_DOUBLE_EQ(window->mainView->imageZoom(), 0.01);
+    window->zoomIn();
+    EXPECT_GT(window->mainView->imageZoom(), 0.01);
+
+    QTest::mouseDClick(window->btnHandTool, Qt::LeftButton);
+    ASSERT_TRUE(GuiTest::spinUntil([&] { return window->mainView->imageZoom() < 0.5; }));
+    QTest::mouseDClick(window->btnZoomTool, Qt::LeftButton);
+    EXPECT_TRUE(GuiTest::spinUntil([&] { return window->mainView->imageZoom() == 1.0; }));
+}
+
+TEST_F(PluginUIRunTest, WithoutInitialZoomALargeImageIsFitted)
+{
+    settings.setValue("InitZoom", false);
+    auto large = shown(4000, 3000);
+    ASSERT_TRUE(GuiTest::spinUntil([&] { return large->mainView->hasImage(); }));
+    EXPECT_TRUE(GuiTest::spinUntil([&] { return large->mainView->imageZoom() < 0.5; }));
+    auto small = shown(100, 80);
+    ASSERT_TRUE(GuiTest::spinUntil([&] { return small->mainView->hasImage(); }));
+    GuiTest::spinFor(100);
+    EXPECT_DOUBLE_EQ(small->mainView->imageZoom(), 1.0);
+}
+
+// A document in four coloured quadrants: red, green / blue, white.
+Vemra::Host::Document quadrants(int side)
+{
+    Vemra::Host::Document document(side, side, Vemra::Host::ColorMode::RGB, Vemra::Host::SampleDepth::Bits8, false);
+    document.setResolution({72, 72});
+    const int colours[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+    for (int plane = 0; plane < 3; ++plane) {
+        std::span<std::uint8_t> bytes = document.planeBytes(plane);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                bytes[std::size_t(y) * side + x] = std::uint8_t(colours[(y >= side / 2) * 2 + (x >= side / 2)][plane]);
+    }
+    return document;
+}
+
+TEST_F(PluginUIRunTest, EachQuadrantIsInItsPlaceOnScreenBeforeAndAfterTheRun)
+{
+    host.reset();
+    host = std::make_unique<FakeHost>(quadrants(200));
+    PluginUI window(document, Vemra::SettingsGroupRW(&settings, QString()), &result, offline());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(GuiTest::spinUntil([&] { return window.mainView->hasImage(); }));
+
+    const auto shows = [&](QPoint offset, QColor colour) {
+        return GuiTest::spinUntil([&] {
+            const QImage shot = window.screen()->grabWindow(window.winId()).toImage();
+            QWidget* gpu = window.mainView->gpuWidget();
+            const QColor seen = shot.pixelColor(gpu->mapTo(&window, gpu->rect().center() + offset));
+            return near(seen, colour);
+        });
+    };
+    const auto checkQuadrants = [&](int reach) {
+        EXPECT_TRUE(shows({-reach, -reach}, Qt::red));
+        EXPECT_TRUE(shows({reach, -reach}, Qt::green));
+        EXPECT_TRUE(shows({-reach, reach}, Qt::blue));
+        EXPECT_TRUE(shows({reach, reach}, Qt::white));
+    };
+    checkQuadrants(50);
+
+    setPercent(window, 200);
+    ASSERT_TRUE(window.runFilter());
+    window.mainView->setSplitTabbedIndex(0, true);
+    window.zoomScaleToOne();
+    EXPECT_EQ(window.mainView->imageSize().width, 400);
+    checkQuadrants(150);
 }
 
 } // namespace

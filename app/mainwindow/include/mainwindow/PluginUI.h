@@ -90,9 +90,20 @@ public slots:
     void saveChanges();
     // The progress bar's Cancel: asks before interrupting the run.
     void exitCancel();
+    // One step up or down the zoom ladder; fit a large image to the view, or show it at
+    // 100 %.
+    void zoomIn();
+    void zoomOut();
+    void zoomFitToView();
+    void zoomScaleToOne();
+    // After the first show: the view shows the source and the result; each call brings the
+    // image to its initial zoom ("InitZoom": 100 %, or a large image fitted).
+    void zoomInit();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Double clicks on the hand and zoom tools fit the image and show it at 100 %.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -134,4 +145,6 @@ private:
     RunState runState = RunState::Idle;
     bool resultComplete = false;
     bool shownOnce = false;
+    bool viewsBound = false;
+    Vemra::SettingsGroupRW settingsRoot;
 };
