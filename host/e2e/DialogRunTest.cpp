@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -169,6 +170,17 @@ TEST_F(DialogRunTest, TheHelpMenusQuitEntryCancels)
     EXPECT_EQ(run({"--dialog", "--width", "200"}, findWindow + quit), 3) << errors;
     EXPECT_FALSE(fs::exists(output));
     EXPECT_TRUE(workspace.leftovers().empty());
+
+    // The same inside the host's session: the document keeps its pixels.
+    Document document = makePicture(120, 80, ColorMode::RGB, SampleDepth::Bits8);
+    const Document before = document;
+    Driver driver(findWindow + quit);
+    runSession(document, sizeParameters(200, 0), plugInDialogDisplay);
+    EXPECT_EQ(driver.finish(), 0);
+    ASSERT_EQ(document.width(), before.width());
+    ASSERT_EQ(document.height(), before.height());
+    for (int plane = 0; plane < before.planeCount(); ++plane)
+        EXPECT_TRUE(std::ranges::equal(document.planeBytes(plane), before.planeBytes(plane))) << plane;
 }
 
 } // namespace
