@@ -182,16 +182,6 @@ TEST(EndToEnd, UnsupportedModeIsRefusedAndLeftAsItWas)
     EXPECT_TRUE(samePixels(document, before));
 }
 
-TEST(EndToEnd, DialogRunIsRefusedWithAMessageUntilTheWindowExists)
-{
-    Workspace workspace;
-    Document document = makePicture(20, 10, ColorMode::RGB, SampleDepth::Bits8);
-    const Document before = document;
-    const SessionRun run = runSession(document, sizeParameters(200, 0), plugInDialogDisplay);
-    EXPECT_EQ(doItResult(run.outcome), kPIUserCanceledErr);
-    EXPECT_TRUE(samePixels(document, before));
-}
-
 TEST(EndToEnd, ActionWithoutSizeEndsWithoutChange)
 {
     Workspace workspace;

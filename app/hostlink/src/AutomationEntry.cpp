@@ -9,6 +9,9 @@
 #include "hostlink/HostScopes.h"
 #include "hostlink/HostTransfer.h"
 #include "hostlink/ScriptDescriptor.h"
+#include "hostlink/WindowDocument.h"
+#include "application/VemraApplication.h"
+#include "mainwindow/PluginUI.h"
 #include "engine/SizeUnits.h"
 #include "kernel/ProductInfo.h"
 #include "nn/Startup.h"
@@ -23,6 +26,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QThread>
 
@@ -278,13 +282,40 @@ int32_t silentRun(ScriptParams& params)
     return finish();
 }
 
-int32_t dialogRun()
+// The product window on the host's document: the user sets the size, runs and applies; the
+// chosen parameters go back into the action so that a recording replays them.
+int32_t dialogRun(PIActionParameters* parameters, ScriptParams& params, bool parametersRead)
 {
-    // The product window is not part of this program yet: a run that asks for it is
-    // refused with a message instead of doing something the user did not ask for.
-    showRunMessage("Error", "The Grandisor window is not available in this version: play the action without "
-                            "its dialog to enlarge with the recorded parameters");
-    return kPIUserCanceledErr;
+    const auto& log = logCategoryAdobePlugin();
+    int32_t result = 0;
+    WindowDocument document;
+    auto window = std::make_unique<PluginUI>(document, VemraApplication::instance()->settingsGroup(QString()), &result);
+    qCWarning(log, "UI8.a");
+    if (parametersRead) {
+        window->applyParams(params);
+        qCWarning(log, "UI8.b");
+        settle();
+    }
+    if (result == 0) {
+        qCWarning(log, "UI8.c");
+        window->show();
+        QGuiApplication::setQuitOnLastWindowClosed(true);
+        QCoreApplication::exec();
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        qCWarning(log, "UI8.d");
+        if (result == 0) {
+            params = ScriptParams();
+            window->readParams(params);
+            qCWarning(log, "UI8.e");
+            WriteScriptParameters(parameters, params);
+            qCWarning(log, "WriteScriptParameters(), dpiX = %d", params.resolution);
+            qCWarning(log, "UI8.f");
+        }
+    }
+    QCoreApplication::processEvents();
+    qCWarning(log, "UI8.g");
+    window.reset();
+    return result;
 }
 
 int32_t runChecked(PIActionParameters* parameters)
@@ -310,12 +341,14 @@ int32_t runChecked(PIActionParameters* parameters)
 
     ScriptParams params;
     params.unit = sizeUnitPercent;
-    if (parameters && parameters->descriptor && ReadScriptParameters(parameters, params) == 0)
+    const bool parametersRead =
+        parameters && parameters->descriptor && ReadScriptParameters(parameters, params) == 0;
+    if (parametersRead)
         qCWarning(log, "ReadScriptParameters(), dpiX = %d", params.resolution);
     qCWarning(log, "UI8");
     hostRunActive = true;
     if (parameters && parameters->playInfo == plugInDialogDisplay)
-        return dialogRun();
+        return dialogRun(parameters, params, parametersRead);
     return silentRun(params);
 }
 

@@ -134,6 +134,11 @@ QString newsFeedUrl()
     return url.toString();
 }
 
+QString makerSiteUrl()
+{
+    return QStringLiteral("http://%1").arg(QLatin1String(webHost));
+}
+
 void openUrl(const QUrl& url)
 {
     QDesktopServices::openUrl(url);

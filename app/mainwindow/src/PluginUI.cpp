@@ -1,11 +1,14 @@
 #include "mainwindow/PluginUI.h"
 
 #include "ImageViewSplitControl.h"
+#include "ScaleChangedThread.h"
+#include "mainwindow/ActionSet.h"
 #include "mainwindow/HostDocument.h"
 #include "mainwindow/LoadFailure.h"
 #include "mainwindow/WindowSettings.h"
 
 #include "gpu/FastViewport.h"
+#include "gui/EvalProgressBar.h"
 #include "gui/NewsWidgets.h"
 #include "gui/PopupDialog.h"
 #include "gui/RollupBar.h"
@@ -21,6 +24,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -55,7 +59,7 @@ constexpr StyledButton styledButtons[] = {
 
 PluginUI::PluginUI(HostDocument& document, const Vemra::SettingsGroupRW& settings, int* resultCode,
                    Vemra::GUI::NewsSource news, QWidget* parent)
-    : QMainWindow(parent), host(document), resultCode(resultCode),
+    : QMainWindow(parent), host(document), resultCode(resultCode), settingsRoot(settings),
       notifications(std::make_unique<Vemra::GUI::Notifications>(std::move(news)))
 {
     *resultCode = 0;
@@ -115,6 +119,34 @@ PluginUI::PluginUI(HostDocument& document, const Vemra::SettingsGroupRW& setting
             &Vemra::GUI::NewsButton::setState);
     horizontalLayout_4->addWidget(newsButton);
 
+    progressBar = new Vemra::Document::EvalProgressBar(&fltThread.progress(), this);
+    progressBar->hide();
+    connect(progressBar, &Vemra::Document::EvalProgressBar::Canceled, this, &PluginUI::exitCancel);
+    btnHandTool->installEventFilter(this);
+    btnZoomTool->installEventFilter(this);
+    for (auto [keys, zoom] : {std::pair{QKeySequence::ZoomIn, &PluginUI::zoomIn}, std::pair{QKeySequence::ZoomOut, &PluginUI::zoomOut}}) {
+        auto* shortcut = new QShortcut(QKeySequence(keys), this);
+        connect(shortcut, &QShortcut::activated, this, zoom);
+    }
+    scaleThread = new ScaleChangedThread(this);
+    connect(fields, &SizeFields::entryFinished, this, &PluginUI::updateScaledImage);
+    actions = new TGrandisorActionSet(this);
+    setMenuBar(actions->menuBar());
+    // The shortcuts work wherever the focus is in the window.
+    addAction(actions->applyAction());
+    addAction(actions->cancelAction());
+    connect(actions->applyAction(), &QAction::triggered, this, &PluginUI::saveChanges);
+    connect(actions->runAction(), &QAction::triggered, this, &PluginUI::run);
+    connect(actions->cancelAction(), &QAction::triggered, this, &PluginUI::exitCancel, Qt::QueuedConnection);
+    connect(btnOK, &QToolButton::clicked, actions->applyAction(), &QAction::trigger);
+    connect(btnRun, &QToolButton::clicked, actions->runAction(), &QAction::trigger);
+    connect(actions->runAction(), &QAction::toggled, btnRun, &QToolButton::setChecked);
+    for (auto [button, action] : {std::pair{btnOK, actions->applyAction()}, std::pair{btnRun, actions->runAction()}})
+        connect(action, &QAction::changed, button, [button, action] { button->setEnabled(action->isEnabled()); });
+    // A changed size or model makes the shown result stale.
+    connect(fields, &SizeFields::entryFinished, this, [this] { resultComplete = false; });
+    connect(fields, &SizeFields::optionChanged, this, [this] { resultComplete = false; });
+
     if (const int loaded = host.load(dataUtils); loaded != 0) {
         *resultCode = -128;
         reportLoadFailure(this, loaded);
@@ -123,6 +155,8 @@ PluginUI::PluginUI(HostDocument& document, const Vemra::SettingsGroupRW& setting
     qWarning("PU.12");
     dataUtils.workPlane = Vemra::DataStorage::PixelPlane(dataUtils.sourcePyramid);
     dataUtils.resultPyramid = dataUtils.sourcePyramid;
+    fullJob.sourcePlane = dataUtils.workPlane;
+    fullJob.outputPlane = Vemra::DataStorage::PixelPlane(dataUtils.resultPyramid);
     qWarning("PU.13");
 
     documentFileName = QFileInfo(host.title()).fileName();
@@ -143,6 +177,15 @@ PluginUI::~PluginUI()
 {
     // The split panel talks to the view through the control: it goes first.
     delete splitPanel;
+    // The views show the job's pyramids, which go before the views do.
+    for (int index = 0; index < 2; ++index)
+        if (Vemra::GPU::FastViewport* view = mainView->viewport(index))
+            view->DisconnectAll();
+    // The worker reads the job: it stops before either goes.
+    if (fltThread.isRunning()) {
+        fltThread.setCancel();
+        fltThread.wait();
+    }
 }
 
 QSize PluginUI::sourceSize() const
@@ -158,6 +201,7 @@ void PluginUI::changeRbModel(bool checked)
     if (!checked)
         return;
     runParams.model = rbPhoto->isChecked() ? 0 : rbUni->isChecked() ? 2 : 1;
+    resultComplete = false;
     fields->scaleValueAdjust();
 }
 

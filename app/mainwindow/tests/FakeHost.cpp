@@ -98,7 +98,18 @@ OSErr FakeHost::playBlockFilter(const ActionDescriptor& parameters, ActionDescri
     ++plays;
     const auto* command = parameters.get<std::int32_t>(keyBlockCommand);
     const auto* path = parameters.get<Vemra::Host::Text>(keyBlockFilePath);
-    if (!command || *command != kBlockCommandRead || !path)
+    if (!command || !path)
+        return kPIParamErr;
+    if (*command == kBlockCommandWrite) {
+        switch (writeAnswer) {
+        case FilterWrite::FileFailure:
+            result.put(keyBlockFilterError, {std::int32_t{kBlockFilterFileFailure}});
+            return 0;
+        case FilterWrite::HostError: return playError;
+        case FilterWrite::Accept: ++writes; return 0;
+        }
+    }
+    if (*command != kBlockCommandRead)
         return kPIParamErr;
     switch (readAnswer) {
     case FilterRead::ModeMismatch: result.put(keyBlockFilterError, {std::int32_t{kBlockFilterModeMismatch}}); return 0;

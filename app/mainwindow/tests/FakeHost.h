@@ -21,6 +21,12 @@ public:
         DamagedFile,  // writes a block file cut short
         HostError     // the host fails to play the event
     };
+    // How it answers a write command (the result handed back).
+    enum class FilterWrite {
+        Accept,     // takes the block file
+        FileFailure, // reports a missing or damaged block file
+        HostError   // the host fails to play the event
+    };
     static constexpr OSErr playError = -30042;
 
     explicit FakeHost(Vemra::Host::Document document);
@@ -30,7 +36,10 @@ public:
 
     Vemra::Host::Document& document() { return doc; }
     void setFilterRead(FilterRead answer) { readAnswer = answer; }
+    void setFilterWrite(FilterWrite answer) { writeAnswer = answer; }
     int filterPlays() const { return plays; }
+    // Write commands accepted.
+    int filterWrites() const { return writes; }
 
 private:
     OSErr playBlockFilter(const Vemra::Host::ActionDescriptor& parameters, Vemra::Host::ActionDescriptor& result);
@@ -38,7 +47,9 @@ private:
     Vemra::Host::Document doc;
     std::unique_ptr<Vemra::Host::HostSession> session;
     FilterRead readAnswer = FilterRead::Blocks;
+    FilterWrite writeAnswer = FilterWrite::Accept;
     int plays = 0;
+    int writes = 0;
 };
 
 // An RGB document of the size and resolution, 8 bits, with a gradient in every plane.

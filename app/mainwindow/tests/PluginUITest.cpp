@@ -7,7 +7,14 @@
 #include "engine/SizeUnits.h"
 #include "gui/NewsWidgets.h"
 #include "gui/PopupDialog.h"
+#include "gui/EvalProgressBar.h"
+#include "kernel/ProductInfo.h"
+#include "mainwindow/ActionSet.h"
+#include "gpu/GPUWidget.h"
+#include <QMenu>
 #include "gui/VemraMessageBox.h"
+#include "gui/WarningDlg.h"
+#include "engine/MemoryBudget.h"
 #include "hostlink/WindowDocument.h"
 #include "kernel/SettingsMap.h"
 #include "mainwindow/HostDocument.h"
@@ -21,6 +28,9 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QLabel>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
 #include <QPushButton>
 #include <QStyle>
 #include <QtTest/QTest>
@@ -279,6 +289,318 @@ TEST_F(PluginUITest, AFailedLoadSaysWhyOnceAndNeverShowsTheWindow)
     EXPECT_EQ(text, "Please select all color channels,  except additional channels");
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.job().sourcePyramid.levelCount(), 0);
+}
+
+// The run, applying and closing. Questions and messages are answered as they come: each
+// dialog's text is kept and the button with the given text (or role) is clicked.
+struct Answers {
+    // Clicks the visible button with this text (mnemonics aside).
+    explicit Answers(QString button) : button(std::move(button)) { arm(); }
+
+    void arm()
+    {
+        modal = std::make_unique<GuiTest::ModalAnswer>([this](QWidget* dialog) {
+            if (auto* box = qobject_cast<VemraMessageBox*>(dialog))
+                texts << box->textLabel()->text();
+            else if (auto* box = qobject_cast<QMessageBox*>(dialog))
+                texts << box->text();
+            else if (auto* question = qobject_cast<WarningDlg*>(dialog))
+                texts << question->messageLabel()->text();
+            else
+                texts << dialog->metaObject()->className();
+            for (QAbstractButton* candidate : dialog->findChildren<QAbstractButton*>())
+                if (candidate->isVisible() && QString(candidate->text()).remove('&') == button) {
+                    // After this dialog, answer the next one the same way.
+                    QTimer::singleShot(0, &alive, [this] { arm(); });
+                    candidate->click();
+                    return;
+                }
+            QStringList offered;
+            for (QAbstractButton* candidate : dialog->findChildren<QAbstractButton*>())
+                offered << candidate->text();
+            ADD_FAILURE() << "no button " << button.toStdString() << " in " << texts.last().toStdString() << ": "
+                          << offered.join(", ").toStdString();
+        });
+    }
+
+    QString button;
+    QStringList texts;
+    std::unique_ptr<GuiTest::ModalAnswer> modal;
+    // Drops a re-arming still queued when the answers go.
+    QObject alive;
+};
+
+struct PluginUIRunTest : PluginUITest {
+    std::unique_ptr<PluginUI> shown(int width, int height)
+    {
+        auto window = open(width, height, 72);
+        window->show();
+        return window;
+    }
+    static void setPercent(PluginUI& window, int percent)
+    {
+        window.scaleWidth->setValue(percent);
+        emit window.scaleWidth->editingFinished();
+    }
+    static QSize resultSize(PluginUI& window)
+    {
+        const auto size = window.job().resultPyramid.level(0).size();
+        return {int(size.width), int(size.height)};
+    }
+};
+
+TEST_F(PluginUIRunTest, TheFullRunDisablesTheControlsMeanwhileAndShowsTheResult)
+{
+    auto window = shown(256, 256);
+    EXPECT_EQ(result, -128) << "the result reads cancelled from the first show";
+    setPercent(*window, 50);
+    bool controlsDuringRun = true;
+    bool runCheckedDuringRun = false;
+    bool applyDuringRun = true;
+    QString runMenuDuringRun;
+    TGrandisorActionSet& actions = *window->actionSet();
+    QTimer::singleShot(0, window.get(), [&] {
+        controlsDuringRun = window->frameParams->isEnabled() || window->serviceTopPanel->isEnabled()
+                            || window->presetBlock->isEnabled();
+        runCheckedDuringRun = window->btnRun->isChecked();
+        applyDuringRun = actions.applyAction()->isEnabled();
+        emit actions.runMenu()->aboutToShow();
+        runMenuDuringRun = actions.runMenuEntry()->text();
+    });
+    QTest::mouseClick(window->btnRun, Qt::LeftButton);
+    EXPECT_FALSE(controlsDuringRun);
+    EXPECT_TRUE(runCheckedDuringRun);
+    EXPECT_FALSE(applyDuringRun);
+    EXPECT_EQ(runMenuDuringRun, macMenuCancelText());
+    emit actions.runMenu()->aboutToShow();
+    EXPECT_EQ(actions.runMenuEntry()->text(), macMenuRunText());
+    EXPECT_TRUE(actions.applyAction()->isEnabled());
+    EXPECT_EQ(resultSize(*window), QSize(128, 128));
+    EXPECT_TRUE(window->resultIsComplete());
+    EXPECT_TRUE(window->frameParams->isEnabled());
+    EXPECT_TRUE(window->serviceTopPanel->isEnabled());
+    EXPECT_FALSE(window->btnRun->isChecked());
+    EXPECT_EQ(result, -128) << "running applies nothing";
+
+    // A changed size makes the result stale: applying runs again at the new size.
+    setPercent(*window, 25);
+    EXPECT_FALSE(window->resultIsComplete());
+    window->saveChanges();
+    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(host->filterWrites(), 1);
+    EXPECT_EQ(host->document().width(), 64);
+    EXPECT_EQ(host->document().height(), 64);
+}
+
+TEST_F(PluginUIRunTest, CancellingTheFullRunAsksFirstAndKeepsTheDisplay)
+{
+    auto window = shown(2000, 1500);
+    setPercent(*window, 400);
+    Answers answers("Yes");
+    // The Run menu's entry stands for Cancel meanwhile.
+    QTimer::singleShot(0, window.get(), [&] {
+        emit window->actionSet()->runMenu()->aboutToShow();
+        window->actionSet()->runMenuEntry()->trigger();
+    });
+    EXPECT_FALSE(window->runFilter());
+    EXPECT_EQ(answers.texts, QStringList{"Interrupt image processing?"});
+    EXPECT_EQ(resultSize(*window), QSize(8000, 6000)) << "the quick rescale stays on show";
+    EXPECT_FALSE(window->resultIsComplete());
+    EXPECT_TRUE(window->frameParams->isEnabled());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(result, -128);
+}
+
+TEST_F(PluginUIRunTest, ClosingWithAnUnappliedResultAsksWhetherToApplyIt)
+{
+    struct Case {
+        const char* answer;
+        bool closes;
+        int result;
+        int writes;
+    };
+    for (const Case& c : {Case{"Apply", true, 0, 1}, Case{"Cancel", false, -128, 0}, Case{"Don't Apply", true, -128, 0}}) {
+        SCOPED_TRACE(c.answer);
+        auto window = shown(256, 256);
+        setPercent(*window, 50);
+        ASSERT_TRUE(window->runFilter());
+        Answers answers(c.answer);
+        window->close();
+        EXPECT_EQ(answers.texts.size(), 1);
+        EXPECT_EQ(!window->isVisible(), c.closes);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(host->filterWrites(), c.writes);
+        EXPECT_EQ(host->document().width(), c.writes ? 128 : 256);
+    }
+}
+
+TEST_F(PluginUIRunTest, AWindowWithoutAResultClosesAsCancelledWithoutAsking)
+{
+    // Two windows in one process: the second starts from its own state.
+    for (int window = 0; window < 2; ++window) {
+        auto opened = shown(64, 48);
+        EXPECT_EQ(result, -128);
+        EXPECT_TRUE(opened->close());
+        EXPECT_EQ(result, -128);
+        EXPECT_EQ(host->filterWrites(), 0);
+    }
+}
+
+TEST_F(PluginUIRunTest, AnEngineErrorIsOneMessageAndNothingIsApplied)
+{
+    auto window = shown(256, 256);
+    setPercent(*window, 200);
+    Vemra::setMemoryBudget(64 * 1024);
+    Answers answers("OK");
+    window->saveChanges();
+    Vemra::setMemoryBudget(0);
+    ASSERT_EQ(answers.texts.size(), 1);
+    EXPECT_TRUE(answers.texts[0].startsWith("Not enough memory")) << answers.texts[0].toStdString();
+    EXPECT_EQ(result, -128);
+    EXPECT_FALSE(window->resultIsComplete());
+    EXPECT_EQ(resultSize(*window), QSize(512, 512)) << "the quick rescale stays on show";
+    EXPECT_EQ(host->filterWrites(), 0);
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(PluginUIRunTest, AFailedSaveIsOneMessageAndTheWindowStays)
+{
+    struct Case {
+        FakeHost::FilterWrite answer;
+        const char* text;
+    };
+    for (const Case& c : {Case{FakeHost::FilterWrite::FileFailure, "An error was detected while working with temporary file"},
+                          Case{FakeHost::FilterWrite::HostError, "The result could not be written back to the document (error -30042)."}}) {
+        SCOPED_TRACE(c.text);
+        auto window = shown(256, 256);
+        host->setFilterWrite(c.answer);
+        setPercent(*window, 50);
+        Answers answers("OK");
+        window->saveChanges();
+        EXPECT_EQ(answers.texts, QStringList{c.text});
+        EXPECT_EQ(result, -128);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(host->filterWrites(), 0);
+    }
+}
+
+TEST_F(PluginUIRunTest, AFinishedSizeShowsTheQuickRescaleAndACancelKeepsTheOneShown)
+{
+    auto window = shown(2000, 1600);
+    setPercent(*window, 200);
+    EXPECT_EQ(resultSize(*window), QSize(4000, 3200));
+    EXPECT_TRUE(window->btnRun->isEnabled());
+
+    // Cancelled through the progress bar's route as soon as it resamples.
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, window.get(), &PluginUI::exitCancel);
+    cancel.start(1);
+    setPercent(*window, 400);
+    cancel.stop();
+    EXPECT_EQ(resultSize(*window), QSize(4000, 3200));
+    EXPECT_EQ(window->scaleWidth->value(), 200);
+    EXPECT_DOUBLE_EQ(window->sizeFields().scale(), 200);
+    EXPECT_TRUE(window->optionScale->isEnabled());
+
+    setPercent(*window, 100);
+    EXPECT_EQ(resultSize(*window), QSize(2000, 1600));
+}
+
+TEST_F(PluginUIRunTest, AQuickRescaleBeyondTheMemoryBudgetIsRefusedAndTheFieldsKeepTheShownSize)
+{
+    auto window = shown(1000, 800);
+    setPercent(*window, 150);
+    Vemra::setMemoryBudget(8 << 20);
+    Answers answers("OK");
+    setPercent(*window, 800);
+    Vemra::setMemoryBudget(0);
+    ASSERT_EQ(answers.texts.size(), 1);
+    EXPECT_TRUE(answers.texts[0].startsWith("Not enough memory for an image of 8000 x 6400 pixels"))
+        << answers.texts[0].toStdString();
+    EXPECT_EQ(resultSize(*window), QSize(1500, 1200));
+    EXPECT_EQ(window->scaleWidth->value(), 150);
+}
+
+TEST_F(PluginUIRunTest, ZoomCommandsStayOnTheLadderAndTheToolsDoubleClicksFitOrShowFullSize)
+{
+    auto window = shown(4000, 3000);
+    ASSERT_TRUE(GuiTest::spinUntil([&] { return window->mainView->hasImage(); }));
+    EXPECT_DOUBLE_EQ(window->mainView->imageZoom(), 1.0) << "InitZoom is on by default";
+
+    window->mainView->SetImageZoom(64, true);
+    window->zoomIn();
+    EXPECT_DOUBLE_EQ(window->mainView->imageZoom(), 64);
+    window->mainView->SetImageZoom(0.01, true);
+    window->zoomOut();
+    EXPECT_DOUBLE_EQ(window->mainView->imageZoom(), 0.01);
+    window->zoomIn();
+    EXPECT_GT(window->mainView->imageZoom(), 0.01);
+
+    QTest::mouseDClick(window->btnHandTool, Qt::LeftButton);
+    ASSERT_TRUE(GuiTest::spinUntil([&] { return window->mainView->imageZoom() < 0.5; }));
+    QTest::mouseDClick(window->btnZoomTool, Qt::LeftButton);
+    EXPECT_TRUE(GuiTest::spinUntil([&] { return window->mainView->imageZoom() == 1.0; }));
+}
+
+TEST_F(PluginUIRunTest, WithoutInitialZoomALargeImageIsFitted)
+{
+    settings.setValue("InitZoom", false);
+    auto large = shown(4000, 3000);
+    ASSERT_TRUE(GuiTest::spinUntil([&] { return large->mainView->hasImage(); }));
+    EXPECT_TRUE(GuiTest::spinUntil([&] { return large->mainView->imageZoom() < 0.5; }));
+    auto small = shown(100, 80);
+    ASSERT_TRUE(GuiTest::spinUntil([&] { return small->mainView->hasImage(); }));
+    GuiTest::spinFor(100);
+    EXPECT_DOUBLE_EQ(small->mainView->imageZoom(), 1.0);
+}
+
+// A document in four coloured quadrants: red, green / blue, white.
+Vemra::Host::Document quadrants(int side)
+{
+    Vemra::Host::Document document(side, side, Vemra::Host::ColorMode::RGB, Vemra::Host::SampleDepth::Bits8, false);
+    document.setResolution({72, 72});
+    const int colours[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+    for (int plane = 0; plane < 3; ++plane) {
+        std::span<std::uint8_t> bytes = document.planeBytes(plane);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                bytes[std::size_t(y) * side + x] = std::uint8_t(colours[(y >= side / 2) * 2 + (x >= side / 2)][plane]);
+    }
+    return document;
+}
+
+TEST_F(PluginUIRunTest, EachQuadrantIsInItsPlaceOnScreenBeforeAndAfterTheRun)
+{
+    host.reset();
+    host = std::make_unique<FakeHost>(quadrants(200));
+    PluginUI window(document, Vemra::SettingsGroupRW(&settings, QString()), &result, offline());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(GuiTest::spinUntil([&] { return window.mainView->hasImage(); }));
+
+    const auto shows = [&](QPoint offset, QColor colour) {
+        return GuiTest::spinUntil([&] {
+            const QImage shot = window.screen()->grabWindow(window.winId()).toImage();
+            QWidget* gpu = window.mainView->gpuWidget();
+            const QColor seen = shot.pixelColor(gpu->mapTo(&window, gpu->rect().center() + offset));
+            return near(seen, colour);
+        });
+    };
+    const auto checkQuadrants = [&](int reach) {
+        EXPECT_TRUE(shows({-reach, -reach}, Qt::red));
+        EXPECT_TRUE(shows({reach, -reach}, Qt::green));
+        EXPECT_TRUE(shows({-reach, reach}, Qt::blue));
+        EXPECT_TRUE(shows({reach, reach}, Qt::white));
+    };
+    checkQuadrants(50);
+
+    setPercent(window, 200);
+    ASSERT_TRUE(window.runFilter());
+    window.mainView->setSplitTabbedIndex(0, true);
+    window.zoomScaleToOne();
+    EXPECT_EQ(window.mainView->imageSize().width, 400);
+    checkQuadrants(150);
 }
 
 } // namespace

@@ -27,6 +27,8 @@ QString vendorDisplayName();  // "VEMRA", translated and trimmed
 QString platformId();         // "mac-intel": the platform name the maker's web site knows the product by
 QString supportAddress();     // "support@vemra.example": where users send log files
 
+// The root of the maker's web site ("http://www.vemra.example"), without a closing slash.
+QString makerSiteUrl();
 // The product page on the maker's web site in the current language, marked as opened from
 // the product.
 QString productPageLink();

@@ -5,12 +5,19 @@
 //
 // Construction writes 0 into the caller's result slot and loads the document; when the load
 // fails it sets the slot to -128, tells the user why once and stops: the caller destroys the
-// window without showing it. GUI thread only.
+// window without showing it. From the first show on the slot reads -128 until the result has
+// been written back to the document (0). GUI thread only.
+//
+// The full run computes the whole image on the engine's worker while the window waits and
+// keeps processing events, with a progress bar whose Cancel asks first. Its state belongs to
+// the window: several windows in one process never see each other's runs.
 
 #include "mainwindow/SizeFields.h"
 
 #include "engine/DataUtils.h"
 #include "engine/ResizeJob.h"
+#include "engine/ResizerFilterThread.h"
+#include "engine/ScriptParams.h"
 #include "gui/Notifications.h"
 #include "kernel/SettingsGroup.h"
 
@@ -22,6 +29,10 @@
 
 class HostDocument;
 
+namespace Vemra::Document {
+class EvalProgressBar;
+}
+
 namespace Vemra::GUI {
 class NewsButton;
 class PopupDialog;
@@ -29,6 +40,8 @@ class SplitPanel;
 } // namespace Vemra::GUI
 
 class ImageViewSplitControl;
+class ScaleChangedThread;
+class TGrandisorActionSet;
 
 class PluginUI : public QMainWindow, public Ui::PluginUIClass {
     Q_OBJECT
@@ -50,8 +63,58 @@ public:
     const QString& documentName() const { return documentFileName; }
     Vemra::GUI::NewsButton* newsButtonWidget() const { return newsButton; }
     Vemra::GUI::PopupDialog* newsPopupWidget() const { return newsPopup; }
+    TGrandisorActionSet* actionSet() const { return actions; }
+    // The displayed result is the finished full-size result.
+    bool resultIsComplete() const { return resultComplete; }
+
+    // The full run at the size and options in the form, waiting for it while events are
+    // processed; true when it finished. A cancelled or failed run keeps the display; a
+    // failure is shown once. Refused (false) while a run is in progress or nothing is loaded.
+    bool runFilter();
+    // Script parameters into the form (size, unit, resolution, model; denoise and sharpness
+    // are kept for the run), and the form's choice back out.
+    void applyParams(const ScriptParams& params);
+    void readParams(ScriptParams& params) const;
+    // Shows the whole source rescaled to the size in the fields (plain resampling, on its own
+    // thread, cancellable) until a run replaces it; nothing when the size is unchanged. A
+    // cancelled rescale, or one whose image would not fit the memory budget (said once),
+    // puts the displayed size back into the fields. False only while one is in progress.
+    bool updateScaledImage();
+    // True when the window may close now; may ask to interrupt a run or to apply the result.
+    bool confirmClose();
+
+public slots:
+    void run();
+    // Applies the result to the document (running it first when needed), then closes. A
+    // failure to write it back is shown and the window stays.
+    void saveChanges();
+    // The progress bar's Cancel: asks before interrupting the run.
+    void exitCancel();
+    // One step up or down the zoom ladder; fit a large image to the view, or show it at
+    // 100 %.
+    void zoomIn();
+    void zoomOut();
+    void zoomFitToView();
+    void zoomScaleToOne();
+    // After the first show: the view shows the source and the result; each call brings the
+    // image to its initial zoom ("InitZoom": 100 %, or a large image fitted).
+    void zoomInit();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    // Double clicks on the hand and zoom tools fit the image and show it at 100 %.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    enum class RunState { Idle, Full, SettingUp };
+
+    // The size the displayed scaled image stands for, back in the fields.
+    void showScaledSizeInFields();
+    // The parameter controls and the top bar (disabled during the full run).
+    void setControlsEnabled(bool enabled);
+    // Asks whether to interrupt the running run; Yes cancels it.
+    void askToInterrupt();
     void changeRbModel(bool checked);
     // Shows the news right-aligned under the top panel.
     void onNotificationsPressed();
@@ -70,4 +133,18 @@ private:
     std::unique_ptr<Vemra::GUI::Notifications> notifications;
     Vemra::GUI::NewsButton* newsButton = nullptr;
     Vemra::GUI::PopupDialog* newsPopup = nullptr;
+
+    // The full run's job: the whole source in, the result out.
+    Vemra::ResizeJob fullJob;
+    // Declared after the job it reads; the destructor stops it first.
+    Vemra::ResizerFilterThread fltThread;
+    Vemra::Document::EvalProgressBar* progressBar = nullptr;
+    TGrandisorActionSet* actions = nullptr;
+    ScaleChangedThread* scaleThread = nullptr;
+    bool isScaleProcess = false;
+    RunState runState = RunState::Idle;
+    bool resultComplete = false;
+    bool shownOnce = false;
+    bool viewsBound = false;
+    Vemra::SettingsGroupRW settingsRoot;
 };

@@ -1,0 +1,381 @@
+// The window's full run, applying the result to the document and the questions on closing.
+#include "mainwindow/PluginUI.h"
+
+#include "mainwindow/ActionSet.h"
+#include "mainwindow/HostDocument.h"
+
+#include "ScaleChangedThread.h"
+
+#include "gui/EvalProgressBar.h"
+#include "gui/QuitDialog.h"
+#include "gui/VemraMessageBox.h"
+#include "gui/WarningDlg.h"
+#include "kernel/ProductInfo.h"
+#include "engine/MemoryBudget.h"
+#include "gpu/FastViewport.h"
+#include "gui/SplitPanel.h"
+#include "zoomscale/ZoomScale.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QThread>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+// Processes pending events except user input.
+void settle()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+QString windowMessageTitle()
+{
+    return vendorDisplayName() + QLatin1Char(' ') + productDisplayName();
+}
+
+} // namespace
+
+void PluginUI::run()
+{
+    runFilter();
+}
+
+bool PluginUI::runFilter()
+{
+    qWarning("PUI.R++");
+    if (dataUtils.sourcePyramid.levelCount() < 1) {
+        qWarning("PUI.R, empty data");
+        return false;
+    }
+    if (runState != RunState::Idle) {
+        qWarning(runState == RunState::Full ? "PUI.R, runnedId == 2" : "PUI.R, runnedId == 3");
+        return false;
+    }
+    if (isScaleProcess) {
+        qWarning("PUI.R, isScaleProcess");
+        return false;
+    }
+    runState = RunState::SettingUp;
+    fields->scaleValueAdjust();
+    updateScaledImage();
+    // A cancelled or refused rescale put the displayed size back: that is what runs.
+    runParams.scale = fields->scale();
+    qWarning("PUI.R.1-a");
+    qWarning("PUI.R.2-a");
+
+    const ISize source = fullJob.sourcePlane.size();
+    runParams.outputWidth = int32_t(std::lround(source.width * runParams.scale / 100.0));
+    runParams.outputHeight = int32_t(std::lround(source.height * runParams.scale / 100.0));
+    const int resolution = scaleDpiCBox->currentText().toInt();
+    fltThread.setParameters(&fullJob, runParams);
+
+    qWarning("PUI.R+, Scale = %f", runParams.scale);
+    actions->runAction()->setChecked(true);
+    setCursor(Qt::WaitCursor);
+    mainView->setCursor(Qt::ArrowCursor);
+    setControlsEnabled(false);
+    fltThread.progress().reset();
+    progressBar->setProgressData(&fltThread.progress());
+    progressBar->setMode(Vemra::Document::EvalProgressBar::CancelButton);
+    mainView->setProgressWidget(progressBar, 0);
+    runState = RunState::Full;
+    fltThread.start(QThread::IdlePriority);
+
+    qWarning("PUI.R-thr+");
+    settle();
+    while (fltThread.isRunning()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QThread::msleep(50);
+    }
+    fltThread.wait();
+    mainView->setProgressWidget(nullptr, 0);
+    settle();
+
+    // An engine error is a failure even though nobody cancelled: the user reads why, and
+    // nothing of the unfinished result is kept.
+    const QString error = fltThread.errorText();
+    const bool complete = error.isEmpty() && !fltThread.progress().isCanceled();
+    qWarning("PUI.R-thr-, %s", complete ? "complete" : "cancel");
+    if (!error.isEmpty())
+        VemraMessageBox::warning(this, windowMessageTitle(), error);
+    if (complete) {
+        qWarning("PUI.R.4-b");
+        dataUtils.resultPyramid.assign(fullJob.outputPlane);
+        if (resolution > 0) {
+            dataUtils.resolutionX = resolution;
+            dataUtils.resolutionY = resolution;
+        }
+        resultComplete = true;
+    }
+    setControlsEnabled(true);
+    mainView->unsetCursor();
+    unsetCursor();
+    actions->runAction()->setChecked(false);
+    activateWindow();
+    runState = RunState::Idle;
+    qWarning("PUI.R--full");
+    return complete;
+}
+
+void PluginUI::applyParams(const ScriptParams& params)
+{
+    if (params.unit != sizeUnitNone)
+        fields->applySize(params.unit, params.resolution, params.widthValue);
+    QRadioButton* model = params.model == 1 ? rbHard : params.model == 2 ? rbUni : rbPhoto;
+    model->setChecked(true);
+    runParams.denoise = params.denoise;
+    runParams.sharpness = params.sharpness;
+    fields->scaleValueAdjust();
+    resultComplete = false;
+}
+
+void PluginUI::readParams(ScriptParams& params) const
+{
+    params.widthValue = scaleWidth->value();
+    params.heightValue = scaleHeight->value();
+    params.unit = fields->unit();
+    params.resolution = scaleDpiCBox->currentText().toInt();
+    params.scale = fields->scale();
+    params.model = runParams.model;
+    params.denoise = runParams.denoise;
+    params.sharpness = runParams.sharpness;
+}
+
+bool PluginUI::updateScaledImage()
+{
+    qWarning("PUI.sc.1++");
+    if (isScaleProcess)
+        return false;
+    isScaleProcess = true;
+    const ISize source = fullJob.sourcePlane.size();
+    const double scale = fields->scale();
+    const ISize target{int(std::lround(source.width * scale / 100.0)), int(std::lround(source.height * scale / 100.0))};
+    qWarning("PUI.sc.2");
+    if (target == dataUtils.workPlane.size() || source.width < 1 || source.height < 1) {
+        isScaleProcess = false;
+        qWarning("PUI.sc.3--");
+        return true;
+    }
+    btnRun->setEnabled(false);
+    optionScale->setEnabled(false);
+    settle();
+    qWarning("PUI.sc.5");
+
+    bool replaced = false;
+    if (target == source) {
+        qWarning("PUI.sc.7a");
+        dataUtils.workPlane = fullJob.sourcePlane;
+        replaced = true;
+    } else {
+        qWarning("PUI.sc.7b");
+        const Vemra::DataStorage::PixelFormat format =
+            dataUtils.workPlane.pixelFormat(Vemra::DataStorage::MaskAllSlots);
+        QString refusal;
+        // A plane too large for the memory would end the process: the user is told instead.
+        if (!Vemra::fitsMemoryBudget(uint64_t(target.width) * uint64_t(target.height) * uint64_t(format.pixelSize),
+                                     target, refusal)) {
+            VemraMessageBox::warning(this, windowMessageTitle(), refusal);
+        } else {
+            Vemra::DataStorage::PixelPlane scaled(format, target, dataUtils.workPlane.profile());
+            scaleThread->progress.reset();
+            progressBar->setProgressData(&scaleThread->progress);
+            progressBar->setMode(Vemra::Document::EvalProgressBar::NoButton);
+            mainView->setProgressWidget(progressBar, 1000);
+            scaleThread->source = &fullJob.sourcePlane;
+            scaleThread->target = &scaled;
+            scaleThread->start(QThread::InheritPriority);
+            settle();
+            while (scaleThread->isRunning()) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+                QThread::msleep(25);
+            }
+            scaleThread->wait();
+            settle();
+            mainView->setProgressWidget(nullptr, 0);
+            replaced = !scaleThread->progress.isCanceled();
+            if (replaced)
+                dataUtils.workPlane = std::move(scaled);
+        }
+    }
+    qWarning("PUI.sc.7c");
+    if (replaced) {
+        fullJob.outputPlane = dataUtils.workPlane;
+        dataUtils.resultPyramid.assign(dataUtils.workPlane);
+        qWarning("PUI.sc.8");
+        resultComplete = false;
+    } else {
+        showScaledSizeInFields();
+    }
+    optionScale->setEnabled(true);
+    btnRun->setEnabled(actions->runAction()->isEnabled());
+    isScaleProcess = false;
+    qWarning("PUI.sc.10--");
+    return true;
+}
+
+void PluginUI::showScaledSizeInFields()
+{
+    const ISize source = fullJob.sourcePlane.size();
+    const QSize size(source.width, source.height);
+    fields->showScaleInFields(size, dataUtils.workPlane.size().width * 100.0 / source.width);
+    fields->scaleValueAdjust();
+    runParams.scale = fields->scale();
+}
+
+void PluginUI::setControlsEnabled(bool enabled)
+{
+    for (QWidget* control : {static_cast<QWidget*>(serviceTopPanel), static_cast<QWidget*>(frameParams),
+                             static_cast<QWidget*>(presetBlock), static_cast<QWidget*>(btnCropTool)})
+        control->setEnabled(enabled);
+    actions->setBusyState(enabled ? TGrandisorActionSet::Idle : TGrandisorActionSet::FullRun);
+}
+
+void PluginUI::askToInterrupt()
+{
+    const int answer =
+        WarningDlg::exec(this, QCoreApplication::translate("Grandisor", "Interrupt image processing?"),
+                         QCoreApplication::translate("Grandisor", "Warning"));
+    // The run may have ended while the question was open.
+    if (answer == QDialogButtonBox::Yes && fltThread.isRunning())
+        fltThread.setCancel();
+}
+
+void PluginUI::exitCancel()
+{
+    if (scaleThread->isRunning()) {
+        scaleThread->progress.cancel();
+        return;
+    }
+    if (fltThread.isRunning() && !fltThread.progress().isCanceled())
+        askToInterrupt();
+}
+
+void PluginUI::saveChanges()
+{
+    qWarning("PUI.K1");
+    fields->scaleValueAdjust();
+    updateScaledImage();
+    if (!resultComplete && !runFilter()) {
+        qWarning("PUI.K2");
+        return;
+    }
+    qWarning("PUI.K3");
+    const int32_t saved = host.save(dataUtils);
+    if (saved != 0) {
+        qWarning("PUI.K4");
+        // Every failure is told: the document was left as it was.
+        const QString text =
+            saved == 2 ? QCoreApplication::translate("Grandisor", "An error was detected while working with temporary file")
+                       : QCoreApplication::translate("Grandisor",
+                                                     "The result could not be written back to the document (error %1).")
+                             .arg(saved);
+        QMessageBox::critical(this, QCoreApplication::translate("Grandisor", "Error"), text, QMessageBox::Ok);
+        *resultCode = -128;
+    } else {
+        qWarning("PUI.K5");
+        *resultCode = 0;
+        close();
+    }
+    qWarning("PUI.K6");
+}
+
+bool PluginUI::confirmClose()
+{
+    if (fltThread.isRunning()) {
+        if (!fltThread.progress().isCanceled())
+            askToInterrupt();
+        return false;
+    }
+    if (*resultCode == 0 || !resultComplete)
+        return true;
+    switch (askSaveChanges(this, QString())) {
+    case QMessageBox::Save:
+        saveChanges();
+        // A result that could not be written back keeps the window open: nothing is lost.
+        return *resultCode == 0;
+    case QMessageBox::Discard: return true;
+    default: return false;
+    }
+}
+
+void PluginUI::showEvent(QShowEvent* event)
+{
+    if (!shownOnce) {
+        shownOnce = true;
+        *resultCode = -128;
+        // The new size is what the user came for: typing goes there first.
+        scaleWidth->setFocus(Qt::OtherFocusReason);
+        scaleWidth->selectAll();
+        QTimer::singleShot(0, this, &PluginUI::zoomInit);
+    }
+    QMainWindow::showEvent(event);
+}
+
+void PluginUI::zoomIn()
+{
+    mainView->SetImageZoom(Vemra::DataView::next_zoom_step(mainView->imageZoom()), true);
+}
+
+void PluginUI::zoomOut()
+{
+    mainView->SetImageZoom(Vemra::DataView::prev_zoom_step(mainView->imageZoom()), true);
+}
+
+void PluginUI::zoomFitToView()
+{
+    if (mainView->hasImage() && mainView->imageExceedsViewport())
+        mainView->Fit2Viewport(false);
+    else
+        mainView->Reset();
+}
+
+void PluginUI::zoomScaleToOne()
+{
+    mainView->Reset();
+}
+
+void PluginUI::zoomInit()
+{
+    if (!viewsBound && dataUtils.sourcePyramid.levelCount() > 0) {
+        viewsBound = true;
+        if (splitPanel) {
+            splitPanel->loadSettings();
+        } else {
+            mainView->setSplitMode(1, mainView->splitDirection());
+            mainView->setSplitTabbedIndex(1, true);
+        }
+        // The result side shows the result pyramid, the other the document as loaded.
+        mainView->masterViewport()->ConnectSource(&dataUtils.resultPyramid, {}, 0, 1, nullptr, 0);
+        if (Vemra::GPU::FastViewport* before = mainView->slaveViewport())
+            before->ConnectSource(&dataUtils.sourcePyramid, {}, 0, 1, nullptr, 0);
+    }
+    if (!settingsRoot.value(QStringLiteral("InitZoom"), true).toBool() && mainView->hasImage()
+        && mainView->imageExceedsViewport())
+        mainView->Fit2Viewport(false);
+    else
+        mainView->Reset();
+}
+
+bool PluginUI::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        if (watched == btnHandTool)
+            QTimer::singleShot(0, this, &PluginUI::zoomFitToView);
+        else if (watched == btnZoomTool)
+            QTimer::singleShot(0, this, &PluginUI::zoomScaleToOne);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void PluginUI::closeEvent(QCloseEvent* event)
+{
+    if (confirmClose())
+        event->accept();
+    else
+        event->ignore();
+}
