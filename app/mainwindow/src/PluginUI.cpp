@@ -59,8 +59,8 @@ constexpr StyledButton styledButtons[] = {
 
 PluginUI::PluginUI(HostDocument& document, const Vemra::SettingsGroupRW& settings, int* resultCode,
                    Vemra::GUI::NewsSource news, QWidget* parent)
-    : QMainWindow(parent), host(document), resultCode(resultCode), settingsRoot(settings),
-      notifications(std::make_unique<Vemra::GUI::Notifications>(std::move(news)))
+    : QMainWindow(parent), host(document), resultCode(resultCode),
+      notifications(std::make_unique<Vemra::GUI::Notifications>(std::move(news))), settingsRoot(settings)
 {
     *resultCode = 0;
     qWarning("PU.1");
