@@ -2,8 +2,9 @@
 // rectangle interleaved (tGetData), convert it with one processor call per 4096 pixels,
 // write it back (tSetData). The copy spreads rows of tiles over the worker pool, the hand-made
 // reference converts on the calling thread between its pooled transfers. Random pixels: no
-// tile is uniform. The 12-megapixel RGB8 copy, run once as it is and once with
-// VEMRA_OVERRIDE_THREADS=1 (and the process bound to one core), shows how the copy scales;
+// tile is uniform. The 12-megapixel RGB8 copy, run once as it is and once on one core
+// (VEMRA_OVERRIDE_THREADS=1 taskset -c 2 ...: the override alone only shrinks the pool, and the
+// caller still shares the chunks with its one worker), shows how the copy scales;
 // the bare conversion of the same pixels in one interleaved buffer, spread the same way,
 // is the ceiling the machine allows, without tiles, channels or packing.
 
