@@ -14,6 +14,9 @@
 #include "gui/RollupBar.h"
 #include "gui/RollupBox.h"
 #include "gui/SplitPanel.h"
+#include "gui/VemraParam.h"
+#include "dataview/Navigator.h"
+#include "dataview/RulerAssistant.h"
 #include "style/ExtendedColorRole.h"
 #include "style/PaletteFiles.h"
 #include "style/StyleCatalogue.h"
@@ -82,6 +85,7 @@ PluginUI::PluginUI(HostDocument& document, const Vemra::SettingsGroupRW& setting
     setUpTopBar(topRollup, serviceTopPanel, btnTopbarMini, btnTopbarMaxi, stored.topBarLocked, stored.topBarExpanded);
     qWarning("PU.3a");
 
+    mainNavigator->setCaptionVisible(false);
     boxNavigator->contentFrame()->setContentsMargins(0, 6, 0, 3);
     boxNavigator->setText(QStringLiteral("Navigator"));
     boxNavigator->doExpand(stored.navigatorExpanded, false);
@@ -103,6 +107,31 @@ PluginUI::PluginUI(HostDocument& document, const Vemra::SettingsGroupRW& setting
         connect(model, &QRadioButton::toggled, this, &PluginUI::changeRbModel);
     qWarning("PU.8a");
 
+    // The integer row maps onto the sharpness factor, sharpest at 100.
+    descaleSharp->setRange(0, 100, 6.0f, 1.9f);
+    qWarning("PU.8b");
+    resizeDenoise->setCaption(QCoreApplication::translate("PluginUIClass", "Smoothing"));
+    resizeDenoise->setStatusTip(QCoreApplication::translate("PluginUIClass", "Smoothing_AI_HINT"));
+    // Both denoise rows show the one denoise value.
+    for (VemraParam* denoise : {descaleDenoise, resizeDenoise})
+        denoise->setRange(0, 25);
+    connect(descaleDenoise, &VemraParam::sliderChanged, resizeDenoise, &VemraParam::setIntValue);
+    connect(resizeDenoise, &VemraParam::sliderChanged, descaleDenoise, &VemraParam::setIntValue);
+    qWarning("PU.9b");
+
+    presets = new PresetPanel({comboPresets, savePreset, deletePreset, resetParam}, *this, settings, this);
+    presets->start();
+    connect(descaleSharp, qOverload<double>(&VemraParam::valueChanged), presets,
+            [this] { presets->optionValueChanged(true); });
+    for (VemraParam* denoise : {descaleDenoise, resizeDenoise})
+        connect(denoise, qOverload<int>(&VemraParam::valueChanged), presets,
+                [this] { presets->optionValueChanged(true); });
+    connect(fields, &SizeFields::optionChanged, presets, [this] { presets->optionValueChanged(true); });
+    // Other options or another preset make the shown result stale.
+    connect(presets, &PresetPanel::parametersChanged, this, [this] { resultComplete = false; });
+    connect(presets, &PresetPanel::presetChosen, this, [this] { resultComplete = false; });
+    qWarning("PU.10");
+
     frameParams->setVisible(true);
     frameCrop->hide();
     btnCropTool->hide();
@@ -122,6 +151,8 @@ PluginUI::PluginUI(HostDocument& document, const Vemra::SettingsGroupRW& setting
     progressBar = new Vemra::Document::EvalProgressBar(&fltThread.progress(), this);
     progressBar->hide();
     connect(progressBar, &Vemra::Document::EvalProgressBar::Canceled, this, &PluginUI::exitCancel);
+    for (QToolButton* tool : {btnCropTool, btnHandTool, btnZoomTool})
+        connect(tool, &QToolButton::clicked, this, &PluginUI::toolButtonClicked);
     btnHandTool->installEventFilter(this);
     btnZoomTool->installEventFilter(this);
     for (auto [keys, zoom] : {std::pair{QKeySequence::ZoomIn, &PluginUI::zoomIn}, std::pair{QKeySequence::ZoomOut, &PluginUI::zoomOut}}) {
@@ -161,7 +192,9 @@ PluginUI::PluginUI(HostDocument& document, const Vemra::SettingsGroupRW& setting
 
     documentFileName = QFileInfo(host.title()).fileName();
 
-    fields->setImage(sourceSize(), dataUtils.resolutionX);
+    // The image's own resolution differing from the preset's makes the preset changed.
+    if (fields->setImage(sourceSize(), dataUtils.resolutionX) && !presets->presetList().presetChanged)
+        presets->optionValueChanged(false);
     qWarning("PU.14");
 
     splitControl = std::make_unique<ImageViewSplitControl>(mainView);
@@ -175,12 +208,15 @@ PluginUI::PluginUI(HostDocument& document, const Vemra::SettingsGroupRW& setting
 
 PluginUI::~PluginUI()
 {
+    presets->savePresets();
+    mainView->setTool(nullptr);
     // The split panel talks to the view through the control: it goes first.
     delete splitPanel;
     // The views show the job's pyramids, which go before the views do.
     for (int index = 0; index < 2; ++index)
         if (Vemra::GPU::FastViewport* view = mainView->viewport(index))
             view->DisconnectAll();
+    mainNavigator->viewport()->DisconnectAll();
     // The worker reads the job: it stops before either goes.
     if (fltThread.isRunning()) {
         fltThread.setCancel();
@@ -203,6 +239,76 @@ void PluginUI::changeRbModel(bool checked)
     runParams.model = rbPhoto->isChecked() ? 0 : rbUni->isChecked() ? 2 : 1;
     resultComplete = false;
     fields->scaleValueAdjust();
+    presets->optionValueChanged(true);
+}
+
+void PluginUI::toolButtonClicked(bool checked)
+{
+    auto* clicked = qobject_cast<QToolButton*>(sender());
+    if (!clicked)
+        return;
+    if (!checked) {
+        mainView->setTool(nullptr);
+        return;
+    }
+    for (QToolButton* other : {btnCropTool, btnHandTool, btnZoomTool})
+        if (other != clicked)
+            other->setChecked(false);
+    if (clicked == btnHandTool)
+        mainView->setTool(&moveTool);
+    else if (clicked == btnZoomTool)
+        mainView->setTool(&zoomTool);
+    else
+        mainView->setTool(nullptr);
+}
+
+FormValues PluginUI::formValues() const
+{
+    FormValues values;
+    values.model = runParams.model;
+    values.width = scaleWidth->value();
+    values.height = scaleHeight->value();
+    values.unit = fields->unit();
+    values.resolution = fields->resolution();
+    values.denoise = resizeDenoise->value();
+    values.sharpnessPosition = descaleSharp->value();
+    return values;
+}
+
+void PluginUI::showModel(int model)
+{
+    QRadioButton* button = model == 1 ? rbHard : model == 2 ? rbUni : rbPhoto;
+    button->setChecked(true);
+}
+
+void PluginUI::showDenoise(int denoise)
+{
+    descaleDenoise->setValue(denoise);
+    resizeDenoise->setValue(denoise);
+}
+
+void PluginUI::showPreset(const FormValues& values)
+{
+    showModel(values.model);
+    fields->applySize(values.unit, values.resolution, values.width);
+    showDenoise(values.denoise);
+    descaleSharp->setValue(values.sharpnessPosition);
+    fields->scaleValueAdjust();
+}
+
+void PluginUI::showParams(const ScriptParams& params)
+{
+    showModel(params.model);
+    if (params.unit != sizeUnitNone)
+        fields->applySize(params.unit, params.resolution, params.widthValue);
+    showDenoise(params.denoise);
+    descaleSharp->setValue(double(params.sharpness));
+    fields->scaleValueAdjust();
+}
+
+double PluginUI::lastScale() const
+{
+    return fields->lastScale();
 }
 
 void PluginUI::onNotificationsPressed()
@@ -253,4 +359,12 @@ void PluginUI::applySkinSettings()
     tools.setBrush(QPalette::Window, extendedColor(ToolBarBackground, QColor()));
     toolsPanel->setAutoFillBackground(true);
     toolsPanel->setPalette(tools);
+
+    Vemra::DataView::RulerColors rulers = mainView->rulerAssistant()->rulerColors();
+    rulers.background = extendedColor(RulersBackground, Qt::white);
+    rulers.marks = extendedColor(RulersMarks, Qt::black);
+    rulers.mouseMark = extendedColor(RulersMouseMark, QColor(136, 136, 136));
+    for (QColor* colour : {&rulers.background, &rulers.marks, &rulers.mouseMark})
+        colour->setAlpha(255);
+    mainView->rulerAssistant()->setRulerColors(rulers);
 }

@@ -12,6 +12,7 @@
 #include "gui/WarningDlg.h"
 #include "kernel/ProductInfo.h"
 #include "engine/MemoryBudget.h"
+#include "dataview/Navigator.h"
 #include "gpu/FastViewport.h"
 #include "gui/SplitPanel.h"
 #include "zoomscale/ZoomScale.h"
@@ -65,6 +66,8 @@ bool PluginUI::runFilter()
     updateScaledImage();
     // A cancelled or refused rescale put the displayed size back: that is what runs.
     runParams.scale = fields->scale();
+    runParams.denoise = resizeDenoise->value();
+    runParams.sharpness = float(descaleSharp->doubleValue());
     qWarning("PUI.R.1-a");
     qWarning("PUI.R.2-a");
 
@@ -124,13 +127,7 @@ bool PluginUI::runFilter()
 
 void PluginUI::applyParams(const ScriptParams& params)
 {
-    if (params.unit != sizeUnitNone)
-        fields->applySize(params.unit, params.resolution, params.widthValue);
-    QRadioButton* model = params.model == 1 ? rbHard : params.model == 2 ? rbUni : rbPhoto;
-    model->setChecked(true);
-    runParams.denoise = params.denoise;
-    runParams.sharpness = params.sharpness;
-    fields->scaleValueAdjust();
+    presets->applyParams(params);
     resultComplete = false;
 }
 
@@ -141,9 +138,10 @@ void PluginUI::readParams(ScriptParams& params) const
     params.unit = fields->unit();
     params.resolution = scaleDpiCBox->currentText().toInt();
     params.scale = fields->scale();
+    params.resolution2 = params.resolution;
     params.model = runParams.model;
-    params.denoise = runParams.denoise;
-    params.sharpness = runParams.sharpness;
+    params.denoise = resizeDenoise->value();
+    params.sharpness = float(descaleSharp->doubleValue());
 }
 
 bool PluginUI::updateScaledImage()
@@ -349,7 +347,11 @@ void PluginUI::zoomInit()
             mainView->setSplitMode(1, mainView->splitDirection());
             mainView->setSplitTabbedIndex(1, true);
         }
-        // The result side shows the result pyramid, the other the document as loaded.
+        mainView->setTabToggleByClick(true);
+        mainView->setNavigator(mainNavigator);
+        // The result side and the navigator show the result pyramid, the other side the
+        // document as loaded.
+        mainNavigator->viewport()->ConnectSource(&dataUtils.resultPyramid, {}, 0, 1, nullptr, 0);
         mainView->masterViewport()->ConnectSource(&dataUtils.resultPyramid, {}, 0, 1, nullptr, 0);
         if (Vemra::GPU::FastViewport* before = mainView->slaveViewport())
             before->ConnectSource(&dataUtils.sourcePyramid, {}, 0, 1, nullptr, 0);

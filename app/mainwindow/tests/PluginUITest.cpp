@@ -397,6 +397,9 @@ TEST_F(PluginUIRunTest, CancellingTheFullRunAsksFirstAndKeepsTheDisplay)
 {
     auto window = shown(2000, 1500);
     setPercent(*window, 400);
+    // The views and the navigator draw the new image first: the question must come while
+    // the run is still going.
+    ViewTest::spinFor(500);
     Answers answers("Yes");
     // The Run menu's entry stands for Cancel meanwhile.
     QTimer::singleShot(0, window.get(), [&] {

@@ -12,7 +12,11 @@
 // keeps processing events, with a progress bar whose Cancel asks first. Its state belongs to
 // the window: several windows in one process never see each other's runs.
 
+#include "mainwindow/PresetPanel.h"
 #include "mainwindow/SizeFields.h"
+
+#include "dataview/MoveTool.h"
+#include "dataview/ZoomTool.h"
 
 #include "engine/DataUtils.h"
 #include "engine/ResizeJob.h"
@@ -43,7 +47,7 @@ class ImageViewSplitControl;
 class ScaleChangedThread;
 class TGrandisorActionSet;
 
-class PluginUI : public QMainWindow, public Ui::PluginUIClass {
+class PluginUI : public QMainWindow, public Ui::PluginUIClass, private PresetForm {
     Q_OBJECT
 public:
     // The settings are the application's root group; the document outlives the window. The
@@ -64,6 +68,7 @@ public:
     Vemra::GUI::NewsButton* newsButtonWidget() const { return newsButton; }
     Vemra::GUI::PopupDialog* newsPopupWidget() const { return newsPopup; }
     TGrandisorActionSet* actionSet() const { return actions; }
+    PresetPanel* presetPanel() const { return presets; }
     // The displayed result is the finished full-size result.
     bool resultIsComplete() const { return resultComplete; }
 
@@ -71,8 +76,8 @@ public:
     // processed; true when it finished. A cancelled or failed run keeps the display; a
     // failure is shown once. Refused (false) while a run is in progress or nothing is loaded.
     bool runFilter();
-    // Script parameters into the form (size, unit, resolution, model; denoise and sharpness
-    // are kept for the run), and the form's choice back out.
+    // Script parameters into the form: the preset they match, or the parameters themselves
+    // as a changed preset. The form's choice back out.
     void applyParams(const ScriptParams& params);
     void readParams(ScriptParams& params) const;
     // Shows the whole source rescaled to the size in the fields (plain resampling, on its own
@@ -116,6 +121,16 @@ private:
     // Asks whether to interrupt the running run; Yes cancels it.
     void askToInterrupt();
     void changeRbModel(bool checked);
+    // The hand and zoom buttons choose the view's tool; at most one tool button is down.
+    void toolButtonClicked(bool checked);
+
+    // The preset block reads and fills the form through these.
+    FormValues formValues() const override;
+    void showPreset(const FormValues& values) override;
+    void showParams(const ScriptParams& params) override;
+    double lastScale() const override;
+    void showModel(int model);
+    void showDenoise(int denoise);
     // Shows the news right-aligned under the top panel.
     void onNotificationsPressed();
     QSize sourceSize() const;
@@ -130,6 +145,9 @@ private:
     QString documentFileName;
     Vemra::ResizeRequest runParams;
     SizeFields* fields = nullptr;
+    PresetPanel* presets = nullptr;
+    Vemra::DataView::MoveTool moveTool;
+    Vemra::DataView::ZoomTool zoomTool;
     std::unique_ptr<Vemra::GUI::Notifications> notifications;
     Vemra::GUI::NewsButton* newsButton = nullptr;
     Vemra::GUI::PopupDialog* newsPopup = nullptr;
