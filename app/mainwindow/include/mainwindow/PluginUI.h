@@ -12,6 +12,7 @@
 // keeps processing events, with a progress bar whose Cancel asks first. Its state belongs to
 // the window: several windows in one process never see each other's runs.
 
+#include "mainwindow/ShortcutRegistry.h"
 #include "mainwindow/SizeFields.h"
 
 #include "engine/DataUtils.h"
@@ -64,6 +65,7 @@ public:
     Vemra::GUI::NewsButton* newsButtonWidget() const { return newsButton; }
     Vemra::GUI::PopupDialog* newsPopupWidget() const { return newsPopup; }
     TGrandisorActionSet* actionSet() const { return actions; }
+    const ShortcutRegistry& shortcuts() const { return shortcutRegistry; }
     // The displayed result is the finished full-size result.
     bool resultIsComplete() const { return resultComplete; }
 
@@ -83,7 +85,13 @@ public:
     // True when the window may close now; may ask to interrupt a run or to apply the result.
     bool confirmClose();
 
+    // "Maker Product v.Version (device)", then " - file (WxH)" once an image is loaded.
+    void updateWindowTitle();
+
 public slots:
+    // Every text of the window in the language given (nothing for an empty one); the
+    // application's language switch calls it.
+    void setLang(const QString& language);
     void run();
     // Applies the result to the document (running it first when needed), then closes. A
     // failure to write it back is shown and the window stays.
@@ -119,6 +127,10 @@ private:
     // Shows the news right-aligned under the top panel.
     void onNotificationsPressed();
     QSize sourceSize() const;
+    // The window's keys (help, about, apply, run, zoom in and out, the zoom tool), window-wide.
+    void registerShortcuts();
+    // The texts in the application's language now and after every switch.
+    void connectLanguage();
 
     Vemra::DataUtils dataUtils;
     HostDocument& host;
@@ -147,4 +159,5 @@ private:
     bool shownOnce = false;
     bool viewsBound = false;
     Vemra::SettingsGroupRW settingsRoot;
+    ShortcutRegistry shortcutRegistry;
 };

@@ -1,0 +1,188 @@
+// The window's keys and texts on the Xvfb display: the keys work wherever the focus is in the
+// window, the tool tips show each key once, a second window keeps its own keys, and the
+// title names the product, the compute device and the document.
+
+#include "mainwindow/PluginUI.h"
+
+#include "hostlink/WindowDocument.h"
+#include "kernel/ProductInfo.h"
+#include "kernel/SettingsMap.h"
+#include "mainwindow/HostDocument.h"
+#include "mainwindow/ActionSet.h"
+
+#include "FakeHost.h"
+#include "GuiTestSupport.h"
+#include "ViewTestSupport.h"
+
+#include <QDesktopServices>
+#include <QSignalSpy>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using WindowTest::FakeHost;
+
+// Receives what the window hands to the desktop's URL handler.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    UrlRecorder()
+    {
+        for (const char* scheme : {"http", "https", "file"})
+            QDesktopServices::setUrlHandler(scheme, this, "record");
+    }
+    ~UrlRecorder() override
+    {
+        for (const char* scheme : {"http", "https", "file"})
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+    QList<QUrl> urls;
+
+public slots:
+    void record(const QUrl& url) { urls << url; }
+};
+
+struct PluginUIKeysTest : ::testing::Test {
+    void SetUp() override
+    {
+        ViewTest::application();
+        ViewTest::installSkin("ModernDarkShadow");
+    }
+
+    std::unique_ptr<PluginUI> open(int width, int height)
+    {
+        host.reset();
+        host = std::make_unique<FakeHost>(WindowTest::rgbDocument(width, height, 72));
+        host->document().setTitle("/home/user/pictures/photo.png");
+        return std::make_unique<PluginUI>(document, Vemra::SettingsGroupRW(&settings, QString()), &result,
+                                          Vemra::GUI::NewsSource{[] { return QString(); }, 1000});
+    }
+    // Shown, active and with its image in the view.
+    std::unique_ptr<PluginUI> shown(int width, int height)
+    {
+        auto window = open(width, height);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        EXPECT_TRUE(GuiTest::spinUntil([&] { return window->mainView->hasImage() && window->isActiveWindow(); }));
+        return window;
+    }
+
+    Vemra::SettingsMap settings;
+    std::unique_ptr<FakeHost> host;
+    WindowDocument document;
+    int result = 99;
+};
+
+TEST_F(PluginUIKeysTest, ZoomKeysWorkWithAndWithoutCtrlAlsoFromTheSizeField)
+{
+    auto window = shown(4000, 3000);
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool in;
+    };
+    const Case cases[] = {
+        {Qt::Key_Plus, Qt::NoModifier, true},     {Qt::Key_Plus, Qt::ControlModifier, true},
+        {Qt::Key_Equal, Qt::NoModifier, true},    {Qt::Key_Equal, Qt::ControlModifier, true},
+        {Qt::Key_Minus, Qt::NoModifier, false},   {Qt::Key_Minus, Qt::ControlModifier, false},
+        {Qt::Key_Underscore, Qt::NoModifier, false}, {Qt::Key_Underscore, Qt::ControlModifier, false},
+    };
+    for (const Case& c : cases) {
+        window->mainView->setFocus();
+        window->mainView->SetImageZoom(1.0, true);
+        QTest::keyClick(window->mainView, Qt::Key(c.key), c.modifiers);
+        const double zoom = window->mainView->imageZoom();
+        EXPECT_TRUE(c.in ? zoom > 1.0 : zoom < 1.0) << "key " << c.key << " modifiers " << int(c.modifiers);
+    }
+    // In the width field a plain minus is typed; with Ctrl it zooms.
+    window->scaleWidth->setFocus();
+    window->mainView->SetImageZoom(1.0, true);
+    QTest::keyClick(window->scaleWidth, Qt::Key_Minus, Qt::NoModifier);
+    EXPECT_DOUBLE_EQ(window->mainView->imageZoom(), 1.0);
+    QTest::keyClick(window->scaleWidth, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_LT(window->mainView->imageZoom(), 1.0);
+}
+
+TEST_F(PluginUIKeysTest, ZSelectsTheZoomToolF1AsksForHelpAndCtrlSApplies)
+{
+    auto window = shown(64, 48);
+    window->mainView->setFocus();
+    QSignalSpy zoomTool(window->btnZoomTool, &QToolButton::clicked);
+    QTest::keyClick(window->mainView, Qt::Key_Z);
+    EXPECT_EQ(zoomTool.count(), 1);
+    EXPECT_TRUE(window->btnZoomTool->isChecked());
+
+    UrlRecorder recorder;
+    QTest::keyClick(window->mainView, Qt::Key_F1);
+    ASSERT_EQ(recorder.urls.size(), 1);
+    // No help installed beside the test: the online tutorial in the interface language.
+    EXPECT_EQ(recorder.urls[0], QUrl(makerSiteUrl() + "/en/grandisor-tutorial/howwork/index.php"));
+
+    QTest::keyClick(window->mainView, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(GuiTest::spinUntil([&] { return host->filterWrites() == 1; }));
+    EXPECT_EQ(result, 0);
+}
+
+TEST_F(PluginUIKeysTest, ToolTipsCarryEachKeyOnceAcrossLanguageSwitchesAndWindows)
+{
+    auto first = open(64, 48);
+    for (const char* language : {"de", "en"})
+        first->setLang(language);
+    EXPECT_TRUE(first->btnHelp->toolTip().endsWith(" (F1)")) << first->btnHelp->toolTip().toStdString();
+    EXPECT_EQ(first->btnHelp->toolTip().count(" (F1)"), 1);
+    EXPECT_TRUE(first->btnZoomTool->toolTip().endsWith(" (Z)")) << first->btnZoomTool->toolTip().toStdString();
+    EXPECT_EQ(first->btnZoomTool->toolTip().count(" (Z)"), 1);
+    EXPECT_EQ(first->btnOK->toolTip().count(" (Ctrl+S)"), 1);
+
+    // A second window has its own entries: the first window's buttons are not touched, and
+    // they stay valid for it after the first one has gone.
+    const QString firstHelp = first->btnHelp->toolTip();
+    auto second = open(64, 48);
+    second->setLang("en");
+    EXPECT_EQ(first->btnHelp->toolTip(), firstHelp);
+    EXPECT_EQ(second->btnHelp->toolTip().count(" (F1)"), 1);
+    for (const ShortcutRegistry::Entry& entry : second->shortcuts().list()) {
+        if (auto* widget = qobject_cast<QWidget*>(entry.target.data())) {
+            EXPECT_EQ(widget->window(), second.get());
+        }
+        if (entry.action && !entry.shortcuts.isEmpty()) {
+            EXPECT_TRUE(second->QWidget::actions().contains(entry.action.data()));
+        }
+    }
+    first.reset();
+    second->setLang("de");
+    EXPECT_EQ(second->btnHelp->toolTip().count(" (F1)"), 1);
+}
+
+// A host that hands over a document without pixels.
+struct EmptyDocument final : HostDocument {
+    int32_t load(Vemra::DataUtils&) override { return 0; }
+    int32_t save(Vemra::DataUtils&) override { return 0; }
+    QString title() override { return {}; }
+};
+
+TEST_F(PluginUIKeysTest, TheTitleNamesProductDeviceAndTheLoadedDocument)
+{
+    const QString product =
+        QStringLiteral("%1 %2 v.%3 (").arg(vendorDisplayName(), productDisplayName(), productVersion());
+    // This machine has no accelerator: the device is the CPU, or none without the runtime.
+    const QStringList devices = {product + "CPU)", product + "No AI)"};
+
+    auto window = open(4000, 3000);
+    const QString title = window->windowTitle();
+    ASSERT_TRUE(title.endsWith(" - photo.png (4000x3000)")) << title.toStdString();
+    EXPECT_TRUE(devices.contains(title.chopped(int(sizeof(" - photo.png (4000x3000)")) - 1))) << title.toStdString();
+
+    EmptyDocument empty;
+    PluginUI withoutImage(empty, Vemra::SettingsGroupRW(&settings, QString()), &result,
+                          Vemra::GUI::NewsSource{[] { return QString(); }, 1000});
+    EXPECT_TRUE(devices.contains(withoutImage.windowTitle())) << withoutImage.windowTitle().toStdString();
+}
+
+} // namespace
+
+#include "PluginUIKeysTest.moc"
