@@ -6,6 +6,7 @@
 
 #include "hostlink/WindowDocument.h"
 #include "kernel/ProductInfo.h"
+#include "application/VemraApplication.h"
 #include "kernel/SettingsMap.h"
 #include "mainwindow/HostDocument.h"
 #include "mainwindow/ActionSet.h"
@@ -16,11 +17,16 @@
 
 #include <QDesktopServices>
 #include <QSignalSpy>
+#include <QTranslator>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
+#include <tuple>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -156,6 +162,73 @@ TEST_F(PluginUIKeysTest, ToolTipsCarryEachKeyOnceAcrossLanguageSwitchesAndWindow
     first.reset();
     second->setLang("de");
     EXPECT_EQ(second->btnHelp->toolTip().count(" (F1)"), 1);
+}
+
+// Sees every text the window asks for and answers none, so the real translations still come.
+class KeyRecorder : public QTranslator {
+public:
+    QString translate(const char* context, const char* source, const char* disambiguation, int) const override
+    {
+        if (source && *source)
+            keys.insert({context, source, disambiguation ? disambiguation : ""});
+        return {};
+    }
+    struct Key {
+        std::string context, source, disambiguation;
+        bool operator<(const Key& other) const
+        {
+            return std::tie(context, source, disambiguation) < std::tie(other.context, other.source, other.disambiguation);
+        }
+    };
+    mutable std::set<Key> keys;
+};
+
+TEST_F(PluginUIKeysTest, SwitchingLanguagesChangesTheFormsTextsAndUnitNamesAndBack)
+{
+    auto window = open(64, 48);
+    auto& application = *VemraApplication::instance();
+    struct Expected {
+        const char* language;
+        const char* width;
+        const char* photo;
+        const char* percent;
+    };
+    for (const Expected& e : {Expected{"de", "&Breite", "FOTO", "Prozent"}, Expected{"en", "&Width", "PHOTO", "percent"}}) {
+        application.switchLanguage(e.language);
+        EXPECT_EQ(window->scaleWidthLabel->text(), e.width) << e.language;
+        EXPECT_EQ(window->rbPhoto->text(), e.photo) << e.language;
+        EXPECT_EQ(window->scaleUnitCBox->itemText(0), e.percent) << e.language;
+        EXPECT_NE(window->btnRun->statusTip(), "BTN_RUN_HINT") << e.language;
+    }
+    EXPECT_EQ(window->btnHelp->toolTip().count(" (F1)"), 1) << window->btnHelp->toolTip().toStdString();
+    EXPECT_EQ(window->btnZoomTool->toolTip().count(" (Z)"), 1) << window->btnZoomTool->toolTip().toStdString();
+}
+
+TEST_F(PluginUIKeysTest, EveryTextOfTheWindowHasAnEnglishAndAGermanTranslation)
+{
+    auto window = open(64, 48);
+    KeyRecorder recorder;
+    QCoreApplication::installTranslator(&recorder);
+    window->setLang("en");
+    QCoreApplication::removeTranslator(&recorder);
+    ASSERT_GT(recorder.keys.size(), 40u);
+
+    for (const char* language : {"en", "de"}) {
+        QTranslator product, library;
+        ASSERT_TRUE(product.load(QStringLiteral(":/translate/Translations/grandisor_%1.qm").arg(language)));
+        ASSERT_TRUE(library.load(QStringLiteral(":/translate/Translations/vemralib_%1.qm").arg(language)));
+        for (const KeyRecorder::Key& key : recorder.keys) {
+            const char* disambiguation = key.disambiguation.empty() ? nullptr : key.disambiguation.c_str();
+            QString text = product.translate(key.context.c_str(), key.source.c_str(), disambiguation);
+            if (text.isEmpty())
+                text = library.translate(key.context.c_str(), key.source.c_str(), disambiguation);
+            EXPECT_FALSE(text.isEmpty()) << language << ": " << key.context << " / " << key.source;
+            // Identifier keys ("BTN_RUN_HINT", "startTEXT") must never reach the screen.
+            const QString source = QString::fromStdString(key.source);
+            if (source.contains('_') || source.contains("TEXT"))
+                EXPECT_NE(text, source) << language << ": " << key.context << " / " << key.source;
+        }
+    }
 }
 
 // A host that hands over a document without pixels.
