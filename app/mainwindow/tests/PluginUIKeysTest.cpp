@@ -17,6 +17,9 @@
 
 #include <QDesktopServices>
 #include <QSignalSpy>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTranslator>
 #include <QtTest/QTest>
 
@@ -227,6 +230,24 @@ TEST_F(PluginUIKeysTest, EveryTextOfTheWindowHasAnEnglishAndAGermanTranslation)
             const QString source = QString::fromStdString(key.source);
             if (source.contains('_') || source.contains("TEXT"))
                 EXPECT_NE(text, source) << language << ": " << key.context << " / " << key.source;
+        }
+    }
+}
+
+TEST_F(PluginUIKeysTest, TheStartHintsHeadingReadsOnTheHintPanelsOfEachSkin)
+{
+    struct Case {
+        const char* skin;
+        QColor heading;
+    };
+    for (const Case& c : {Case{"ModernDarkShadow", Qt::white}, Case{"ModernGray", Qt::white},
+                          Case{"ModernLightShadow", Qt::black}}) {
+        ViewTest::installSkin(c.skin);
+        auto window = open(64, 48);
+        for (QTextEdit* panel : {static_cast<QTextEdit*>(window->PLtextInfo), static_cast<QTextEdit*>(window->PLtextInfo_2)}) {
+            const QTextBlock heading = panel->document()->firstBlock();
+            ASSERT_FALSE(heading.text().isEmpty()) << c.skin;
+            EXPECT_EQ(heading.begin().fragment().charFormat().foreground().color(), c.heading) << c.skin;
         }
     }
 }
