@@ -13,9 +13,9 @@
 
 #include "FakeHost.h"
 #include "GuiTestSupport.h"
+#include "UrlRecorder.h"
 #include "ViewTestSupport.h"
 
-#include <QDesktopServices>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -34,26 +34,6 @@
 namespace {
 
 using WindowTest::FakeHost;
-
-// Receives what the window hands to the desktop's URL handler.
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    UrlRecorder()
-    {
-        for (const char* scheme : {"http", "https", "file"})
-            QDesktopServices::setUrlHandler(scheme, this, "record");
-    }
-    ~UrlRecorder() override
-    {
-        for (const char* scheme : {"http", "https", "file"})
-            QDesktopServices::unsetUrlHandler(scheme);
-    }
-    QList<QUrl> urls;
-
-public slots:
-    void record(const QUrl& url) { urls << url; }
-};
 
 struct PluginUIKeysTest : ::testing::Test {
     void SetUp() override
@@ -279,4 +259,3 @@ TEST_F(PluginUIKeysTest, TheTitleNamesProductDeviceAndTheLoadedDocument)
 
 } // namespace
 
-#include "PluginUIKeysTest.moc"
