@@ -29,11 +29,12 @@ constexpr const char* xdotool = "/usr/bin/xdotool";
 
 // Waits for the product window (at most 30 s) and gives it the keyboard: through the window
 // manager when there is one, else directly (Xvfb has none). Every loop is bounded, so a
-// window that never comes ends the script instead of hanging the test.
+// window that never comes ends the script instead of hanging the test. The window's title is
+// maker, product and version; message boxes titled with maker and product alone never match.
 const std::string findWindow = R"(
 w=
 for i in $(seq 1 60); do
-  w=$(xdotool search --name '^VEMRA Grandisor ' 2>/dev/null | head -1)
+  w=$(xdotool search --name '^VEMRA Grandisor [^ ]* v[.]' 2>/dev/null | head -1)
   [ -n "$w" ] && break
   sleep 0.5
 done
@@ -45,7 +46,7 @@ sleep 0.5
 // a run find the apply action disabled and do nothing.
 const std::string saveUntilClosed = R"(
 for i in $(seq 1 90); do
-  xdotool search --name '^VEMRA Grandisor ' >/dev/null 2>&1 || exit 0
+  xdotool search --name '^VEMRA Grandisor [^ ]* v[.]' >/dev/null 2>&1 || exit 0
   xdotool key ctrl+s
   sleep 1
 done
@@ -165,7 +166,7 @@ TEST_F(DialogRunTest, TheHelpMenusQuitEntryCancels)
 {
     // From the Run menu one step right is the Help menu; its last entry is quit.
     const std::string quit = openRunMenu + "xdotool key Right\nsleep 0.3\nxdotool key Up Return\n"
-                             + "for i in $(seq 1 20); do xdotool search --name '^VEMRA Grandisor ' >/dev/null 2>&1 || exit 0; "
+                             + "for i in $(seq 1 20); do xdotool search --name '^VEMRA Grandisor [^ ]* v[.]' >/dev/null 2>&1 || exit 0; "
                                "sleep 0.5; done\nexit 1\n";
     EXPECT_EQ(run({"--dialog", "--width", "200"}, findWindow + quit), 3) << errors;
     EXPECT_FALSE(fs::exists(output));
