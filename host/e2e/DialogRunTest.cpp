@@ -28,24 +28,31 @@ namespace fs = std::filesystem;
 constexpr const char* xdotool = "/usr/bin/xdotool";
 
 // Waits for the product window (at most 30 s) and gives it the keyboard: through the window
-// manager when there is one, else directly (Xvfb has none). Every loop is bounded, so a
-// window that never comes ends the script instead of hanging the test.
-const std::string findWindow = R"(
+// manager when there is one, else directly (Xvfb has none), then waits (at most 10 s) until
+// the focus has arrived, so that keys typed on a loaded machine are not lost. Every loop is
+// bounded, so a window that never comes ends the script instead of hanging the test. The
+// window's title is maker, product and version; message boxes titled with maker and product
+// alone never match.
+const std::string findWindow = R"sh(
 w=
 for i in $(seq 1 60); do
-  w=$(xdotool search --name '^Grandisor$' 2>/dev/null | head -1)
+  w=$(xdotool search --name '^VEMRA Grandisor [^ ]* v[.]' 2>/dev/null | head -1)
   [ -n "$w" ] && break
   sleep 0.5
 done
 [ -n "$w" ] || exit 1
 if xdotool getactivewindow >/dev/null 2>&1; then xdotool windowactivate $w; else xdotool windowfocus $w; fi
+for i in $(seq 1 40); do
+  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$w" ] && break
+  sleep 0.25
+done
 sleep 0.5
-)";
+)sh";
 // Presses the Save key every second until the window is gone (at most 90 s): presses during
 // a run find the apply action disabled and do nothing.
 const std::string saveUntilClosed = R"(
 for i in $(seq 1 90); do
-  xdotool search --name '^Grandisor$' >/dev/null 2>&1 || exit 0
+  xdotool search --name '^VEMRA Grandisor [^ ]* v[.]' >/dev/null 2>&1 || exit 0
   xdotool key ctrl+s
   sleep 1
 done
@@ -165,7 +172,7 @@ TEST_F(DialogRunTest, TheHelpMenusQuitEntryCancels)
 {
     // From the Run menu one step right is the Help menu; its last entry is quit.
     const std::string quit = openRunMenu + "xdotool key Right\nsleep 0.3\nxdotool key Up Return\n"
-                             + "for i in $(seq 1 20); do xdotool search --name '^Grandisor$' >/dev/null 2>&1 || exit 0; "
+                             + "for i in $(seq 1 20); do xdotool search --name '^VEMRA Grandisor [^ ]* v[.]' >/dev/null 2>&1 || exit 0; "
                                "sleep 0.5; done\nexit 1\n";
     EXPECT_EQ(run({"--dialog", "--width", "200"}, findWindow + quit), 3) << errors;
     EXPECT_FALSE(fs::exists(output));

@@ -55,4 +55,208 @@
         <translation>%1-Homepage...</translation>
     </message>
 </context>
+<context>
+    <name>PluginUIClass</name>
+    <message>
+        <source>Run</source>
+        <translation>Ausführen</translation>
+    </message>
+    <message>
+        <source>BTN_RUN_HINT</source>
+        <translation>Ausführen: vergrößert das ganze Bild auf die gewählte Größe mit dem gewählten Modell.</translation>
+    </message>
+    <message>
+        <source>MAINVIEW_HINT</source>
+        <translation>Bildansicht: Ziehen verschiebt das Bild, Mausrad oder + und - zoomen; der Teiler vergleicht vorher und nachher.</translation>
+    </message>
+    <message>
+        <source>Presets</source>
+        <translation>Vorgaben</translation>
+    </message>
+    <message>
+        <source>button preset list TEXT hint</source>
+        <translation>Vorgaben: gespeicherte Einstellungen für Größe, Modell und Optionen wählen.</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>button save preset TEXT hint</source>
+        <translation>Speichert die aktuellen Einstellungen als Vorgabe.</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>button delete preset TEXT hint</source>
+        <translation>Löscht die gewählte Vorgabe.</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Zurücksetzen</translation>
+    </message>
+    <message>
+        <source>button reset preset TEXT hint</source>
+        <translation>Stellt die Einstellungen der gewählten Vorgabe wieder her.</translation>
+    </message>
+    <message>
+        <source>SizeGroup_HINT</source>
+        <translation>Neue Größe: die Größe des Ergebnisses in der gewählten Einheit.</translation>
+    </message>
+    <message>
+        <source>New Size</source>
+        <translation>Neue Größe</translation>
+    </message>
+    <message>
+        <source>SizeResolution_HINT</source>
+        <translation>Auflösung des Ergebnisses in Pixeln pro Zoll; rechnet Druckgrößen in Pixel um.</translation>
+    </message>
+    <message>
+        <source>dpi</source>
+        <translation>dpi</translation>
+    </message>
+    <message>
+        <source>SizeHeight_HINT</source>
+        <translation>Höhe des Ergebnisses; die Breite folgt, damit die Proportionen bleiben.</translation>
+    </message>
+    <message>
+        <source>&amp;Height</source>
+        <translation>&amp;Höhe</translation>
+    </message>
+    <message>
+        <source>SizeWidth_HINT</source>
+        <translation>Breite des Ergebnisses; die Höhe folgt, damit die Proportionen bleiben.</translation>
+    </message>
+    <message>
+        <source>Resolution</source>
+        <translation>Auflösung</translation>
+    </message>
+    <message>
+        <source>&amp;Width</source>
+        <translation>&amp;Breite</translation>
+    </message>
+    <message>
+        <source>SizeUnitList_HINT</source>
+        <translation>Einheit der neuen Größe: Prozent, Pixel, Millimeter, Zentimeter oder Zoll.</translation>
+    </message>
+    <message>
+        <source>Down size</source>
+        <translation>Verkleinern</translation>
+    </message>
+    <message>
+        <source>ParamsGroup_HINT</source>
+        <translation>Vergrößern: Modell und Glättung, wenn das Bild wächst.</translation>
+    </message>
+    <message>
+        <source>Up size</source>
+        <translation>Vergrößern</translation>
+    </message>
+    <message>
+        <source>NN_HINT</source>
+        <translation>Modell der neuronalen Vergrößerung.</translation>
+    </message>
+    <message>
+        <source>NN</source>
+        <translation>NN</translation>
+    </message>
+    <message>
+        <source>PHOTO_HINT</source>
+        <translation>FOTO: für Fotografien; Texturen bleiben natürlich.</translation>
+    </message>
+    <message>
+        <source>PHOTO</source>
+        <translation>FOTO</translation>
+    </message>
+    <message>
+        <source>UNI_HINT</source>
+        <translation>UNI: für gemischte Inhalte wie Fotos mit Text oder Grafik.</translation>
+    </message>
+    <message>
+        <source>UNI</source>
+        <translation>UNI</translation>
+    </message>
+    <message>
+        <source>HARD_HINT</source>
+        <translation>HART: für scharfe Kanten, Zeichnungen und stark komprimierte Bilder.</translation>
+    </message>
+    <message>
+        <source>HARD</source>
+        <translation>HART</translation>
+    </message>
+    <message>
+        <source>percent</source>
+        <translation>Prozent</translation>
+    </message>
+    <message>
+        <source>pixels</source>
+        <translation>Pixel</translation>
+    </message>
+    <message>
+        <source>mm</source>
+        <translation>mm</translation>
+    </message>
+    <message>
+        <source>cm</source>
+        <translation>cm</translation>
+    </message>
+    <message>
+        <source>inches</source>
+        <translation>Zoll</translation>
+    </message>
+    <message>
+        <source>Denoise</source>
+        <translation>Entrauschen</translation>
+    </message>
+    <message>
+        <source>DenoiseAmount_HINT</source>
+        <translation>Entrauschen: wie stark Rauschen und Kompressionsartefakte geglättet werden; 0 lässt das Bild unverändert.</translation>
+    </message>
+    <message>
+        <source>DescaleSharp_HINT</source>
+        <translation>Schärfe: wie klar das verkleinerte Bild wirkt; höhere Werte erhalten mehr feine Details.</translation>
+    </message>
+    <message>
+        <source>Sharp</source>
+        <translation>Schärfe</translation>
+    </message>
+</context>
+<context>
+    <name>PluginUI</name>
+    <message>
+        <source>startTEXT</source>
+        <translation>&lt;p&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;&lt;b&gt;Erste Schritte&lt;/b&gt;&lt;/FONT&gt;&lt;/p&gt;&lt;p&gt;Geben Sie die neue Breite oder Höhe oder den Prozentwert ein, wählen Sie Einheit und Auflösung, dann ein Modell (FOTO, UNI oder HART), und klicken Sie auf Ausführen. Anwenden übergibt das Ergebnis an das Dokument.&lt;/p&gt;&lt;p&gt;Zeigen Sie auf ein Bedienelement, um hier zu lesen, was es tut.&lt;/p&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>UndoRedo</name>
+    <message>
+        <source>Crop Tool</source>
+        <translation>Freistellungswerkzeug</translation>
+    </message>
+    <message>
+        <source>Hand Tool</source>
+        <translation>Hand-Werkzeug</translation>
+    </message>
+    <message>
+        <source>Zoom Tool</source>
+        <translation>Zoom-Werkzeug</translation>
+    </message>
+</context>
+<context>
+    <name>DocumentTools</name>
+    <message>
+        <source>CropTool_HINT</source>
+        <translation>Freistellungswerkzeug: einen Rahmen um den Bildteil ziehen, der bleiben soll.</translation>
+    </message>
+    <message>
+        <source>HandTool_HINT</source>
+        <translation>Hand-Werkzeug: Ziehen verschiebt das Bild; Doppelklick passt es in die Ansicht ein.</translation>
+    </message>
+    <message>
+        <source>ZoomTool_HINT</source>
+        <translation>Zoom-Werkzeug: Klick vergrößert, Alt-Klick verkleinert; Doppelklick zeigt 100 %.</translation>
+    </message>
+</context>
 </TS>

@@ -27,7 +27,6 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -155,17 +154,13 @@ PluginUI::PluginUI(HostDocument& document, const Vemra::SettingsGroupRW& setting
         connect(tool, &QToolButton::clicked, this, &PluginUI::toolButtonClicked);
     btnHandTool->installEventFilter(this);
     btnZoomTool->installEventFilter(this);
-    for (auto [keys, zoom] : {std::pair{QKeySequence::ZoomIn, &PluginUI::zoomIn}, std::pair{QKeySequence::ZoomOut, &PluginUI::zoomOut}}) {
-        auto* shortcut = new QShortcut(QKeySequence(keys), this);
-        connect(shortcut, &QShortcut::activated, this, zoom);
-    }
     scaleThread = new ScaleChangedThread(this);
     connect(fields, &SizeFields::entryFinished, this, &PluginUI::updateScaledImage);
     actions = new TGrandisorActionSet(this);
     setMenuBar(actions->menuBar());
     // The shortcuts work wherever the focus is in the window.
-    addAction(actions->applyAction());
     addAction(actions->cancelAction());
+    registerShortcuts();
     connect(actions->applyAction(), &QAction::triggered, this, &PluginUI::saveChanges);
     connect(actions->runAction(), &QAction::triggered, this, &PluginUI::run);
     connect(actions->cancelAction(), &QAction::triggered, this, &PluginUI::exitCancel, Qt::QueuedConnection);
@@ -203,6 +198,7 @@ PluginUI::PluginUI(HostDocument& document, const Vemra::SettingsGroupRW& setting
     qWarning("PU.15");
 
     applySkinSettings();
+    connectLanguage();
     qWarning("PU.99");
 }
 

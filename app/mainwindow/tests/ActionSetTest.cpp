@@ -6,8 +6,8 @@
 #include "kernel/ProductInfo.h"
 
 #include "GuiTestSupport.h"
+#include "UrlRecorder.h"
 
-#include <QDesktopServices>
 #include <QMenu>
 #include <QUrl>
 #include <QWidget>
@@ -15,26 +15,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Receives what the set hands to the desktop's URL handler.
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    UrlRecorder()
-    {
-        for (const char* scheme : {"http", "https", "file"})
-            QDesktopServices::setUrlHandler(scheme, this, "record");
-    }
-    ~UrlRecorder() override
-    {
-        for (const char* scheme : {"http", "https", "file"})
-            QDesktopServices::unsetUrlHandler(scheme);
-    }
-    QList<QUrl> urls;
-
-public slots:
-    void record(const QUrl& url) { urls << url; }
-};
 
 struct ActionSetTest : ::testing::Test {
     QApplication& application = GuiTest::application();
@@ -126,4 +106,3 @@ TEST_F(ActionSetTest, TheQuitEntryClosesTheWindowAndTheApplyKeyIsSave)
 
 } // namespace
 
-#include "ActionSetTest.moc"

@@ -13,6 +13,7 @@
 // the window: several windows in one process never see each other's runs.
 
 #include "mainwindow/PresetPanel.h"
+#include "mainwindow/ShortcutRegistry.h"
 #include "mainwindow/SizeFields.h"
 
 #include "dataview/MoveTool.h"
@@ -69,6 +70,7 @@ public:
     Vemra::GUI::PopupDialog* newsPopupWidget() const { return newsPopup; }
     TGrandisorActionSet* actionSet() const { return actions; }
     PresetPanel* presetPanel() const { return presets; }
+    const ShortcutRegistry& shortcuts() const { return shortcutRegistry; }
     // The displayed result is the finished full-size result.
     bool resultIsComplete() const { return resultComplete; }
 
@@ -88,7 +90,13 @@ public:
     // True when the window may close now; may ask to interrupt a run or to apply the result.
     bool confirmClose();
 
+    // "Maker Product v.Version (device)", then " - file (WxH)" once an image is loaded.
+    void updateWindowTitle();
+
 public slots:
+    // Every text of the window in the language given (nothing for an empty one); the
+    // application's language switch calls it.
+    void setLang(const QString& language);
     void run();
     // Applies the result to the document (running it first when needed), then closes. A
     // failure to write it back is shown and the window stays.
@@ -134,6 +142,10 @@ private:
     // Shows the news right-aligned under the top panel.
     void onNotificationsPressed();
     QSize sourceSize() const;
+    // The window's keys (help, about, apply, run, zoom in and out, the zoom tool), window-wide.
+    void registerShortcuts();
+    // The texts in the application's language now and after every switch.
+    void connectLanguage();
 
     Vemra::DataUtils dataUtils;
     HostDocument& host;
@@ -165,4 +177,5 @@ private:
     bool shownOnce = false;
     bool viewsBound = false;
     Vemra::SettingsGroupRW settingsRoot;
+    ShortcutRegistry shortcutRegistry;
 };

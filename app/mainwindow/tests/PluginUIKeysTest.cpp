@@ -1,0 +1,262 @@
+// The window's keys and texts on the Xvfb display: the keys work wherever the focus is in the
+// window, the tool tips show each key once, a second window keeps its own keys, and the
+// title names the product, the compute device and the document.
+
+#include "mainwindow/PluginUI.h"
+
+#include "hostlink/WindowDocument.h"
+#include "kernel/ProductInfo.h"
+#include "application/VemraApplication.h"
+#include "kernel/SettingsMap.h"
+#include "mainwindow/HostDocument.h"
+#include "mainwindow/ActionSet.h"
+
+#include "FakeHost.h"
+#include "GuiTestSupport.h"
+#include "UrlRecorder.h"
+#include "ViewTestSupport.h"
+
+#include <QSignalSpy>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTranslator>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <tuple>
+#include <string>
+#include <utility>
+
+namespace {
+
+using WindowTest::FakeHost;
+
+struct PluginUIKeysTest : ::testing::Test {
+    void SetUp() override
+    {
+        ViewTest::application();
+        ViewTest::installSkin("ModernDarkShadow");
+    }
+
+    std::unique_ptr<PluginUI> open(int width, int height)
+    {
+        host.reset();
+        host = std::make_unique<FakeHost>(WindowTest::rgbDocument(width, height, 72));
+        host->document().setTitle("/home/user/pictures/photo.png");
+        return std::make_unique<PluginUI>(document, Vemra::SettingsGroupRW(&settings, QString()), &result,
+                                          Vemra::GUI::NewsSource{[] { return QString(); }, 1000});
+    }
+    // Shown, active and with its image in the view.
+    std::unique_ptr<PluginUI> shown(int width, int height)
+    {
+        auto window = open(width, height);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        EXPECT_TRUE(GuiTest::spinUntil([&] { return window->mainView->hasImage() && window->isActiveWindow(); }));
+        return window;
+    }
+
+    Vemra::SettingsMap settings;
+    std::unique_ptr<FakeHost> host;
+    WindowDocument document;
+    int result = 99;
+};
+
+TEST_F(PluginUIKeysTest, ZoomKeysWorkWithAndWithoutCtrlAlsoFromTheSizeField)
+{
+    auto window = shown(4000, 3000);
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool in;
+    };
+    const Case cases[] = {
+        {Qt::Key_Plus, Qt::NoModifier, true},     {Qt::Key_Plus, Qt::ControlModifier, true},
+        {Qt::Key_Equal, Qt::NoModifier, true},    {Qt::Key_Equal, Qt::ControlModifier, true},
+        {Qt::Key_Minus, Qt::NoModifier, false},   {Qt::Key_Minus, Qt::ControlModifier, false},
+        {Qt::Key_Underscore, Qt::NoModifier, false}, {Qt::Key_Underscore, Qt::ControlModifier, false},
+    };
+    for (const Case& c : cases) {
+        window->mainView->setFocus();
+        window->mainView->SetImageZoom(1.0, true);
+        QTest::keyClick(window->mainView, Qt::Key(c.key), c.modifiers);
+        const double zoom = window->mainView->imageZoom();
+        EXPECT_TRUE(c.in ? zoom > 1.0 : zoom < 1.0) << "key " << c.key << " modifiers " << int(c.modifiers);
+    }
+    // In the width field a plain minus is typed; with Ctrl it zooms.
+    window->scaleWidth->setFocus();
+    window->mainView->SetImageZoom(1.0, true);
+    QTest::keyClick(window->scaleWidth, Qt::Key_Minus, Qt::NoModifier);
+    EXPECT_DOUBLE_EQ(window->mainView->imageZoom(), 1.0);
+    QTest::keyClick(window->scaleWidth, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_LT(window->mainView->imageZoom(), 1.0);
+}
+
+TEST_F(PluginUIKeysTest, ZSelectsTheZoomToolF1AsksForHelpAndCtrlSApplies)
+{
+    auto window = shown(64, 48);
+    window->mainView->setFocus();
+    QSignalSpy zoomTool(window->btnZoomTool, &QToolButton::clicked);
+    QTest::keyClick(window->mainView, Qt::Key_Z);
+    EXPECT_EQ(zoomTool.count(), 1);
+    EXPECT_TRUE(window->btnZoomTool->isChecked());
+
+    UrlRecorder recorder;
+    QTest::keyClick(window->mainView, Qt::Key_F1);
+    ASSERT_EQ(recorder.urls.size(), 1);
+    // No help installed beside the test: the online tutorial in the interface language.
+    EXPECT_EQ(recorder.urls[0], QUrl(makerSiteUrl() + "/en/grandisor-tutorial/howwork/index.php"));
+
+    QTest::keyClick(window->mainView, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(GuiTest::spinUntil([&] { return host->filterWrites() == 1; }));
+    EXPECT_EQ(result, 0);
+}
+
+TEST_F(PluginUIKeysTest, ToolTipsCarryEachKeyOnceAcrossLanguageSwitchesAndWindows)
+{
+    auto first = open(64, 48);
+    for (const char* language : {"de", "en"})
+        first->setLang(language);
+    EXPECT_TRUE(first->btnHelp->toolTip().endsWith(" (F1)")) << first->btnHelp->toolTip().toStdString();
+    EXPECT_EQ(first->btnHelp->toolTip().count(" (F1)"), 1);
+    EXPECT_TRUE(first->btnZoomTool->toolTip().endsWith(" (Z)")) << first->btnZoomTool->toolTip().toStdString();
+    EXPECT_EQ(first->btnZoomTool->toolTip().count(" (Z)"), 1);
+    EXPECT_EQ(first->btnOK->toolTip().count(" (Ctrl+S)"), 1);
+
+    // A second window has its own entries: the first window's buttons are not touched, and
+    // they stay valid for it after the first one has gone.
+    const QString firstHelp = first->btnHelp->toolTip();
+    auto second = open(64, 48);
+    second->setLang("en");
+    EXPECT_EQ(first->btnHelp->toolTip(), firstHelp);
+    EXPECT_EQ(second->btnHelp->toolTip().count(" (F1)"), 1);
+    for (const ShortcutRegistry::Entry& entry : second->shortcuts().list()) {
+        if (auto* widget = qobject_cast<QWidget*>(entry.target.data())) {
+            EXPECT_EQ(widget->window(), second.get());
+        }
+        if (entry.action && !entry.shortcuts.isEmpty()) {
+            EXPECT_TRUE(second->QWidget::actions().contains(entry.action.data()));
+        }
+    }
+    first.reset();
+    second->setLang("de");
+    EXPECT_EQ(second->btnHelp->toolTip().count(" (F1)"), 1);
+}
+
+// Sees every text the window asks for and answers none, so the real translations still come.
+class KeyRecorder : public QTranslator {
+public:
+    QString translate(const char* context, const char* source, const char* disambiguation, int) const override
+    {
+        if (source && *source)
+            keys.insert({context, source, disambiguation ? disambiguation : ""});
+        return {};
+    }
+    struct Key {
+        std::string context, source, disambiguation;
+        bool operator<(const Key& other) const
+        {
+            return std::tie(context, source, disambiguation) < std::tie(other.context, other.source, other.disambiguation);
+        }
+    };
+    mutable std::set<Key> keys;
+};
+
+TEST_F(PluginUIKeysTest, SwitchingLanguagesChangesTheFormsTextsAndUnitNamesAndBack)
+{
+    auto window = open(64, 48);
+    auto& application = *VemraApplication::instance();
+    struct Expected {
+        const char* language;
+        const char* width;
+        const char* photo;
+        const char* percent;
+    };
+    for (const Expected& e : {Expected{"de", "&Breite", "FOTO", "Prozent"}, Expected{"en", "&Width", "PHOTO", "percent"}}) {
+        application.switchLanguage(e.language);
+        EXPECT_EQ(window->scaleWidthLabel->text(), e.width) << e.language;
+        EXPECT_EQ(window->rbPhoto->text(), e.photo) << e.language;
+        EXPECT_EQ(window->scaleUnitCBox->itemText(0), e.percent) << e.language;
+        EXPECT_NE(window->btnRun->statusTip(), "BTN_RUN_HINT") << e.language;
+    }
+    EXPECT_EQ(window->btnHelp->toolTip().count(" (F1)"), 1) << window->btnHelp->toolTip().toStdString();
+    EXPECT_EQ(window->btnZoomTool->toolTip().count(" (Z)"), 1) << window->btnZoomTool->toolTip().toStdString();
+}
+
+TEST_F(PluginUIKeysTest, EveryTextOfTheWindowHasAnEnglishAndAGermanTranslation)
+{
+    auto window = open(64, 48);
+    KeyRecorder recorder;
+    QCoreApplication::installTranslator(&recorder);
+    window->setLang("en");
+    QCoreApplication::removeTranslator(&recorder);
+    ASSERT_GT(recorder.keys.size(), 40u);
+
+    for (const char* language : {"en", "de"}) {
+        QTranslator product, library;
+        ASSERT_TRUE(product.load(QStringLiteral(":/translate/Translations/grandisor_%1.qm").arg(language)));
+        ASSERT_TRUE(library.load(QStringLiteral(":/translate/Translations/vemralib_%1.qm").arg(language)));
+        for (const KeyRecorder::Key& key : recorder.keys) {
+            const char* disambiguation = key.disambiguation.empty() ? nullptr : key.disambiguation.c_str();
+            QString text = product.translate(key.context.c_str(), key.source.c_str(), disambiguation);
+            if (text.isEmpty())
+                text = library.translate(key.context.c_str(), key.source.c_str(), disambiguation);
+            EXPECT_FALSE(text.isEmpty()) << language << ": " << key.context << " / " << key.source;
+            // Identifier keys ("BTN_RUN_HINT", "startTEXT") must never reach the screen.
+            const QString source = QString::fromStdString(key.source);
+            if (source.contains('_') || source.contains("TEXT")) {
+                EXPECT_NE(text, source) << language << ": " << key.context << " / " << key.source;
+            }
+        }
+    }
+}
+
+TEST_F(PluginUIKeysTest, TheStartHintsHeadingReadsOnTheHintPanelsOfEachSkin)
+{
+    struct Case {
+        const char* skin;
+        QColor heading;
+    };
+    for (const Case& c : {Case{"ModernDarkShadow", Qt::white}, Case{"ModernGray", Qt::white},
+                          Case{"ModernLightShadow", Qt::black}}) {
+        ViewTest::installSkin(c.skin);
+        auto window = open(64, 48);
+        for (QTextEdit* panel : {static_cast<QTextEdit*>(window->PLtextInfo), static_cast<QTextEdit*>(window->PLtextInfo_2)}) {
+            const QTextBlock heading = panel->document()->firstBlock();
+            ASSERT_FALSE(heading.text().isEmpty()) << c.skin;
+            EXPECT_EQ(heading.begin().fragment().charFormat().foreground().color(), c.heading) << c.skin;
+        }
+    }
+}
+
+// A host that hands over a document without pixels.
+struct EmptyDocument final : HostDocument {
+    int32_t load(Vemra::DataUtils&) override { return 0; }
+    int32_t save(Vemra::DataUtils&) override { return 0; }
+    QString title() override { return {}; }
+};
+
+TEST_F(PluginUIKeysTest, TheTitleNamesProductDeviceAndTheLoadedDocument)
+{
+    const QString product =
+        QStringLiteral("%1 %2 v.%3 (").arg(vendorDisplayName(), productDisplayName(), productVersion());
+    // This machine has no accelerator: the device is the CPU, or none without the runtime.
+    const QStringList devices = {product + "CPU)", product + "No AI)"};
+
+    auto window = open(4000, 3000);
+    const QString title = window->windowTitle();
+    ASSERT_TRUE(title.endsWith(" - photo.png (4000x3000)")) << title.toStdString();
+    EXPECT_TRUE(devices.contains(title.chopped(int(sizeof(" - photo.png (4000x3000)")) - 1))) << title.toStdString();
+
+    EmptyDocument empty;
+    PluginUI withoutImage(empty, Vemra::SettingsGroupRW(&settings, QString()), &result,
+                          Vemra::GUI::NewsSource{[] { return QString(); }, 1000});
+    EXPECT_TRUE(devices.contains(withoutImage.windowTitle())) << withoutImage.windowTitle().toStdString();
+}
+
+} // namespace
+
