@@ -4,6 +4,7 @@
 #include "mainwindow/PluginUI.h"
 #include "mainwindow/WindowSettings.h"
 
+#include "application/VemraApplication.h"
 #include "gui/RollupBar.h"
 
 void PluginUI::showOption()
@@ -21,8 +22,12 @@ void PluginUI::showOption()
     if (after.topBarLocked != before.topBarLocked)
         topRollup->setCollapsible(!after.topBarLocked);
     if (settingsRoot.value(QStringLiteral("Style"), QStringLiteral("Unknown")) != styleBefore
-        || settingsRoot.value(QStringLiteral("UIScale"), 0.0) != scaleBefore)
+        || settingsRoot.value(QStringLiteral("UIScale"), 0.0) != scaleBefore) {
         applySkinSettings();
+        // The start hint's heading colour depends on the skin.
+        if (const VemraApplication* application = VemraApplication::instance())
+            setLang(application->currentLanguage());
+    }
     updateWindowTitle();
     hintsPlace = int(after.hints);
     placeHints(after.hints, PLtextInfo, line_3, PLtextInfo_2, line_4);

@@ -295,6 +295,8 @@ TEST_F(PluginUIKeysTest, TheOptionsDialogMovesTheHintsInstallsTheSkinAndSetsAuto
     EXPECT_EQ(window->hintsPlacement(), 1);
     EXPECT_TRUE(window->autoRunEnabled());
     EXPECT_EQ(QApplication::style()->objectName(), QStringLiteral("ModernLightShadow"));
+    const QTextBlock heading = window->PLtextInfo_2->document()->firstBlock();
+    EXPECT_EQ(heading.begin().fragment().charFormat().foreground().color(), QColor(Qt::black));
     {
         auto answer = choose("right", "ModernLightShadow", false, "btnOk");
         window->btnOption->click();
