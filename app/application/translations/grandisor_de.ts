@@ -259,4 +259,75 @@
         <translation>Zoom-Werkzeug: Klick vergrößert, Alt-Klick verkleinert; Doppelklick zeigt 100 %.</translation>
     </message>
 </context>
+<context>
+    <name>OptionsUIClass</name>
+    <message>
+        <source>Options</source>
+        <translation>Optionen</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Sprache</translation>
+    </message>
+    <message>
+        <source>InterfaceScale</source>
+        <translation>Oberflächengröße</translation>
+    </message>
+    <message>
+        <source>Interface Theme</source>
+        <translation>Oberflächendesign</translation>
+    </message>
+    <message>
+        <source>Initial Scale</source>
+        <translation>Anfangszoom</translation>
+    </message>
+    <message>
+        <source>Fit to View</source>
+        <translation>In Ansicht einpassen</translation>
+    </message>
+    <message>
+        <source>100%</source>
+        <translation>100 %</translation>
+    </message>
+    <message>
+        <source>Autorun mode</source>
+        <translation>Automatische Vorschau</translation>
+    </message>
+    <message>
+        <source>Hints Panel</source>
+        <translation>Hinweisfeld</translation>
+    </message>
+    <message>
+        <source>Under Settings Panel</source>
+        <translation>Unter den Einstellungen</translation>
+    </message>
+    <message>
+        <source>Under Image Window</source>
+        <translation>Unter dem Bildfenster</translation>
+    </message>
+    <message>
+        <source>Hide</source>
+        <translation>Ausblenden</translation>
+    </message>
+    <message>
+        <source>Recent Files</source>
+        <translation>Zuletzt verwendete Dateien</translation>
+    </message>
+    <message>
+        <source>Lock the Control Panel</source>
+        <translation>Steuerleiste fixieren</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
 </TS>

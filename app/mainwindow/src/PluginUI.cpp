@@ -166,6 +166,7 @@ PluginUI::PluginUI(HostDocument& document, const Vemra::SettingsGroupRW& setting
     connect(actions->cancelAction(), &QAction::triggered, this, &PluginUI::exitCancel, Qt::QueuedConnection);
     connect(btnOK, &QToolButton::clicked, actions->applyAction(), &QAction::trigger);
     connect(btnRun, &QToolButton::clicked, actions->runAction(), &QAction::trigger);
+    connect(btnOption, &QToolButton::clicked, this, &PluginUI::showOption);
     connect(actions->runAction(), &QAction::toggled, btnRun, &QToolButton::setChecked);
     for (auto [button, action] : {std::pair{btnOK, actions->applyAction()}, std::pair{btnRun, actions->runAction()}})
         connect(action, &QAction::changed, button, [button, action] { button->setEnabled(action->isEnabled()); });

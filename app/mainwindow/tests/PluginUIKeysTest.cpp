@@ -16,6 +16,9 @@
 #include "UrlRecorder.h"
 #include "ViewTestSupport.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -256,6 +259,52 @@ TEST_F(PluginUIKeysTest, TheTitleNamesProductDeviceAndTheLoadedDocument)
     PluginUI withoutImage(empty, Vemra::SettingsGroupRW(&settings, QString()), &result,
                           Vemra::GUI::NewsSource{[] { return QString(); }, 1000});
     EXPECT_TRUE(devices.contains(withoutImage.windowTitle())) << withoutImage.windowTitle().toStdString();
+}
+
+// The options button opens the dialog; after OK the window follows it at once, after Cancel
+// nothing changes.
+TEST_F(PluginUIKeysTest, TheOptionsDialogMovesTheHintsInstallsTheSkinAndSetsAutorun)
+{
+    auto window = shown(400, 300);
+    ASSERT_TRUE(window->PLtextInfo->isVisible());
+    const auto choose = [](const char* hints, const char* skin, bool autoRun, const char* button) {
+        return GuiTest::ModalAnswer([=](QWidget* dialog) {
+            auto* hintsCombo = dialog->findChild<QComboBox*>(QStringLiteral("hintsCombo"));
+            hintsCombo->setCurrentIndex(hintsCombo->findData(QString::fromLatin1(hints)));
+            auto* styleCombo = dialog->findChild<QComboBox*>(QStringLiteral("styleCombo"));
+            styleCombo->setCurrentIndex(styleCombo->findData(QString::fromLatin1(skin)));
+            dialog->findChild<QCheckBox*>(QStringLiteral("chkAutoRun"))->setChecked(autoRun);
+            dialog->findChild<QAbstractButton*>(QString::fromLatin1(button))->click();
+        });
+    };
+    {
+        auto answer = choose("left", "ModernDarkShadow", true, "btnCancel");
+        window->btnOption->click();
+    }
+    EXPECT_TRUE(window->PLtextInfo->isVisible());
+    EXPECT_FALSE(window->autoRunEnabled());
+    EXPECT_FALSE(Vemra::SettingsGroupRW(&settings, QString()).contains(QStringLiteral("showHints")));
+    {
+        auto answer = choose("left", "ModernLightShadow", true, "btnOk");
+        window->btnOption->click();
+    }
+    EXPECT_FALSE(window->PLtextInfo->isVisible());
+    EXPECT_FALSE(window->line_3->isVisible());
+    EXPECT_TRUE(window->PLtextInfo_2->isVisible());
+    EXPECT_TRUE(window->line_4->isVisible());
+    EXPECT_EQ(window->hintsPlacement(), 1);
+    EXPECT_TRUE(window->autoRunEnabled());
+    EXPECT_EQ(QApplication::style()->objectName(), QStringLiteral("ModernLightShadow"));
+    const QTextBlock heading = window->PLtextInfo_2->document()->firstBlock();
+    EXPECT_EQ(heading.begin().fragment().charFormat().foreground().color(), QColor(Qt::black));
+    {
+        auto answer = choose("right", "ModernLightShadow", false, "btnOk");
+        window->btnOption->click();
+    }
+    EXPECT_TRUE(window->PLtextInfo->isVisible());
+    EXPECT_FALSE(window->PLtextInfo_2->isVisible());
+    EXPECT_FALSE(window->autoRunEnabled());
+    ViewTest::installSkin("ModernDarkShadow");
 }
 
 } // namespace

@@ -97,6 +97,9 @@ public slots:
     // Every text of the window in the language given (nothing for an empty one); the
     // application's language switch calls it.
     void setLang(const QString& language);
+    // The options dialog, modal; after OK the window follows the stored choices: autorun,
+    // the top bar's lock, the skin's colours, the title and the hints' place.
+    void showOption();
     void run();
     // Applies the result to the document (running it first when needed), then closes. A
     // failure to write it back is shown and the window stays.
