@@ -27,35 +27,38 @@ namespace fs = std::filesystem;
 
 constexpr const char* xdotool = "/usr/bin/xdotool";
 
-// Waits for the product window (at most 30 s) and gives it the keyboard: through the window
-// manager when there is one, else directly (Xvfb has none), then waits (at most 10 s) until
-// the focus has arrived, so that keys typed on a loaded machine are not lost. Every loop is
+// Waits for the product window to be shown (at most 30 s) and gives it the keyboard: through
+// the window manager when there is one, else directly (Xvfb has none), asking again (at most
+// 10 s) until the focus has arrived, so that keys typed on a loaded machine are not lost. Every loop is
 // bounded, so a window that never comes ends the script instead of hanging the test. The
 // window's title is maker, product and version; message boxes titled with maker and product
 // alone never match.
 const std::string findWindow = R"sh(
 w=
 for i in $(seq 1 60); do
-  w=$(xdotool search --name '^VEMRA Grandisor [^ ]* v[.]' 2>/dev/null | head -1)
+  w=$(xdotool search --onlyvisible --name '^VEMRA Grandisor [^ ]* v[.]' 2>/dev/null | head -1)
   [ -n "$w" ] && break
   sleep 0.5
 done
 [ -n "$w" ] || exit 1
-if xdotool getactivewindow >/dev/null 2>&1; then xdotool windowactivate $w; else xdotool windowfocus $w; fi
 for i in $(seq 1 40); do
+  if xdotool getactivewindow >/dev/null 2>&1; then xdotool windowactivate $w; else xdotool windowfocus $w; fi 2>/dev/null
   [ "$(xdotool getwindowfocus 2>/dev/null)" = "$w" ] && break
   sleep 0.25
 done
-sleep 0.5
+# The window gives its width field the focus as it settles after the first show.
+sleep 1.5
 )sh";
 // Presses the Save key every second until the window is gone (at most 90 s): presses during
-// a run find the apply action disabled and do nothing.
+// a run find the apply action disabled and do nothing. A window that never goes is killed.
 const std::string saveUntilClosed = R"(
 for i in $(seq 1 90); do
   xdotool search --name '^VEMRA Grandisor [^ ]* v[.]' >/dev/null 2>&1 || exit 0
   xdotool key ctrl+s
   sleep 1
 done
+# Still open: cut the program off, so that the host ends and the test fails instead of hanging.
+xdotool search --name '^VEMRA Grandisor [^ ]* v[.]' windowkill 2>/dev/null
 exit 1
 )";
 // Opens the Run menu: its title is the first in the menu bar at the window's top left.
@@ -161,7 +164,7 @@ TEST_F(DialogRunTest, ApplyingIsOneHistoryStep)
 TEST_F(DialogRunTest, AWidthTypedAndTheRunMenuEnlarge)
 {
     // The width field has the focus when the window opens.
-    const std::string typeAndRun = "xdotool key ctrl+a\nxdotool type 200\nxdotool key Tab\nsleep 0.3\n" + openRunMenu
+    const std::string typeAndRun = "xdotool key ctrl+a\nxdotool type 200\nxdotool key Tab\nsleep 1\n" + openRunMenu
                                    + "xdotool key Down Return\n";
     ASSERT_EQ(run({"--dialog"}, findWindow + typeAndRun + saveUntilClosed), 0) << errors;
     EXPECT_EQ(outputSize(), std::pair(240, 160));
@@ -173,7 +176,7 @@ TEST_F(DialogRunTest, TheHelpMenusQuitEntryCancels)
     // From the Run menu one step right is the Help menu; its last entry is quit.
     const std::string quit = openRunMenu + "xdotool key Right\nsleep 0.3\nxdotool key Up Return\n"
                              + "for i in $(seq 1 20); do xdotool search --name '^VEMRA Grandisor [^ ]* v[.]' >/dev/null 2>&1 || exit 0; "
-                               "sleep 0.5; done\nexit 1\n";
+                               "sleep 0.5; done\nxdotool search --name '^VEMRA Grandisor [^ ]* v[.]' windowkill 2>/dev/null\nexit 1\n";
     EXPECT_EQ(run({"--dialog", "--width", "200"}, findWindow + quit), 3) << errors;
     EXPECT_FALSE(fs::exists(output));
     EXPECT_TRUE(workspace.leftovers().empty());
