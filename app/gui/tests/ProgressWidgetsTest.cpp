@@ -30,20 +30,7 @@ protected:
     void SetUp() override { GuiTest::application(); }
 };
 
-// Runs the event loop until the condition holds; false when it never did within a second
-// (the bar polls every 50 ms, so a second is many polls).
-template <class Condition>
-bool spinUntil(Condition condition)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > 1000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using GuiTest::spinUntil;
 
 // Counts the emissions of one signal.
 struct SignalCount {
