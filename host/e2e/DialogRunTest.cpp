@@ -173,8 +173,8 @@ TEST_F(DialogRunTest, AWidthTypedAndTheRunMenuEnlarge)
 
 TEST_F(DialogRunTest, TheHelpMenusQuitEntryCancels)
 {
-    // From the Run menu one step right is the Help menu; its last entry is quit.
-    const std::string quit = openRunMenu + "xdotool key Right\nsleep 0.3\nxdotool key Up Return\n"
+    // From the Run menu one step right is the Help menu; quit is its last entry but the options.
+    const std::string quit = openRunMenu + "xdotool key Right\nsleep 0.3\nxdotool key Up Up Return\n"
                              + "for i in $(seq 1 20); do xdotool search --name '^VEMRA Grandisor [^ ]* v[.]' >/dev/null 2>&1 || exit 0; "
                                "sleep 0.5; done\nxdotool search --name '^VEMRA Grandisor [^ ]* v[.]' windowkill 2>/dev/null\nexit 1\n";
     EXPECT_EQ(run({"--dialog", "--width", "200"}, findWindow + quit), 3) << errors;

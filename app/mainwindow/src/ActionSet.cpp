@@ -38,10 +38,12 @@ void TActionWrapper::forceEnabled(bool enabled)
 TGrandisorActionSet::TGrandisorActionSet(QWidget* window)
     : QObject(window), window(window), apply(new TActionWrapper(this)), cancel(new TActionWrapper(this)),
       help(new TActionWrapper(this)), webSite(new TActionWrapper(this)), about(new TActionWrapper(this)),
-      run(new TActionWrapper(this)), homePage(new TActionWrapper(this)), bar(new QMenuBar(nullptr))
+      preferences(new TActionWrapper(this)), run(new TActionWrapper(this)), homePage(new TActionWrapper(this)),
+      bar(new QMenuBar(nullptr))
 {
     for (QAction* action : {static_cast<QAction*>(apply), static_cast<QAction*>(cancel), static_cast<QAction*>(help),
-                            static_cast<QAction*>(webSite), static_cast<QAction*>(about), static_cast<QAction*>(run),
+                            static_cast<QAction*>(webSite), static_cast<QAction*>(about),
+                            static_cast<QAction*>(preferences), static_cast<QAction*>(run),
                             static_cast<QAction*>(homePage)})
         action->setIconVisibleInMenu(false);
     apply->setShortcut(QKeySequence::Save);
@@ -65,6 +67,10 @@ TGrandisorActionSet::TGrandisorActionSet(QWidget* window)
     quit = menuHelp->addAction(QString());
     quit->setMenuRole(QAction::QuitRole);
     connect(quit, &QAction::triggered, this, &TGrandisorActionSet::OnQuitTriggered);
+    options = menuHelp->addAction(QString());
+    options->setMenuRole(QAction::PreferencesRole);
+    options->setIconVisibleInMenu(false);
+    connect(options, &QAction::triggered, this, &TGrandisorActionSet::OnShowOptionsTriggered);
     for (QMenu* menu : {menuRun, menuHelp})
         connect(menu, &QMenu::aboutToShow, this, &TGrandisorActionSet::OnMenuAboutToShow);
     if (VemraApplication* application = VemraApplication::instance())
@@ -90,6 +96,8 @@ void TGrandisorActionSet::setTexts()
     help->setText(macMenuHelpItemText());
     webSite->setText(macMenuWebSiteText());
     about->setText(macMenuAboutText());
+    preferences->setText(macMenuPreferencesText());
+    options->setText(macMenuPreferencesText());
     quit->setText(macMenuQuitText());
     homePage->setText(macMenuHomePageText());
 }
@@ -114,13 +122,13 @@ void TGrandisorActionSet::setBusyState(int state)
     if (state == old)
         return;
     busy = state;
-    TActionWrapper* const kept[] = {apply, cancel, help, webSite, about, homePage};
+    TActionWrapper* const kept[] = {apply, cancel, help, webSite, about, preferences, homePage};
     if (state != Idle) {
         for (TActionWrapper* action : kept)
             action->save();
         apply->setEnabled(false);
         cancel->setEnabled(state == FullRun);
-        for (TActionWrapper* action : {help, webSite, about, homePage})
+        for (TActionWrapper* action : {help, webSite, about, preferences, homePage})
             action->setEnabled(false);
     } else {
         for (TActionWrapper* action : kept)
@@ -156,6 +164,12 @@ void TGrandisorActionSet::OnQuitTriggered()
         window->close();
 }
 
+void TGrandisorActionSet::OnShowOptionsTriggered()
+{
+    if (preferences->isEnabled())
+        preferences->trigger();
+}
+
 void TGrandisorActionSet::showHelp()
 {
     const QString path = Locations::path(Locations::Help, QStringLiteral("index.html"));
@@ -181,6 +195,11 @@ void TGrandisorActionSet::openProductWebPage()
 
 void TGrandisorActionSet::showAbout()
 {
+    QCoreApplication* application = QCoreApplication::instance();
+    application->removeEventFilter(window);
     QMessageBox::about(window, vendorDisplayName() + QLatin1Char(' ') + productDisplayName(),
                        QStringLiteral("%1 %2").arg(productDisplayName(), productVersion()));
+    // The window may have gone while the box was open.
+    if (window)
+        application->installEventFilter(window);
 }

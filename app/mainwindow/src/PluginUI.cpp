@@ -166,9 +166,11 @@ PluginUI::PluginUI(HostDocument& document, const Vemra::SettingsGroupRW& setting
     connect(actions->cancelAction(), &QAction::triggered, this, &PluginUI::exitCancel, Qt::QueuedConnection);
     connect(btnOK, &QToolButton::clicked, actions->applyAction(), &QAction::trigger);
     connect(btnRun, &QToolButton::clicked, actions->runAction(), &QAction::trigger);
-    connect(btnOption, &QToolButton::clicked, this, &PluginUI::showOption);
+    connect(btnOption, &QToolButton::clicked, actions->preferencesAction(), &QAction::trigger);
+    connect(actions->preferencesAction(), &QAction::triggered, this, &PluginUI::showOption);
     connect(actions->runAction(), &QAction::toggled, btnRun, &QToolButton::setChecked);
-    for (auto [button, action] : {std::pair{btnOK, actions->applyAction()}, std::pair{btnRun, actions->runAction()}})
+    for (auto [button, action] : {std::pair{btnOK, actions->applyAction()}, std::pair{btnRun, actions->runAction()},
+                                  std::pair{btnOption, actions->preferencesAction()}})
         connect(action, &QAction::changed, button, [button, action] { button->setEnabled(action->isEnabled()); });
     // A changed size or model makes the shown result stale.
     connect(fields, &SizeFields::entryFinished, this, [this] { resultComplete = false; });

@@ -101,7 +101,27 @@ TEST_F(ActionSetTest, TheQuitEntryClosesTheWindowAndTheApplyKeyIsSave)
     for (QAction* entry : actions.helpMenu()->actions())
         help << (entry->isSeparator() ? QStringLiteral("-") : entry->text());
     EXPECT_EQ(help, (QStringList{macMenuHelpItemText(), macMenuWebSiteText(), macMenuHomePageText(), "-",
-                                 macMenuAboutText(), macMenuQuitText()}));
+                                 macMenuAboutText(), macMenuQuitText(), macMenuPreferencesText()}));
+}
+
+TEST_F(ActionSetTest, TheOptionsEntryTriggersThePreferencesOutsideABusyPeriodOnly)
+{
+    int opened = 0;
+    QObject::connect(actions.preferencesAction(), &QAction::triggered, [&] { ++opened; });
+    EXPECT_EQ(actions.preferencesAction()->text(), macMenuPreferencesText());
+    EXPECT_EQ(actions.optionsEntry()->menuRole(), QAction::PreferencesRole);
+    actions.optionsEntry()->trigger();
+    EXPECT_EQ(opened, 1);
+
+    actions.setBusyState(TGrandisorActionSet::FullRun);
+    EXPECT_FALSE(actions.preferencesAction()->isEnabled());
+    actions.optionsEntry()->trigger();
+    EXPECT_EQ(opened, 1);
+
+    actions.setBusyState(TGrandisorActionSet::Idle);
+    EXPECT_TRUE(actions.preferencesAction()->isEnabled());
+    actions.optionsEntry()->trigger();
+    EXPECT_EQ(opened, 2);
 }
 
 } // namespace

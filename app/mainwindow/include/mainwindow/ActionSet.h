@@ -1,7 +1,8 @@
 #pragma once
-// The window's application actions (apply, cancel, run, help, web site, home page, about)
-// and its menu bar with a Run menu and a Help menu. The window's top-bar buttons trigger
-// the same actions, so a button and its menu entry share enabling and shortcut.
+// The window's application actions (apply, cancel, run, help, web site, home page, about,
+// preferences) and its menu bar with a Run menu and a Help menu. The window's top-bar
+// buttons trigger the same actions, so a button and its menu entry share enabling and
+// shortcut.
 //
 // During a run the window puts the set into a busy state: the actions that must not be used
 // meanwhile are disabled and afterwards get back exactly the state they had. In a full run
@@ -49,8 +50,10 @@ public:
     QAction* aboutAction() const { return about; }
     QAction* homePageAction() const { return homePage; }
     QAction* webSiteAction() const { return webSite; }
+    QAction* preferencesAction() const { return preferences; }
     QAction* runMenuEntry() const { return runEntry; }
     QAction* quitEntry() const { return quit; }
+    QAction* optionsEntry() const { return options; }
     QMenu* runMenu() const { return menuRun; }
     QMenu* helpMenu() const { return menuHelp; }
     // Owned by the set until the window takes it (QMainWindow::setMenuBar).
@@ -63,9 +66,13 @@ public slots:
     void showHelp();
     void visitSite();
     void openProductWebPage();
+    // While the About box is open the window filters no event of the application; afterwards
+    // it filters all of them (it acts only on double clicks on its own tool buttons).
     void showAbout();
     void OnLanguageChanged(const QString& language);
     void OnQuitTriggered();
+    // The Help menu's options entry: the preferences action, unless a busy period disabled it.
+    void OnShowOptionsTriggered();
     void OnMenuAboutToShow();
     void OnProxyRunTriggered(bool checked);
 
@@ -78,6 +85,7 @@ private:
     TActionWrapper* help;
     TActionWrapper* webSite;
     TActionWrapper* about;
+    TActionWrapper* preferences;
     TActionWrapper* run;
     TActionWrapper* homePage;
     QAction* runTarget = nullptr;
@@ -86,5 +94,6 @@ private:
     QMenu* menuRun;
     QAction* runEntry;
     QAction* quit;
+    QAction* options;
     int busy = Idle;
 };
