@@ -19,3 +19,8 @@ QString WindowDocument::title()
     getDocumentTitle(title);
     return QString::fromUtf8(title.c_str());
 }
+
+bool WindowDocument::inHostRun() const
+{
+    return hostRunActive;
+}

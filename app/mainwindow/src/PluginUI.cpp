@@ -207,7 +207,16 @@ PluginUI::PluginUI(HostDocument& document, const Vemra::SettingsGroupRW& setting
 
 PluginUI::~PluginUI()
 {
-    presets->savePresets();
+    qWarning("PU.!1");
+    btnHandTool->removeEventFilter(this);
+    btnZoomTool->removeEventFilter(this);
+    QCoreApplication::instance()->removeEventFilter(this);
+    // The worker reads the job: it stops before either goes.
+    if (fltThread.isRunning()) {
+        fltThread.setCancel();
+        fltThread.wait();
+    }
+    saveWindowSettings();
     mainView->setTool(nullptr);
     // The split panel talks to the view through the control: it goes first.
     delete splitPanel;
@@ -216,11 +225,7 @@ PluginUI::~PluginUI()
         if (Vemra::GPU::FastViewport* view = mainView->viewport(index))
             view->DisconnectAll();
     mainNavigator->viewport()->DisconnectAll();
-    // The worker reads the job: it stops before either goes.
-    if (fltThread.isRunning()) {
-        fltThread.setCancel();
-        fltThread.wait();
-    }
+    qWarning("PU.!2");
 }
 
 QSize PluginUI::sourceSize() const

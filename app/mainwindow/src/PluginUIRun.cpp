@@ -310,6 +310,10 @@ void PluginUI::showEvent(QShowEvent* event)
         scaleWidth->setFocus(Qt::OtherFocusReason);
         scaleWidth->selectAll();
         QTimer::singleShot(0, this, &PluginUI::zoomInit);
+        if (host.inHostRun())
+            takeDocumentResolution();
+        // Script parameters applied before the show are shown as a finished entry would be.
+        QTimer::singleShot(20, fields, &SizeFields::scaleValueFinished);
     }
     QMainWindow::showEvent(event);
 }
@@ -361,17 +365,6 @@ void PluginUI::zoomInit()
         mainView->Fit2Viewport(false);
     else
         mainView->Reset();
-}
-
-bool PluginUI::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::MouseButtonDblClick) {
-        if (watched == btnHandTool)
-            QTimer::singleShot(0, this, &PluginUI::zoomFitToView);
-        else if (watched == btnZoomTool)
-            QTimer::singleShot(0, this, &PluginUI::zoomScaleToOne);
-    }
-    return QMainWindow::eventFilter(watched, event);
 }
 
 void PluginUI::closeEvent(QCloseEvent* event)

@@ -11,9 +11,6 @@
 #include "kernel/ProductInfo.h"
 #include "nn/Startup.h"
 
-#include <QApplication>
-#include <QStyle>
-
 #include <exception>
 
 namespace {
@@ -38,15 +35,6 @@ QString computeDevice()
     } catch (const std::exception&) {
         return QStringLiteral("No AI");
     }
-}
-
-// Hints written in the translations' dark blue read on the hint panels of every skin: black
-// on the light skin's light panel, white on the others.
-QString hintForPanel(QString html)
-{
-    const bool lightPanel = QApplication::style()->objectName() == QLatin1String("ModernLightShadow");
-    return html.replace(QLatin1String("<FONT COLOR=\"#18115A\">"),
-                        lightPanel ? QLatin1String("<FONT COLOR=\"black\">") : QLatin1String("<FONT COLOR=\"white\">"));
 }
 
 } // namespace
@@ -107,9 +95,7 @@ void PluginUI::setLang(const QString& language)
         tools[index].first->setStatusTip(QCoreApplication::translate("DocumentTools", toolHints[index]));
     }
     shortcutRegistry.updateToolTips();
-    const QString start = hintForPanel(QCoreApplication::translate("PluginUI", "startTEXT"));
-    PLtextInfo->setHtml(start);
-    PLtextInfo_2->setHtml(start);
+    showHint(QCoreApplication::translate("PluginUI", "startTEXT"));
     fields->retranslate();
     newsButton->retranslateUi();
     qWarning("PUI.sl-");

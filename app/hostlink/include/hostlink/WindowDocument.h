@@ -10,4 +10,5 @@ public:
     int32_t load(Vemra::DataUtils& job) override;
     int32_t save(Vemra::DataUtils& job) override;
     QString title() override;
+    bool inHostRun() const override;
 };

@@ -21,4 +21,7 @@ public:
     virtual int32_t save(Vemra::DataUtils& job) = 0;
     // The target document's title; empty when the host cannot tell it.
     virtual QString title() = 0;
+    // True once the host has started a run of the program on the document; a document
+    // outside such a run (a tool's, a test's) is not in one.
+    virtual bool inHostRun() const { return false; }
 };

@@ -8,6 +8,11 @@
 // window without showing it. From the first show on the slot reads -128 until the result has
 // been written back to the document (0). GUI thread only.
 //
+// Status tips (a pointer resting on a control, a menu entry) show in the hint panels; an
+// empty one leaves the last hint. When the window goes it writes its geometry, the top bar's
+// and the navigator's state, the presets and the form's values to the settings, also after
+// a failed load.
+//
 // The full run computes the whole image on the engine's worker while the window waits and
 // keeps processing events, with a progress bar whose Cancel asks first. Its state belongs to
 // the window: several windows in one process never see each other's runs.
@@ -117,8 +122,13 @@ public slots:
     void zoomInit();
 
 protected:
+    // Status tips go to the hint panels.
+    bool event(QEvent* event) override;
+    // The window has no context menu of its own.
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    // Double clicks on the hand and zoom tools fit the image and show it at 100 %.
+    // Double clicks on the hand and zoom tools fit the image and show it at 100 %; the
+    // click itself is taken, so the tool stays chosen.
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -149,6 +159,14 @@ private:
     void registerShortcuts();
     // The texts in the application's language now and after every switch.
     void connectLanguage();
+    // HTML into both hint panels, its dark-blue headings in the skin's readable colour.
+    void showHint(const QString& html);
+    // Inside a host run the first show puts the document's own resolution into the list,
+    // as a finished entry.
+    void takeDocumentResolution();
+    // Geometry, top bar and navigator state, presets, the form as "ScreenPreset", and the
+    // split panel's keys when there is one.
+    void saveWindowSettings();
 
     Vemra::DataUtils dataUtils;
     HostDocument& host;

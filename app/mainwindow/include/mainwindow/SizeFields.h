@@ -63,6 +63,9 @@ public:
     void setSizeRanges(int unitCode, int resolutionDpi, QSize size);
     void showScaleInFields(QSize size, double scalePercent);
     void scaleValueAdjust();
+    // A finished entry: with the resolution in range and an image loaded, adjusts the scale
+    // and says so (entryFinished).
+    void scaleValueFinished();
 
     // The unit names in the current language.
     void retranslate();
@@ -75,7 +78,6 @@ signals:
 
 private:
     void scaleValueChanged();
-    void scaleValueFinished();
     void syncSizeFields(QObject* sender);
     QSize effectiveSize() const;
     void setWidthHeightFromScale(QSize size, double scalePercent);
