@@ -9,8 +9,9 @@ namespace Vemra::Host::detail {
 
 namespace {
 
-// Below this a copy takes well under a millisecond: a thread would cost more than it saves.
-constexpr std::size_t bytesPerThread = std::size_t{1} << 21;
+// Each thread gets at least this much to copy, a good tenth of a millisecond: starting one costs
+// some tens of microseconds. A 1024-pixel block of RGB already splits in six.
+constexpr std::size_t bytesPerThread = std::size_t{1} << 19;
 
 } // namespace
 
