@@ -372,6 +372,7 @@ void writeTiff(const Document& document, const std::string& file, const std::str
         document.readRect(rows, 0, document.planeCount() - 1, out, static_cast<std::ptrdiff_t>(rowBytes));
         hostToFile(out, count * std::size_t(document.width()), document.depth(), kinds);
     };
+    // Stored as they are: the file is in this machine's byte order, as the fetched rows are.
     const auto store = [t](std::uint32_t strip, std::span<const std::uint8_t> bytes) {
         // libtiff only reads the bytes it is given.
         auto* data = const_cast<std::uint8_t*>(bytes.data());
