@@ -53,14 +53,14 @@ void differenceFloatRow(const std::uint8_t* in, std::uint8_t* out, std::size_t s
     differenceHorizontally<std::uint8_t>(out, samples * bytes, channels);
 }
 
-// Differences the rows of `strip` in place (the float split needs `spare` as well).
+// Differences the rows of `strip` in place (the float split needs one row of `spare`).
 void applyPredictor(std::vector<std::uint8_t>& strip, std::vector<std::uint8_t>& spare, const StripLayout& layout,
                     std::size_t rows)
 {
     const std::size_t samples = layout.width * layout.channels;
     const std::size_t rowBytes = samples * layout.sampleBytes;
     if (layout.predictor == RowPredictor::FloatingPoint)
-        spare.resize(strip.size());
+        spare.resize(rowBytes);
     for (std::size_t y = 0; y < rows; ++y) {
         std::uint8_t* row = strip.data() + y * rowBytes;
         if (layout.predictor == RowPredictor::FloatingPoint) {
