@@ -1,5 +1,7 @@
 #include "host/Document.h"
 
+#include "ParallelRows.h"
+
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -111,11 +113,14 @@ std::vector<std::size_t> nearestIndices(std::int64_t src, std::int64_t dst)
     return indices;
 }
 
+// Rows first..end of the resampled plane.
 template <std::size_t N>
 void resamplePlane(const std::uint8_t* src, std::size_t srcWidth, std::uint8_t* dst,
-                   const std::vector<std::size_t>& xs, const std::vector<std::size_t>& ys)
+                   const std::vector<std::size_t>& xs, const std::vector<std::size_t>& ys, std::size_t first,
+                   std::size_t end)
 {
-    for (std::size_t y = 0; y < ys.size(); ++y) {
+    dst += first * xs.size() * N;
+    for (std::size_t y = first; y < end; ++y) {
         const std::uint8_t* srcRow = src + ys[y] * srcWidth * N;
         for (std::size_t x = 0; x < xs.size(); ++x, dst += N)
             std::memcpy(dst, srcRow + xs[x] * N, N);
@@ -206,11 +211,17 @@ void Document::readRect(const PixelRect& rect, int loPlane, int hiPlane, void* d
         planes.push_back(planeBytes(p).data());
     auto* out = static_cast<std::uint8_t*>(dest);
     const auto w = static_cast<std::size_t>(widthPx);
-    switch (bytesPerSample()) {
-    case 1: interleaveRows<1>(planes.data(), count, w, rect, out, rowBytes); break;
-    case 2: interleaveRows<2>(planes.data(), count, w, rect, out, rowBytes); break;
-    default: interleaveRows<4>(planes.data(), count, w, rect, out, rowBytes); break;
-    }
+    detail::forRowRanges(std::size_t(rect.height()), std::size_t(rect.width()) * count * bytesPerSample(),
+                         [&](std::size_t first, std::size_t end) {
+                             const PixelRect part{rect.top + std::int32_t(first), rect.left,
+                                                  rect.top + std::int32_t(end), rect.right};
+                             std::uint8_t* partOut = out + std::ptrdiff_t(first) * rowBytes;
+                             switch (bytesPerSample()) {
+                             case 1: interleaveRows<1>(planes.data(), count, w, part, partOut, rowBytes); break;
+                             case 2: interleaveRows<2>(planes.data(), count, w, part, partOut, rowBytes); break;
+                             default: interleaveRows<4>(planes.data(), count, w, part, partOut, rowBytes); break;
+                             }
+                         });
 }
 
 void Document::writeRect(const PixelRect& rect, int loPlane, int hiPlane, const void* source,
@@ -223,11 +234,17 @@ void Document::writeRect(const PixelRect& rect, int loPlane, int hiPlane, const 
         planes.push_back(planeBytes(p).data());
     const auto* in = static_cast<const std::uint8_t*>(source);
     const auto w = static_cast<std::size_t>(widthPx);
-    switch (bytesPerSample()) {
-    case 1: deinterleaveRows<1>(planes.data(), count, w, rect, in, rowBytes); break;
-    case 2: deinterleaveRows<2>(planes.data(), count, w, rect, in, rowBytes); break;
-    default: deinterleaveRows<4>(planes.data(), count, w, rect, in, rowBytes); break;
-    }
+    detail::forRowRanges(std::size_t(rect.height()), std::size_t(rect.width()) * count * bytesPerSample(),
+                         [&](std::size_t first, std::size_t end) {
+                             const PixelRect part{rect.top + std::int32_t(first), rect.left,
+                                                  rect.top + std::int32_t(end), rect.right};
+                             const std::uint8_t* partIn = in + std::ptrdiff_t(first) * rowBytes;
+                             switch (bytesPerSample()) {
+                             case 1: deinterleaveRows<1>(planes.data(), count, w, part, partIn, rowBytes); break;
+                             case 2: deinterleaveRows<2>(planes.data(), count, w, part, partIn, rowBytes); break;
+                             default: deinterleaveRows<4>(planes.data(), count, w, part, partIn, rowBytes); break;
+                             }
+                         });
 }
 
 void Document::resizeNearest(int newWidth, int newHeight, const Resolution& newResolution)
@@ -242,11 +259,13 @@ void Document::resizeNearest(int newWidth, int newHeight, const Resolution& newR
     for (int p = 0; p < planeCount(); ++p) {
         const std::uint8_t* src = planeBytes(p).data();
         std::uint8_t* dst = resized.planeBytes(p).data();
-        switch (bytesPerSample()) {
-        case 1: resamplePlane<1>(src, srcWidth, dst, xs, ys); break;
-        case 2: resamplePlane<2>(src, srcWidth, dst, xs, ys); break;
-        default: resamplePlane<4>(src, srcWidth, dst, xs, ys); break;
-        }
+        detail::forRowRanges(ys.size(), xs.size() * bytesPerSample(), [&](std::size_t first, std::size_t end) {
+            switch (bytesPerSample()) {
+            case 1: resamplePlane<1>(src, srcWidth, dst, xs, ys, first, end); break;
+            case 2: resamplePlane<2>(src, srcWidth, dst, xs, ys, first, end); break;
+            default: resamplePlane<4>(src, srcWidth, dst, xs, ys, first, end); break;
+            }
+        });
     }
     widthPx = newWidth;
     heightPx = newHeight;

@@ -2,6 +2,7 @@
 // every libtiff call's result is checked, so no error passes unnoticed.
 
 #include "Codecs.h"
+#include "DeflateStrips.h"
 #include "SampleCodec.h"
 #include "host/ImageFile.h"
 
@@ -13,10 +14,15 @@
 #include <cstdarg>
 #include <cstring>
 #include <memory>
+#include <span>
 
 namespace Vemra::Host::detail {
 
 namespace {
+
+// The fastest level: on photographs the files come out about a tenth larger than at the
+// usual level 6, for a fifth of the time.
+constexpr int deflateLevel = 1;
 
 // Strips and tiles of real files are far smaller; this only stops a hostile header from
 // making libtiff allocate gigabytes for one of them.
@@ -314,7 +320,6 @@ void writeTiff(const Document& document, const std::string& file, const std::str
     // Classic TIFF addresses 4 GiB; compression usually shrinks the data, but not always.
     const char* mode = dataBytes > (std::uint64_t{1} << 31) ? "w8" : "w";
 
-    auto pixels = interleavedPixels(document);
     std::uint16_t photometric = PHOTOMETRIC_MINISBLACK;
     switch (document.mode()) {
     case ColorMode::Grayscale: photometric = PHOTOMETRIC_MINISBLACK; break;
@@ -322,8 +327,7 @@ void writeTiff(const Document& document, const std::string& file, const std::str
     case ColorMode::CMYK: photometric = PHOTOMETRIC_SEPARATED; break;
     case ColorMode::Lab: photometric = PHOTOMETRIC_CIELAB; break;
     }
-    hostToFile(pixels.data(), pixelCount, document.depth(),
-               channelKinds(document.mode(), document.depth(), photometric, planes));
+    const auto kinds = channelKinds(document.mode(), document.depth(), photometric, planes);
 
     TiffMessages messages;
     TiffPtr tiff = openTiff(file, mode, messages, shownPath);
@@ -340,8 +344,10 @@ void writeTiff(const Document& document, const std::string& file, const std::str
               && TIFFSetField(t, TIFFTAG_PREDICTOR, isFloat ? PREDICTOR_FLOATINGPOINT : PREDICTOR_HORIZONTAL)
               && TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH)
               && TIFFSetField(t, TIFFTAG_XRESOLUTION, static_cast<float>(document.resolution().horizontal))
-              && TIFFSetField(t, TIFFTAG_YRESOLUTION, static_cast<float>(document.resolution().vertical))
-              && TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
+              && TIFFSetField(t, TIFFTAG_YRESOLUTION, static_cast<float>(document.resolution().vertical));
+    // libtiff's choice from the row size set above.
+    const std::uint32_t rowsPerStrip = TIFFDefaultStripSize(t, 0);
+    ok = ok && TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
     if (ok && document.mode() == ColorMode::CMYK)
         ok = TIFFSetField(t, TIFFTAG_INKSET, INKSET_CMYK);
     if (ok && document.hasTransparency()) {
@@ -356,10 +362,26 @@ void writeTiff(const Document& document, const std::string& file, const std::str
     if (!ok)
         throw ImageFileError(shownPath, "cannot write TIFF tags: " + reasonOr(messages, "unknown reason"));
 
+    // The strips are made here, on every core, and handed to libtiff as they are stored.
+    const StripLayout strips{std::size_t(document.width()), std::size_t(document.height()), planes,
+                             std::size_t(document.bytesPerSample()), rowsPerStrip,
+                             isFloat ? RowPredictor::FloatingPoint : RowPredictor::Horizontal};
     const std::size_t rowBytes = std::size_t(document.width()) * planes * document.bytesPerSample();
-    for (int y = 0; y < document.height(); ++y)
-        if (TIFFWriteScanline(t, pixels.data() + std::size_t(y) * rowBytes, static_cast<std::uint32_t>(y), 0) < 0)
-            throw ImageFileError(shownPath, "cannot write TIFF: " + reasonOr(messages, "write failed"));
+    const auto fetch = [&](std::size_t first, std::size_t count, std::uint8_t* out) {
+        const PixelRect rows{static_cast<int>(first), 0, static_cast<int>(first + count), document.width()};
+        document.readRect(rows, 0, document.planeCount() - 1, out, static_cast<std::ptrdiff_t>(rowBytes));
+        hostToFile(out, count * std::size_t(document.width()), document.depth(), kinds);
+    };
+    // Stored as they are: the file is in this machine's byte order, as the fetched rows are.
+    const auto store = [t](std::uint32_t strip, std::span<const std::uint8_t> bytes) {
+        // libtiff only reads the bytes it is given.
+        auto* data = const_cast<std::uint8_t*>(bytes.data());
+        const auto size = static_cast<tmsize_t>(bytes.size());
+        return TIFFWriteRawStrip(t, strip, data, size) == size;
+    };
+    const bool written = compressStrips(strips, deflateLevel, fetch, store);
+    if (!written)
+        throw ImageFileError(shownPath, "cannot write TIFF: " + reasonOr(messages, "write failed"));
     if (!TIFFWriteDirectory(t))
         throw ImageFileError(shownPath, "cannot write TIFF: " + reasonOr(messages, "write failed"));
     // TIFFClose reports no failure; the directory written above has flushed all data.

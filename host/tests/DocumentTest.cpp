@@ -109,6 +109,45 @@ TEST(Document, WriteRectIsTheInverseOfReadRect)
     EXPECT_TRUE(sameSamples(source, target, 0.0, &where)) << where;
 }
 
+// Megabyte copies are split over threads by rows: every row lands in place, nothing outside
+// the rectangle changes, and the resized planes hold the nearest samples to the last row.
+TEST(Document, LargeCopiesAndResizesKeepEveryRowInPlace)
+{
+    Document source(1500, 1100, ColorMode::RGB, SampleDepth::Bits16, true);
+    fillPattern(source, 5);
+    const PixelRect rect{7, 5, 1093, 1497};
+    const std::ptrdiff_t rowBytes = std::ptrdiff_t(rect.width()) * 4 * 2 + 6;
+    std::vector<std::uint8_t> buffer(std::size_t(rowBytes) * std::size_t(rect.height()));
+    source.readRect(rect, 0, 3, buffer.data(), rowBytes);
+
+    Document target(1500, 1100, ColorMode::RGB, SampleDepth::Bits16, true);
+    target.writeRect(rect, 0, 3, buffer.data(), rowBytes);
+    std::size_t misplaced = 0;
+    for (int p = 0; p < 4; ++p) {
+        const auto from = source.plane<std::uint16_t>(p);
+        const auto to = target.plane<std::uint16_t>(p);
+        for (int y = 0; y < 1100; ++y)
+            for (int x = 0; x < 1500; ++x) {
+                const std::size_t i = std::size_t(y) * 1500 + std::size_t(x);
+                const bool inside = y >= rect.top && y < rect.bottom && x >= rect.left && x < rect.right;
+                misplaced += to[i] != (inside ? from[i] : 0);
+            }
+    }
+    EXPECT_EQ(misplaced, 0u);
+
+    Document resized = source;
+    resized.resizeNearest(2999, 2201, {300.0, 300.0});
+    std::size_t wrong = 0;
+    for (int p = 0; p < 4; ++p) {
+        const auto from = source.plane<std::uint16_t>(p);
+        const auto to = resized.plane<std::uint16_t>(p);
+        for (std::size_t y = 0; y < 2201; ++y)
+            for (std::size_t x = 0; x < 2999; ++x)
+                wrong += to[y * 2999 + x] != from[((2 * y + 1) * 1100 / (2 * 2201)) * 1500 + (2 * x + 1) * 1500 / (2 * 2999)];
+    }
+    EXPECT_EQ(wrong, 0u);
+}
+
 TEST(Document, RectanglesAndPlanesOutsideAreRefused)
 {
     Document d(4, 3, ColorMode::Grayscale, SampleDepth::Bits8, false);

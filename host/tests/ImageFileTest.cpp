@@ -234,6 +234,37 @@ TEST(ImageFile, TiffLabStoresSignedAB)
 }
 
 // Tiles and separate planes take other paths through the reader than our own strips.
+// A large image's strips are compressed on several threads: whatever order they finish in,
+// the file holds them in place (any TIFF reader gets every sample back) and two writes of one
+// document give the same bytes.
+TEST(ImageFile, LargeTiffsKeepEverySampleAndWriteTheSameBytesEachTime)
+{
+    TempDir dir;
+    for (const SampleDepth depth : {SampleDepth::Bits8, SampleDepth::Bits16, SampleDepth::Float32}) {
+        SCOPED_TRACE(static_cast<int>(depth));
+        // Rows of odd length and a last strip shorter than the others; far more strips than threads.
+        Document original(1025, 701, ColorMode::RGB, depth, true);
+        fillPattern(original, 7);
+        writeImageFile(original, dir.file("a.tif"));
+        writeImageFile(original, dir.file("b.tif"));
+        EXPECT_TRUE(readBytes(dir.file("a.tif")) == readBytes(dir.file("b.tif")));
+
+        std::string where;
+        EXPECT_TRUE(sameSamples(original, readImageFile(dir.file("a.tif")), 0.0, &where)) << where;
+
+        TIFF* tiff = TIFFOpen(dir.file("a.tif").c_str(), "r");
+        ASSERT_NE(tiff, nullptr);
+        std::uint16_t compression = 0;
+        std::uint16_t predictor = 0;
+        TIFFGetField(tiff, TIFFTAG_COMPRESSION, &compression);
+        TIFFGetField(tiff, TIFFTAG_PREDICTOR, &predictor);
+        EXPECT_EQ(compression, COMPRESSION_ADOBE_DEFLATE);
+        EXPECT_EQ(predictor, depth == SampleDepth::Float32 ? PREDICTOR_FLOATINGPOINT : PREDICTOR_HORIZONTAL);
+        EXPECT_GT(TIFFNumberOfStrips(tiff), 100u);
+        TIFFClose(tiff);
+    }
+}
+
 TEST(ImageFile, ReadsTiledTiffWithSeparatePlanes)
 {
     TempDir dir;

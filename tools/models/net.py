@@ -30,7 +30,7 @@ LEAKY_SLOPE = 0.1
 # optionally a second stage), low-resolution patch edge; optionally the number of hard-edged
 # training pages (default data.TRAIN_PAGES).
 MODELS = {
-    "PhotoX2": dict(factor=2, kind="photo", channels=16, blocks=2, stage_channels=0, steps=4000, patch=48),
+    "PhotoX2": dict(factor=2, kind="photo", channels=16, blocks=1, stage_channels=0, steps=4000, patch=48),
     "PhotoX4": dict(factor=4, kind="photo", channels=16, blocks=2, stage_channels=0, steps=3500, patch=32),
     "PhotoX8": dict(factor=8, kind="photo", channels=48, blocks=3, stage_channels=32, steps=3000, patch=20),
     "HardX4": dict(factor=4, kind="hard", channels=40, blocks=2, stage_channels=24, steps=6000, patch=40),

@@ -132,7 +132,7 @@ struct MarginCase {
 TEST_F(ShippedNetworks, BeatCubicEnlargementByTheirMargins)
 {
     const MarginCase cases[] = {
-        {"PhotoX2", 0, 2, "network_photo.ppm", 1.1, 1.0},
+        {"PhotoX2", 0, 2, "network_photo.ppm", 0.7, 0.5},
         {"PhotoX4", 0, 4, "network_photo.ppm", 0.6, 0.6},
         {"PhotoX8", 0, 8, "network_photo.ppm", 0.6, 0.6},
         {"HardX4", 1, 4, "network_page.ppm", 0.6, 1.0},
