@@ -219,6 +219,11 @@ PluginUI::~PluginUI()
         fltThread.setCancel();
         fltThread.wait();
     }
+    // QWidget's destructor closes the native window after this window's members are gone, and
+    // the focus leaving a size field then finishes its entry: no control's signal may reach
+    // the window from here on.
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
 }
 
 QSize PluginUI::sourceSize() const
