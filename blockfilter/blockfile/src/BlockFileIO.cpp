@@ -46,7 +46,7 @@ bool BlockWriter::write(const void* bytes, std::size_t size)
 {
     if (failure)
         return false;
-    // An empty piece (a document without a profile) may come as a null pointer.
+    // Nothing to write (a document without a profile) may come as a null pointer.
     if (size == 0)
         return true;
     const auto* p = static_cast<const std::uint8_t*>(bytes);
@@ -163,7 +163,7 @@ bool BlockReader::read(void* bytes, std::size_t size)
 {
     if (failure)
         return false;
-    // An empty piece (a document without a profile) may go to a null pointer.
+    // Nothing to read (a document without a profile) may go to a null pointer.
     if (size == 0)
         return true;
     consumed += std::int64_t(size);

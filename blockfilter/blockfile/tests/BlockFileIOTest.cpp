@@ -68,7 +68,7 @@ void readFormRoundTrip(const std::vector<std::uint8_t>& profile)
     EXPECT_EQ(reader.position(), std::int64_t(bytes.size()));
 }
 
-// With a small profile, and without one (a document that has none: an empty piece to write).
+// With a small profile, and without one (a document that has none: nothing to write or read).
 TEST(BlockFileIO, ReadFormRoundTrip)
 {
     for (const std::vector<std::uint8_t>& profile : {std::vector<std::uint8_t>{9, 8, 7}, std::vector<std::uint8_t>{}}) {
