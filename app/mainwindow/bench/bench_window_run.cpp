@@ -25,10 +25,12 @@
 
 #include "FakeHost.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QtTest/QTest>
 
 #include <benchmark/benchmark.h>
@@ -133,6 +135,14 @@ void BM_WindowFullRun(benchmark::State& state)
         window->scaleWidth->setValue(percent);
         emit window->scaleWidth->editingFinished();
         QCoreApplication::processEvents();
+        // A failed run says why in a message box, which would wait for a click: it is closed,
+        // and the run's result below reports the failure.
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [] {
+            if (QWidget* message = QApplication::activeModalWidget())
+                message->close();
+        });
+        answer.start(250);
 
         QElapsedTimer clock;
         clock.start();
