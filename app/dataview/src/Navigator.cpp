@@ -235,6 +235,10 @@ Navigator::Navigator(QWidget* parent) : QFrame(parent), gpu(new GPU::GPUWidget(t
 
 Navigator::~Navigator()
 {
+    // QWidget's destructor deletes the GPU widget after this navigator's own parts are gone
+    // (the viewport below among them): its destroyed signal must no longer reach them.
+    if (gpu)
+        disconnect(gpu, nullptr, this, nullptr);
     if (view->IsConnected(&frame)) {
         view->DisconnectDecoration(&frame);
         view->DisconnectDecoration(&shade);

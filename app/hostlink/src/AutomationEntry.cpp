@@ -248,12 +248,11 @@ int32_t silentRun(ScriptParams& params)
     }
 
     qCWarning(log, "UI.16");
-    while (worker->isRunning()) {
+    // Events are served at least every 50 ms; the wait ends as soon as the worker does.
+    while (!worker->wait(50)) {
         window->setValue(roundHalfAway(10000.0 * worker->progress().value.load()));
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        QThread::msleep(50);
     }
-    worker->wait();
     settle();
     const bool ok = !worker->progress().isCanceled() && worker->errorText().isEmpty();
     qCWarning(log, "UI.17 - ok = %s", ok ? "true" : "false");

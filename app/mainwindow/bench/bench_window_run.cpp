@@ -5,9 +5,11 @@
 // the same request, polled as the silent run polls it). Both load the image from an in-memory
 // host through the host link's real loading; only the run is timed.
 //
-// No neural runtime is started, so both sides enlarge by cubic resampling: a network run of
-// this size takes minutes and its spread would hide a few percent. Run under xvfb-run (the
-// window's view draws with OpenGL).
+// Which enlargement both sides run depends on whether the neural runtime loads: from build/bench
+// it is not found and both take the cubic fallback (about a third of a second); with
+// LD_LIBRARY_PATH=build/bin both run the network, as the product does by default (seconds per
+// run). The silent side's label names the one that ran. Run under xvfb-run (the window's view
+// draws with OpenGL); interleave repetitions, the machine's load moves both sides.
 #include "mainwindow/PluginUI.h"
 
 #include "application/VemraApplication.h"
@@ -23,10 +25,12 @@
 
 #include "FakeHost.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QtTest/QTest>
 
 #include <benchmark/benchmark.h>
@@ -131,6 +135,14 @@ void BM_WindowFullRun(benchmark::State& state)
         window->scaleWidth->setValue(percent);
         emit window->scaleWidth->editingFinished();
         QCoreApplication::processEvents();
+        // A failed run says why in a message box, which would wait for a click: it is closed,
+        // and the run's result below reports the failure.
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [] {
+            if (QWidget* message = QApplication::activeModalWidget())
+                message->close();
+        });
+        answer.start(250);
 
         QElapsedTimer clock;
         clock.start();
@@ -167,11 +179,8 @@ void BM_SilentRun(benchmark::State& state)
         clock.start();
         worker.start(QThread::InheritPriority);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        while (worker.isRunning()) {
+        while (!worker.wait(50))
             QCoreApplication::processEvents(QEventLoop::AllEvents);
-            QThread::msleep(50);
-        }
-        worker.wait();
         job->resultPyramid.assign(job->outputPlane);
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
         if (!worker.errorText().isEmpty() || !hasEnlargedSize(job->outputPlane.size())) {
@@ -184,6 +193,6 @@ void BM_SilentRun(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_WindowFullRun)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
-BENCHMARK(BM_SilentRun)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
+BENCHMARK(BM_WindowFullRun)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(BM_SilentRun)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 BENCHMARK_MAIN();

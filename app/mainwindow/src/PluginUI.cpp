@@ -225,6 +225,11 @@ PluginUI::~PluginUI()
         if (Vemra::GPU::FastViewport* view = mainView->viewport(index))
             view->DisconnectAll();
     mainNavigator->viewport()->DisconnectAll();
+    // QWidget's destructor closes the native window after this window's members are gone, and
+    // the focus leaving a size field then finishes its entry: no control's signal may reach
+    // the window from here on.
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
     qWarning("PU.!2");
 }
 

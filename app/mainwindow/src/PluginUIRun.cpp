@@ -91,11 +91,9 @@ bool PluginUI::runFilter()
 
     qWarning("PUI.R-thr+");
     settle();
-    while (fltThread.isRunning()) {
+    // Events are served at least every 50 ms; the wait ends as soon as the worker does.
+    while (!fltThread.wait(50))
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        QThread::msleep(50);
-    }
-    fltThread.wait();
     mainView->setProgressWidget(nullptr, 0);
     settle();
 
@@ -188,11 +186,8 @@ bool PluginUI::updateScaledImage()
             scaleThread->target = &scaled;
             scaleThread->start(QThread::InheritPriority);
             settle();
-            while (scaleThread->isRunning()) {
+            while (!scaleThread->wait(25))
                 QCoreApplication::processEvents(QEventLoop::AllEvents);
-                QThread::msleep(25);
-            }
-            scaleThread->wait();
             settle();
             mainView->setProgressWidget(nullptr, 0);
             replaced = !scaleThread->progress.isCanceled();

@@ -46,6 +46,9 @@ bool BlockWriter::write(const void* bytes, std::size_t size)
 {
     if (failure)
         return false;
+    // Nothing to write (a document without a profile) may come as a null pointer.
+    if (size == 0)
+        return true;
     const auto* p = static_cast<const std::uint8_t*>(bytes);
     if (used + size > capacity) {
         if (!flush())
@@ -160,6 +163,9 @@ bool BlockReader::read(void* bytes, std::size_t size)
 {
     if (failure)
         return false;
+    // Nothing to read (a document without a profile) may go to a null pointer.
+    if (size == 0)
+        return true;
     consumed += std::int64_t(size);
     auto* out = static_cast<std::uint8_t*>(bytes);
     const std::size_t buffered = std::min(size, end - begin);

@@ -42,12 +42,11 @@ std::vector<std::uint8_t> writeReadForm(const std::string& path, const Header& h
     return Testing::readFileBytes(path);
 }
 
-TEST(BlockFileIO, ReadFormRoundTrip)
+void readFormRoundTrip(const std::vector<std::uint8_t>& profile)
 {
     TempFolder folder;
     const std::string path = folder.path() + "/form";
-    const Header header{1030, 2, 10, 1, 3, 72 << 16, 96 << 16, 2};
-    const std::vector<std::uint8_t> profile = {9, 8, 7};
+    const Header header{1030, 2, 10, 1, std::int32_t(profile.size()), 72 << 16, 96 << 16, 2};
     const auto bytes = writeReadForm(path, header, profile, 40);
     ASSERT_EQ(std::int64_t(bytes.size()), readFormSize(header));
 
@@ -67,6 +66,15 @@ TEST(BlockFileIO, ReadFormRoundTrip)
         EXPECT_EQ(pixels, std::vector<std::uint8_t>(std::size_t(r.width() * 2 * 4), std::uint8_t(40 + i)));
     }
     EXPECT_EQ(reader.position(), std::int64_t(bytes.size()));
+}
+
+// With a small profile, and without one (a document that has none: nothing to write or read).
+TEST(BlockFileIO, ReadFormRoundTrip)
+{
+    for (const std::vector<std::uint8_t>& profile : {std::vector<std::uint8_t>{9, 8, 7}, std::vector<std::uint8_t>{}}) {
+        SCOPED_TRACE(profile.size());
+        readFormRoundTrip(profile);
+    }
 }
 
 TEST(BlockFileIO, EveryTruncationOfTheReadFormFailsCleanly)
