@@ -87,7 +87,10 @@ bool PluginUI::runFilter()
     progressBar->setMode(Vemra::Document::EvalProgressBar::CancelButton);
     mainView->setProgressWidget(progressBar, 0);
     runState = RunState::Full;
-    fltThread.start(QThread::IdlePriority);
+    // The lowest priority that still gets its share: on Linux Qt's IdlePriority is SCHED_IDLE,
+    // which runs the thread only while no other process wants a core, so any background work
+    // on the machine would stall the user's run.
+    fltThread.start(QThread::LowestPriority);
 
     qWarning("PUI.R-thr+");
     settle();
