@@ -130,6 +130,9 @@ void BM_WindowFullRun(benchmark::State& state)
         }
         window->scaleWidth->setValue(percent);
         emit window->scaleWidth->editingFinished();
+        // With the before/after tabs a size entry computes nothing: the quick rescale that
+        // a run starts with is not what is measured.
+        window->updateScaledImage();
         QCoreApplication::processEvents();
 
         QElapsedTimer clock;
