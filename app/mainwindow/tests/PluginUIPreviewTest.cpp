@@ -267,6 +267,32 @@ TEST_F(PluginUIPreviewTest, AutorunSwitchedOnPreviewsAndSwitchedOffCancelsTheRun
         << "the result tab shows the plain rescale";
 }
 
+// A new part in view while a preview runs: the running one is cancelled (nothing of it is
+// shown) and the new part is previewed.
+TEST_F(PluginUIPreviewTest, ANewViewWhileAPreviewRunsCancelsItAndPreviewsTheNewPart)
+{
+    auto window = shown(detailed(3000, 2400));
+    window->mainView->setSplitTabbedIndex(resultTab, false);
+    window->resizeDenoise->setValue(25);
+    setPercent(*window, 25);
+    ASSERT_TRUE(window->updateScaledImage());
+    const Snapshot scaled(window->job().resultPyramid);
+    window->mainView->SetImagePivotZoom({0, 0}, 1, true);
+    const Rect first = visibleResult(*window);
+    window->setAutoRun(true);
+    ASSERT_TRUE(window->previewInProgress());
+
+    window->mainView->SetImagePivot({5000, 0}, true);
+    const Rect second = visibleResult(*window);
+    ASSERT_GT(second.x0, first.x0);
+    ASSERT_TRUE(previewDone(*window));
+    EXPECT_EQ(started, 2);
+    const Snapshot shownResult(window->job().resultPyramid);
+    EXPECT_EQ(differing(shownResult, scaled, {first.x0, first.y0, second.x0, first.y1}, 0), 0)
+        << "the first part was cancelled";
+    EXPECT_GT(differing(shownResult, scaled, second, 0), second.width() * second.height() / 2);
+}
+
 // With tabs, a new size and a run keep the same part of the picture in the result view; from
 // the source tab they bring the result tab forward.
 TEST_F(PluginUIPreviewTest, ARescaleAndARunKeepThePartOfThePictureInView)

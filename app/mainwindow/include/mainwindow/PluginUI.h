@@ -93,7 +93,9 @@ public:
     // Shows the whole source rescaled to the size in the fields (plain resampling, on its own
     // thread, cancellable) until a run replaces it; nothing when the size is unchanged. A
     // cancelled rescale, or one whose image would not fit the memory budget (said once),
-    // puts the displayed size back into the fields. False only while one is in progress.
+    // puts the displayed size back into the fields. A running preview is cancelled first;
+    // with tabs the result tab shows the new image, at the same part of the picture when it
+    // was on show already. False only while one is in progress.
     bool updateScaledImage();
     // True when the window may close now; may ask to interrupt a run or to apply the result.
     bool confirmClose();
