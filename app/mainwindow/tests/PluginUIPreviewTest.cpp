@@ -267,6 +267,31 @@ TEST_F(PluginUIPreviewTest, AutorunSwitchedOnPreviewsAndSwitchedOffCancelsTheRun
         << "the result tab shows the plain rescale";
 }
 
+// Autorun switched off with tabs shows the plain rescale; the result tab then previews the same
+// part again rather than taking it for done.
+TEST_F(PluginUIPreviewTest, AfterAutorunIsSwitchedOffTheResultTabPreviewsThePartAgain)
+{
+    auto window = shown(detailed(1600, 1200));
+    window->mainView->setSplitTabbedIndex(resultTab, false);
+    setPercent(*window, 50);
+    ASSERT_TRUE(window->updateScaledImage());
+    const Snapshot scaled(window->job().resultPyramid);
+    const Rect whole{0, 0, 800, 600};
+    window->setAutoRun(true);
+    ASSERT_TRUE(previewDone(*window));
+    const Snapshot previewed(window->job().resultPyramid);
+    ASSERT_GT(differing(previewed, scaled, whole, 0), 0);
+    ASSERT_FALSE(window->resultIsComplete());
+
+    window->setAutoRun(false);
+    EXPECT_EQ(differing(Snapshot(window->job().resultPyramid), scaled, whole, 0), 0);
+    // The result tab's request, with the view exactly as it was.
+    window->selectedViewTab(resultTab);
+    ASSERT_TRUE(previewDone(*window));
+    EXPECT_EQ(started, 2);
+    EXPECT_EQ(differing(Snapshot(window->job().resultPyramid), previewed, whole, 0), 0);
+}
+
 // A new part in view while a preview runs: the running one is cancelled (nothing of it is
 // shown) and the new part is previewed.
 TEST_F(PluginUIPreviewTest, ANewViewWhileAPreviewRunsCancelsItAndPreviewsTheNewPart)
