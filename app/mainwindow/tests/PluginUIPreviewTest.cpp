@@ -277,6 +277,8 @@ TEST_F(PluginUIPreviewTest, AfterAutorunIsSwitchedOffTheResultTabPreviewsThePart
     ASSERT_TRUE(window->updateScaledImage());
     const Snapshot scaled(window->job().resultPyramid);
     const Rect whole{0, 0, 800, 600};
+    // The rescale moved the view; its notice comes before autorun is on.
+    GuiTest::spinFor(200);
     window->setAutoRun(true);
     ASSERT_TRUE(previewDone(*window));
     const Snapshot previewed(window->job().resultPyramid);
