@@ -124,6 +124,15 @@ struct PluginUIPreviewTest : ::testing::Test {
         window.scaleWidth->setValue(percent);
         emit window.scaleWidth->editingFinished();
     }
+    // Shown on the result tab, the quick rescale at the percentage on show.
+    std::unique_ptr<PluginUI> rescaled(Vemra::Host::Document picture, int percent)
+    {
+        auto window = shown(std::move(picture));
+        window->mainView->setSplitTabbedIndex(resultTab, false);
+        setPercent(*window, percent);
+        EXPECT_TRUE(window->updateScaledImage());
+        return window;
+    }
     // Waits for the running preview to be shown, then lets the view settle: whatever a
     // finished preview might start again has started by then.
     static bool previewDone(PluginUI& window)
@@ -148,10 +157,7 @@ struct PluginUIPreviewTest : ::testing::Test {
 
 TEST_F(PluginUIPreviewTest, APreviewPastesThePartInViewWhereTheFullRunPutsIt)
 {
-    auto window = shown(detailed(2400, 1800));
-    window->mainView->setSplitTabbedIndex(resultTab, false);
-    setPercent(*window, 50);
-    ASSERT_TRUE(window->updateScaledImage());
+    auto window = rescaled(detailed(2400, 1800), 50);
     const Snapshot scaled(window->job().resultPyramid);
     ASSERT_EQ(scaled.width, 1200);
 
@@ -204,10 +210,7 @@ TEST_F(PluginUIPreviewTest, WhatAViewChangeStarts)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.layout);
         settings.setValue("autorun", c.autoRun);
-        auto window = shown(detailed(1600, 1200));
-        window->mainView->setSplitTabbedIndex(resultTab, false);
-        setPercent(*window, 50);
-        ASSERT_TRUE(window->updateScaledImage());
+        auto window = rescaled(detailed(1600, 1200), 50);
         window->mainView->setSplitMode(c.splitMode, window->mainView->splitDirection());
         ASSERT_TRUE(previewDone(*window));
         const int before = started;
@@ -271,10 +274,7 @@ TEST_F(PluginUIPreviewTest, AutorunSwitchedOnPreviewsAndSwitchedOffCancelsTheRun
 // part again rather than taking it for done.
 TEST_F(PluginUIPreviewTest, AfterAutorunIsSwitchedOffTheResultTabPreviewsThePartAgain)
 {
-    auto window = shown(detailed(1600, 1200));
-    window->mainView->setSplitTabbedIndex(resultTab, false);
-    setPercent(*window, 50);
-    ASSERT_TRUE(window->updateScaledImage());
+    auto window = rescaled(detailed(1600, 1200), 50);
     const Snapshot scaled(window->job().resultPyramid);
     const Rect whole{0, 0, 800, 600};
     // The rescale moved the view; its notice comes before autorun is on.
@@ -298,11 +298,8 @@ TEST_F(PluginUIPreviewTest, AfterAutorunIsSwitchedOffTheResultTabPreviewsThePart
 // shown) and the new part is previewed.
 TEST_F(PluginUIPreviewTest, ANewViewWhileAPreviewRunsCancelsItAndPreviewsTheNewPart)
 {
-    auto window = shown(detailed(3000, 2400));
-    window->mainView->setSplitTabbedIndex(resultTab, false);
+    auto window = rescaled(detailed(3000, 2400), 25);
     window->resizeDenoise->setValue(25);
-    setPercent(*window, 25);
-    ASSERT_TRUE(window->updateScaledImage());
     const Snapshot scaled(window->job().resultPyramid);
     window->mainView->SetImagePivotZoom({0, 0}, 1, true);
     const Rect first = visibleResult(*window);
