@@ -131,6 +131,10 @@ void PluginUI::endPreview()
             dataUtils.resolutionX = runResolution;
             dataUtils.resolutionY = runResolution;
         }
+    } else {
+        // A cancel may come after the engine finished: its job then looks done, though
+        // nothing of it was shown. The next preview computes its part afresh.
+        previewCrop = {};
     }
     runState = RunState::Idle;
     qWarning("PUI.tFE.3");

@@ -19,6 +19,8 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -133,13 +135,22 @@ struct PluginUIPreviewTest : ::testing::Test {
         EXPECT_TRUE(window->updateScaledImage());
         return window;
     }
-    // Waits for the running preview to be shown, then lets the view settle: whatever a
-    // finished preview might start again has started by then.
-    static bool previewDone(PluginUI& window)
+    // Waits until no preview has run or started for a while: the running one is shown and
+    // whatever the view's settling might still start has started and ended.
+    bool previewDone(PluginUI& window)
     {
-        const bool done = GuiTest::spinUntil([&] { return !window.previewInProgress(); }, workLimitMs);
-        GuiTest::spinFor(200);
-        return done && !window.previewInProgress();
+        QElapsedTimer quiet;
+        quiet.start();
+        int seen = started;
+        return GuiTest::spinUntil(
+            [&] {
+                if (window.previewInProgress() || started != seen) {
+                    seen = started;
+                    quiet.restart();
+                }
+                return quiet.elapsed() >= 300;
+            },
+            workLimitMs);
     }
     static Rect visibleResult(PluginUI& window)
     {
@@ -230,6 +241,22 @@ TEST_F(PluginUIPreviewTest, WhatAViewChangeStarts)
     }
 }
 
+// Back to tabs without autorun, the result tab shows the plain rescale until a preview is asked
+// for.
+TEST_F(PluginUIPreviewTest, BackToTabsWithoutAutorunShowsThePlainRescale)
+{
+    auto window = rescaled(detailed(1600, 1200), 50);
+    const Snapshot scaled(window->job().resultPyramid);
+    const Rect whole{0, 0, 800, 600};
+    const int direction = window->mainView->splitDirection();
+    window->mainView->setSplitMode(3, direction);
+    ASSERT_TRUE(previewDone(*window));
+    ASSERT_GT(differing(Snapshot(window->job().resultPyramid), scaled, whole, 0), 0);
+    window->mainView->setSplitMode(1, direction);
+    ASSERT_TRUE(previewDone(*window));
+    EXPECT_EQ(differing(Snapshot(window->job().resultPyramid), scaled, whole, 0), 0);
+}
+
 // Autorun through the options dialog: on, the size in the form is previewed at once at
 // 100 %; off with tabs, the running preview is cancelled and the plain rescale is shown.
 TEST_F(PluginUIPreviewTest, AutorunSwitchedOnPreviewsAndSwitchedOffCancelsTheRunningPreview)
@@ -292,6 +319,27 @@ TEST_F(PluginUIPreviewTest, AfterAutorunIsSwitchedOffTheResultTabPreviewsThePart
     ASSERT_TRUE(previewDone(*window));
     EXPECT_EQ(started, 2);
     EXPECT_EQ(differing(Snapshot(window->job().resultPyramid), previewed, whole, 0), 0);
+}
+
+// A request that stops a preview whose engine work had just ended (its end not yet handled)
+// drops that result; the same part asked for again is computed again, not taken for done.
+TEST_F(PluginUIPreviewTest, APreviewStoppedJustAfterItsWorkEndedIsComputedAgain)
+{
+    auto window = rescaled(detailed(1600, 1200), 50);
+    const Snapshot scaled(window->job().resultPyramid);
+    window->selectedViewTab(resultTab);
+    ASSERT_TRUE(window->previewInProgress());
+    // No events meanwhile: the worker's queued finish stays unhandled.
+    QElapsedTimer clock;
+    clock.start();
+    while (window->worker().isRunning() && clock.elapsed() < workLimitMs)
+        QThread::msleep(5);
+    ASSERT_TRUE(window->previewInProgress());
+
+    window->selectedViewTab(resultTab);
+    ASSERT_TRUE(previewDone(*window));
+    EXPECT_EQ(started, 2);
+    EXPECT_GT(differing(Snapshot(window->job().resultPyramid), scaled, {0, 0, 800, 600}, 0), 0);
 }
 
 // A new part in view while a preview runs: the running one is cancelled (nothing of it is
