@@ -134,6 +134,9 @@ void BM_WindowFullRun(benchmark::State& state)
         }
         window->scaleWidth->setValue(percent);
         emit window->scaleWidth->editingFinished();
+        // With the before/after tabs a size entry computes nothing: the quick rescale that
+        // a run starts with is not what is measured.
+        window->updateScaledImage();
         QCoreApplication::processEvents();
         // A failed run says why in a message box, which would wait for a click: it is closed,
         // and the run's result below reports the failure.

@@ -127,8 +127,8 @@ PluginUI::PluginUI(HostDocument& document, const Vemra::SettingsGroupRW& setting
                 [this] { presets->optionValueChanged(true); });
     connect(fields, &SizeFields::optionChanged, presets, [this] { presets->optionValueChanged(true); });
     // Other options or another preset make the shown result stale.
-    connect(presets, &PresetPanel::parametersChanged, this, [this] { resultComplete = false; });
-    connect(presets, &PresetPanel::presetChosen, this, [this] { resultComplete = false; });
+    connect(presets, &PresetPanel::parametersChanged, this, &PluginUI::optionsChanged);
+    connect(presets, &PresetPanel::presetChosen, this, [this] { optionsChanged(true); });
     qWarning("PU.10");
 
     frameParams->setVisible(true);
@@ -155,7 +155,7 @@ PluginUI::PluginUI(HostDocument& document, const Vemra::SettingsGroupRW& setting
     btnHandTool->installEventFilter(this);
     btnZoomTool->installEventFilter(this);
     scaleThread = new ScaleChangedThread(this);
-    connect(fields, &SizeFields::entryFinished, this, &PluginUI::updateScaledImage);
+    connect(fields, &SizeFields::entryFinished, this, &PluginUI::sizeEntryFinished);
     actions = new TGrandisorActionSet(this);
     setMenuBar(actions->menuBar());
     // The shortcuts work wherever the focus is in the window.
@@ -199,6 +199,9 @@ PluginUI::PluginUI(HostDocument& document, const Vemra::SettingsGroupRW& setting
     splitPanel = new Vemra::GUI::SplitPanel(this);
     splitPanel->init(splitWidget, splitControl.get(), QString());
     qWarning("PU.15");
+
+    connect(&fltThread, &QThread::finished, this, &PluginUI::threadFinishEvent, Qt::QueuedConnection);
+    qWarning("PU.16");
 
     applySkinSettings();
     connectLanguage();

@@ -18,7 +18,7 @@ void PluginUI::showOption()
             return;
     }
     const WindowSettings after = readWindowSettings(settingsRoot);
-    autoRun = after.autoRun;
+    setAutoRun(after.autoRun);
     if (after.topBarLocked != before.topBarLocked)
         topRollup->setCollapsible(!after.topBarLocked);
     if (settingsRoot.value(QStringLiteral("Style"), QStringLiteral("Unknown")) != styleBefore

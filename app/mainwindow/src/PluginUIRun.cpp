@@ -4,6 +4,7 @@
 #include "mainwindow/ActionSet.h"
 #include "mainwindow/HostDocument.h"
 
+#include "RunEvents.h"
 #include "ScaleChangedThread.h"
 
 #include "gui/EvalProgressBar.h"
@@ -26,71 +27,90 @@
 
 #include <cmath>
 
-namespace {
-
-// Processes pending events except user input.
-void settle()
-{
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
-QString windowMessageTitle()
-{
-    return vendorDisplayName() + QLatin1Char(' ') + productDisplayName();
-}
-
-} // namespace
-
 void PluginUI::run()
 {
     runFilter();
 }
 
-bool PluginUI::runFilter()
+void PluginUI::showWarning(const QString& text)
+{
+    VemraMessageBox::warning(this, vendorDisplayName() + QLatin1Char(' ') + productDisplayName(), text);
+}
+
+bool PluginUI::runFilter(bool preview)
 {
     qWarning("PUI.R++");
     if (dataUtils.sourcePyramid.levelCount() < 1) {
         qWarning("PUI.R, empty data");
         return false;
     }
-    if (runState != RunState::Idle) {
-        qWarning(runState == RunState::Full ? "PUI.R, runnedId == 2" : "PUI.R, runnedId == 3");
-        return false;
-    }
     if (isScaleProcess) {
         qWarning("PUI.R, isScaleProcess");
         return false;
     }
+    if (runState == RunState::SettingUp || runState == RunState::Full) {
+        qWarning(runState == RunState::Full ? "PUI.R, runnedId == 2" : "PUI.R, runnedId == 3");
+        return false;
+    }
+    if (runState == RunState::Preview) {
+        qWarning("PUI.R, runnedId == 1");
+        stopPreview();
+        // Waiting processed events: one of them may have started another run meanwhile.
+        if (runState != RunState::Idle) {
+            qWarning("!!! ERROR AT THIS POINT: (%s, %d) !!!", "pluginui", __LINE__);
+            return false;
+        }
+        qWarning("PUI.R-0");
+    }
     runState = RunState::SettingUp;
     fields->scaleValueAdjust();
     updateScaledImage();
+    return preview ? startPreview() : runFull();
+}
+
+void PluginUI::setRunParameters(Vemra::ResizeJob& job)
+{
     // A cancelled or refused rescale put the displayed size back: that is what runs.
     runParams.scale = fields->scale();
     runParams.denoise = resizeDenoise->value();
     runParams.sharpness = float(descaleSharp->doubleValue());
-    qWarning("PUI.R.1-a");
-    qWarning("PUI.R.2-a");
-
-    const ISize source = fullJob.sourcePlane.size();
+    runResolution = scaleDpiCBox->currentText().toInt();
+    const ISize source = job.sourcePlane.size();
     runParams.outputWidth = int32_t(std::lround(source.width * runParams.scale / 100.0));
     runParams.outputHeight = int32_t(std::lround(source.height * runParams.scale / 100.0));
-    const int resolution = scaleDpiCBox->currentText().toInt();
-    fltThread.setParameters(&fullJob, runParams);
+    fltThread.setParameters(&job, runParams);
+}
+
+void PluginUI::startWorker(int barMode, int delayMs, RunState state, QThread::Priority priority)
+{
+    fltThread.progress().reset();
+    progressBar->setProgressData(&fltThread.progress());
+    progressBar->setMode(barMode);
+    mainView->setProgressWidget(progressBar, delayMs);
+    runState = state;
+    fltThread.start(priority);
+}
+
+bool PluginUI::runFull()
+{
+    qWarning("PUI.R.1-a");
+    qWarning("PUI.R.2-a");
+    // The engine rewrites its output only when it recomputes something, and the shown
+    // result (the quick rescale with previews) sits there now: the run starts without one,
+    // and a run that does not complete gets the shown result back.
+    const Vemra::DataStorage::PixelPlane shown = fullJob.outputPlane;
+    fullJob.outputPlane = Vemra::DataStorage::PixelPlane();
+    setRunParameters(fullJob);
 
     qWarning("PUI.R+, Scale = %f", runParams.scale);
     actions->runAction()->setChecked(true);
     setCursor(Qt::WaitCursor);
     mainView->setCursor(Qt::ArrowCursor);
     setControlsEnabled(false);
-    fltThread.progress().reset();
-    progressBar->setProgressData(&fltThread.progress());
-    progressBar->setMode(Vemra::Document::EvalProgressBar::CancelButton);
-    mainView->setProgressWidget(progressBar, 0);
-    runState = RunState::Full;
     // The lowest priority that still gets its share: on Linux Qt's IdlePriority is SCHED_IDLE,
     // which runs the thread only while no other process wants a core, so any background work
     // on the machine would stall the user's run.
-    fltThread.start(QThread::LowestPriority);
+    startWorker(Vemra::Document::EvalProgressBar::CancelButton, 0, RunState::Full, QThread::LowestPriority);
 
     qWarning("PUI.R-thr+");
     settle();
@@ -101,20 +121,26 @@ bool PluginUI::runFilter()
     settle();
 
     // An engine error is a failure even though nobody cancelled: the user reads why, and
-    // nothing of the unfinished result is kept.
+    // nothing of the unfinished result is kept. A job the engine refused at once leaves no
+    // output.
     const QString error = fltThread.errorText();
-    const bool complete = error.isEmpty() && !fltThread.progress().isCanceled();
+    const bool complete =
+        error.isEmpty() && !fltThread.progress().isCanceled() && fullJob.outputPlane.channelCount() > 0;
     qWarning("PUI.R-thr-, %s", complete ? "complete" : "cancel");
     if (!error.isEmpty())
-        VemraMessageBox::warning(this, windowMessageTitle(), error);
+        showWarning(error);
     if (complete) {
         qWarning("PUI.R.4-b");
+        const ViewPlace before = viewPlace();
         dataUtils.resultPyramid.assign(fullJob.outputPlane);
-        if (resolution > 0) {
-            dataUtils.resolutionX = resolution;
-            dataUtils.resolutionY = resolution;
+        if (runResolution > 0) {
+            dataUtils.resolutionX = runResolution;
+            dataUtils.resolutionY = runResolution;
         }
+        followNewSize(before, fullJob.outputPlane.size().width);
         resultComplete = true;
+    } else {
+        fullJob.outputPlane = shown;
     }
     setControlsEnabled(true);
     mainView->unsetCursor();
@@ -164,6 +190,11 @@ bool PluginUI::updateScaledImage()
     optionScale->setEnabled(false);
     settle();
     qWarning("PUI.sc.5");
+    // A preview pastes its part into the shown result, which is about to change size.
+    if (runState == RunState::Preview) {
+        qWarning("PUI.sc.6");
+        stopPreview();
+    }
 
     bool replaced = false;
     if (target == source) {
@@ -178,7 +209,7 @@ bool PluginUI::updateScaledImage()
         // A plane too large for the memory would end the process: the user is told instead.
         if (!Vemra::fitsMemoryBudget(uint64_t(target.width) * uint64_t(target.height) * uint64_t(format.pixelSize),
                                      target, refusal)) {
-            VemraMessageBox::warning(this, windowMessageTitle(), refusal);
+            showWarning(refusal);
         } else {
             Vemra::DataStorage::PixelPlane scaled(format, target, dataUtils.workPlane.profile());
             scaleThread->progress.reset();
@@ -200,9 +231,10 @@ bool PluginUI::updateScaledImage()
     }
     qWarning("PUI.sc.7c");
     if (replaced) {
-        fullJob.outputPlane = dataUtils.workPlane;
-        dataUtils.resultPyramid.assign(dataUtils.workPlane);
+        const ViewPlace before = viewPlace();
+        showScaledImage();
         qWarning("PUI.sc.8");
+        followNewSize(before, target.width);
         resultComplete = false;
     } else {
         showScaledSizeInFields();
@@ -316,14 +348,17 @@ void PluginUI::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
 }
 
+// After each zoom command the part in view is previewed when previews are due.
 void PluginUI::zoomIn()
 {
     mainView->SetImageZoom(Vemra::DataView::next_zoom_step(mainView->imageZoom()), true);
+    QTimer::singleShot(0, this, &PluginUI::viewAreaChanged);
 }
 
 void PluginUI::zoomOut()
 {
     mainView->SetImageZoom(Vemra::DataView::prev_zoom_step(mainView->imageZoom()), true);
+    QTimer::singleShot(0, this, &PluginUI::viewAreaChanged);
 }
 
 void PluginUI::zoomFitToView()
@@ -332,11 +367,13 @@ void PluginUI::zoomFitToView()
         mainView->Fit2Viewport(false);
     else
         mainView->Reset();
+    QTimer::singleShot(0, this, &PluginUI::viewAreaChanged);
 }
 
 void PluginUI::zoomScaleToOne()
 {
     mainView->Reset();
+    QTimer::singleShot(0, this, &PluginUI::viewAreaChanged);
 }
 
 void PluginUI::zoomInit()
@@ -357,12 +394,17 @@ void PluginUI::zoomInit()
         mainView->masterViewport()->ConnectSource(&dataUtils.resultPyramid, {}, 0, 1, nullptr, 0);
         if (Vemra::GPU::FastViewport* before = mainView->slaveViewport())
             before->ConnectSource(&dataUtils.sourcePyramid, {}, 0, 1, nullptr, 0);
+        // The restored layout asks for nothing; from here on the user's view changes do.
+        connect(mainView, &Vemra::DataView::ImageWindow::DefferedUpdate, this, &PluginUI::viewAreaChanged);
+        connect(mainView, &Vemra::DataView::ImageWindow::SplitModeChanged, this, &PluginUI::splitModeChanged);
+        connect(mainView, &Vemra::DataView::ImageWindow::SplitTabbedIndexChanged, this, &PluginUI::selectedViewTab);
     }
     if (!settingsRoot.value(QStringLiteral("InitZoom"), true).toBool() && mainView->hasImage()
         && mainView->imageExceedsViewport())
         mainView->Fit2Viewport(false);
     else
         mainView->Reset();
+    QTimer::singleShot(0, this, &PluginUI::viewAreaChanged);
 }
 
 void PluginUI::closeEvent(QCloseEvent* event)

@@ -214,6 +214,8 @@ TEST_F(PluginUIEventsTest, DoubleClicksOnTheToolsKeepTheToolAndSetTheZoom)
 // outside one the script's stays. Either way a size applied before the show is shown.
 TEST_F(PluginUIEventsTest, TheFirstShowTakesTheDocumentsResolutionInsideAHostRun)
 {
+    // With autorun a finished size entry rescales at once, which shows the applied size.
+    settings.setValue("autorun", true);
     ScriptParams params;
     params.unit = sizeUnitPercent;
     params.widthValue = 50;

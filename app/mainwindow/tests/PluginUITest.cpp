@@ -342,6 +342,13 @@ struct PluginUIRunTest : PluginUITest {
         window.scaleWidth->setValue(percent);
         emit window.scaleWidth->editingFinished();
     }
+    // The size entered and its quick rescale on show, as a size entry gives it where
+    // previews are due.
+    static void showPercent(PluginUI& window, int percent)
+    {
+        setPercent(window, percent);
+        window.updateScaledImage();
+    }
     static QSize resultSize(PluginUI& window)
     {
         const auto size = window.job().resultPyramid.level(0).size();
@@ -353,7 +360,7 @@ TEST_F(PluginUIRunTest, TheFullRunDisablesTheControlsMeanwhileAndShowsTheResult)
 {
     auto window = shown(256, 256);
     EXPECT_EQ(result, -128) << "the result reads cancelled from the first show";
-    setPercent(*window, 50);
+    showPercent(*window, 50);
     bool controlsDuringRun = true;
     bool runCheckedDuringRun = false;
     bool applyDuringRun = true;
@@ -396,7 +403,7 @@ TEST_F(PluginUIRunTest, TheFullRunDisablesTheControlsMeanwhileAndShowsTheResult)
 TEST_F(PluginUIRunTest, CancellingTheFullRunAsksFirstAndKeepsTheDisplay)
 {
     auto window = shown(2000, 1500);
-    setPercent(*window, 400);
+    showPercent(*window, 400);
     // The views and the navigator draw the new image first: the question must come while
     // the run is still going.
     ViewTest::spinFor(500);
@@ -453,7 +460,7 @@ TEST_F(PluginUIRunTest, AWindowWithoutAResultClosesAsCancelledWithoutAsking)
 TEST_F(PluginUIRunTest, AnEngineErrorIsOneMessageAndNothingIsApplied)
 {
     auto window = shown(256, 256);
-    setPercent(*window, 200);
+    showPercent(*window, 200);
     Vemra::setMemoryBudget(64 * 1024);
     Answers answers("OK");
     window->saveChanges();
@@ -491,7 +498,7 @@ TEST_F(PluginUIRunTest, AFailedSaveIsOneMessageAndTheWindowStays)
 TEST_F(PluginUIRunTest, AFinishedSizeShowsTheQuickRescaleAndACancelKeepsTheOneShown)
 {
     auto window = shown(2000, 1600);
-    setPercent(*window, 200);
+    showPercent(*window, 200);
     EXPECT_EQ(resultSize(*window), QSize(4000, 3200));
     EXPECT_TRUE(window->btnRun->isEnabled());
 
@@ -499,24 +506,24 @@ TEST_F(PluginUIRunTest, AFinishedSizeShowsTheQuickRescaleAndACancelKeepsTheOneSh
     QTimer cancel;
     QObject::connect(&cancel, &QTimer::timeout, window.get(), &PluginUI::exitCancel);
     cancel.start(1);
-    setPercent(*window, 400);
+    showPercent(*window, 400);
     cancel.stop();
     EXPECT_EQ(resultSize(*window), QSize(4000, 3200));
     EXPECT_EQ(window->scaleWidth->value(), 200);
     EXPECT_DOUBLE_EQ(window->sizeFields().scale(), 200);
     EXPECT_TRUE(window->optionScale->isEnabled());
 
-    setPercent(*window, 100);
+    showPercent(*window, 100);
     EXPECT_EQ(resultSize(*window), QSize(2000, 1600));
 }
 
 TEST_F(PluginUIRunTest, AQuickRescaleBeyondTheMemoryBudgetIsRefusedAndTheFieldsKeepTheShownSize)
 {
     auto window = shown(1000, 800);
-    setPercent(*window, 150);
+    showPercent(*window, 150);
     Vemra::setMemoryBudget(8 << 20);
     Answers answers("OK");
-    setPercent(*window, 800);
+    showPercent(*window, 800);
     Vemra::setMemoryBudget(0);
     ASSERT_EQ(answers.texts.size(), 1);
     EXPECT_TRUE(answers.texts[0].startsWith("Not enough memory for an image of 8000 x 6400 pixels"))

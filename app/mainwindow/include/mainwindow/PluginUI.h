@@ -14,8 +14,10 @@
 // a failed load.
 //
 // The full run computes the whole image on the engine's worker while the window waits and
-// keeps processing events, with a progress bar whose Cancel asks first. Its state belongs to
-// the window: several windows in one process never see each other's runs.
+// keeps processing events, with a progress bar whose Cancel asks first. A preview computes
+// only the part of the image in view, in the background, and pastes it into the shown
+// result. The run state belongs to the window: several windows in one process never see
+// each other's runs.
 
 #include "mainwindow/PresetPanel.h"
 #include "mainwindow/ShortcutRegistry.h"
@@ -78,11 +80,17 @@ public:
     const ShortcutRegistry& shortcuts() const { return shortcutRegistry; }
     // The displayed result is the finished full-size result.
     bool resultIsComplete() const { return resultComplete; }
+    // A preview is on the worker, or its result is yet to be shown.
+    bool previewInProgress() const { return runState == RunState::Preview; }
+    const Vemra::ResizerFilterThread& worker() const { return fltThread; }
 
     // The full run at the size and options in the form, waiting for it while events are
     // processed; true when it finished. A cancelled or failed run keeps the display; a
-    // failure is shown once. Refused (false) while a run is in progress or nothing is loaded.
-    bool runFilter();
+    // failure is shown once. With preview, starts the preview of the part in view instead
+    // (true when one started; nothing starts when that part and the options are as last
+    // time). A running preview is cancelled first. Refused (false) while the full run, a
+    // quick rescale or a run's set-up is in progress, or when nothing is loaded.
+    bool runFilter(bool preview = false);
     // Script parameters into the form: the preset they match, or the parameters themselves
     // as a changed preset. The form's choice back out.
     void applyParams(const ScriptParams& params);
@@ -90,10 +98,16 @@ public:
     // Shows the whole source rescaled to the size in the fields (plain resampling, on its own
     // thread, cancellable) until a run replaces it; nothing when the size is unchanged. A
     // cancelled rescale, or one whose image would not fit the memory budget (said once),
-    // puts the displayed size back into the fields. False only while one is in progress.
+    // puts the displayed size back into the fields. A running preview is cancelled first;
+    // with tabs the result tab shows the new image, at the same part of the picture when it
+    // was on show already. False only while one is in progress.
     bool updateScaledImage();
     // True when the window may close now; may ask to interrupt a run or to apply the result.
     bool confirmClose();
+    // Previews on every change, or only when asked for. Switched on: the result at the
+    // present size is previewed at once (at 100 % or closer); switched off with tabs, a
+    // running preview is cancelled and the result tab shows the plain rescale.
+    void setAutoRun(bool on);
 
     // "Maker Product v.Version (device)", then " - file (WxH)" once an image is loaded.
     void updateWindowTitle();
@@ -120,6 +134,14 @@ public slots:
     // After the first show: the view shows the source and the result; each call brings the
     // image to its initial zoom ("InitZoom": 100 %, or a large image fitted).
     void zoomInit();
+    // What the view shows changed: previews the newly visible part, with tabs only under
+    // autorun.
+    void viewAreaChanged();
+    // Side by side, divided or under autorun a new layout is previewed; tabs without
+    // autorun show the plain rescale until a preview is asked for.
+    void splitModeChanged(int mode);
+    // Without autorun, showing the result tab is the request for a preview.
+    void selectedViewTab(int index);
 
 protected:
     // Status tips go to the hint panels.
@@ -133,12 +155,49 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    enum class RunState { Idle, Full, SettingUp };
+    enum class RunState { Idle, Full, SettingUp, Preview };
+    // Where the view looked before the shown image changed size.
+    struct ViewPlace {
+        Vemra::DataView::DPoint pivot;
+        double zoom = 1.0;
+        int width = 0;
+    };
 
     // The size the displayed scaled image stands for, back in the fields.
     void showScaledSizeInFields();
     // The parameter controls and the top bar (disabled during the full run).
     void setControlsEnabled(bool enabled);
+    // The request from the form for the job's source, handed to the worker; what the
+    // worker found to recompute is fltThread.changes().
+    void setRunParameters(Vemra::ResizeJob& job);
+    // The worker on its way, with the progress bar over the view after delayMs.
+    void startWorker(int barMode, int delayMs, RunState state, QThread::Priority priority);
+    // The rest of runFilter for the whole image, and for the part in view.
+    bool runFull();
+    bool startPreview();
+    // The part of the source in view, in source pixels; empty when nothing is.
+    Vemra::Detail::RectT<int> previewRegion();
+    // Cancels a running preview and waits until it has stopped and its end is handled.
+    void stopPreview();
+    // The worker's finish, queued: a finished preview goes into the shown result.
+    void threadFinishEvent();
+    // The preview's end: pasted unless cancelled or failed (the failure is shown).
+    void endPreview();
+    // The shown result becomes the plain rescale again; a running preview is cancelled and
+    // the next one computes its part afresh.
+    void showScaledImage();
+    ViewPlace viewPlace() const;
+    // With tabs, the result tab shows the new image, at the same part of the picture when
+    // it was on show already.
+    void followNewSize(const ViewPlace& before, int width);
+    bool tabbedView() const;
+    // Size entries and option changes: the quick rescale and a preview when previews are
+    // due (under autorun or without tabs, once the first show bound the view).
+    void sizeEntryFinished();
+    void optionsChanged(bool startRun);
+    bool previewsDue() const;
+    // A warning titled with the maker's and the product's names.
+    void showWarning(const QString& text);
     // Asks whether to interrupt the running run; Yes cancels it.
     void askToInterrupt();
     void changeRbModel(bool checked);
@@ -185,8 +244,15 @@ private:
     Vemra::GUI::NewsButton* newsButton = nullptr;
     Vemra::GUI::PopupDialog* newsPopup = nullptr;
 
-    // The full run's job: the whole source in, the result out.
+    // The full run's job: the whole source in, the result out. Between runs its output
+    // holds the shown result: the quick rescale with the finished previews pasted in.
     Vemra::ResizeJob fullJob;
+    // The previews' job: the part of the source in view (previewCrop, in source pixels) in,
+    // its enlargement out. An empty crop makes the next preview start afresh.
+    Vemra::ResizeJob previewJob;
+    Vemra::Detail::RectT<int> previewCrop;
+    // The resolution in the form when the running run started.
+    int runResolution = 0;
     // Declared after the job it reads; the destructor stops it first.
     Vemra::ResizerFilterThread fltThread;
     Vemra::Document::EvalProgressBar* progressBar = nullptr;
