@@ -221,6 +221,14 @@
         <source>Sharp</source>
         <translation>Sharpness</translation>
     </message>
+    <message>
+        <source>Smoothing</source>
+        <translation>Smoothing</translation>
+    </message>
+    <message>
+        <source>Smoothing_AI_HINT</source>
+        <translation>Smoothing: how strongly the network smooths noise and compression artefacts away while it enlarges; 0 keeps all the detail it finds.</translation>
+    </message>
 </context>
 <context>
     <name>PluginUI</name>
@@ -328,6 +336,73 @@
     <message>
         <source>Cancel</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>CTX:PresetsGrandisor</name>
+    <message>
+        <source>Original</source>
+        <translation>Original</translation>
+    </message>
+    <message>
+        <source>200% A</source>
+        <translation>200% A</translation>
+    </message>
+    <message>
+        <source>200% B</source>
+        <translation>200% B</translation>
+    </message>
+    <message>
+        <source>200% A Smoothing</source>
+        <translation>200% A Smoothing</translation>
+    </message>
+    <message>
+        <source>200% Universal</source>
+        <translation>200% Universal</translation>
+    </message>
+    <message>
+        <source>400% A</source>
+        <translation>400% A</translation>
+    </message>
+    <message>
+        <source>400% B</source>
+        <translation>400% B</translation>
+    </message>
+    <message>
+        <source>400% Universal</source>
+        <translation>400% Universal</translation>
+    </message>
+    <message>
+        <source>800% A</source>
+        <translation>800% A</translation>
+    </message>
+    <message>
+        <source>800% B</source>
+        <translation>800% B</translation>
+    </message>
+    <message>
+        <source>50%</source>
+        <translation>50%</translation>
+    </message>
+    <message>
+        <source>Web</source>
+        <translation>Web</translation>
+    </message>
+    <message>
+        <source>W100mm Postcard A</source>
+        <translation>W100mm Postcard A</translation>
+    </message>
+    <message>
+        <source>W100mm Postcard B</source>
+        <translation>W100mm Postcard B</translation>
+    </message>
+    <message>
+        <source>W210mm A4 A</source>
+        <translation>W210mm A4 A</translation>
+    </message>
+    <message>
+        <source>W210mm A4 B</source>
+        <translation>W210mm A4 B</translation>
     </message>
 </context>
 </TS>

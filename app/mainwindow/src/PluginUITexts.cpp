@@ -7,6 +7,7 @@
 #include "gui/EvalProgressBar.h"
 #include "gui/NewsWidgets.h"
 #include "gui/RollupBox.h"
+#include "gui/VemraParam.h"
 #include "gui/WidgetHelpers.h"
 #include "kernel/ProductInfo.h"
 #include "nn/Startup.h"
@@ -95,8 +96,12 @@ void PluginUI::setLang(const QString& language)
         tools[index].first->setStatusTip(QCoreApplication::translate("DocumentTools", toolHints[index]));
     }
     shortcutRegistry.updateToolTips();
+    // The up-size row smooths through the network: its own name over the form's "Denoise".
+    resizeDenoise->setCaption(QCoreApplication::translate("PluginUIClass", "Smoothing"));
+    resizeDenoise->setStatusTip(QCoreApplication::translate("PluginUIClass", "Smoothing_AI_HINT"));
     showHint(QCoreApplication::translate("PluginUI", "startTEXT"));
     fields->retranslate();
+    presets->retranslate();
     newsButton->retranslateUi();
     qWarning("PUI.sl-");
 }

@@ -72,9 +72,15 @@ void PresetPanel::fillPresetCombo()
 
 void PresetPanel::retranslate()
 {
+    // Renaming the current item rewrites the edit line: a name typed or proposed for a new
+    // preset stays.
+    const bool editing = widgets.presets->isEditable();
+    const QString typed = widgets.presets->currentText();
     for (int index = 0; index < list.builtinPresetCount; ++index)
         if (!list.presets[index].name.isEmpty())
             widgets.presets->setItemText(index, displayName(index));
+    if (editing)
+        widgets.presets->setEditText(typed);
 }
 
 void PresetPanel::applyPresetRecord(const PresetRecord& preset)

@@ -7,6 +7,7 @@
 #include "hostlink/WindowDocument.h"
 #include "kernel/ProductInfo.h"
 #include "application/VemraApplication.h"
+#include "gui/VemraParam.h"
 #include "kernel/SettingsMap.h"
 #include "mainwindow/HostDocument.h"
 #include "mainwindow/ActionSet.h"
@@ -19,6 +20,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -178,13 +180,21 @@ TEST_F(PluginUIKeysTest, SwitchingLanguagesChangesTheFormsTextsAndUnitNamesAndBa
         const char* width;
         const char* photo;
         const char* percent;
+        const char* smoothing;
+        const char* preset;
     };
-    for (const Expected& e : {Expected{"de", "&Breite", "FOTO", "Prozent"}, Expected{"en", "&Width", "PHOTO", "percent"}}) {
+    // Also the built-in "200% A Smoothing", and the up-size row keeping its own caption over
+    // the form's "Denoise".
+    for (const Expected& e : {Expected{"de", "&Breite", "FOTO", "Prozent", "Glättung", "200 % A Glättung"},
+                              Expected{"en", "&Width", "PHOTO", "percent", "Smoothing", "200% A Smoothing"}}) {
         application.switchLanguage(e.language);
         EXPECT_EQ(window->scaleWidthLabel->text(), e.width) << e.language;
         EXPECT_EQ(window->rbPhoto->text(), e.photo) << e.language;
         EXPECT_EQ(window->scaleUnitCBox->itemText(0), e.percent) << e.language;
         EXPECT_NE(window->btnRun->statusTip(), "BTN_RUN_HINT") << e.language;
+        EXPECT_EQ(window->resizeDenoise->caption()->text().toStdString(), e.smoothing) << e.language;
+        EXPECT_NE(window->resizeDenoise->statusTip().toStdString(), "Smoothing_AI_HINT") << e.language;
+        EXPECT_EQ(window->comboPresets->itemText(3).toStdString(), e.preset) << e.language;
     }
     EXPECT_EQ(window->btnHelp->toolTip().count(" (F1)"), 1) << window->btnHelp->toolTip().toStdString();
     EXPECT_EQ(window->btnZoomTool->toolTip().count(" (Z)"), 1) << window->btnZoomTool->toolTip().toStdString();

@@ -353,6 +353,7 @@ TEST_F(PresetPanelTest, BuiltInNamesAreShownAndProposedInTheCurrentLanguage)
     QCoreApplication::removeTranslator(&translator);
     block.panel->retranslate();
     EXPECT_EQ(block.widgets.presets->itemText(11), "Web");
+    EXPECT_EQ(block.text(), "Netz (1)") << "the proposed name stays";
     EXPECT_EQ(block.widgets.presets->itemText(16), "") << "the separator stays";
     EXPECT_EQ(block.widgets.presets->count(), 17);
 }
