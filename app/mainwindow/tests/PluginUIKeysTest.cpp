@@ -8,6 +8,7 @@
 #include "kernel/ProductInfo.h"
 #include "application/VemraApplication.h"
 #include "gui/VemraParam.h"
+#include "kernel/Locations.h"
 #include "kernel/SettingsMap.h"
 #include "mainwindow/HostDocument.h"
 #include "mainwindow/ActionSet.h"
@@ -20,8 +21,12 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -39,6 +44,17 @@
 namespace {
 
 using WindowTest::FakeHost;
+
+// This process's own resources folder, empty but for what a test puts there (the local help
+// page). The program reads the folder's place once, when it first looks for a resource, so it
+// is set before main.
+const QTemporaryDir& resourcesFolder()
+{
+    static const QTemporaryDir folder;
+    return folder;
+}
+[[maybe_unused]] const bool resourcesFolderSet =
+    qputenv("GRANDISOR_RESOURCES_DIR", resourcesFolder().path().toLocal8Bit());
 
 struct PluginUIKeysTest : ::testing::Test {
     void SetUp() override
@@ -119,6 +135,42 @@ TEST_F(PluginUIKeysTest, ZSelectsTheZoomToolF1AsksForHelpAndCtrlSApplies)
     QTest::keyClick(window->mainView, Qt::Key_S, Qt::ControlModifier);
     EXPECT_TRUE(GuiTest::spinUntil([&] { return host->filterWrites() == 1; }));
     EXPECT_EQ(result, 0);
+}
+
+TEST_F(PluginUIKeysTest, F1OpensTheLocalHelpPageWhenInstalledElseTheTutorialInTheInterfaceLanguage)
+{
+    const QString page = resourcesFolder().path() + "/help/index.html";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(page).path()));
+    struct Case {
+        bool installed;
+        const char* language;
+        QUrl expected;
+    };
+    const Case cases[] = {
+        {false, "de", QUrl(makerSiteUrl() + "/de/grandisor-tutorial/howwork/index.php")},
+        {true, "de", QUrl::fromLocalFile(page)},
+    };
+    auto window = shown(64, 48);
+    auto& application = *VemraApplication::instance();
+    struct EnglishAgain {
+        ~EnglishAgain() { VemraApplication::instance()->switchLanguage("en"); }
+    } englishAgain;
+    for (const Case& c : cases) {
+        QFile::remove(page);
+        if (c.installed) {
+            QFile file(page);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("<html><body>Help</body></html>");
+        }
+        ASSERT_EQ(Locations::find(Locations::Help, "index.html").isEmpty(), !c.installed) << "the program looks elsewhere";
+        application.switchLanguage(c.language);
+        UrlRecorder recorder;
+        window->mainView->setFocus();
+        QTest::keyClick(window->mainView, Qt::Key_F1);
+        EXPECT_EQ(recorder.urls.size(), 1) << c.language << " installed " << c.installed;
+        EXPECT_EQ(recorder.urls.value(0).toString().toStdString(), c.expected.toString().toStdString());
+    }
+    QFile::remove(page);
 }
 
 TEST_F(PluginUIKeysTest, ToolTipsCarryEachKeyOnceAcrossLanguageSwitchesAndWindows)
