@@ -236,6 +236,22 @@
         <source>startTEXT</source>
         <translation>&lt;p&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;&lt;b&gt;Erste Schritte&lt;/b&gt;&lt;/FONT&gt;&lt;/p&gt;&lt;p&gt;Geben Sie die neue Breite oder Höhe oder den Prozentwert ein, wählen Sie Einheit und Auflösung, dann ein Modell (FOTO, UNI oder HART), und klicken Sie auf Ausführen. Anwenden übergibt das Ergebnis an das Dokument.&lt;/p&gt;&lt;p&gt;Zeigen Sie auf ein Bedienelement, um hier zu lesen, was es tut.&lt;/p&gt;</translation>
     </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warnung</translation>
+    </message>
+    <message>
+        <source>Overwrite this preset?</source>
+        <translation>Diese Vorgabe überschreiben?</translation>
+    </message>
+    <message>
+        <source>Delete this preset?</source>
+        <translation>Diese Vorgabe löschen?</translation>
+    </message>
+    <message>
+        <source>A preset name cannot contain &quot;{;}&quot;, &quot;{=}&quot; or &quot;;version=1.0;&quot;.</source>
+        <translation>Der Name einer Vorgabe darf weder „{;}“ noch „{=}“ noch „;version=1.0;“ enthalten.</translation>
+    </message>
 </context>
 <context>
     <name>UndoRedo</name>

@@ -236,6 +236,22 @@
         <source>startTEXT</source>
         <translation>&lt;p&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;&lt;b&gt;Getting started&lt;/b&gt;&lt;/FONT&gt;&lt;/p&gt;&lt;p&gt;Type the new width or height, or the percentage, choose the unit and the resolution, pick a model (PHOTO, UNI or HARD) and press Run. Apply hands the result back to the document.&lt;/p&gt;&lt;p&gt;Hover over any control to read what it does here.&lt;/p&gt;</translation>
     </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>Overwrite this preset?</source>
+        <translation>Overwrite this preset?</translation>
+    </message>
+    <message>
+        <source>Delete this preset?</source>
+        <translation>Delete this preset?</translation>
+    </message>
+    <message>
+        <source>A preset name cannot contain &quot;{;}&quot;, &quot;{=}&quot; or &quot;;version=1.0;&quot;.</source>
+        <translation>A preset name cannot contain &quot;{;}&quot;, &quot;{=}&quot; or &quot;;version=1.0;&quot;.</translation>
+    </message>
 </context>
 <context>
     <name>UndoRedo</name>
