@@ -46,6 +46,10 @@ WARMUP_STEPS = 200          # Adam's first steps at full rate would knock the bo
 CHECK_TILES = [(17, 23), (64, 64), (40, 97)]
 CHECK_TOLERANCE = 1e-4
 CHECKPOINT_STEPS = 250
+# L1 trains photographs well; the squared error is what PSNR measures, and on hard-edged pages,
+# where a reduced edge often leaves two or more sharp originals equally likely, L1 picks one of
+# them where the squared error takes the blend that is nearest to all of them.
+LOSSES = {"l1": F.l1_loss, "mse": F.mse_loss}
 
 
 class Sampler:
@@ -55,6 +59,7 @@ class Sampler:
     def __init__(self, sets, kind, factor, patch, seed):
         self.sets = sets
         self.kind = kind
+        self.mix = data.HARD_DEGRADATION_MIX if kind == "hard" else data.DEGRADATION_MIX
         self.factor = factor
         self.hr_edge = patch * factor
         self.rng = random.Random(seed)
@@ -71,11 +76,11 @@ class Sampler:
     def batch(self, size):
         kinds = [self.kind if self.kind != "mixed" else self.rng.choice(["photo", "hard"]) for _ in range(size)]
         hr = torch.from_numpy(np.stack([self._crop(k) for k in kinds])).permute(0, 3, 1, 2).float() / 255
-        return data.degrade_mix(hr, self.factor, self.rng, self.gen), hr
+        return data.degrade_mix(hr, self.factor, self.rng, self.gen, self.mix), hr
 
 
-def run_training(name, model, sampler, steps, log, checkpoint=None):
-    """L1 loss, Adam, warm-up, cosine decay. With a checkpoint path, training
+def run_training(name, model, sampler, steps, log, checkpoint=None, batch=BATCH, loss_fn=F.l1_loss):
+    """Adam, warm-up, cosine decay, on `loss_fn`. With a checkpoint path, training
     saves its whole state there every `CHECKPOINT_STEPS` steps and, when the file
     exists, goes on from it (same result as a run that never stopped)."""
     linear = list(model.linear.parameters())
@@ -100,8 +105,8 @@ def run_training(name, model, sampler, steps, log, checkpoint=None):
         first = state["step"] + 1
         log(f"{name} goes on from step {state['step']} of {checkpoint}")
     for step in range(first, steps + 1):
-        lr, hr = sampler.batch(BATCH)
-        loss = F.l1_loss(model(lr), hr)
+        lr, hr = sampler.batch(batch)
+        loss = loss_fn(model(lr), hr)
         opt.zero_grad()
         loss.backward()
         opt.step()
@@ -127,7 +132,8 @@ def train(name, sets, steps_scale, log, checkpoints=None):
     model = net.build(name)
     sampler = Sampler(sets, cfg["kind"], cfg["factor"], cfg["patch"], seed)
     run_training(name, model, sampler, max(1, int(cfg["steps"] * steps_scale)), log,
-                 checkpoints and os.path.join(checkpoints, name + ".pt"))
+                 checkpoints and os.path.join(checkpoints, name + ".pt"), cfg.get("batch", BATCH),
+                 LOSSES[cfg.get("loss", "l1")])
     return model.eval()
 
 
