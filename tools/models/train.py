@@ -43,6 +43,7 @@ BATCH = 16
 LEARNING_RATE = 1e-3
 LINEAR_RATE = 1e-4          # the cubic-initialised path moves slowly
 WARMUP_STEPS = 200          # Adam's first steps at full rate would knock the body off balance
+SECOND_STAGE_RATE = 2e-4    # a second stage polishes the trained network at a fifth of the rate
 CHECK_TILES = [(17, 23), (64, 64), (40, 97)]
 CHECK_TOLERANCE = 1e-4
 CHECKPOINT_STEPS = 250
@@ -79,13 +80,16 @@ class Sampler:
         return data.degrade_mix(hr, self.factor, self.rng, self.gen, self.mix), hr
 
 
-def run_training(name, model, sampler, steps, log, checkpoint=None, batch=BATCH, loss_fn=F.l1_loss):
-    """Adam, warm-up, cosine decay, on `loss_fn`. With a checkpoint path, training
-    saves its whole state there every `CHECKPOINT_STEPS` steps and, when the file
-    exists, goes on from it (same result as a run that never stopped)."""
+def run_training(name, model, sampler, steps, log, checkpoint=None, batch=BATCH, loss_fn=F.l1_loss,
+                 rate_scale=1.0):
+    """Adam from a fresh state, warm-up, cosine decay from `rate_scale` times the
+    usual rates, on `loss_fn`. With a checkpoint path, training saves its whole
+    state there every `CHECKPOINT_STEPS` steps and, when the file exists, goes on
+    from it (same result as a run that never stopped)."""
     linear = list(model.linear.parameters())
     others = [p for n, p in model.named_parameters() if not n.startswith("linear.")]
-    opt = torch.optim.Adam([{"params": others, "lr": LEARNING_RATE}, {"params": linear, "lr": LINEAR_RATE}])
+    opt = torch.optim.Adam([{"params": others, "lr": LEARNING_RATE * rate_scale},
+                            {"params": linear, "lr": LINEAR_RATE * rate_scale}])
 
     def rate(s):
         return min(1.0, (s + 1) / WARMUP_STEPS) * (0.5 * (1 + math.cos(math.pi * s / steps)) * 0.99 + 0.01)
@@ -124,16 +128,23 @@ def run_training(name, model, sampler, steps, log, checkpoint=None, batch=BATCH,
 
 
 def train(name, sets, steps_scale, log, checkpoints=None):
-    """The network trained from the cubic start with its fixed seed."""
+    """The network trained from the cubic start with its fixed seed; a network with a second
+    stage then goes on from there with a fresh optimiser, other samples and a lower rate."""
     cfg = net.MODELS[name]
     seed = sorted(net.MODELS).index(name) + 1
     sets = {"photo": sets["photo"], "hard": sets["hard"][:training_pages(name)]}
     torch.manual_seed(seed)
     model = net.build(name)
+    batch, loss_fn = cfg.get("batch", BATCH), LOSSES[cfg.get("loss", "l1")]
     sampler = Sampler(sets, cfg["kind"], cfg["factor"], cfg["patch"], seed)
     run_training(name, model, sampler, max(1, int(cfg["steps"] * steps_scale)), log,
-                 checkpoints and os.path.join(checkpoints, name + ".pt"), cfg.get("batch", BATCH),
-                 LOSSES[cfg.get("loss", "l1")])
+                 checkpoints and os.path.join(checkpoints, name + ".pt"), batch, loss_fn)
+    second = int(cfg.get("second_stage", 0) * steps_scale)
+    if second:
+        sampler = Sampler(sets, cfg["kind"], cfg["factor"], cfg["patch"], seed + 100)
+        run_training(name + " second stage", model, sampler, second, log,
+                     checkpoints and os.path.join(checkpoints, name + "-second.pt"), batch, loss_fn,
+                     SECOND_STAGE_RATE / LEARNING_RATE)
     return model.eval()
 
 
