@@ -8,7 +8,8 @@ screen-like widgets drawn with PIL at twice the size and box-reduced, so every
 edge is anti-aliased; training and validation pages come from disjoint seeds.
 
 Low-resolution inputs: a mix of the reductions users bring (`DEGRADATION_MIX`:
-plain area reduction, bicubic reduction, mild blur, mild noise, mild JPEG).
+plain area reduction, bicubic reduction, mild blur, mild noise, mild JPEG; for
+hard-edged pages `HARD_DEGRADATION_MIX`, more plain reductions and no JPEG).
 """
 
 import functools
@@ -113,12 +114,16 @@ WORDS = ("the of and to in is you that it he was for on are as with his they at 
          "Size Width Height Resolution Scale Preview Settings Quality Model Photo Print "
          "Total Invoice Date Name Address Phone Email Amount Qty Price VAT").split()
 
-# The mix of reductions the networks train on, with their shares; plain area reduction,
-# what an image editor's own reduction gives, is the largest.
-DEGRADATION_MIX = (("area", 0.40), ("bicubic", 0.20), ("blur", 0.15), ("noise", 0.15), ("jpeg", 0.10))
-MIX_BLUR = (0.2, 0.5)           # Gaussian sigma as a fraction of the factor
-MIX_NOISE = (0.5, 3.0)          # noise sigma in 8-bit steps
-MIX_JPEG_QUALITY = (70, 95)
+# The mixes of reductions the networks train on: the kinds with their shares, the range of
+# the Gaussian blur's sigma as a fraction of the factor, of the noise's sigma in 8-bit steps,
+# and of the JPEG quality. Plain area reduction, what an image editor's own reduction gives, is
+# the largest share. Photographs come from cameras and the web: stronger blur and noise, and
+# JPEG. Hard-edged pages are screenshots and renderings: mostly plain reductions, mild blur and
+# noise, no JPEG (its blocks would teach the network to smooth the edges it should keep).
+DEGRADATION_MIX = dict(kinds=(("area", 0.40), ("bicubic", 0.20), ("blur", 0.15), ("noise", 0.15), ("jpeg", 0.10)),
+                       blur=(0.2, 0.5), noise=(0.5, 3.0), jpeg_quality=(70, 95))
+HARD_DEGRADATION_MIX = dict(kinds=(("area", 0.60), ("bicubic", 0.15), ("blur", 0.15), ("noise", 0.10)),
+                            blur=(0.1, 0.3), noise=(0.5, 2.0))
 
 # The validation degradations: blur (fraction of the factor) and noise (8-bit steps) of the
 # blur-plus-noise case per kind; area and bicubic reductions have neither.
@@ -399,17 +404,19 @@ def degrade_one(hr, factor, kind, generator, blur=0.0, noise=0.0, quality=95):
     return _jpeg(x, quality) if kind == "jpeg" else x
 
 
-def degrade_mix(hr, factor, rng, generator):
+def degrade_mix(hr, factor, rng, generator, mix=DEGRADATION_MIX):
     """Low-resolution inputs for a batch (N, 3, H, W), each image under a kind of reduction
-    drawn from `DEGRADATION_MIX` with its strength drawn from the mix's ranges."""
-    kinds, shares = zip(*DEGRADATION_MIX)
+    drawn from `mix` (`DEGRADATION_MIX` or `HARD_DEGRADATION_MIX`) with its strength drawn from
+    the mix's ranges."""
+    kinds, shares = zip(*mix["kinds"])
     out = []
     for img in hr:
         kind = rng.choices(kinds, shares)[0]
         out.append(degrade_one(img, factor, kind, generator,
-                               blur=rng.uniform(*MIX_BLUR) if kind == "blur" else 0.0,
-                               noise=rng.uniform(*MIX_NOISE) if kind == "noise" else 0.0,
-                               quality=rng.randint(*MIX_JPEG_QUALITY)))
+                               blur=rng.uniform(*mix["blur"]) if kind == "blur" else 0.0,
+                               noise=rng.uniform(*mix["noise"]) if kind == "noise" else 0.0,
+                               # (a mix with JPEG draws a quality for every image)
+                               quality=rng.randint(*mix["jpeg_quality"]) if "jpeg_quality" in mix else 95))
     return torch.stack(out)
 
 

@@ -26,16 +26,18 @@ import cubic
 LEAKY_SLOPE = 0.1
 
 # name: factor, training material, body channels, residual blocks, channels at twice the input
-# resolution of a staged upsampler (0: one step to the full factor), steps (first stage,
-# optionally a second stage), low-resolution patch edge; optionally the number of hard-edged
-# training pages (default data.TRAIN_PAGES).
+# resolution of a staged upsampler (0: one step to the full factor), steps, low-resolution patch
+# edge; optionally the steps of a second stage at a lower rate, the number of hard-edged training
+# pages (default data.TRAIN_PAGES), the batch size (default train.BATCH) and the loss ("l1", the
+# default, or "mse").
 MODELS = {
     "PhotoX2": dict(factor=2, kind="photo", channels=16, blocks=1, stage_channels=0, steps=4000, patch=48),
     "PhotoX4": dict(factor=4, kind="photo", channels=16, blocks=2, stage_channels=0, steps=3500, patch=32),
     "PhotoX8": dict(factor=8, kind="photo", channels=48, blocks=3, stage_channels=32, steps=3000, patch=20),
-    "HardX4": dict(factor=4, kind="hard", channels=40, blocks=2, stage_channels=24, steps=6000, patch=40),
-    "HardX8": dict(factor=8, kind="hard", channels=48, blocks=3, stage_channels=32, steps=20000, patch=24,
-                   pages=768),
+    "HardX4": dict(factor=4, kind="hard", channels=40, blocks=2, stage_channels=24, steps=3000, second_stage=1000,
+                   patch=56, pages=384, batch=8, loss="mse"),
+    "HardX8": dict(factor=8, kind="hard", channels=48, blocks=3, stage_channels=32, steps=3000, patch=36,
+                   pages=384, batch=8, loss="mse"),
     "Uni_v3X4": dict(factor=4, kind="mixed", channels=40, blocks=2, stage_channels=24, steps=2500, patch=32),
 }
 

@@ -43,9 +43,14 @@ BATCH = 16
 LEARNING_RATE = 1e-3
 LINEAR_RATE = 1e-4          # the cubic-initialised path moves slowly
 WARMUP_STEPS = 200          # Adam's first steps at full rate would knock the body off balance
+SECOND_STAGE_RATE = 2e-4    # a second stage polishes the trained network at a fifth of the rate
 CHECK_TILES = [(17, 23), (64, 64), (40, 97)]
 CHECK_TOLERANCE = 1e-4
 CHECKPOINT_STEPS = 250
+# L1 trains photographs well; the squared error is what PSNR measures, and on hard-edged pages,
+# where a reduced edge often leaves two or more sharp originals equally likely, L1 picks one of
+# them where the squared error takes the blend that is nearest to all of them.
+LOSSES = {"l1": F.l1_loss, "mse": F.mse_loss}
 
 
 class Sampler:
@@ -55,6 +60,7 @@ class Sampler:
     def __init__(self, sets, kind, factor, patch, seed):
         self.sets = sets
         self.kind = kind
+        self.mix = data.HARD_DEGRADATION_MIX if kind == "hard" else data.DEGRADATION_MIX
         self.factor = factor
         self.hr_edge = patch * factor
         self.rng = random.Random(seed)
@@ -71,16 +77,19 @@ class Sampler:
     def batch(self, size):
         kinds = [self.kind if self.kind != "mixed" else self.rng.choice(["photo", "hard"]) for _ in range(size)]
         hr = torch.from_numpy(np.stack([self._crop(k) for k in kinds])).permute(0, 3, 1, 2).float() / 255
-        return data.degrade_mix(hr, self.factor, self.rng, self.gen), hr
+        return data.degrade_mix(hr, self.factor, self.rng, self.gen, self.mix), hr
 
 
-def run_training(name, model, sampler, steps, log, checkpoint=None):
-    """L1 loss, Adam, warm-up, cosine decay. With a checkpoint path, training
-    saves its whole state there every `CHECKPOINT_STEPS` steps and, when the file
-    exists, goes on from it (same result as a run that never stopped)."""
+def run_training(name, model, sampler, steps, log, checkpoint=None, batch=BATCH, loss_fn=F.l1_loss,
+                 rate_scale=1.0):
+    """Adam from a fresh state, warm-up, cosine decay from `rate_scale` times the
+    usual rates, on `loss_fn`. With a checkpoint path, training saves its whole
+    state there every `CHECKPOINT_STEPS` steps and, when the file exists, goes on
+    from it (same result as a run that never stopped)."""
     linear = list(model.linear.parameters())
     others = [p for n, p in model.named_parameters() if not n.startswith("linear.")]
-    opt = torch.optim.Adam([{"params": others, "lr": LEARNING_RATE}, {"params": linear, "lr": LINEAR_RATE}])
+    opt = torch.optim.Adam([{"params": others, "lr": LEARNING_RATE * rate_scale},
+                            {"params": linear, "lr": LINEAR_RATE * rate_scale}])
 
     def rate(s):
         return min(1.0, (s + 1) / WARMUP_STEPS) * (0.5 * (1 + math.cos(math.pi * s / steps)) * 0.99 + 0.01)
@@ -100,8 +109,8 @@ def run_training(name, model, sampler, steps, log, checkpoint=None):
         first = state["step"] + 1
         log(f"{name} goes on from step {state['step']} of {checkpoint}")
     for step in range(first, steps + 1):
-        lr, hr = sampler.batch(BATCH)
-        loss = F.l1_loss(model(lr), hr)
+        lr, hr = sampler.batch(batch)
+        loss = loss_fn(model(lr), hr)
         opt.zero_grad()
         loss.backward()
         opt.step()
@@ -119,15 +128,23 @@ def run_training(name, model, sampler, steps, log, checkpoint=None):
 
 
 def train(name, sets, steps_scale, log, checkpoints=None):
-    """The network trained from the cubic start with its fixed seed."""
+    """The network trained from the cubic start with its fixed seed; a network with a second
+    stage then goes on from there with a fresh optimiser, other samples and a lower rate."""
     cfg = net.MODELS[name]
     seed = sorted(net.MODELS).index(name) + 1
     sets = {"photo": sets["photo"], "hard": sets["hard"][:training_pages(name)]}
     torch.manual_seed(seed)
     model = net.build(name)
+    batch, loss_fn = cfg.get("batch", BATCH), LOSSES[cfg.get("loss", "l1")]
     sampler = Sampler(sets, cfg["kind"], cfg["factor"], cfg["patch"], seed)
     run_training(name, model, sampler, max(1, int(cfg["steps"] * steps_scale)), log,
-                 checkpoints and os.path.join(checkpoints, name + ".pt"))
+                 checkpoints and os.path.join(checkpoints, name + ".pt"), batch, loss_fn)
+    second = int(cfg.get("second_stage", 0) * steps_scale)
+    if second:
+        sampler = Sampler(sets, cfg["kind"], cfg["factor"], cfg["patch"], seed + 100)
+        run_training(name + " second stage", model, sampler, second, log,
+                     checkpoints and os.path.join(checkpoints, name + "-second.pt"), batch, loss_fn,
+                     SECOND_STAGE_RATE / LEARNING_RATE)
     return model.eval()
 
 

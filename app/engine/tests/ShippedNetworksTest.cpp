@@ -135,7 +135,7 @@ TEST_F(ShippedNetworks, BeatCubicEnlargementByTheirMargins)
         {"PhotoX2", 0, 2, "network_photo.ppm", 0.7, 0.5},
         {"PhotoX4", 0, 4, "network_photo.ppm", 0.6, 0.6},
         {"PhotoX8", 0, 8, "network_photo.ppm", 0.6, 0.6},
-        {"HardX4", 1, 4, "network_page.ppm", 0.6, 1.0},
+        {"HardX4", 1, 4, "network_page.ppm", 0.8, 2.5},
         {"HardX8", 1, 8, "network_page.ppm", 1.0, 1.5},
         {"Uni_v3X4", 2, 4, "network_photo.ppm", 0.8, 0.7},
         {"Uni_v3X4", 2, 4, "network_page.ppm", 0.5, 1.2},
