@@ -421,4 +421,39 @@
         <translation>B210mm A4 B</translation>
     </message>
 </context>
+<context>
+    <name>Grandisor</name>
+    <message>
+        <source>Interrupt image processing?</source>
+        <translation>Bildverarbeitung abbrechen?</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warnung</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>An error was detected while working with temporary file</source>
+        <translation>Beim Arbeiten mit der temporären Datei ist ein Fehler aufgetreten</translation>
+    </message>
+    <message>
+        <source>The result could not be written back to the document (error %1).</source>
+        <translation>Das Ergebnis konnte nicht in das Dokument zurückgeschrieben werden (Fehler %1).</translation>
+    </message>
+    <message>
+        <source>Please select all color channels,  except additional channels</source>
+        <translation>Bitte wählen Sie alle Farbkanäle aus, außer den zusätzlichen Kanälen</translation>
+    </message>
+    <message>
+        <source>The image could not be read from the host: its temporary file was missing or damaged.</source>
+        <translation>Das Bild konnte nicht vom Host gelesen werden: seine temporäre Datei fehlte oder war beschädigt.</translation>
+    </message>
+    <message>
+        <source>The host could not hand over the image (error %1).</source>
+        <translation>Der Host konnte das Bild nicht übergeben (Fehler %1).</translation>
+    </message>
+</context>
 </TS>

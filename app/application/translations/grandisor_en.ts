@@ -421,4 +421,39 @@
         <translation>W210mm A4 B</translation>
     </message>
 </context>
+<context>
+    <name>Grandisor</name>
+    <message>
+        <source>Interrupt image processing?</source>
+        <translation>Interrupt image processing?</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>An error was detected while working with temporary file</source>
+        <translation>An error was detected while working with temporary file</translation>
+    </message>
+    <message>
+        <source>The result could not be written back to the document (error %1).</source>
+        <translation>The result could not be written back to the document (error %1).</translation>
+    </message>
+    <message>
+        <source>Please select all color channels,  except additional channels</source>
+        <translation>Please select all color channels,  except additional channels</translation>
+    </message>
+    <message>
+        <source>The image could not be read from the host: its temporary file was missing or damaged.</source>
+        <translation>The image could not be read from the host: its temporary file was missing or damaged.</translation>
+    </message>
+    <message>
+        <source>The host could not hand over the image (error %1).</source>
+        <translation>The host could not hand over the image (error %1).</translation>
+    </message>
+</context>
 </TS>

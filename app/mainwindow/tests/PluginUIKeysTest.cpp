@@ -12,6 +12,7 @@
 #include "kernel/SettingsMap.h"
 #include "mainwindow/HostDocument.h"
 #include "mainwindow/ActionSet.h"
+#include "mainwindow/LoadFailure.h"
 
 #include "FakeHost.h"
 #include "GuiTestSupport.h"
@@ -258,6 +259,9 @@ TEST_F(PluginUIKeysTest, EveryTextOfTheWindowHasAnEnglishAndAGermanTranslation)
     KeyRecorder recorder;
     QCoreApplication::installTranslator(&recorder);
     window->setLang("en");
+    // The messages of a failed load, asked when one happens.
+    for (const int result : {loadModeMismatch, loadFileFailure, -1})
+        loadFailureText(result);
     QCoreApplication::removeTranslator(&recorder);
     ASSERT_GT(recorder.keys.size(), 40u);
 
