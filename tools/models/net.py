@@ -34,7 +34,7 @@ MODELS = {
     "PhotoX2": dict(factor=2, kind="photo", channels=16, blocks=1, stage_channels=0, steps=4000, patch=48),
     "PhotoX4": dict(factor=4, kind="photo", channels=16, blocks=2, stage_channels=0, steps=3500, patch=32),
     "PhotoX8": dict(factor=8, kind="photo", channels=48, blocks=3, stage_channels=32, steps=3000, patch=20),
-    "HardX4": dict(factor=4, kind="hard", channels=40, blocks=2, stage_channels=24, steps=3000, second_stage=1000,
+    "HardX4": dict(factor=4, kind="hard", channels=40, blocks=2, stage_channels=24, steps=3000, second_stage=2000,
                    patch=56, pages=384, batch=8, loss="mse"),
     "HardX8": dict(factor=8, kind="hard", channels=48, blocks=3, stage_channels=32, steps=3000, patch=36,
                    pages=384, batch=8, loss="mse"),
