@@ -175,7 +175,7 @@ TEST_F(DrawModes, Mode2OnBgrx8IgnoresTheFourthByte)
         float opacity;
         QColor expected;
     };
-    for (const Case c : {Case{0.5f, QColor(0, 127, 128)}, Case{1.0f, QColor(Qt::blue)}, Case{2.0f, QColor(Qt::blue)}}) {
+    for (const Case& c : {Case{0.5f, QColor(0, 127, 128)}, Case{1.0f, QColor(Qt::blue)}, Case{2.0f, QColor(Qt::blue)}}) {
         Clear(Qt::green);
         DrawInMode2(tile, TextureBGRX8, c.opacity);
         ExpectPixel(10, 10, c.expected);
@@ -284,7 +284,7 @@ TEST_F(DrawModes, Mode9InvertsContrastWithOrWithoutSquaring)
         bool squares;
         QColor overDark, overLight;
     };
-    for (const Case c : {Case{true, Qt::white, Qt::black}, Case{false, light, dark}}) {
+    for (const Case& c : {Case{true, Qt::white, Qt::black}, Case{false, light, dark}}) {
         if (!c.squares)
             caps->capabilities &= ~uint64_t(OGL::NV_blend_square);
         Clear(dark);
@@ -393,7 +393,7 @@ TEST_F(Lines, StippleWordsGiveSolidDashedOrNoLines)
 
 TEST_F(Lines, PatternZeroOrNoAlphaDrawsNothingAndLeavesTheBlendState)
 {
-    for (const QColor colour : {QColor(255, 255, 255, 100), QColor(255, 255, 255, 0)}) {
+    for (const QColor& colour : {QColor(255, 255, 255, 100), QColor(255, 255, 255, 0)}) {
         Clear(Qt::black);
         DrawColorLines(widget, line, true, colour, 0x10000, 1.0f);
         EXPECT_EQ(Count(50, 0xFF000000u), size);
@@ -450,7 +450,7 @@ TEST_F(Lines, InvertLinesInvertWhatLiesBelow)
         bool squares;
         QColor over102;
     };
-    for (const Case c : {Case{true, Qt::white}, Case{false, QColor(153, 153, 153)}}) {
+    for (const Case& c : {Case{true, Qt::white}, Case{false, QColor(153, 153, 153)}}) {
         if (!c.squares)
             caps->capabilities &= ~uint64_t(OGL::NV_blend_square);
         Clear(QColor(102, 102, 102));

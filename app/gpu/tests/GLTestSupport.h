@@ -1,8 +1,9 @@
 #pragma once
 // Waiting for windows and frames on the Xvfb display, and reading its pixels.
 
+#include "../../gui/tests/EventLoopSpin.h"
+
 #include <QColor>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -11,20 +12,9 @@
 
 namespace GpuTest {
 
-// Runs the event loop until `condition` holds; false when it did not within five seconds.
-// Xvfb has no window manager: nothing here waits for one.
-template <class Condition>
-bool spinUntil(Condition condition)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > 5000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+// Runs the event loop until a condition holds (five seconds at most). Xvfb has no window
+// manager: nothing here waits for one.
+using EventLoopSpin::spinUntil;
 
 // What the display shows of the widget's native window.
 inline QImage screenshot(QWidget& widget)
