@@ -94,11 +94,8 @@ void PluginUI::stopPreview()
     // Nothing else starts while the preview winds down; its result is dropped.
     runState = RunState::SettingUp;
     fltThread.setCancel();
-    while (fltThread.isRunning()) {
+    while (!fltThread.wait(25))
         settle();
-        QThread::msleep(25);
-    }
-    fltThread.wait();
     endPreview();
 }
 
@@ -173,12 +170,7 @@ void PluginUI::followNewSize(const ViewPlace& before, int width)
 
 void PluginUI::viewAreaChanged()
 {
-    if (dataUtils.sourcePyramid.levelCount() < 1 || resultComplete || !previewsDue())
-        return;
-    const bool source = tabbedView() && mainView->splitTabbedIndex() == sourceTab;
-    const Vemra::GPU::FastViewport* viewport = source ? mainView->slaveViewport() : mainView->masterViewport();
-    if (!viewport
-        || viewport->VisibleImageRect(source ? &dataUtils.sourcePyramid : &dataUtils.resultPyramid, true).isEmpty())
+    if (dataUtils.sourcePyramid.levelCount() < 1 || resultComplete || !previewsDue() || previewRegion().isEmpty())
         return;
     runFilter(true);
 }
@@ -208,6 +200,11 @@ void PluginUI::sizeEntryFinished()
 {
     if (!previewsDue() || !updateScaledImage())
         return;
+    previewOnTheResultTab();
+}
+
+void PluginUI::previewOnTheResultTab()
+{
     if (tabbedView())
         mainView->setSplitTabbedIndex(resultTab, true);
     if (mainView->imageZoom() < 1)
@@ -236,11 +233,7 @@ void PluginUI::setAutoRun(bool on)
             return;
         fields->scaleValueAdjust();
         updateScaledImage();
-        if (tabbedView())
-            mainView->setSplitTabbedIndex(resultTab, true);
-        if (mainView->imageZoom() < 1)
-            mainView->SetImageZoom(1, true);
-        runFilter(true);
+        previewOnTheResultTab();
     } else if (tabbedView()) {
         if (fltThread.isRunning())
             fltThread.setCancel();

@@ -194,6 +194,8 @@ private:
     // Size entries and option changes: the quick rescale and a preview when previews are
     // due (under autorun or without tabs, once the first show bound the view).
     void sizeEntryFinished();
+    // Brings the result tab forward, raises the zoom to 100 % when below and previews.
+    void previewOnTheResultTab();
     void optionsChanged(bool startRun);
     bool previewsDue() const;
     // A warning titled with the maker's and the product's names.
