@@ -199,7 +199,7 @@ class InterruptedHost : public RobustnessRun, public ::testing::WithParamInterfa
 TEST_P(InterruptedHost, EndsItsChildAndLeavesNoFileBehind)
 {
     const fs::path input = workspace.path() / "in.png";
-    writeImageFile(makePicture(600, 400, ColorMode::RGB, SampleDepth::Bits8), input.string());
+    writeImageFile(makePicture(1200, 800, ColorMode::RGB, SampleDepth::Bits8), input.string());
     const fs::path output = workspace.path() / "out.png";
     // An enlargement long enough (many seconds) that the signal always comes before its end.
     HostProcess host({"--width", "800", "--unit", "percent", "--model", "photo", input.string(), output.string()},

@@ -6,6 +6,7 @@
 #include "datastorage/PlaneTransfer.h"
 #include "engine/CubicResample.h"
 #include "engine/MemoryBudget.h"
+#include "kernel/JobsPool.h"
 #include "nn/Manager.h"
 #include "nn/Startup.h"
 #include "nn/Tensor.h"
@@ -13,9 +14,11 @@
 #include "nn/WorkingMemoryHold.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
 
 using Vemra::DataStorage::DataChannel;
 using Vemra::DataStorage::PixelFormat;
@@ -31,6 +34,8 @@ PixelFormat nnWorkFormat(DS::MaskRGB, DS::TypeFloat);
 namespace {
 
 constexpr unsigned allChannels = DS::MaskAllSlots;
+
+std::atomic<int32_t> tileRunsOverride{0};
 
 bool canceled(const ProgressData* progress)
 {
@@ -212,16 +217,82 @@ void readTileIn(TileBuffer& buffer, const PixelPlane& plane, const Rect& rect, b
     }
 }
 
+// Network runs of tiles numbered in reading order, up to one per slot at once on the worker
+// pool (with one slot, on the calling thread). Slot n % count serves tile n: a slot's next tile
+// starts only after its previous one was taken. Runs still going when this ends are waited for,
+// so that none outlives the buffers.
+class TileRuns {
+public:
+    struct Run {
+        TileBuffer input;
+        TileBuffer output;
+        QString message;
+        bool succeeded = false;
+        int group = -1; // the pool's group while the run may still be going
+    };
+
+    TileRuns(NN::ModelType type, int32_t count) : type_(type), runs_(size_t(count)) {}
+    ~TileRuns()
+    {
+        for (Run& run : runs_) {
+            try {
+                wait(run);
+            } catch (...) {
+                // Whatever this run threw is no longer asked for: an earlier tile ended the loop.
+            }
+        }
+    }
+    TileRuns(const TileRuns&) = delete;
+    TileRuns& operator=(const TileRuns&) = delete;
+
+    TileBuffer& input(int32_t n) { return slot(n).input; }
+
+    void start(int32_t n)
+    {
+        Run& run = slot(n);
+        if (runs_.size() == 1) {
+            run.succeeded = runModelTile(run.output, run.input, type_, run.message);
+            return;
+        }
+        run.group = JobsPool::instance()->queue_range(
+            [&run, type = type_](unsigned long, unsigned long) {
+                run.succeeded = runModelTile(run.output, run.input, type, run.message);
+            },
+            0, 1, 1);
+    }
+
+    // Tile n's run once it has ended; rethrows what it threw.
+    const Run& take(int32_t n)
+    {
+        Run& run = slot(n);
+        wait(run);
+        return run;
+    }
+
+private:
+    Run& slot(int32_t n) { return runs_[size_t(n) % runs_.size()]; }
+    static void wait(Run& run)
+    {
+        if (run.group >= 0)
+            JobsPool::instance()->wait_group(std::exchange(run.group, -1));
+    }
+
+    const NN::ModelType type_;
+    std::vector<Run> runs_;
+};
+
 // The tile loop: network output of the whole image, written strip by strip into out.
 class Tiler {
 public:
+    // Up to `runs` tiles are in the network at once.
     Tiler(const PixelPlane& src, NN::ModelType type, int32_t tile, int32_t margin,
-          int32_t scale, ProgressData* progress, QString& message)
+          int32_t scale, int32_t runs, ProgressData* progress, QString& message)
         : src_(src)
         , type_(type)
         , tile_(tile)
         , margin_(margin)
         , scale_(scale)
+        , runs_(runs)
         , progress_(progress)
         , message_(message)
     {
@@ -258,6 +329,28 @@ private:
         return true;
     }
 
+    // Where tile (i, j) is read, whether its outside is mirrored, and the offset of its output
+    // that lands at the tile's place: fixed-size tiles at the far edges are moved back inside.
+    struct Placement {
+        Rect read;
+        bool mirror = false;
+        int32_t dx = 0;
+        int32_t dy = 0;
+    };
+
+    Placement place(int32_t i, int32_t j, int32_t strategy) const
+    {
+        const int32_t step = tile_ - margin_;
+        const Rect tileRect{i * step, j * step, i * step + tile_, j * step + tile_};
+        const Rect clipped = tileRect.intersected(src_.rect());
+        if (strategy != 1)
+            return {clipped};
+        const int32_t dx = i == 0 ? 0 : tileRect.x1 - clipped.x1;
+        const int32_t dy = j == 0 ? 0 : tileRect.y1 - clipped.y1;
+        const Rect moved = tileRect.translated(-dx, -dy);
+        return {moved, (i == 0 || j == 0) && !(moved == moved.intersected(src_.rect())), dx, dy};
+    }
+
     bool severalTiles(PixelPlane& out, int32_t strategy)
     {
         const ISize size = src_.size();
@@ -265,8 +358,9 @@ private:
         // At least one of each: an image narrower than the margin would otherwise get none.
         const int32_t columns = std::max<int32_t>(1, (size.width + tile_ - 2 * margin_ - 1) / step);
         const int32_t rows = std::max<int32_t>(1, (size.height + tile_ - 2 * margin_ - 1) / step);
+        const int32_t total = rows * columns;
         if (progress_)
-            progress_->setTotal(rows * columns);
+            progress_->setTotal(total);
         const int32_t overlap = scale_ * margin_;
         const std::vector<float> ramp = NN::makeBlendRamp(overlap);
         const std::vector<float> ones(size_t(scale_) * size_t(std::max(size.width, size.height)), 1.0f);
@@ -275,47 +369,54 @@ private:
         accumulation_.resize(stripWidth, scale_ * tile_);
         // The runtime keeps its working memory from tile to tile; the last tile gives it back.
         NN::WorkingMemoryHold hold;
-        int32_t outRow = 0;
-        for (int32_t j = 0; j < rows; ++j) {
-            const int32_t y0 = j * step;
-            int32_t stripHeight = 0;
-            int32_t p = 0;
-            for (int32_t i = 0; i < columns; ++i) {
-                const int32_t x0 = i * step;
-                const Rect tileRect{x0, y0, x0 + tile_, y0 + tile_};
-                const Rect clipped = tileRect.intersected(src_.rect());
-                int32_t dx = 0;
-                int32_t dy = 0;
-                if (strategy == 1) {
-                    dx = i == 0 ? 0 : tileRect.x1 - clipped.x1;
-                    dy = j == 0 ? 0 : tileRect.y1 - clipped.y1;
-                    const Rect moved = tileRect.translated(-dx, -dy);
-                    const bool mirror = (i == 0 || j == 0) && !(moved == moved.intersected(src_.rect()));
-                    readTile(input_, moved, mirror);
-                } else {
-                    readTile(input_, clipped, false);
-                }
-                if (j == rows - 1 && i == columns - 1)
+        const int32_t window = std::min(runs_, total);
+        TileRuns runs(type_, window);
+        // Tiles start in reading order while a slot is free. The last one starts alone, once
+        // every other tile is taken, so that its run gives the working memory back with no
+        // other run holding any of it.
+        int32_t started = 0;
+        const auto startTiles = [&](int32_t taken) {
+            for (; started < total && started - taken < window && (started < total - 1 || taken == total - 1); ++started) {
+                const Placement at = place(started % columns, started / columns, strategy);
+                readTile(runs.input(started), at.read, at.mirror);
+                if (started == total - 1)
                     hold.release();
-                if (!runModelTile(output_, input_, type_, message_))
-                    return false;
-                const int32_t sx = scale_ * dx;
-                const int32_t sy = scale_ * dy;
-                if (i == 0) {
-                    copyTileRegion(rowBuffer_, output_, {sx, sy, output_.width, output_.height}, p, 0);
-                    stripHeight = std::min(output_.height - sy, rowBuffer_.height);
-                } else {
-                    blendTileRegion(rowBuffer_, output_, ramp.data(), ones.data(),
-                                    {sx, sy, sx + overlap, sy + stripHeight}, p, 0);
-                    copyTileRegion(rowBuffer_, output_, {sx + overlap, sy, output_.width, output_.height},
-                                   p + overlap, 0);
-                }
-                p += output_.width - overlap;
-                if (canceled(progress_))
-                    return false;
-                if (progress_)
-                    progress_->step();
+                runs.start(started);
             }
+        };
+        startTiles(0);
+        int32_t outRow = 0;
+        int32_t stripHeight = 0;
+        int32_t p = 0;
+        for (int32_t n = 0; n < total; ++n) {
+            const int32_t i = n % columns;
+            const int32_t j = n / columns;
+            const TileRuns::Run& run = runs.take(n);
+            if (!run.succeeded) {
+                message_ = run.message;
+                return false;
+            }
+            const TileBuffer& output = run.output;
+            const Placement at = place(i, j, strategy);
+            const int32_t sx = scale_ * at.dx;
+            const int32_t sy = scale_ * at.dy;
+            if (i == 0) {
+                p = 0;
+                copyTileRegion(rowBuffer_, output, {sx, sy, output.width, output.height}, p, 0);
+                stripHeight = std::min(output.height - sy, rowBuffer_.height);
+            } else {
+                blendTileRegion(rowBuffer_, output, ramp.data(), ones.data(), {sx, sy, sx + overlap, sy + stripHeight},
+                                p, 0);
+                copyTileRegion(rowBuffer_, output, {sx + overlap, sy, output.width, output.height}, p + overlap, 0);
+            }
+            p += output.width - overlap;
+            if (canceled(progress_))
+                return false;
+            if (progress_)
+                progress_->step();
+            startTiles(n + 1);
+            if (i < columns - 1)
+                continue;
             if (j == 0) {
                 std::swap(rowBuffer_, accumulation_);
             } else {
@@ -341,6 +442,7 @@ private:
     const int32_t tile_;
     const int32_t margin_;
     const int32_t scale_;
+    const int32_t runs_;
     ProgressData* const progress_;
     QString& message_;
     TileBuffer input_;
@@ -373,6 +475,21 @@ NeuralChoice chooseNetwork(int32_t kind, double x)
     default:
         return {};
     }
+}
+
+int32_t concurrentTileRuns()
+{
+    if (const int32_t runs = tileRunsOverride.load(); runs > 0)
+        return runs;
+    // One run alone already spreads its large convolutions over the runtime's threads; half the
+    // pool's threads as runs at once was the fastest measured with the least memory (8 threads:
+    // 4 runs as fast as 8, with half the runtime's working memory).
+    return std::max(1, (JobsPool::instance()->workerCount() + 1) / 2);
+}
+
+void setConcurrentTileRuns(int32_t runs)
+{
+    tileRunsOverride.store(std::max(runs, 0));
 }
 
 void readTileMirrored(TileBuffer& buffer, const PixelPlane& plane, const Rect& rect, bool mirror)
@@ -489,13 +606,20 @@ bool nn_scale(const PixelPlane& src, PixelPlane& dst, int32_t kind, QString& mes
     const bool direct = !fit && layout == ColourLayout::RGB;
 
     // Everything this call holds at its peak: the converted input (sources other than RGB),
-    // the network output, the fitted copy, the destination, two strips and one tile in and out.
+    // the network output, the fitted copy, the destination and two strips; then per tile in the
+    // network its input and output and the runtime's working memory for the run, which
+    // measured 4 to 10 times the output tile for the shipped networks.
     const uint64_t floatPixel = 12;
-    const uint64_t peak = (layout == ColourLayout::Converted ? pixelCount(size) * floatPixel : 0)
+    const uint64_t planes = (layout == ColourLayout::Converted ? pixelCount(size) * floatPixel : 0)
         + (direct ? 0 : pixelCount(netSize) * floatPixel) + (fit ? pixelCount(target) * floatPixel : 0)
-        + pixelCount(target) * bytesPerPixel(src) + 2 * uint64_t(netSize.width) * uint64_t(scale) * uint64_t(tile) * floatPixel
-        + (uint64_t(tile) * tile + uint64_t(scale) * scale * tile * tile) * floatPixel;
-    if (!Vemra::fitsMemoryBudget(peak, target, message))
+        + pixelCount(target) * bytesPerPixel(src) + 2 * uint64_t(netSize.width) * uint64_t(scale) * uint64_t(tile) * floatPixel;
+    const uint64_t outputTile = uint64_t(scale) * scale * tile * tile * floatPixel;
+    const uint64_t perTile = uint64_t(tile) * tile * floatPixel + 11 * outputTile;
+    // Fewer tiles at once where the budget is short, down to one.
+    const uint64_t budget = Vemra::memoryBudget();
+    const uint64_t fitting = budget > planes ? (budget - planes) / perTile : 0;
+    const int32_t runs = int32_t(std::clamp<uint64_t>(fitting, 1, uint64_t(concurrentTileRuns())));
+    if (!Vemra::fitsMemoryBudget(planes + uint64_t(runs) * perTile, target, message))
         return false;
 
     const bool hasAlpha = src.hasChannel(DS::IdAlpha);
@@ -529,7 +653,7 @@ bool nn_scale(const PixelPlane& src, PixelPlane& dst, int32_t kind, QString& mes
         progress->nextStage(weights.fraction(QStringLiteral("make")));
     {
         ProgressStage stageB(progress);
-        Tiler tiler(input, type, tile, margin, scale, progress, message);
+        Tiler tiler(input, type, tile, margin, scale, runs, progress, message);
         if (!tiler.run(direct ? dst : network, strategy))
             return false;
     }

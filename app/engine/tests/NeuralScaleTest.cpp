@@ -179,6 +179,11 @@ protected:
         networks.put(ModelType::Uni_v3X4, EngineTestNetworks::nearestX4());
         ASSERT_TRUE(networks.startRuntime());
     }
+    void TearDown() override
+    {
+        setConcurrentTileRuns(0);
+        NeuralScale::TearDown();
+    }
 };
 
 struct TilingCase {
@@ -464,6 +469,79 @@ TEST_F(RuntimeScale, CancelAndNetworkFailureGiveFalse)
         QString message;
         EXPECT_FALSE(nn_scale(src, dst, 1, message, nullptr, 4.0));
         EXPECT_FALSE(message.isEmpty());
+    }
+}
+
+// However many tiles are in the network at once, the result has the bytes of one tile at a
+// time and the progress counts one step per tile: each tile's output differs (its mean), so a
+// tile blended from another one's buffer or out of order shows. Clipped (PhotoX4, 320-pixel
+// tiles) and fixed tiles (Uni_v3X4, 256), both with a ragged last row and column.
+TEST_F(RuntimeScale, TilesInTheNetworkAtOnceGiveTheBytesOfOneAtATime)
+{
+    networks.put(ModelType::PhotoX4, EngineTestNetworks::tileMeanX4());
+    networks.put(ModelType::Uni_v3X4, EngineTestNetworks::tileMeanX4());
+    const PixelPlane src = planeOf<float>(MaskRGB, 661, 629, [](int x, int y, int c) {
+        return 0.5 + 0.4 * std::sin(0.0071 * x * (c + 2) + 0.0043 * y * y / (c + 1.0));
+    });
+    struct Counting : ProgressData {
+        int steps = 0;
+        void step() override
+        {
+            ++steps;
+            ProgressData::step();
+        }
+    };
+    const auto enlarge = [&](int kind, int runs, int& steps) {
+        setConcurrentTileRuns(runs);
+        Counting progress;
+        PixelPlane dst;
+        QString message;
+        EXPECT_TRUE(nn_scale(src, dst, kind, message, &progress, 4.0)) << message.toStdString();
+        steps = progress.steps;
+        return samples<float>(dst, MaskRGB);
+    };
+    for (const int kind : {0, 2}) {
+        int oneSteps = 0;
+        const std::vector<double> one = enlarge(kind, 1, oneSteps);
+        ASSERT_EQ(one.size(), size_t(4 * 661) * (4 * 629) * 3);
+        EXPECT_EQ(oneSteps, 3 * 3);
+        for (const int runs : {2, 5}) {
+            int steps = 0;
+            EXPECT_TRUE(enlarge(kind, runs, steps) == one) << "kind " << kind << ", " << runs << " at once";
+            EXPECT_EQ(steps, oneSteps) << "kind " << kind << ", " << runs << " at once";
+        }
+    }
+}
+
+// Every tile fails here (the network enlarges by 4 where PhotoX2 promises 2): the error is the
+// first tile's, not that of the narrower second one that ran beside it, and no strip is written.
+TEST_F(RuntimeScale, AFailedTileEndsTheEnlargementWithTheFirstTilesError)
+{
+    networks.put(ModelType::PhotoX2, EngineTestNetworks::nearestX4());
+    const PixelPlane src = planeOf<unsigned char>(MaskRGB, 600, 1100, pattern);
+    for (const int runs : {1, 4}) {
+        setConcurrentTileRuns(runs);
+        PixelPlane dst;
+        QString message;
+        EXPECT_FALSE(nn_scale(src, dst, 0, message, nullptr, 2.0));
+        EXPECT_EQ(message, "Model PhotoX2: output Float32 [1, 2048, 2048, 3], expected [1, 1024, 1024, 3]") << runs;
+        const std::vector<double> out = samples<unsigned char>(dst, MaskRGB);
+        EXPECT_EQ(std::count(out.begin(), out.end(), 0.0), std::ptrdiff_t(out.size())) << runs;
+    }
+}
+
+// Where the budget holds one tile in the network but not many, the enlargement takes them one
+// at a time instead of refusing.
+TEST_F(RuntimeScale, AShortBudgetTakesFewerTilesAtOnce)
+{
+    setConcurrentTileRuns(16);
+    const PixelPlane src = planeOf<unsigned char>(MaskRGB, 700, 400, pattern);
+    for (const auto& [budget, done] : {std::pair{uint64_t(400) << 20, true}, std::pair{uint64_t(200) << 20, false}}) {
+        Vemra::setMemoryBudget(budget);
+        PixelPlane dst;
+        QString message;
+        EXPECT_EQ(nn_scale(src, dst, 0, message, nullptr, 4.0), done) << message.toStdString();
+        EXPECT_EQ(message.startsWith("Not enough memory for an image of 2800 x 1600 pixels"), !done) << message.toStdString();
     }
 }
 

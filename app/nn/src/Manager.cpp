@@ -82,9 +82,28 @@ ManagerCore::ManagerCore()
 ManagerCore::~ManagerCore()
 {
     log(LogLevel::Debug, "~ManagerCore\n");
-    const std::lock_guard lock(mutex);
+    const auto lock = lockAlone();
     destroyLastToFirst(sessions);
     LoadedModelsCache::instance().clear();
+}
+
+std::shared_lock<std::shared_mutex> ManagerCore::lockShared()
+{
+    const std::lock_guard entry(gate);
+    return std::shared_lock(mutex);
+}
+
+std::unique_lock<std::shared_mutex> ManagerCore::lockAlone()
+{
+    const std::lock_guard entry(gate);
+    return std::unique_lock(mutex);
+}
+
+ModelSession* ManagerCore::find(RunMode mode, std::string_view name)
+{
+    const auto found = std::find_if(sessions.begin(), sessions.end(),
+                                    [&](const ModelSession& s) { return s.mode == mode && s.name == name; });
+    return found == sessions.end() ? nullptr : &*found;
 }
 
 void ManagerCore::prepare(const std::string_view* cpuNames, std::size_t cpuCount, const std::string_view* gpuNames,
@@ -93,12 +112,14 @@ void ManagerCore::prepare(const std::string_view* cpuNames, std::size_t cpuCount
     const std::span<const std::string_view> cpu(cpuNames, cpuCount);
     const std::span<const std::string_view> gpu(gpuNames, gpuCount);
     log(LogLevel::Debug, "ManagerCore::prepare( {}, {} )\n", bracketed(cpu), bracketed(gpu));
-    const std::lock_guard lock(mutex);
+    const auto lock = lockAlone();
+    prepareLocked(cpu, gpu);
+}
+
+void ManagerCore::prepareLocked(std::span<const std::string_view> cpu, std::span<const std::string_view> gpu)
+{
     const auto missing = [this](RunMode mode, std::span<const std::string_view> names) {
-        return std::any_of(names.begin(), names.end(), [&](std::string_view name) {
-            return std::none_of(sessions.begin(), sessions.end(),
-                                [&](const ModelSession& s) { return s.mode == mode && s.name == name; });
-        });
+        return std::any_of(names.begin(), names.end(), [&](std::string_view name) { return !find(mode, name); });
     };
     if (!missing(RunMode::CPU, cpu) && !missing(RunMode::GPU, gpu))
         return;
@@ -114,28 +135,39 @@ void ManagerCore::prepare(const std::string_view* cpuNames, std::size_t cpuCount
 
 TensorListResult ManagerCore::run(RunMode mode, std::string_view name, const Tensor* inputs, std::size_t count)
 {
-    const std::lock_guard lock(mutex);
-    if (mode == RunMode::CPU)
-        prepare(&name, 1, nullptr, 0);
-    else
-        prepare(nullptr, 0, &name, 1);
-    const auto found = std::find_if(sessions.begin(), sessions.end(),
-                                    [&](const ModelSession& s) { return s.mode == mode && s.name == name; });
-    if (found == sessions.end())
-        return failure("ManagerCore::run - not found in list after prepare!");
-    ModelSession& session = *found;
     try {
-        if (session.creation.valid()) {
-            auto pending = std::move(session.creation);
-            session.model = pending.get();
+        // A session whose model is collected runs under the shared lock; otherwise the session
+        // is made and its model collected alone, and the run tries again (another caller may
+        // have replaced the sessions in between).
+        for (;;) {
+            {
+                const auto lock = lockShared();
+                const ModelSession* session = find(mode, name);
+                if (session && !session->creation.valid()) {
+                    if (!session->model) {
+                        std::string text =
+                            fmt::format("model {:s} for {:s} is empty (error loading?)", name, runModeName(mode));
+                        log(LogLevel::Critical, "{:s}\n", text);
+                        return failure(std::move(text));
+                    }
+                    log(LogLevel::Debug, "ManagerCore::run( {:s}, \"{:s}\" )\n", runModeName(mode), name);
+                    return session->model->run(inputs, count);
+                }
+            }
+            const auto lock = lockAlone();
+            const std::span<const std::string_view> named(&name, 1);
+            if (mode == RunMode::CPU)
+                prepareLocked(named, {});
+            else
+                prepareLocked({}, named);
+            ModelSession* session = find(mode, name);
+            if (!session)
+                return failure("ManagerCore::run - not found in list after prepare!");
+            if (session->creation.valid()) {
+                auto pending = std::move(session->creation);
+                session->model = pending.get();
+            }
         }
-        if (!session.model) {
-            std::string text = fmt::format("model {:s} for {:s} is empty (error loading?)", name, runModeName(mode));
-            log(LogLevel::Critical, "{:s}\n", text);
-            return failure(std::move(text));
-        }
-        log(LogLevel::Debug, "ManagerCore::run( {:s}, \"{:s}\" )\n", runModeName(mode), name);
-        return session.model->run(inputs, count);
     } catch (const std::exception& e) {
         log(LogLevel::Critical, "ManagerCore::run, exception caught: {:s}\n", e.what());
         return failure(e.what());

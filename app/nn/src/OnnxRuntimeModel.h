@@ -1,10 +1,11 @@
 #pragma once
 // One runtime inference session of the ONNX Runtime framework (see nn/OnnxRuntime.h), made by
-// API::createModel. Its endpoint lists and options never change after creation; run() is
-// serialised by the caller. Destroy it before its API.
+// API::createModel. Its endpoint lists and options never change after creation, and run() may
+// be called from several threads at once. Destroy it before its API.
 
 #include "nn/OnnxRuntime.h"
 
+#include <atomic>
 #include <vector>
 
 namespace Vemra::NN::Onnxruntime {
@@ -34,7 +35,7 @@ private:
     RunMode mode;
     std::vector<ModelEndpoint> inputList;
     std::vector<ModelEndpoint> outputList;
-    bool keepOptions = false;
+    std::atomic<bool> keepOptions{false}; // set by a failed run, which may overlap others
 };
 
 // The element type and dimensions of a runtime tensor description. Throws std::runtime_error

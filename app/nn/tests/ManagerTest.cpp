@@ -5,6 +5,9 @@
 #include "NnTestSupport.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -20,20 +23,38 @@ struct ModelBehaviour {
     std::int64_t scale = 4;        // output edge over input edge
     std::int32_t outputRank = 4;   // of the first output
     bool throwOnRun = false;
+    std::function<void()> duringRun; // called inside every run, on the run's thread
 };
 
 // Read by the models at every run.
 ModelBehaviour behaviour;
 
+// What happened to the models, in order, from any thread.
+struct Events {
+    std::mutex mutex;
+    std::vector<std::string> seen;
+    void add(std::string event)
+    {
+        const std::lock_guard lock(mutex);
+        seen.push_back(std::move(event));
+    }
+};
+Events events;
+
 // A model that answers every run with one Float32 output of the input's shape scaled as told.
 class ScalingModel final : public IModel {
 public:
+    ~ScalingModel() override { events.add("model destroyed"); }
     const std::vector<ModelEndpoint>& inputs() const override { return endpoints; }
     const std::vector<ModelEndpoint>& outputs() const override { return endpoints; }
     TensorListResult run(const Tensor* inputs, std::size_t) override
     {
         if (behaviour.throwOnRun)
             throw std::runtime_error("the model broke");
+        if (behaviour.duringRun) {
+            behaviour.duringRun();
+            events.add("run ended");
+        }
         TensorInfo info{DataType::Float32, inputs[0].shape};
         info.shape.rank = behaviour.outputRank;
         info.shape.dims[1] *= behaviour.scale;
@@ -82,6 +103,7 @@ protected:
         LayerTest::SetUp();
         CountingRuntime::created.clear();
         behaviour = {};
+        events.seen.clear();
         CountingRuntime::holdCreation = false;
         replaceFrameworkFactory(FrameworkType::Onxxruntime,
                                 [](const std::string&, const std::filesystem::path&, const std::filesystem::path&)
@@ -106,6 +128,20 @@ protected:
         tile.assign(static_cast<std::size_t>(edge) * edge * 3, 0.5f);
         const Tensor input = Tensor::wrapConst({DataType::Float32, {1, edge, edge, 3}}, tile.data());
         return runModel(ManagerCore::instance(), mode, type, &input, 1);
+    }
+
+    // A run of its own tile, for runs on several threads.
+    static TensorListResult runOwnTile(ModelType type)
+    {
+        const std::vector<float> own(8 * 8 * 3, 0.25f);
+        const Tensor input = Tensor::wrapConst({DataType::Float32, {1, 8, 8, 3}}, own.data());
+        return runModel(ManagerCore::instance(), RunMode::CPU, type, &input, 1);
+    }
+
+    static void waitForLine(const LogRecorder& recorder, const std::string& text)
+    {
+        while (recorder.count(text) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
     static std::string errorOf(const TensorListResult& result)
@@ -255,4 +291,67 @@ TEST_F(ManagerTest, ShutdownDestroysTheManagerFirst)
     EXPECT_LT(position("~ManagerCore\n"), position("~FrameworkApi\n"));
     EXPECT_LT(position("~FrameworkApi\n"), static_cast<std::ptrdiff_t>(lines.size()));
     EXPECT_TRUE(LoadedModelsCache::instance().names().empty());
+}
+
+TEST_F(ManagerTest, RunsOfOnePreparedModelOverlap)
+{
+    start();
+    ASSERT_EQ(runTile(RunMode::CPU, ModelType::PhotoX4).index(), 1u);
+    std::mutex mutex;
+    std::condition_variable changed;
+    int inside = 0;
+    int most = 0;
+    // Each run waits for the other to come in; runs that cannot overlap give up after a while.
+    behaviour.duringRun = [&] {
+        std::unique_lock lock(mutex);
+        most = std::max(most, ++inside);
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(10), [&] { return most == 2; });
+        --inside;
+    };
+    auto first = std::async(std::launch::async, [] { return runOwnTile(ModelType::PhotoX4); });
+    auto second = std::async(std::launch::async, [] { return runOwnTile(ModelType::PhotoX4); });
+    EXPECT_EQ(first.get().index(), 1u);
+    EXPECT_EQ(second.get().index(), 1u);
+    EXPECT_EQ(most, 2);
+    EXPECT_EQ(CountingRuntime::created.size(), 1u);
+}
+
+// Replacing the sessions waits for the run in progress, and a run that comes while the
+// replacement waits goes after it (on a session made afresh) instead of keeping it waiting.
+TEST_F(ManagerTest, ReplacingTheSessionsWaitsForRunsAndNewRunsWaitForIt)
+{
+    start();
+    ASSERT_EQ(runTile(RunMode::CPU, ModelType::PhotoX4).index(), 1u);
+    std::promise<void> entered;
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> first{true};
+    behaviour.duringRun = [&] {
+        if (first.exchange(false)) {
+            entered.set_value();
+            released.wait();
+        }
+    };
+    const LogRecorder recorder;
+    auto running = std::async(std::launch::async, [] { return runOwnTile(ModelType::PhotoX4); });
+    entered.get_future().wait();
+    auto replacing = std::async(std::launch::async, [] {
+        const std::string_view name = "PhotoX2";
+        ManagerCore::instance().prepare(&name, 1, nullptr, 0);
+    });
+    waitForLine(recorder, "ManagerCore::prepare( [PhotoX2], [] )\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto later = std::async(std::launch::async, [] { return runOwnTile(ModelType::PhotoX4); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    release.set_value();
+    EXPECT_EQ(running.get().index(), 1u);
+    replacing.get();
+    EXPECT_EQ(later.get().index(), 1u);
+    EXPECT_EQ(CountingRuntime::created,
+              (std::vector<std::string>{"CPU PhotoX4 300", "CPU PhotoX2 300", "CPU PhotoX4 300"}));
+    const std::lock_guard lock(events.mutex);
+    ASSERT_GE(events.seen.size(), 2u);
+    EXPECT_EQ(events.seen[0], "run ended");
+    EXPECT_EQ(events.seen[1], "model destroyed");
 }

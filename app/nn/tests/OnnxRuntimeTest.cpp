@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 
 using namespace Vemra::NN;
 using NnTest::LayerTest;
@@ -535,6 +536,41 @@ TEST_F(RuntimeLayerTest, NearestNeighbourTilesThroughTheManager)
         EXPECT_EQ(output.shape.toString(), fmt::format("[1, {:d}, {:d}, 3]", 4 * height, 4 * width));
         EXPECT_EQ(floatsOf(output), enlargedByFour(image, height, width)) << height << " x " << width;
     }
+}
+
+// Runs of one session on several threads at once give each caller its own image's result.
+TEST_F(RuntimeLayerTest, ConcurrentRunsOfOneModelKeepTheirOwnResults)
+{
+    installModel(ModelType::PhotoX4, TestNetworks::nearestX4());
+    startRuntime();
+    constexpr int threads = 4;
+    constexpr int runsEach = 25;
+    constexpr std::int32_t height = 24;
+    constexpr std::int32_t width = 40;
+    const auto imageOf = [&](int seed) {
+        std::vector<float> image(static_cast<std::size_t>(height) * width * 3);
+        for (std::size_t i = 0; i < image.size(); ++i)
+            image[i] = static_cast<float>((i * 31 + static_cast<std::size_t>(seed) * 7919) % 1000) / 999.0f;
+        return image;
+    };
+    const auto enlarge = [](const std::vector<float>& image) {
+        const Tensor input = Tensor::wrapConst({DataType::Float32, {1, height, width, 3}}, image.data());
+        const TensorListResult result = runModel(ManagerCore::instance(), RunMode::CPU, ModelType::PhotoX4, &input, 1);
+        return result.index() == 1 ? floatsOf(std::get<1>(result).front()) : std::vector<float>();
+    };
+    ASSERT_FALSE(enlarge(imageOf(0)).empty());
+    std::vector<std::future<int>> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.push_back(std::async(std::launch::async, [&, t] {
+            int wrong = 0;
+            for (int r = 0; r < runsEach; ++r) {
+                const std::vector<float> image = imageOf(t * runsEach + r);
+                wrong += enlarge(image) != enlargedByFour(image, height, width);
+            }
+            return wrong;
+        }));
+    for (int t = 0; t < threads; ++t)
+        EXPECT_EQ(workers[static_cast<std::size_t>(t)].get(), 0) << "thread " << t;
 }
 
 TEST_F(RuntimeLayerTest, OtherInputTypesAreConvertedToTheModels)

@@ -15,7 +15,8 @@
 // and, where the image is smaller than a tile, filled by mirroring (0 1 2 | 2 1 0 | 0 1 2).
 // Overlaps of S x M output pixels are blended with the smooth ramp of makeBlendRamp, first
 // across the columns of a strip, then across strips. Memory stays at two strips of
-// S x width x S x T pixels of three floats plus one tile, whatever the image height.
+// S x width x S x T pixels of three floats plus, per tile in the network, its input, output and
+// the runtime's working memory, whatever the image height.
 //
 // Failures: false, with a text in `message` where there is one (the runtime's error text,
 // "Invalid parameters", "Too small buffer (..) for result (..)"); a set cancel flag gives
@@ -27,8 +28,12 @@
 // "Neural enlargement unavailable (<reason>): cubic resampling", which is also logged as a
 // critical line in "lib.ds".
 //
-// Threads: job thread only (tile runs are sequential; transfers and resampling use the
-// worker pool). `nnWorkFormat` is process-wide and rewritten with the same value per run.
+// Threads: job thread only. Several tiles are in the network at once (concurrentTileRuns), their
+// runs on the worker pool; tiles are read, blended and counted as progress steps on the job
+// thread in reading order, so the result is the same whatever the number of runs at once. A
+// failed tile ends the enlargement with its error before anything after it is written; the
+// runs still going are waited for. Transfers and resampling use the worker pool too.
+// `nnWorkFormat` is process-wide and rewritten with the same value per run.
 #include "datastorage/Geometry.h"
 #include "datastorage/PixelFormat.h"
 #include "datastorage/PixelPlane.h"
@@ -71,6 +76,12 @@ bool nn_scale(const Vemra::DataStorage::PixelPlane& src, Vemra::DataStorage::Pix
 // The same for target (round(x w), round(x h)), rounding half away from zero.
 bool nn_scale(const Vemra::DataStorage::PixelPlane& src, Vemra::DataStorage::PixelPlane& dst, int32_t kind,
               QString& message, Vemra::DataStorage::ProgressData* progress, double x);
+
+// How many tiles may be in the network at once: half the worker pool's threads, rounded up (one
+// for a pool of one or two threads); fewer when the memory budget is short. A positive setting
+// replaces the choice for the process, 0 restores it (for tests and measurements).
+int32_t concurrentTileRuns();
+void setConcurrentTileRuns(int32_t runs);
 
 // Reads rect of the plane in nnWorkFormat into buffer (resized to the rect). The part of the
 // rect inside the plane must start at the rect's top left; with mirror set, the buffer's

@@ -63,7 +63,7 @@ private:
 };
 
 // One network loaded into the framework. Destroy every model before its framework.
-// run() is serialised by the caller (the session manager); the lists never change.
+// run() may be called from several threads at once; the lists never change.
 class IModel {
 public:
     virtual ~IModel() = default;

@@ -7,11 +7,13 @@
 // soon as it is made, and the first run for it waits for that creation. Every failure on the road
 // of a run comes back as the run's error text.
 //
-// Threads: prepare, run and the destructor are serialised by the manager's recursive mutex, so a
-// model never runs twice at once and a run never overlaps a rebuild. Creation threads take only
-// the cache's mutex (manager before cache where both are held). instance / destroyInstance must
-// not overlap each other nor a run; the layer's shutdown destroys the manager first
-// (setModelOwnersRelease). To stop a run in progress use NN::cancelRuns (Startup.h).
+// Threads: runs of a prepared session overlap, so that several tiles can be in the network at
+// once (the runtime allows concurrent runs of one session). Replacing the sessions (prepare),
+// collecting a session's model and the destructor are exclusive: they wait for the runs in
+// progress, and runs that come meanwhile wait for them. Creation threads take only the cache's
+// mutex (manager before cache where both are held). instance / destroyInstance must not overlap
+// each other nor a run; the layer's shutdown destroys the manager first
+// (setModelOwnersRelease). To stop the runs in progress use NN::cancelRuns (Startup.h).
 
 #include "nn/Framework.h"
 #include "nn/ModelType.h"
@@ -20,6 +22,8 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,11 +66,21 @@ public:
     // session is replaced by sessions for exactly these names (CPU ones first).
     void prepare(const std::string_view* cpuNames, std::size_t cpuCount, const std::string_view* gpuNames,
                  std::size_t gpuCount);
-    // Runs the model of the name on the device; the i-th tensor feeds the i-th input.
+    // Runs the model of the name on the device; the i-th tensor feeds the i-th input. Any
+    // thread; runs of one model may overlap.
     TensorListResult run(RunMode mode, std::string_view name, const Tensor* inputs, std::size_t count);
 
 private:
-    std::recursive_mutex mutex;
+    // Shared by runs, alone for everything that changes the sessions.
+    std::shared_lock<std::shared_mutex> lockShared();
+    std::unique_lock<std::shared_mutex> lockAlone();
+    void prepareLocked(std::span<const std::string_view> cpu, std::span<const std::string_view> gpu);
+    ModelSession* find(RunMode mode, std::string_view name);
+
+    // Whoever wants `sessions` passes the gate first; a caller that needs them alone keeps it
+    // while it waits, so that new runs queue behind it instead of starving it.
+    std::mutex gate;
+    std::shared_mutex mutex;
     std::vector<ModelSession> sessions;
 };
 

@@ -10,8 +10,8 @@
 // At most one API exists at a time; a second creation throws "API already exists". The runtime's
 // shared objects (environment, options, allocator, run options) serve every model; models
 // (createModel) must be destroyed before their API. createModel may run on several threads at
-// once; runs are serialised by the caller (the session manager). cancelRuns / resumeRuns may be
-// called from any thread, also while a run is in progress.
+// once, and so may runs of one model. cancelRuns / resumeRuns may be called from any thread, also
+// while runs are in progress, and stop every run in progress.
 //
 // Failures: a runtime that cannot be reached gives null from create (with the reason in the
 // log); a failed runtime call throws Vemra::NN::Exception "ONNX error <name> (<code>): <text>".
