@@ -365,8 +365,6 @@ private:
         const std::vector<float> ramp = NN::makeBlendRamp(overlap);
         const std::vector<float> ones(size_t(scale_) * size_t(std::max(size.width, size.height)), 1.0f);
         const int32_t stripWidth = scale_ * size.width;
-        rowBuffer_.resize(stripWidth, scale_ * tile_);
-        accumulation_.resize(stripWidth, scale_ * tile_);
         // The runtime keeps its working memory from tile to tile; the last tile gives it back.
         NN::WorkingMemoryHold hold;
         const int32_t window = std::min(runs_, total);
@@ -385,6 +383,9 @@ private:
             }
         };
         startTiles(0);
+        // Made while the first tiles are in the network.
+        rowBuffer_.resize(stripWidth, scale_ * tile_);
+        accumulation_.resize(stripWidth, scale_ * tile_);
         int32_t outRow = 0;
         int32_t stripHeight = 0;
         int32_t p = 0;
