@@ -16,6 +16,9 @@ namespace Vemra::NN {
 
 namespace {
 
+// Guards the pointer: the first runs of a tiled enlargement ask for the manager on several
+// threads at once.
+std::mutex singletonMutex;
 ManagerCore* singleton = nullptr;
 
 // Destroys a singleton that is left at process exit.
@@ -57,6 +60,7 @@ ModelSession::ModelSession(RunMode runMode, std::string_view modelName) : name(m
 ManagerCore& ManagerCore::instance()
 {
     static SingletonReaper reaper;
+    const std::lock_guard lock(singletonMutex);
     if (!singleton) {
         singleton = new ManagerCore();
         setModelOwnersRelease(&ManagerCore::destroyInstance);
@@ -66,6 +70,7 @@ ManagerCore& ManagerCore::instance()
 
 void ManagerCore::destroyInstance()
 {
+    const std::lock_guard lock(singletonMutex);
     delete singleton;
     singleton = nullptr;
 }

@@ -293,6 +293,27 @@ TEST_F(ManagerTest, ShutdownDestroysTheManagerFirst)
     EXPECT_TRUE(LoadedModelsCache::instance().names().empty());
 }
 
+// The first runs of a tiled enlargement come on several threads at once: they share one
+// manager.
+TEST_F(ManagerTest, FirstRunsOnSeveralThreadsMakeOneManager)
+{
+    start();
+    const LogRecorder recorder;
+    std::promise<void> go;
+    const std::shared_future<void> ready = go.get_future().share();
+    std::vector<std::future<TensorListResult>> runs;
+    for (int i = 0; i < 6; ++i)
+        runs.push_back(std::async(std::launch::async, [ready] {
+            ready.wait();
+            return runOwnTile(ModelType::PhotoX4);
+        }));
+    go.set_value();
+    for (auto& run : runs)
+        EXPECT_EQ(run.get().index(), 1u);
+    EXPECT_EQ(recorder.count("ManagerCore ctor\n"), 1u);
+    EXPECT_EQ(CountingRuntime::created.size(), 1u);
+}
+
 TEST_F(ManagerTest, RunsOfOnePreparedModelOverlap)
 {
     start();

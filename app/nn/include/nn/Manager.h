@@ -11,9 +11,9 @@
 // once (the runtime allows concurrent runs of one session). Replacing the sessions (prepare),
 // collecting a session's model and the destructor are exclusive: they wait for the runs in
 // progress, and runs that come meanwhile wait for them. Creation threads take only the cache's
-// mutex (manager before cache where both are held). instance / destroyInstance must not overlap
-// each other nor a run; the layer's shutdown destroys the manager first
-// (setModelOwnersRelease). To stop the runs in progress use NN::cancelRuns (Startup.h).
+// mutex (manager before cache where both are held). instance may be called on several threads
+// at once; destroyInstance must not overlap a run; the layer's shutdown destroys the manager
+// first (setModelOwnersRelease). To stop the runs in progress use NN::cancelRuns (Startup.h).
 
 #include "nn/Framework.h"
 #include "nn/ModelType.h"
