@@ -11,7 +11,11 @@ LeakyRelu, Conv and an Add of its input; the staged upsampler is Conv,
 DepthToSpace(2), LeakyRelu before the tail, and there the linear path's phases,
 reordered, go through DepthToSpace(2) too, so that both meet before the last
 DepthToSpace(S/2). Adding before depth-to-space spares one pass over the
-enlarged picture. The initialisers carry the PyTorch parameter names. Building
+enlarged picture. A network with several views (net.VIEWS) runs this on the
+picture and on its turned or transposed copies (Slice with negative steps,
+Transpose; the copies of one orientation as one batch through Concat), turns
+each result back and adds them, its last convolutions scaled to give the mean.
+The initialisers carry the PyTorch parameter names. Building
 the graph by hand keeps it to the operators every ONNX Runtime since 1.10 runs
 on the CPU, with no shape arithmetic left over from tracing.
 """
@@ -20,6 +24,7 @@ import numpy as np
 import onnx
 from onnx import TensorProto, helper, numpy_helper
 
+import net as netmodule
 from net import LEAKY_SLOPE
 
 OPSET = 17
@@ -58,7 +63,10 @@ def _two_step_phase_order(factor):
     return order
 
 
-def to_onnx(net, name):
+def to_onnx(net, name, views=1):
+    """The graph of `net`; with several `views` (net.VIEWS), of the mean of its enlargements over
+    them: the views of one orientation go through the network as one batch, each result is turned
+    back, and the linear path and tail are scaled by 1/views so that a plain sum is the mean."""
     params = dict(net.named_parameters())
     r = net.reach
     inits = [numpy_helper.from_array(np.array([0, 0, p, p, 0, 0, p, p], np.int64), f"pads{p}") for p in (2, r)]
@@ -66,6 +74,8 @@ def to_onnx(net, name):
     if net.staged:
         order = _two_step_phase_order(net.factor)
         arrays["linear.weight"], arrays["linear.bias"] = arrays["linear.weight"][order], arrays["linear.bias"][order]
+    for n in ("linear.weight", "linear.bias", "tail.weight", "tail.bias"):
+        arrays[n] = arrays[n] / np.float32(views)
     inits += [numpy_helper.from_array(a, n) for n, a in arrays.items()]
     nodes = [helper.make_node("Transpose", ["input"], ["x"], perm=[0, 3, 1, 2])]
 
@@ -86,25 +96,66 @@ def to_onnx(net, name):
         nodes.append(helper.make_node("DepthToSpace", [src], [dst], blocksize=block, mode="CRD"))
         return dst
 
-    def crop(src, dst, edge):
-        inits.extend(numpy_helper.from_array(np.array(v, np.int64), f"{dst}_{k}")
-                     for k, v in (("starts", [edge, edge]), ("ends", [-edge, -edge]), ("axes", [2, 3])))
-        nodes.append(helper.make_node("Slice", [src, f"{dst}_starts", f"{dst}_ends", f"{dst}_axes"], [dst]))
+    def axis_slice(src, dst, starts, ends, axes, steps=None):
+        names = [src] + [f"{dst}_{k}" for k in ("starts", "ends", "axes", "steps")[:4 if steps else 3]]
+        inits.extend(numpy_helper.from_array(np.array(v, np.int64), n)
+                     for n, v in zip(names[1:], (starts, ends, axes, steps)))
+        nodes.append(helper.make_node("Slice", names, [dst]))
         return dst
 
-    linear = conv(pad("x", 2, "x_pad2"), "linear", "linear_phases", 2, 0)
-    h = leaky(conv(pad("x", r, "x_padded"), "head", "head"), "feat_head")
-    for i in range(len(net.blocks)):
-        inner = leaky(conv(h, f"blocks.{i}.0", f"block{i}_a"), f"block{i}_a_act")
-        nodes.append(helper.make_node("Add", [h, conv(inner, f"blocks.{i}.1", f"block{i}_b")], [f"feat{i}"]))
-        h = f"feat{i}"
-    if net.staged:
-        u = leaky(depth_to_space(conv(h, "up", "up"), "up_x2", 2), "up_act")
-        residual, edge, block = conv(u, "tail", "tail"), 2 * r, net.factor // 2
-        linear = depth_to_space(linear, "linear_x2", 2)
+    def crop(src, dst, edge):
+        return axis_slice(src, dst, [edge, edge], [-edge, -edge], [2, 3])
+
+    def turn(src, dst):
+        return axis_slice(src, dst, [-1, -1], [np.iinfo(np.int64).min] * 2, [2, 3], [-1, -1])
+
+    def enlarge(x, p):
+        """The network on `x` (NCHW, any batch); node names start with `p`."""
+        linear = conv(pad(x, 2, p + "x_pad2"), "linear", p + "linear_phases", 2, 0)
+        h = leaky(conv(pad(x, r, p + "x_padded"), "head", p + "head"), p + "feat_head")
+        for i in range(len(net.blocks)):
+            inner = leaky(conv(h, f"blocks.{i}.0", f"{p}block{i}_a"), f"{p}block{i}_a_act")
+            nodes.append(helper.make_node("Add", [h, conv(inner, f"blocks.{i}.1", f"{p}block{i}_b")], [f"{p}feat{i}"]))
+            h = f"{p}feat{i}"
+        if net.staged:
+            u = leaky(depth_to_space(conv(h, "up", p + "up"), p + "up_x2", 2), p + "up_act")
+            residual, edge, block = conv(u, "tail", p + "tail"), 2 * r, net.factor // 2
+            linear = depth_to_space(linear, p + "linear_x2", 2)
+        else:
+            residual, edge, block = conv(h, "tail", p + "tail"), r, net.factor
+        nodes.append(helper.make_node("Add", [linear, crop(residual, p + "tail_inner", edge)], [p + "phases"]))
+        return depth_to_space(p + "phases", p + "y", block)
+
+    if views == 1:
+        result = enlarge("x", "")
     else:
-        residual, edge, block = conv(h, "tail", "tail"), r, net.factor
-    nodes.append(helper.make_node("Add", [linear, crop(residual, "tail_inner", edge)], ["phases"]))
-    nodes += [helper.make_node("DepthToSpace", ["phases"], ["y"], blocksize=block, mode="CRD"),
-              helper.make_node("Transpose", ["y"], ["output"], perm=[0, 2, 3, 1])]
+        sums = []
+        for transposed in (False, True):
+            flips = [f for t, f in netmodule.VIEWS[views] if t == transposed]
+            if not flips:
+                continue
+            p = "t_" if transposed else "n_"
+            src = "x"
+            if transposed:
+                nodes.append(helper.make_node("Transpose", ["x"], [p + "x"], perm=[0, 1, 3, 2]))
+                src = p + "x"
+            batch = [turn(src, p + "x_turned") if f else src for f in flips]
+            if len(batch) > 1:
+                nodes.append(helper.make_node("Concat", batch, [p + "batch"], axis=0))
+                src = p + "batch"
+            y = enlarge(src, p)
+            parts = [axis_slice(y, f"{p}y{k}", [k], [k + 1], [0]) for k in range(len(flips))] if len(flips) > 1 else [y]
+            parts = [turn(part, part + "_back") if f else part for part, f in zip(parts, flips)]
+            while len(parts) > 1:
+                nodes.append(helper.make_node("Add", parts[:2], [parts[0] + "_sum"]))
+                parts = [parts[0] + "_sum"] + parts[2:]
+            if transposed:
+                nodes.append(helper.make_node("Transpose", parts, [p + "y_back"], perm=[0, 1, 3, 2]))
+                parts = [p + "y_back"]
+            sums += parts
+        result = sums[0]
+        if len(sums) > 1:
+            nodes.append(helper.make_node("Add", sums, ["y"]))
+            result = "y"
+    nodes.append(helper.make_node("Transpose", [result], ["output"], perm=[0, 2, 3, 1]))
     return _finish(nodes, inits, name)

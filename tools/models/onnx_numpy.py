@@ -17,6 +17,8 @@ def _conv(x, w, b, a):
     if a.get("group", 1) != 1 or any(s != 1 for s in a.get("strides", [1, 1])) \
             or any(d != 1 for d in a.get("dilations", [1, 1])):
         raise NotImplementedError("Conv with groups, strides or dilations")
+    if x.shape[0] > 1:
+        return np.concatenate([_conv(x[n:n + 1], w, b, a) for n in range(x.shape[0])])
     top, left, bottom, right = a.get("pads", [0, 0, 0, 0])
     x = np.pad(x[0], ((0, 0), (top, bottom), (left, right)))
     cout, cin, kh, kw = w.shape
@@ -48,11 +50,11 @@ def _pad(x, pads, a):
     return np.pad(x, [(int(pads[i]), int(pads[i + r])) for i in range(r)], mode="edge")
 
 
-def _slice(x, starts, ends, axes):
+def _slice(x, starts, ends, axes, steps=None):
     index = [slice(None)] * x.ndim
-    for start, end, axis in zip(starts, ends, axes):
-        index[int(axis)] = slice(int(start), int(end))
-    return x[tuple(index)]
+    for k, (start, end, axis) in enumerate(zip(starts, ends, axes)):
+        index[int(axis)] = slice(int(start), int(end), 1 if steps is None else int(steps[k]))
+    return np.ascontiguousarray(x[tuple(index)])
 
 
 def run(model_bytes, x):
@@ -80,8 +82,10 @@ def run(model_bytes, x):
             y = i[0] + i[1]
         elif op == "DepthToSpace":
             y = _depth_to_space(i[0], a)
-        elif op == "Slice" and len(i) == 4:
+        elif op == "Slice" and len(i) in (4, 5):
             y = _slice(*i)
+        elif op == "Concat":
+            y = np.concatenate(i, axis=a["axis"])
         else:
             raise NotImplementedError(op)
         env[node.output[0]] = y

@@ -43,7 +43,8 @@ BATCH = 16
 LEARNING_RATE = 1e-3
 LINEAR_RATE = 1e-4          # the cubic-initialised path moves slowly
 WARMUP_STEPS = 200          # Adam's first steps at full rate would knock the body off balance
-SECOND_STAGE_RATE = 2e-4    # a second stage polishes the trained network at a fifth of the rate
+LATER_STAGE_RATE = 2e-4     # a later stage polishes the trained network, by default at a fifth of the rate
+STAGE_NAMES = ("first", "second", "third", "fourth")  # checkpoint NAME-<stage>.pt
 CHECK_TILES = [(17, 23), (64, 64), (40, 97)]
 CHECK_TOLERANCE = 1e-4
 CHECKPOINT_STEPS = 250
@@ -128,8 +129,9 @@ def run_training(name, model, sampler, steps, log, checkpoint=None, batch=BATCH,
 
 
 def train(name, sets, steps_scale, log, checkpoints=None):
-    """The network trained from the cubic start with its fixed seed; a network with a second
-    stage then goes on from there with a fresh optimiser, other samples and a lower rate."""
+    """The network trained from the cubic start with its fixed seed; each later stage of its row
+    then goes on from there with a fresh optimiser, other samples (crops of its own size and batch
+    if the row gives them) and its own rate."""
     cfg = net.MODELS[name]
     seed = sorted(net.MODELS).index(name) + 1
     sets = {"photo": sets["photo"], "hard": sets["hard"][:training_pages(name)]}
@@ -139,18 +141,17 @@ def train(name, sets, steps_scale, log, checkpoints=None):
     sampler = Sampler(sets, cfg["kind"], cfg["factor"], cfg["patch"], seed)
     run_training(name, model, sampler, max(1, int(cfg["steps"] * steps_scale)), log,
                  checkpoints and os.path.join(checkpoints, name + ".pt"), batch, loss_fn)
-    second = int(cfg.get("second_stage", 0) * steps_scale)
-    if second:
-        sampler = Sampler(sets, cfg["kind"], cfg["factor"], cfg["patch"], seed + 100)
-        run_training(name + " second stage", model, sampler, second, log,
-                     checkpoints and os.path.join(checkpoints, name + "-second.pt"), batch, loss_fn,
-                     SECOND_STAGE_RATE / LEARNING_RATE)
+    for number, stage in enumerate(cfg.get("later_stages", ()), 1):
+        sampler = Sampler(sets, cfg["kind"], cfg["factor"], stage.get("patch", cfg["patch"]), seed + 100 * number)
+        run_training(f"{name} stage {number + 1}", model, sampler, max(1, int(stage["steps"] * steps_scale)), log,
+                     checkpoints and os.path.join(checkpoints, f"{name}-{STAGE_NAMES[number]}.pt"),
+                     stage.get("batch", batch), loss_fn, stage.get("rate", LATER_STAGE_RATE) / LEARNING_RATE)
     return model.eval()
 
 
 def check(name, model, plain, ort_modules, log):
     """Compares the ONNX graph with the PyTorch network on random tiles."""
-    wrapped = net.ChannelsLast(model).eval()
+    wrapped = net.ChannelsLast(net.Views(model, views(name))).eval()
     rng = np.random.RandomState(12345)
     for h, w in CHECK_TILES:
         x = rng.rand(1, h, w, 3).astype(np.float32)
@@ -192,6 +193,10 @@ def write_model(name, plain, out_dir, log):
     log(f"{name}: wrote {path} ({len(sealed)} bytes)")
 
 
+def views(name):
+    return net.MODELS[name].get("views", 1)
+
+
 def training_pages(name):
     return net.MODELS[name].get("pages", data.TRAIN_PAGES)
 
@@ -207,7 +212,7 @@ def make(name):
     """Trains, checks and writes one network (in a worker process)."""
     torch.set_num_threads(_job["threads"])
     model = train(name, _job["sets"], _job["steps_scale"], log, _job["checkpoints"])
-    plain = export.to_onnx(model, name)
+    plain = export.to_onnx(model, name, views(name))
     check(name, model, plain, _job["ort"], log)
     write_model(name, plain, _job["out"], log)
     return name

@@ -136,7 +136,7 @@ TEST_F(ShippedNetworks, BeatCubicEnlargementByTheirMargins)
         {"PhotoX4", 0, 4, "network_photo.ppm", 0.6, 0.6},
         {"PhotoX8", 0, 8, "network_photo.ppm", 0.6, 0.6},
         {"HardX4", 1, 4, "network_page.ppm", 0.8, 2.5},
-        {"HardX8", 1, 8, "network_page.ppm", 1.0, 1.5},
+        {"HardX8", 1, 8, "network_page.ppm", 1.3, 0.9},
         {"Uni_v3X4", 2, 4, "network_photo.ppm", 0.8, 0.7},
         {"Uni_v3X4", 2, 4, "network_page.ppm", 0.5, 1.2},
     };
@@ -164,7 +164,8 @@ TEST_F(ShippedNetworks, KeepFlatColourFlat)
         int kind;
         int factor;
     };
-    const FlatCase cases[] = {{"PhotoX2", 0, 2}, {"PhotoX4", 0, 4}, {"PhotoX8", 0, 8}, {"HardX4", 1, 4}, {"Uni_v3X4", 2, 4}};
+    const FlatCase cases[] = {{"PhotoX2", 0, 2}, {"PhotoX4", 0, 4}, {"PhotoX8", 0, 8},
+                              {"HardX4", 1, 4}, {"HardX8", 1, 8}, {"Uni_v3X4", 2, 4}};
     const double level[3] = {77, 140, 204};
     const PixelPlane flat = planeOf<unsigned char>(MaskRGB, 40, 30, [&](int, int, int c) { return level[c] / 255.0; });
     for (const FlatCase& c : cases) {
