@@ -24,8 +24,7 @@ import numpy as np
 import onnx
 from onnx import TensorProto, helper, numpy_helper
 
-import net as netmodule
-from net import LEAKY_SLOPE
+from net import LEAKY_SLOPE, VIEWS
 
 OPSET = 17
 IR_VERSION = 8
@@ -131,7 +130,7 @@ def to_onnx(net, name, views=1):
     else:
         sums = []
         for transposed in (False, True):
-            flips = [f for t, f in netmodule.VIEWS[views] if t == transposed]
+            flips = [f for t, f in VIEWS[views] if t == transposed]
             if not flips:
                 continue
             p = "t_" if transposed else "n_"
