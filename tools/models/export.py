@@ -12,9 +12,9 @@ DepthToSpace(2), LeakyRelu before the tail, and there the linear path's phases,
 reordered, go through DepthToSpace(2) too, so that both meet before the last
 DepthToSpace(S/2). Adding before depth-to-space spares one pass over the
 enlarged picture. A network with several views (net.VIEWS) runs this on the
-picture and on its turned or transposed copies (Slice with negative steps,
-Transpose; the copies of one orientation as one batch through Concat), turns
-each result back and adds them, its last convolutions scaled to give the mean.
+picture and on its mirrored or transposed copies (Slice with negative steps,
+Transpose), one after another, turns each result back and adds it to the sum,
+its last convolutions scaled to give the mean.
 The initialisers carry the PyTorch parameter names. Building
 the graph by hand keeps it to the operators every ONNX Runtime since 1.10 runs
 on the CPU, with no shape arithmetic left over from tracing.
@@ -64,8 +64,8 @@ def _two_step_phase_order(factor):
 
 def to_onnx(net, name, views=1):
     """The graph of `net`; with several `views` (net.VIEWS), of the mean of its enlargements over
-    them: the views of one orientation go through the network as one batch, each result is turned
-    back, and the linear path and tail are scaled by 1/views so that a plain sum is the mean."""
+    them: each view's result is turned back, and the linear path and tail are scaled by 1/views so
+    that a plain sum is the mean."""
     params = dict(net.named_parameters())
     r = net.reach
     inits = [numpy_helper.from_array(np.array([0, 0, p, p, 0, 0, p, p], np.int64), f"pads{p}") for p in (2, r)]
@@ -105,8 +105,13 @@ def to_onnx(net, name, views=1):
     def crop(src, dst, edge):
         return axis_slice(src, dst, [edge, edge], [-edge, -edge], [2, 3])
 
-    def turn(src, dst):
-        return axis_slice(src, dst, [-1, -1], [np.iinfo(np.int64).min] * 2, [2, 3], [-1, -1])
+    def turn(src, dst, rows, cols):
+        """`src` mirrored top to bottom (rows) and/or left to right (cols); as is with neither."""
+        axes = [axis for axis, flipped in ((2, rows), (3, cols)) if flipped]
+        if not axes:
+            return src
+        n = len(axes)
+        return axis_slice(src, dst, [-1] * n, [np.iinfo(np.int64).min] * n, axes, [-1] * n)
 
     def enlarge(x, p):
         """The network on `x` (NCHW, any batch); node names start with `p`."""
@@ -128,33 +133,22 @@ def to_onnx(net, name, views=1):
     if views == 1:
         result = enlarge("x", "")
     else:
-        sums = []
-        for transposed in (False, True):
-            flips = [f for t, f in VIEWS[views] if t == transposed]
-            if not flips:
-                continue
-            p = "t_" if transposed else "n_"
+        # One view after another, each turned back and added as soon as it is done, so that
+        # only one view's intermediate pictures are held at a time.
+        result = None
+        for k, (transposed, rows, cols) in enumerate(VIEWS[views]):
+            p = f"v{k}_"
             src = "x"
             if transposed:
-                nodes.append(helper.make_node("Transpose", ["x"], [p + "x"], perm=[0, 1, 3, 2]))
+                nodes.append(helper.make_node("Transpose", [src], [p + "x"], perm=[0, 1, 3, 2]))
                 src = p + "x"
-            batch = [turn(src, p + "x_turned") if f else src for f in flips]
-            if len(batch) > 1:
-                nodes.append(helper.make_node("Concat", batch, [p + "batch"], axis=0))
-                src = p + "batch"
-            y = enlarge(src, p)
-            parts = [axis_slice(y, f"{p}y{k}", [k], [k + 1], [0]) for k in range(len(flips))] if len(flips) > 1 else [y]
-            parts = [turn(part, part + "_back") if f else part for part, f in zip(parts, flips)]
-            while len(parts) > 1:
-                nodes.append(helper.make_node("Add", parts[:2], [parts[0] + "_sum"]))
-                parts = [parts[0] + "_sum"] + parts[2:]
+            y = turn(enlarge(turn(src, p + "x_turned", rows, cols), p), p + "y_turned", rows, cols)
             if transposed:
-                nodes.append(helper.make_node("Transpose", parts, [p + "y_back"], perm=[0, 1, 3, 2]))
-                parts = [p + "y_back"]
-            sums += parts
-        result = sums[0]
-        if len(sums) > 1:
-            nodes.append(helper.make_node("Add", sums, ["y"]))
-            result = "y"
+                nodes.append(helper.make_node("Transpose", [y], [p + "y_back"], perm=[0, 1, 3, 2]))
+                y = p + "y_back"
+            if result is not None:
+                nodes.append(helper.make_node("Add", [result, y], [p + "sum"]))
+                y = p + "sum"
+            result = y
     nodes.append(helper.make_node("Transpose", [result], ["output"], perm=[0, 2, 3, 1]))
     return _finish(nodes, inits, name)

@@ -29,9 +29,10 @@ LEAKY_SLOPE = 0.1
 # resolution of a staged upsampler (0: one step to the full factor), steps, low-resolution patch
 # edge; optionally the later stages (each its steps, and where it differs from the default its peak
 # rate, default train.LATER_STAGE_RATE, its patch edge and batch size, default those of the first
-# stage), the number of hard-edged training pages (default data.TRAIN_PAGES), the batch size (default
-# train.BATCH), the loss ("l1", the default, or "mse") and the views the shipped graph averages over
-# (`VIEWS`, default 1).
+# stage, and the views it trains the mean over, default 1: the network alone), the number of
+# hard-edged training pages (default data.TRAIN_PAGES), the batch size (default train.BATCH), the
+# loss ("l1", the default, or "mse") and the views the shipped graph averages over (`VIEWS`, default
+# 1).
 MODELS = {
     "PhotoX2": dict(factor=2, kind="photo", channels=16, blocks=1, stage_channels=0, steps=4000, patch=48),
     "PhotoX4": dict(factor=4, kind="photo", channels=16, blocks=2, stage_channels=0, steps=3500, patch=32),
@@ -40,8 +41,10 @@ MODELS = {
                    later_stages=[dict(steps=2000)], patch=56, pages=384, batch=8, loss="mse"),
     "HardX8": dict(factor=8, kind="hard", channels=48, blocks=3, stage_channels=32, steps=3000, patch=36,
                    later_stages=[dict(steps=6000, rate=1e-3, patch=56, batch=4),
-                                 dict(steps=12000, rate=1e-3, patch=56, batch=4)],
-                   pages=384, batch=8, loss="mse", views=4),
+                                 dict(steps=12000, rate=1e-3, patch=56, batch=4),
+                                 dict(steps=4000, rate=5e-4, patch=56, batch=4),
+                                 dict(steps=2000, rate=3e-4, patch=40, batch=2, views=8)],
+                   pages=384, batch=8, loss="mse", views=8),
     "Uni_v3X4": dict(factor=4, kind="mixed", channels=40, blocks=2, stage_channels=24, steps=2500, patch=32),
 }
 
@@ -118,23 +121,24 @@ class ResidualNet(nn.Module):
         return y + F.pixel_shuffle(t[:, :, crop:t.shape[2] - crop, crop:t.shape[3] - crop], block)
 
 
-# The orientations an enlargement averages over (`views` in a row): (transposed, flipped rows and
-# columns). Each view enlarges the picture turned or mirrored and turns the result back; the mean of
+# The orientations an enlargement averages over (`views` in a row): (transposed, rows flipped, columns
+# flipped). Each view enlarges the picture turned or mirrored and turns the result back; the mean of
 # views cancels much of what the small network gets wrong in one orientation only.
-VIEWS = {1: [(False, False)],
-         2: [(False, False), (False, True)],
-         4: [(False, False), (False, True), (True, False), (True, True)]}
+VIEWS = {1: [(False, False, False)],
+         8: [(t, r, c) for t in (False, True) for r, c in ((False, False), (True, True), (True, False), (False, True))]}
 
 
-def _orient(x, transposed, flipped):
-    if transposed:
-        x = x.transpose(2, 3)
-    return x.flip(2, 3) if flipped else x
+def _flip(x, rows, cols):
+    axes = [axis for axis, flipped in ((2, rows), (3, cols)) if flipped]
+    return x.flip(axes) if axes else x
 
 
-def _orient_back(y, transposed, flipped):
-    if flipped:
-        y = y.flip(2, 3)
+def _orient(x, transposed, rows, cols):
+    return _flip(x.transpose(2, 3) if transposed else x, rows, cols)
+
+
+def _orient_back(y, transposed, rows, cols):
+    y = _flip(y, rows, cols)
     return y.transpose(2, 3) if transposed else y
 
 
@@ -147,7 +151,7 @@ class Views(nn.Module):
         self.views = VIEWS[views]
 
     def forward(self, x):
-        return sum(_orient_back(self.net(_orient(x, t, f)), t, f) for t, f in self.views) / len(self.views)
+        return sum(_orient_back(self.net(_orient(x, *v)), *v) for v in self.views) / len(self.views)
 
 
 class ChannelsLast(nn.Module):

@@ -17,8 +17,6 @@ def _conv(x, w, b, a):
     if a.get("group", 1) != 1 or any(s != 1 for s in a.get("strides", [1, 1])) \
             or any(d != 1 for d in a.get("dilations", [1, 1])):
         raise NotImplementedError("Conv with groups, strides or dilations")
-    if x.shape[0] > 1:
-        return np.concatenate([_conv(x[n:n + 1], w, b, a) for n in range(x.shape[0])])
     top, left, bottom, right = a.get("pads", [0, 0, 0, 0])
     x = np.pad(x[0], ((0, 0), (top, bottom), (left, right)))
     cout, cin, kh, kw = w.shape
@@ -84,8 +82,6 @@ def run(model_bytes, x):
             y = _depth_to_space(i[0], a)
         elif op == "Slice" and len(i) in (4, 5):
             y = _slice(*i)
-        elif op == "Concat":
-            y = np.concatenate(i, axis=a["axis"])
         else:
             raise NotImplementedError(op)
         env[node.output[0]] = y

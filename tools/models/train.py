@@ -44,7 +44,7 @@ LEARNING_RATE = 1e-3
 LINEAR_RATE = 1e-4          # the cubic-initialised path moves slowly
 WARMUP_STEPS = 200          # Adam's first steps at full rate would knock the body off balance
 LATER_STAGE_RATE = 2e-4     # a later stage polishes the trained network, by default at a fifth of the rate
-STAGE_NAMES = ("first", "second", "third", "fourth")  # checkpoint NAME-<stage>.pt
+STAGE_NAMES = ("first", "second", "third", "fourth", "fifth")  # checkpoint NAME-<stage>.pt
 CHECK_TILES = [(17, 23), (64, 64), (40, 97)]
 CHECK_TOLERANCE = 1e-4
 CHECKPOINT_STEPS = 250
@@ -82,9 +82,10 @@ class Sampler:
 
 
 def run_training(name, model, sampler, steps, log, checkpoint=None, batch=BATCH, loss_fn=F.l1_loss,
-                 rate_scale=1.0):
+                 rate_scale=1.0, views=1):
     """Adam from a fresh state, warm-up, cosine decay from `rate_scale` times the
-    usual rates, on `loss_fn`. With a checkpoint path, training saves its whole
+    usual rates, on `loss_fn` of the mean over `views` (net.VIEWS), as the exported
+    graph enlarges. With a checkpoint path, training saves its whole
     state there every `CHECKPOINT_STEPS` steps and, when the file exists, goes on
     from it (same result as a run that never stopped)."""
     linear = list(model.linear.parameters())
@@ -95,6 +96,7 @@ def run_training(name, model, sampler, steps, log, checkpoint=None, batch=BATCH,
     def rate(s):
         return min(1.0, (s + 1) / WARMUP_STEPS) * (0.5 * (1 + math.cos(math.pi * s / steps)) * 0.99 + 0.01)
     sched = torch.optim.lr_scheduler.LambdaLR(opt, rate)
+    enlarge = net.Views(model, views) if views > 1 else model
     start = time.time()
     running = 0.0
     first = 1
@@ -111,7 +113,7 @@ def run_training(name, model, sampler, steps, log, checkpoint=None, batch=BATCH,
         log(f"{name} goes on from step {state['step']} of {checkpoint}")
     for step in range(first, steps + 1):
         lr, hr = sampler.batch(batch)
-        loss = loss_fn(model(lr), hr)
+        loss = loss_fn(enlarge(lr), hr)
         opt.zero_grad()
         loss.backward()
         opt.step()
@@ -131,7 +133,7 @@ def run_training(name, model, sampler, steps, log, checkpoint=None, batch=BATCH,
 def train(name, sets, steps_scale, log, checkpoints=None):
     """The network trained from the cubic start with its fixed seed; each later stage of its row
     then goes on from there with a fresh optimiser, other samples (crops of its own size and batch
-    if the row gives them) and its own rate."""
+    if the row gives them), its own rate and, if the row gives them, on the mean over views."""
     cfg = net.MODELS[name]
     seed = sorted(net.MODELS).index(name) + 1
     sets = {"photo": sets["photo"], "hard": sets["hard"][:training_pages(name)]}
@@ -145,7 +147,8 @@ def train(name, sets, steps_scale, log, checkpoints=None):
         sampler = Sampler(sets, cfg["kind"], cfg["factor"], stage.get("patch", cfg["patch"]), seed + 100 * number)
         run_training(f"{name} stage {number + 1}", model, sampler, max(1, int(stage["steps"] * steps_scale)), log,
                      checkpoints and os.path.join(checkpoints, f"{name}-{STAGE_NAMES[number]}.pt"),
-                     stage.get("batch", batch), loss_fn, stage.get("rate", LATER_STAGE_RATE) / LEARNING_RATE)
+                     stage.get("batch", batch), loss_fn, stage.get("rate", LATER_STAGE_RATE) / LEARNING_RATE,
+                     stage.get("views", 1))
     return model.eval()
 
 

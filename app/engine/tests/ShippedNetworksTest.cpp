@@ -136,7 +136,7 @@ TEST_F(ShippedNetworks, BeatCubicEnlargementByTheirMargins)
         {"PhotoX4", 0, 4, "network_photo.ppm", 0.6, 0.6},
         {"PhotoX8", 0, 8, "network_photo.ppm", 0.6, 0.6},
         {"HardX4", 1, 4, "network_page.ppm", 0.8, 2.5},
-        {"HardX8", 1, 8, "network_page.ppm", 1.3, 0.9},
+        {"HardX8", 1, 8, "network_page.ppm", 1.5, 1.2},
         {"Uni_v3X4", 2, 4, "network_photo.ppm", 0.8, 0.7},
         {"Uni_v3X4", 2, 4, "network_page.ppm", 0.5, 1.2},
     };
