@@ -114,7 +114,7 @@ def to_onnx(net, name, views=1):
         return axis_slice(src, dst, [-1] * n, [np.iinfo(np.int64).min] * n, axes, [-1] * n)
 
     def enlarge(x, p):
-        """The network on `x` (NCHW, any batch); node names start with `p`."""
+        """The network on `x` (NCHW); node names start with `p`."""
         linear = conv(pad(x, 2, p + "x_pad2"), "linear", p + "linear_phases", 2, 0)
         h = leaky(conv(pad(x, r, p + "x_padded"), "head", p + "head"), p + "feat_head")
         for i in range(len(net.blocks)):
