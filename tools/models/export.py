@@ -24,7 +24,7 @@ import numpy as np
 import onnx
 from onnx import TensorProto, helper, numpy_helper
 
-from net import LEAKY_SLOPE, VIEWS
+from net import LEAKY_SLOPE, VIEWS, flipped_axes
 
 OPSET = 17
 IR_VERSION = 8
@@ -107,7 +107,7 @@ def to_onnx(net, name, views=1):
 
     def turn(src, dst, rows, cols):
         """`src` mirrored top to bottom (rows) and/or left to right (cols); as is with neither."""
-        axes = [axis for axis, flipped in ((2, rows), (3, cols)) if flipped]
+        axes = flipped_axes(rows, cols)
         if not axes:
             return src
         n = len(axes)

@@ -128,8 +128,13 @@ VIEWS = {1: [(False, False, False)],
          8: [(t, r, c) for t in (False, True) for r, c in ((False, False), (True, True), (True, False), (False, True))]}
 
 
+def flipped_axes(rows, cols):
+    """The NCHW axes a view mirrors: 2 for its rows (top to bottom), 3 for its columns."""
+    return [axis for axis, flipped in ((2, rows), (3, cols)) if flipped]
+
+
 def _flip(x, rows, cols):
-    axes = [axis for axis, flipped in ((2, rows), (3, cols)) if flipped]
+    axes = flipped_axes(rows, cols)
     return x.flip(axes) if axes else x
 
 

@@ -96,7 +96,7 @@ def run_training(name, model, sampler, steps, log, checkpoint=None, batch=BATCH,
     def rate(s):
         return min(1.0, (s + 1) / WARMUP_STEPS) * (0.5 * (1 + math.cos(math.pi * s / steps)) * 0.99 + 0.01)
     sched = torch.optim.lr_scheduler.LambdaLR(opt, rate)
-    enlarge = net.Views(model, views) if views > 1 else model
+    enlarge = net.Views(model, views)
     start = time.time()
     running = 0.0
     first = 1
