@@ -15,6 +15,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <chrono>
@@ -316,7 +317,8 @@ TEST_F(ThunkSession, SemaphoreNamesAnotherUserTookFirstDoNotStopTheRun)
     std::snprintf(guessed, sizeof guessed, "/dev/shm/sem.vemra-%08X", static_cast<unsigned>(::getpid()));
     std::vector<fs::path> planted = {std::string(guessed) + "_m", std::string(guessed) + "_s"};
     for (const std::string& name : used)
-        planted.push_back(fs::path("/dev/shm") / name);
+        if (std::find(planted.begin(), planted.end(), fs::path("/dev/shm") / name) == planted.end())
+            planted.push_back(fs::path("/dev/shm") / name);
     ASSERT_TRUE(makeFoldersAsAnotherUser(planted)) << "the test runs as root and plants the names as user 65534";
 
     const SPErr reloaded = reload();
@@ -328,7 +330,7 @@ TEST_F(ThunkSession, SemaphoreNamesAnotherUserTookFirstDoNotStopTheRun)
     EXPECT_EQ(reloaded, kSPNoError);
     EXPECT_EQ(relayed, kSPNoError);
     EXPECT_EQ(unloaded, kSPNoError);
-    EXPECT_EQ(now.size(), used.size() + 4) << "two semaphores of a new name beside the four planted";
+    EXPECT_EQ(now.size(), planted.size() + 2) << "two semaphores of a new name beside the planted ones";
     expectNothingLeft();
 }
 
