@@ -314,17 +314,18 @@ TEST_F(RobustnessRun, ChannelFoldersAnotherUserMadeFirstDoNotStopARunWithoutFold
     const fs::path input = workspace.path() / "in.png";
     writeImageFile(makePicture(16, 12, ColorMode::RGB, SampleDepth::Bits8), input.string());
 
+    const auto asACronJob = [&] {
+        if (!ownMounts() || !bindMount(fakeVarTmp, "/var/tmp") || !bindMount(workspace.path(), work)
+            || !bindMount(fakeTmp, "/tmp"))
+            return false;
+        for (const char* variable : {"TMPDIR", "TEMPDIR", "TMP", "TEMP", "XDG_RUNTIME_DIR", "VEMRA_RPC_DIR"})
+            ::unsetenv(variable);
+        ::setenv("HOME", (work / "home").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (work / "data").c_str(), 1);
+        return true;
+    };
     HostProcess host({"--width", "200", "--unit", "percent", (work / "in.png").string(), (work / "out.png").string()},
-                     workspace.path() / "errors.txt", [&] {
-                         if (!ownMounts() || !bindMount(fakeVarTmp, "/var/tmp") || !bindMount(workspace.path(), work)
-                             || !bindMount(fakeTmp, "/tmp"))
-                             return false;
-                         for (const char* variable : {"TMPDIR", "TEMPDIR", "TMP", "TEMP", "XDG_RUNTIME_DIR", "VEMRA_RPC_DIR"})
-                             ::unsetenv(variable);
-                         ::setenv("HOME", (work / "home").c_str(), 1);
-                         ::setenv("XDG_DATA_HOME", (work / "data").c_str(), 1);
-                         return true;
-                     });
+                     workspace.path() / "errors.txt", asACronJob);
     EXPECT_EQ(host.wait(), 0) << textOf(workspace.path() / "errors.txt");
     EXPECT_TRUE(fs::exists(workspace.path() / "out.png"));
     EXPECT_EQ(namesIn(fakeTmp), std::vector<std::string>{user}) << "the run's own channel folder is gone";
@@ -386,7 +387,8 @@ TEST_F(RobustnessRun, FilesOfKilledRunsAreRemovedByTheNextRun)
     const fs::path staleChannel = channels / channelName;
     const fs::path staleOldChannel = channels / ("vemra-" + hexPid(ended));
     // The folder of its own a run makes when another user holds the channel folders.
-    const fs::path staleFolder = temporary() / ("grandisor-" + std::to_string(::getuid()) + "-" + hexPid(ended) + "-Ab12Cd");
+    const fs::path staleFolder =
+        temporary() / ("grandisor-" + std::to_string(::getuid()) + "-" + hexPid(ended) + "-Ab12Cd");
     fs::create_directories(staleFolder);
     const fs::path staleBlocks = temporary() / ("grandisor-blocks-" + std::to_string(ended) + "-Ab12Cd");
     const fs::path liveBlocks = temporary() / ("grandisor-blocks-" + std::to_string(::getpid()) + "-Ab12Cd");
