@@ -1,5 +1,6 @@
 #include "rpc/ChannelLocation.h"
 
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,11 +59,24 @@ void ensurePrivateDirectory(const std::string& path)
         refuse(path, std::strerror(errno));
 }
 
-std::string channelFilePath(const std::string& directory, pid_t hostPid)
+std::string newChannelToken()
+{
+    unsigned long long bits = 0;
+    ssize_t got;
+    while ((got = ::getrandom(&bits, sizeof bits, 0)) < 0 && errno == EINTR) {
+    }
+    if (got != static_cast<ssize_t>(sizeof bits))
+        throw std::runtime_error(std::string("no random channel name: ") + std::strerror(errno));
+    char text[24];
+    std::snprintf(text, sizeof text, "%016llX", bits);
+    return text;
+}
+
+std::string channelFilePath(const std::string& directory, pid_t hostPid, const std::string& token)
 {
     char name[32];
-    std::snprintf(name, sizeof name, "/vemra-%08X", static_cast<unsigned>(hostPid));
-    return directory + name;
+    std::snprintf(name, sizeof name, "/vemra-%08X-", static_cast<unsigned>(hostPid));
+    return directory + name + token;
 }
 
 std::string fileBaseName(const std::string& path)
@@ -83,15 +97,39 @@ std::string slaveSemaphoreName(const std::string& channelPath)
 
 namespace {
 
-// The host pid of "vemra-%08X" followed by exactly `suffix`; 0 for any other name.
+int hexDigit(char c)
+{
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+}
+
+bool allHexDigits(std::string_view text)
+{
+    for (const char c : text)
+        if (hexDigit(c) < 0)
+            return false;
+    return true;
+}
+
+// The host pid of "vemra-%08X", then "-" and a token of 16 digits or nothing, then exactly
+// `suffix`; 0 for any other name.
 pid_t pidOfChannelName(std::string_view name, std::string_view suffix)
 {
     constexpr std::string_view prefix = "vemra-";
-    if (name.size() != prefix.size() + 8 + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix))
+    constexpr std::size_t pidDigits = 8;
+    constexpr std::size_t tokenDigits = 16;
+    if (!name.starts_with(prefix) || !name.ends_with(suffix))
         return 0;
+    name.remove_prefix(prefix.size());
+    name.remove_suffix(suffix.size());
+    if (name.size() == pidDigits + 1 + tokenDigits) {
+        if (name[pidDigits] != '-' || !allHexDigits(name.substr(pidDigits + 1)))
+            return 0;
+    } else if (name.size() != pidDigits) {
+        return 0;
+    }
     unsigned value = 0;
-    for (const char c : name.substr(prefix.size(), 8)) {
-        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    for (const char c : name.substr(0, pidDigits)) {
+        const int digit = hexDigit(c);
         if (digit < 0)
             return 0;
         value = value * 16 + unsigned(digit);

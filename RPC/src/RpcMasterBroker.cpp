@@ -6,6 +6,7 @@
 #include "rpc/ChannelLocation.h"
 #include "rpc/ChannelLog.h"
 
+#include <boost/interprocess/exceptions.hpp>
 #include <boost/interprocess/permissions.hpp>
 #include <boost/interprocess/sync/named_semaphore.hpp>
 #include <sched.h>
@@ -37,7 +38,14 @@ std::unique_ptr<ipc::named_semaphore> createSemaphore(const std::string& name)
 {
     ipc::permissions ownerOnly;
     ownerOnly.set_permissions(0600);
-    return std::make_unique<ipc::named_semaphore>(ipc::create_only, name.c_str(), 0, ownerOnly);
+    try {
+        return std::make_unique<ipc::named_semaphore>(ipc::create_only, name.c_str(), 0, ownerOnly);
+    } catch (const ipc::interprocess_exception& e) {
+        // Our own leftovers were removed just before: what is still there is another user's.
+        if (e.get_error_code() == ipc::already_exists_error)
+            throw ChannelNameTaken("the semaphore " + name + " exists already and is not ours");
+        throw;
+    }
 }
 
 // The row forms may only describe a buffer whose packed size fits the stream limits.

@@ -20,25 +20,38 @@ mode_t modeOf(const std::string& path)
     return status.st_mode & 07777;
 }
 
-TEST(ChannelLocation, NamesCarryTheHostPid)
+TEST(ChannelLocation, NamesCarryTheHostPidAndARandomPart)
 {
-    const std::string path = channelFilePath("/run/user/1000/grandisor", 1234);
-    EXPECT_EQ(path, "/run/user/1000/grandisor/vemra-000004D2");
-    EXPECT_EQ(masterSemaphoreName(path), "/vemra-000004D2_m");
-    EXPECT_EQ(slaveSemaphoreName(path), "/vemra-000004D2_s");
+    const std::string path = channelFilePath("/run/user/1000/grandisor", 1234, "0123456789ABCDEF");
+    EXPECT_EQ(path, "/run/user/1000/grandisor/vemra-000004D2-0123456789ABCDEF");
+    EXPECT_EQ(masterSemaphoreName(path), "/vemra-000004D2-0123456789ABCDEF_m");
+    EXPECT_EQ(slaveSemaphoreName(path), "/vemra-000004D2-0123456789ABCDEF_s");
     EXPECT_EQ(fileBaseName("C:\\dir/sub\\vemra-1"), "vemra-1");
     EXPECT_EQ(fileBaseName("vemra-1"), "vemra-1");
 }
 
+TEST(ChannelLocation, EachRandomPartIsNew)
+{
+    const std::string first = newChannelToken();
+    EXPECT_EQ(first.size(), 16u);
+    EXPECT_EQ(first.find_first_not_of("0123456789ABCDEF"), std::string::npos) << first;
+    EXPECT_NE(newChannelToken(), first);
+}
+
 TEST(ChannelLocation, FileNamesTellTheirHostPid)
 {
-    EXPECT_EQ(channelFileOwner("vemra-000004D2"), 1234);
-    EXPECT_EQ(channelSemaphoreOwner("sem.vemra-000004D2_m"), 1234);
-    EXPECT_EQ(channelSemaphoreOwner("sem.vemra-000004D2_s"), 1234);
+    for (const char* name : {"vemra-000004D2-0123456789ABCDEF", "vemra-000004D2"}) {
+        EXPECT_EQ(channelFileOwner(name), 1234) << name;
+        EXPECT_EQ(channelSemaphoreOwner(std::string("sem.") + name + "_m"), 1234) << name;
+        EXPECT_EQ(channelSemaphoreOwner(std::string("sem.") + name + "_s"), 1234) << name;
+    }
     for (const char* other : {"vemra-000004d2", "vemra-4D2", "vemra-000004D2_m", "vemra-00000000", "vemra-FFFFFFFF",
-                              "xvemra-000004D2", "vemra-000004D2.tmp"})
+                              "xvemra-000004D2", "vemra-000004D2.tmp", "vemra-000004D2-0123456789ABCDE",
+                              "vemra-000004D2-0123456789abcdef", "vemra-000004D2_0123456789ABCDEF",
+                              "vemra-000004D2-0123456789ABCDEF0"})
         EXPECT_EQ(channelFileOwner(other), 0) << other;
-    for (const char* other : {"vemra-000004D2_m", "sem.vemra-000004D2", "sem.vemra-000004D2_x", "sem.other"})
+    for (const char* other : {"vemra-000004D2_m", "sem.vemra-000004D2", "sem.vemra-000004D2_x", "sem.other",
+                              "sem.vemra-000004D2-0123456789ABCDEF", "sem.vemra-000004D2-0123456789ABCDE_m"})
         EXPECT_EQ(channelSemaphoreOwner(other), 0) << other;
 }
 

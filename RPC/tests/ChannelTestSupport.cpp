@@ -21,6 +21,7 @@ TempFolder::TempFolder()
     if (!::mkdtemp(templ.data()))
         throw std::runtime_error("mkdtemp failed");
     folder = templ;
+    token = newChannelToken();
 }
 
 TempFolder::~TempFolder()
@@ -34,7 +35,7 @@ TempFolder::~TempFolder()
 
 std::string TempFolder::channelPath() const
 {
-    return channelFilePath(folder, ::getpid());
+    return channelFilePath(folder, ::getpid(), token);
 }
 
 ForkedProcess::ForkedProcess(const std::function<int()>& body)

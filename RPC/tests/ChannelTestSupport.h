@@ -32,6 +32,7 @@ public:
 
 private:
     std::string folder;
+    std::string token;
 };
 
 // A forked process running `body`; its return value is the exit status. The process

@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 
 namespace {
@@ -97,6 +99,31 @@ TEST(MasterBroker, StaleLeftoversAreReplaced)
     EXPECT_EQ(statOf(target).st_size, 4);
     ipc::named_semaphore slave(ipc::open_only, slaveSemaphoreName(path).c_str());
     EXPECT_FALSE(slave.try_wait()) << "the semaphore starts from 0";
+}
+
+TEST(MasterBroker, ASemaphoreNameAnotherUserHoldsIsReportedAsTakenAndNothingStays)
+{
+    Testing::TempFolder folder;
+    const std::string path = folder.channelPath();
+    // Another user (nobody) made a folder of the slave semaphore's name first: the semaphore
+    // calls cannot remove that, not even as root.
+    const std::string planted =
+        std::string(semaphoreFolder) + "/" + std::string(semaphoreFilePrefix) + slaveSemaphoreName(path).substr(1);
+    Testing::ForkedProcess squatter([&] {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            return 1;
+        return ::mkdir(planted.c_str(), 0755) == 0 ? 0 : 2;
+    });
+    const auto status = squatter.waitFor(std::chrono::seconds(10));
+    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+        << "the test runs as root and plants the name as user 65534";
+
+    RpcMasterBroker master([] { return true; });
+    EXPECT_THROW(master.initBroker(path, WakeMode::Semaphore), ChannelNameTaken);
+    EXPECT_FALSE(master.isInitialised());
+    EXPECT_NE(::access(path.c_str(), F_OK), 0) << "the channel file is removed again";
+    EXPECT_FALSE(semaphoreExists(masterSemaphoreName(path)));
+    ::rmdir(planted.c_str());
 }
 
 TEST(MasterBroker, WithoutChannelOperationsAreRefused)

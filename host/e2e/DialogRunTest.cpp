@@ -6,6 +6,7 @@
 #include "EndToEndSupport.h"
 
 #include "host/ImageFile.h"
+#include "platform/ProcessLiveness.h"
 
 #include <gtest/gtest.h>
 
@@ -191,6 +192,35 @@ TEST_F(DialogRunTest, TheHelpMenusQuitEntryCancels)
     ASSERT_EQ(document.height(), before.height());
     for (int plane = 0; plane < before.planeCount(); ++plane)
         EXPECT_TRUE(std::ranges::equal(document.planeBytes(plane), before.planeBytes(plane))) << plane;
+}
+
+TEST_F(DialogRunTest, AClosedTerminalEndsTheRunAndLeavesNothingBehind)
+{
+    HostProcess host({"--dialog", "--width", "200", input.string(), output.string()}, workspace.path() / "errors.txt");
+    // The terminal closes (SIGHUP) once the window shows.
+    Driver driver(findWindow);
+    int found = -1;
+    for (int wait = 0; wait < 6 && found == -1; ++wait)
+        found = driver.finish();
+    ASSERT_EQ(found, 0) << "the window never showed";
+    const std::vector<pid_t> children = Platform::childProcesses(host.pid);
+    ::kill(host.pid, SIGHUP);
+
+    const std::string errorFile = workspace.path() / "errors.txt";
+    EXPECT_EQ(host.wait(), 129);
+    std::ifstream in(errorFile);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_NE(text.find("grandisor-host: interrupted by SIGHUP; " + output.string() + " was not written"),
+              std::string::npos)
+        << text;
+    for (const pid_t child : children) {
+        for (int i = 0; i < 100 && Platform::isProcessAlive(child); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(Platform::isProcessAlive(child)) << "child " << child << " still runs";
+    }
+    EXPECT_FALSE(fs::exists(output));
+    EXPECT_TRUE(workspace.leftovers().empty());
+    EXPECT_EQ(channelSemaphores(host.pid), std::vector<std::string>{});
 }
 
 } // namespace

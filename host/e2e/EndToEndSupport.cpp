@@ -5,8 +5,12 @@
 #include "hostprogram/PluginModule.h"
 #include "hostprogram/ScriptParameters.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cmath>
 #include <cstdio>
@@ -200,15 +204,73 @@ std::vector<std::string> Workspace::leftovers() const
     return out;
 }
 
+namespace {
+
+// "vemra-%08X": what the names of a host's channel file and semaphores begin with.
+std::string channelNameStart(long pid)
+{
+    char start[32];
+    std::snprintf(start, sizeof start, "vemra-%08X", static_cast<unsigned>(pid));
+    return start;
+}
+
+} // namespace
+
 std::vector<std::string> channelSemaphores(long pid)
 {
-    char base[64];
-    std::snprintf(base, sizeof base, "/dev/shm/sem.vemra-%08X", static_cast<unsigned>(pid));
+    const std::string start = "sem." + channelNameStart(pid);
     std::vector<std::string> out;
-    for (const char* end : {"_m", "_s"})
-        if (fs::exists(std::string(base) + end))
-            out.push_back(std::string(base) + end);
+    for (const auto& entry : fs::directory_iterator("/dev/shm"))
+        if (entry.path().filename().string().starts_with(start))
+            out.push_back(entry.path().string());
     return out;
+}
+
+std::optional<fs::path> channelFileIn(const fs::path& folder, long pid)
+{
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        if (it->path().filename().string().starts_with(channelNameStart(pid)))
+            return it->path();
+    return std::nullopt;
+}
+
+HostProcess::HostProcess(const std::vector<std::string>& args, const fs::path& errors,
+                         const std::function<bool()>& beforeStart)
+{
+    std::vector<std::string> all = {(binFolder() / "grandisor-host").string()};
+    all.insert(all.end(), args.begin(), args.end());
+    pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, STDERR_FILENO);
+        ::dup2(fd, STDOUT_FILENO);
+        if (beforeStart && !beforeStart())
+            ::_exit(126);
+        std::vector<char*> argv;
+        for (std::string& a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+}
+
+HostProcess::~HostProcess()
+{
+    if (pid > 0 && !waited) {
+        ::kill(pid, SIGKILL);
+        wait();
+    }
+}
+
+int HostProcess::wait()
+{
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    waited = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
 SessionRun runSession(Document& document, const std::optional<ActionDescriptor>& parameters,

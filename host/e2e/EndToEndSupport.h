@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <sys/types.h>
 #include <string>
 #include <vector>
 
@@ -47,8 +48,31 @@ private:
     std::optional<std::string> oldData;
 };
 
-// The semaphores of this process's channel that still exist.
+// The semaphores of the channel of the host process `pid` that still exist.
 std::vector<std::string> channelSemaphores(long pid);
+
+// The channel file of the host process `pid` in `folder` ("vemra-%08X..."), if there is one.
+std::optional<std::filesystem::path> channelFileIn(const std::filesystem::path& folder, long pid);
+
+// grandisor-host as a process of its own, its standard output and error in a file.
+// `beforeStart`, when given, runs in the new process before the program starts (false ends
+// the process with 126).
+class HostProcess {
+public:
+    HostProcess(const std::vector<std::string>& args, const std::filesystem::path& errors,
+                const std::function<bool()>& beforeStart = {});
+    ~HostProcess(); // kills and reaps a process that still runs
+    HostProcess(const HostProcess&) = delete;
+    HostProcess& operator=(const HostProcess&) = delete;
+
+    // The exit status; -signal when a signal ended it.
+    int wait();
+
+    pid_t pid = 0;
+
+private:
+    bool waited = false;
+};
 
 struct SessionRun {
     HostSession::Outcome outcome;

@@ -12,11 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <semaphore.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -60,52 +63,6 @@ template <class Condition> bool waitFor(Condition condition, std::chrono::millis
     }
     return true;
 }
-
-// grandisor-host as a process of its own, its standard error in a file.
-class HostProcess {
-public:
-    HostProcess(const std::vector<std::string>& args, const fs::path& errors)
-    {
-        std::vector<std::string> all = {(binFolder() / "grandisor-host").string()};
-        all.insert(all.end(), args.begin(), args.end());
-        pid = ::fork();
-        if (pid == 0) {
-            const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(fd, STDERR_FILENO);
-            ::dup2(fd, STDOUT_FILENO);
-            std::vector<char*> argv;
-            for (std::string& a : all)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-    }
-    ~HostProcess()
-    {
-        if (pid > 0 && !waited) {
-            ::kill(pid, SIGKILL);
-            wait();
-        }
-    }
-    HostProcess(const HostProcess&) = delete;
-    HostProcess& operator=(const HostProcess&) = delete;
-
-    // The exit status; -signal when a signal ended it.
-    int wait()
-    {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        waited = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-    }
-
-    pid_t pid = 0;
-
-private:
-    bool waited = false;
-};
 
 std::string textOf(const fs::path& file)
 {
@@ -185,6 +142,7 @@ TEST_F(RobustnessRun, ADamagedModelFileNeverPaintsTheResult)
 struct InterruptCase {
     const char* name;
     int signal;
+    const char* signalName;
     int status;
     std::chrono::milliseconds after; // after the channel file appeared
 };
@@ -204,14 +162,18 @@ TEST_P(InterruptedHost, EndsItsChildAndLeavesNoFileBehind)
     // An enlargement long enough (many seconds) that the signal always comes before its end.
     HostProcess host({"--width", "800", "--unit", "percent", "--model", "photo", input.string(), output.string()},
                      workspace.path() / "errors.txt");
-    const fs::path channel =
-        temporary() / ("grandisor-" + std::to_string(::getuid())) / ("vemra-" + hexPid(host.pid));
-    ASSERT_TRUE(waitFor([&] { return fs::exists(channel); }, 20s));
+    const fs::path channels = temporary() / ("grandisor-" + std::to_string(::getuid()));
+    ASSERT_TRUE(waitFor([&] { return channelFileIn(channels, host.pid).has_value(); }, 20s));
     std::this_thread::sleep_for(GetParam().after);
     const std::vector<pid_t> children = Platform::childProcesses(host.pid);
     ::kill(host.pid, GetParam().signal);
 
-    EXPECT_EQ(host.wait(), GetParam().status) << textOf(workspace.path() / "errors.txt");
+    const std::string errors = workspace.path() / "errors.txt";
+    EXPECT_EQ(host.wait(), GetParam().status) << textOf(errors);
+    EXPECT_NE(textOf(errors).find(std::string("grandisor-host: interrupted by ") + GetParam().signalName + "; "
+                                  + output.string() + " was not written"),
+              std::string::npos)
+        << textOf(errors);
     for (const pid_t child : children)
         EXPECT_TRUE(waitFor([&] { return !Platform::isProcessAlive(child); }, 5s)) << "child " << child << " still runs";
     EXPECT_EQ(filesUnder(temporary()), std::set<std::string>{});
@@ -222,8 +184,9 @@ TEST_P(InterruptedHost, EndsItsChildAndLeavesNoFileBehind)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptedHost,
-                         ::testing::Values(InterruptCase{"sigint_at_start", SIGINT, 130, 0ms},
-                                           InterruptCase{"sigterm_while_enlarging", SIGTERM, 143, 1500ms}),
+                         ::testing::Values(InterruptCase{"sigint_at_start", SIGINT, "SIGINT", 130, 0ms},
+                                           InterruptCase{"sigterm_while_enlarging", SIGTERM, "SIGTERM", 143, 1500ms},
+                                           InterruptCase{"sighup_while_enlarging", SIGHUP, "SIGHUP", 129, 1500ms}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RobustnessRun, AChildKilledWhileTheBlockFileIsInUseLeavesNoBlockFile)
@@ -310,6 +273,98 @@ TEST_F(RobustnessRun, AChannelFolderPlantedByAnotherUserDoesNotBlockTheRun)
     fs::permissions(planted, fs::perms::owner_all);
 }
 
+// In the run's own process: a mount namespace of its own, so that whatever is mounted for the
+// run is seen by it and its children alone and goes with them. Needs root, as CI runs.
+bool ownMounts()
+{
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+bool bindMount(const fs::path& from, const fs::path& to)
+{
+    return ::mount(from.c_str(), to.c_str(), nullptr, MS_BIND, nullptr) == 0;
+}
+
+// The product's own entries in a folder (other libraries keep files in /tmp too).
+std::vector<std::string> namesIn(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (const std::string name = entry.path().filename().string(); name.starts_with("grandisor-") || name == "work")
+            names.push_back(name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(RobustnessRun, ChannelFoldersAnotherUserMadeFirstDoNotStopARunWithoutFolderSettings)
+{
+    // The run's /tmp and /var/tmp are folders of the workspace; another user has made this
+    // user's channel folder in both, and neither XDG_RUNTIME_DIR nor TMPDIR is set (a cron job).
+    const fs::path fakeTmp = workspace.path() / "root-tmp";
+    const fs::path fakeVarTmp = workspace.path() / "root-var-tmp";
+    const std::string user = "grandisor-" + std::to_string(::getuid());
+    for (const fs::path& folder : {fakeTmp, fakeVarTmp}) {
+        fs::create_directories(folder / user);
+        fs::permissions(folder, fs::perms::all | fs::perms::sticky_bit);
+        ASSERT_EQ(::chown((folder / user).c_str(), 65534, 65534), 0) << "the test runs as root";
+    }
+    // The workspace stays in sight of the run as /var/tmp/work.
+    fs::create_directories(fakeVarTmp / "work");
+    const fs::path work = "/var/tmp/work";
+    const fs::path input = workspace.path() / "in.png";
+    writeImageFile(makePicture(16, 12, ColorMode::RGB, SampleDepth::Bits8), input.string());
+
+    const auto asACronJob = [&] {
+        if (!ownMounts() || !bindMount(fakeVarTmp, "/var/tmp") || !bindMount(workspace.path(), work)
+            || !bindMount(fakeTmp, "/tmp"))
+            return false;
+        for (const char* variable : {"TMPDIR", "TEMPDIR", "TMP", "TEMP", "XDG_RUNTIME_DIR", "VEMRA_RPC_DIR"})
+            ::unsetenv(variable);
+        ::setenv("HOME", (work / "home").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (work / "data").c_str(), 1);
+        return true;
+    };
+    HostProcess host({"--width", "200", "--unit", "percent", (work / "in.png").string(), (work / "out.png").string()},
+                     workspace.path() / "errors.txt", asACronJob);
+    EXPECT_EQ(host.wait(), 0) << textOf(workspace.path() / "errors.txt");
+    EXPECT_TRUE(fs::exists(workspace.path() / "out.png"));
+    EXPECT_EQ(namesIn(fakeTmp), std::vector<std::string>{user}) << "the run's own channel folder is gone";
+    EXPECT_EQ(namesIn(fakeVarTmp), (std::vector<std::string>{user, "work"}));
+    EXPECT_EQ(channelSemaphores(host.pid), std::vector<std::string>{});
+}
+
+TEST_F(RobustnessRun, AFullTemporaryFolderIsNamedWithTheFileAndTheReason)
+{
+    // The temporary folder is a small file system of the run's own: it takes the document's
+    // block file (about 9 KB) but not the result's (about 150 KB). The channel lives in the
+    // user's runtime folder.
+    const fs::path runtime = workspace.path() / "runtime";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    const fs::path input = workspace.path() / "in.png";
+    writeImageFile(makePicture(64, 48, ColorMode::RGB, SampleDepth::Bits8), input.string());
+    const fs::path output = workspace.path() / "out.png";
+    const fs::path errors = workspace.path() / "errors.txt";
+
+    HostProcess host({"--width", "400", "--unit", "percent", input.string(), output.string()}, errors, [&] {
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        return ownMounts() && ::mount("tmpfs", temporary().c_str(), "tmpfs", 0, "size=96k,mode=1777") == 0;
+    });
+    EXPECT_EQ(host.wait(), 4) << textOf(errors);
+    const std::string text = textOf(errors);
+    EXPECT_NE(text.find("Error saving image data back to host application: no space left in the temporary folder "
+                        + temporary().string() + " for the file grandisor-blocks-"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("(No space left on device)"), std::string::npos) << text;
+    EXPECT_NE(text.find("grandisor-host: the plug-in could not write a file: no space left (-34); " + output.string()
+                        + " was not written"),
+              std::string::npos)
+        << text;
+    EXPECT_FALSE(fs::exists(output));
+    EXPECT_EQ(channelSemaphores(host.pid), std::vector<std::string>{});
+}
+
 // A process id that has just ended.
 pid_t endedPid()
 {
@@ -327,16 +382,25 @@ TEST_F(RobustnessRun, FilesOfKilledRunsAreRemovedByTheNextRun)
     const fs::path channels = temporary() / ("grandisor-" + std::to_string(::getuid()));
     fs::create_directories(channels);
     fs::permissions(channels, fs::perms::owner_all, fs::perm_options::replace);
-    const fs::path staleChannel = channels / ("vemra-" + hexPid(ended));
+    // Channel names with their random part, and without it as earlier versions made them.
+    const std::string channelName = "vemra-" + hexPid(ended) + "-0123456789ABCDEF";
+    const fs::path staleChannel = channels / channelName;
+    const fs::path staleOldChannel = channels / ("vemra-" + hexPid(ended));
+    // The folder of its own a run makes when another user holds the channel folders.
+    const fs::path staleFolder =
+        temporary() / ("grandisor-" + std::to_string(::getuid()) + "-" + hexPid(ended) + "-Ab12Cd");
+    fs::create_directories(staleFolder);
     const fs::path staleBlocks = temporary() / ("grandisor-blocks-" + std::to_string(ended) + "-Ab12Cd");
     const fs::path liveBlocks = temporary() / ("grandisor-blocks-" + std::to_string(::getpid()) + "-Ab12Cd");
-    for (const fs::path& file : {staleChannel, staleBlocks, liveBlocks})
+    for (const fs::path& file : {staleChannel, staleOldChannel, staleFolder / channelName, staleBlocks, liveBlocks})
         std::ofstream(file) << "left";
-    for (const char* end : {"_m", "_s"}) {
-        sem_t* semaphore = ::sem_open(("/vemra-" + hexPid(ended) + end).c_str(), O_CREAT | O_EXCL, 0600, 0);
-        ASSERT_NE(semaphore, SEM_FAILED);
-        ::sem_close(semaphore);
-    }
+    for (const std::string& name : {channelName, "vemra-" + hexPid(ended)})
+        for (const char* end : {"_m", "_s"}) {
+            sem_t* semaphore = ::sem_open(("/" + name + end).c_str(), O_CREAT | O_EXCL, 0600, 0);
+            ASSERT_NE(semaphore, SEM_FAILED);
+            ::sem_close(semaphore);
+        }
+    ASSERT_EQ(channelSemaphores(ended).size(), 4u);
 
     const fs::path input = workspace.path() / "in.png";
     writeImageFile(makePicture(16, 12, ColorMode::RGB, SampleDepth::Bits8), input.string());
@@ -348,6 +412,7 @@ TEST_F(RobustnessRun, FilesOfKilledRunsAreRemovedByTheNextRun)
         << errors;
 
     EXPECT_EQ(filesUnder(temporary()), std::set<std::string>{liveBlocks.string()}) << "a running process keeps its files";
+    EXPECT_FALSE(fs::exists(staleFolder));
     EXPECT_EQ(channelSemaphores(ended), std::vector<std::string>{});
     fs::remove(liveBlocks);
 }

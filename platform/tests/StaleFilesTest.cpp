@@ -16,6 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Vemra::Platform::removeFilesOfEndedProcesses;
+using Vemra::Platform::removeFoldersOfEndedProcesses;
 
 // A process id that has just ended and been reaped.
 pid_t endedPid()
@@ -62,6 +63,37 @@ TEST(StaleFiles, OnlyRegularFilesOfEndedProcessesGo)
     // A link to a folder is not followed.
     fs::create_directory_symlink(folder, folder / "link");
     EXPECT_TRUE(removeFilesOfEndedProcesses((folder / "link").string(), ownerOf).empty());
+    fs::remove_all(folder);
+}
+
+TEST(StaleFiles, OnlyFoldersOfEndedProcessesGoWithTheFilesInThem)
+{
+    char pattern[] = "/tmp/stale-folders-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path folder = pattern;
+    const auto named = [&](pid_t pid) { return folder / ("left-" + std::to_string(pid)); };
+    const fs::path stale = named(endedPid());
+    const fs::path running = named(::getpid());
+    const fs::path nested = named(endedPid());
+    const fs::path foreign = named(endedPid());
+    const fs::path file = named(endedPid());
+    const fs::path link = named(endedPid());
+    for (const fs::path& made : {stale, running, nested, foreign}) {
+        fs::create_directory(made);
+        std::ofstream(made / "channel") << "x";
+    }
+    fs::create_directory(nested / "inner");
+    ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0) << "the test runs as root";
+    std::ofstream(file) << "x";
+    fs::create_directory_symlink(running, link);
+
+    EXPECT_EQ(removeFoldersOfEndedProcesses(folder.string(), ownerOf),
+              std::vector<std::string>{stale.filename().string()});
+    EXPECT_FALSE(fs::exists(stale));
+    for (const fs::path& kept : {running / "channel", foreign / "channel", nested / "inner", file})
+        EXPECT_TRUE(fs::exists(kept)) << kept;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(removeFoldersOfEndedProcesses((folder / "missing").string(), ownerOf).empty());
     fs::remove_all(folder);
 }
 

@@ -17,8 +17,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -93,10 +95,10 @@ Child& child()
     return c;
 }
 
-std::string& sharedNameBuffer()
+ChannelChoice& sharedChannel()
 {
-    static std::string name;
-    return name;
+    static ChannelChoice channel;
+    return channel;
 }
 
 std::string environmentValue(const char* name)
@@ -193,23 +195,66 @@ bool checkFileName(const std::string& path)
     return tryFileName(path).empty();
 }
 
+namespace {
+
+std::string folderOf(const std::string& path)
+{
+    return path.substr(0, path.find_last_of('/'));
+}
+
+std::string userFolderName()
+{
+    return "grandisor-" + std::to_string(::getuid());
+}
+
+// Where channel folders go, in order of preference, without repeats.
+std::vector<std::string> channelParents()
+{
+    std::vector<std::string> parents;
+    for (const std::string& directory : {environmentValue("VEMRA_RPC_DIR"), environmentValue("XDG_RUNTIME_DIR"),
+                                         temporaryDirectory(), std::string("/var/tmp"), std::string("/tmp")}) {
+        if (!directory.empty() && std::find(parents.begin(), parents.end(), directory) == parents.end())
+            parents.push_back(directory);
+    }
+    return parents;
+}
+
+// "<user folder name>-%08X-" with the host's process id: what a fresh folder's name begins with.
+std::string freshFolderPrefix(pid_t hostPid)
+{
+    char pid[16];
+    std::snprintf(pid, sizeof pid, "-%08X-", static_cast<unsigned>(hostPid));
+    return userFolderName() + pid;
+}
+
+// The host pid of a fresh folder's name, "grandisor-<uid>-%08X-" and six characters of mkdtemp.
+pid_t freshFolderOwner(std::string_view name)
+{
+    const std::string prefix = userFolderName() + "-";
+    constexpr std::size_t pidDigits = 8;
+    constexpr std::size_t uniqueCharacters = 6;
+    if (name.size() != prefix.size() + pidDigits + 1 + uniqueCharacters || !name.starts_with(prefix)
+        || name[prefix.size() + pidDigits] != '-')
+        return 0;
+    return RPC::channelFileOwner("vemra-" + std::string(name.substr(prefix.size(), pidDigits)));
+}
+
+} // namespace
+
 std::vector<std::string> channelFolders()
 {
     std::vector<std::string> folders;
-    const std::string folderName = "/grandisor-" + std::to_string(::getuid());
-    for (const std::string& directory : {environmentValue("VEMRA_RPC_DIR"), environmentValue("XDG_RUNTIME_DIR"),
-                                         temporaryDirectory(), std::string("/var/tmp"), std::string("/tmp")}) {
-        if (!directory.empty())
-            folders.push_back(directory + folderName);
-    }
+    for (const std::string& parent : channelParents())
+        folders.push_back(parent + "/" + userFolderName());
     return folders;
 }
 
 std::string firstUsableChannelFile(const std::vector<std::string>& folders)
 {
     std::string refusals;
+    const std::string token = RPC::newChannelToken();
     for (const std::string& folder : folders) {
-        const std::string candidate = RPC::channelFilePath(folder, ::getpid());
+        const std::string candidate = RPC::channelFilePath(folder, ::getpid(), token);
         std::string refusal;
         if (candidate.size() > MaxSharedNameLength) {
             rpc_log("sharedName: '%s' is too long, skipped\n", candidate.c_str());
@@ -231,20 +276,93 @@ std::string firstUsableChannelFile(const std::vector<std::string>& folders)
     throw std::runtime_error("no usable folder for the channel file (" + refusals + ")");
 }
 
+std::string makeFreshChannelFolder()
+{
+    std::string refusals;
+    for (const std::string& parent : channelParents()) {
+        std::string folder = parent + "/" + freshFolderPrefix(::getpid()) + "XXXXXX";
+        if (folder.size() + 32 > MaxSharedNameLength) {
+            refusals += (refusals.empty() ? "" : "; ") + parent + ": the path is too long";
+            continue;
+        }
+        // mkdtemp makes a new folder of mode 0700 or none: nobody else can have made it first.
+        if (::mkdtemp(folder.data()))
+            return folder;
+        refusals += (refusals.empty() ? "" : "; ") + parent + ": " + std::strerror(errno);
+    }
+    throw std::runtime_error("no fresh channel folder (" + refusals + ")");
+}
+
+ChannelChoice chooseChannelFile()
+{
+    try {
+        return {firstUsableChannelFile(channelFolders()), false};
+    } catch (const std::exception& refused) {
+        // Every kept folder is unusable (another user may have made them first): a fresh
+        // folder that only this user can own serves the connection.
+        rpc_log_always("sharedName: %s; using a fresh folder\n", refused.what());
+        std::string folder;
+        try {
+            folder = makeFreshChannelFolder();
+        } catch (const std::exception& fresh) {
+            throw std::runtime_error(std::string(refused.what()) + "; " + fresh.what());
+        }
+        return {RPC::channelFilePath(folder, ::getpid(), RPC::newChannelToken()), true};
+    }
+}
+
 std::string sharedName()
 {
     rpc_log("%s, %d start\n", "std::string Vemra::Thunk::sharedName()", 72);
-    std::string& name = sharedNameBuffer();
-    if (name.empty()) {
+    ChannelChoice& channel = sharedChannel();
+    if (!channel.path.empty()) {
+        // The folder may have been cleaned away since the first connection, and someone else
+        // may have taken its name since: then the channel goes elsewhere.
+        try {
+            RPC::ensurePrivateDirectory(folderOf(channel.path));
+        } catch (const std::exception& e) {
+            rpc_log_always("sharedName: %s; choosing the channel's place again\n", e.what());
+            channel = {};
+        }
+    }
+    if (channel.path.empty()) {
         rpc_log("VEMRA_RPC_DIR = %s\ntmp_dir = %s\n", environmentValue("VEMRA_RPC_DIR").c_str(),
                 temporaryDirectory().c_str());
-        name = firstUsableChannelFile(channelFolders());
-    } else {
-        // The folder may have been cleaned away since the first connection.
-        RPC::ensurePrivateDirectory(name.substr(0, name.find_last_of('/')));
+        channel = chooseChannelFile();
     }
-    rpc_log("Shared name: '%s'\n", name.c_str());
-    return name;
+    rpc_log("Shared name: '%s'\n", channel.path.c_str());
+    return channel.path;
+}
+
+void initChannel(RPC::RpcMasterBroker& broker, RPC::WakeMode mode)
+{
+    for (int attempt = 1;; ++attempt) {
+        const std::string path = sharedName();
+        try {
+            if (!broker.initBroker(path, mode))
+                throw std::runtime_error("Error initializing broker");
+            return;
+        } catch (const RPC::ChannelNameTaken& e) {
+            rpc_log_always("initChannel: %s\n", e.what());
+            releaseSharedName();
+            if (attempt == MaxChannelNameAttempts)
+                throw std::runtime_error(std::string(e.what()) + " (also under "
+                                         + std::to_string(MaxChannelNameAttempts - 1) + " other names)");
+            // The next choice draws a new random part.
+            sharedChannel() = {};
+        }
+    }
+}
+
+void releaseSharedName()
+{
+    ChannelChoice& channel = sharedChannel();
+    if (!channel.freshFolder)
+        return;
+    const std::string folder = folderOf(channel.path);
+    if (::rmdir(folder.c_str()) != 0 && errno != ENOENT)
+        rpc_log_always("releaseSharedName: '%s' stays: %s\n", folder.c_str(), std::strerror(errno));
+    channel = {};
 }
 
 void sweepStaleFiles()
@@ -253,6 +371,9 @@ void sweepStaleFiles()
     for (const std::string& folder : channelFolders())
         for (std::string& file : Platform::removeFilesOfEndedProcesses(folder, RPC::channelFileOwner))
             removed.push_back(folder + "/" + file);
+    for (const std::string& parent : channelParents())
+        for (std::string& folder : Platform::removeFoldersOfEndedProcesses(parent, freshFolderOwner))
+            removed.push_back(parent + "/" + folder);
     for (std::string& file : Platform::removeFilesOfEndedProcesses(RPC::semaphoreFolder, RPC::channelSemaphoreOwner))
         removed.push_back(std::string(RPC::semaphoreFolder) + "/" + file);
     for (std::string& file : BlockFile::removeStaleBlockFiles())

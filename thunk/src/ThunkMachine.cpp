@@ -87,6 +87,7 @@ void endConnection() noexcept
     }
     try {
         broker().doneBroker();
+        releaseSharedName();
     } catch (...) {
     }
     // A child that was killed leaves its block files; they are of no use to anyone now.
@@ -119,8 +120,7 @@ struct State_Active : sc::simple_state<State_Active, ThunkMachine, State_Idle> {
         try {
             sweepStaleFiles();
             const auto mode = isSandboxed() ? RPC::WakeMode::SpinLock : RPC::WakeMode::Semaphore;
-            if (!broker().initBroker(sharedName(), mode))
-                throw std::runtime_error("Error initializing broker");
+            initChannel(broker(), mode);
             if (!initChild())
                 throw std::runtime_error("Error launching child process: " + childName() + endedBecause());
             if (!broker().connectToChild())

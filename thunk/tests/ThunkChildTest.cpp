@@ -2,8 +2,14 @@
 
 #include "ThunkTestSupport.h"
 
+#include "rpc/RpcMasterBroker.h"
+
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +20,88 @@
 namespace Vemra::Thunk::Testing {
 namespace {
 
+namespace fs = std::filesystem;
+
+bool isPrivateFolderOfOurs(const fs::path& folder)
+{
+    struct stat status {};
+    return ::lstat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid()
+           && (status.st_mode & 07777) == 0700;
+}
+
+std::string hexPid(pid_t pid)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(pid));
+    return text;
+}
+
+// With neither XDG_RUNTIME_DIR nor a temporary directory set (a cron job), the channel
+// folders are those in /var/tmp and /tmp, and another user made both first. Runs in a
+// process of its own, whose /tmp and /var/tmp are fresh mounts only it sees; returns the
+// number of the first step that went wrong, 0 when all went right.
+int freshFolderStory()
+{
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return 10;
+    for (const char* folder : {"/tmp", "/var/tmp"})
+        if (::mount("tmpfs", folder, "tmpfs", 0, "mode=1777,size=16m") != 0)
+            return 11;
+    for (const char* variable : {"VEMRA_RPC_DIR", "XDG_RUNTIME_DIR", "TMPDIR", "TEMPDIR", "TMP", "TEMP"})
+        ::unsetenv(variable);
+    const std::string user = "grandisor-" + std::to_string(::getuid());
+    if (!makeFoldersAsAnotherUser({"/tmp/" + user, "/var/tmp/" + user}))
+        return 12;
+    // A fresh folder a killed host left, and one of a host that runs (this process).
+    const pid_t ended = [] {
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(0);
+        ::waitpid(child, nullptr, 0);
+        return child;
+    }();
+    const fs::path stale = "/tmp/" + user + "-" + hexPid(ended) + "-Ab12Cd";
+    const fs::path live = "/var/tmp/" + user + "-" + hexPid(::getpid()) + "-Ab12Cd";
+    for (const fs::path& folder : {stale, live}) {
+        fs::create_directory(folder);
+        touch(folder / ("vemra-" + hexPid(ended)));
+    }
+    sweepStaleFiles();
+    if (fs::exists(stale) || !fs::exists(live))
+        return 13;
+    fs::remove_all(live);
+
+    RPC::RpcMasterBroker broker([] { return true; });
+    try {
+        initChannel(broker, RPC::WakeMode::Semaphore);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "no channel: %s\n", e.what());
+        return 14;
+    }
+    const fs::path channel = sharedName();
+    const fs::path folder = channel.parent_path();
+    if (!folder.filename().string().starts_with(user + "-" + hexPid(::getpid()) + "-") || folder.parent_path() != "/tmp"
+        || !isPrivateFolderOfOurs(folder) || !fs::is_regular_file(channel))
+        return 15;
+    broker.doneBroker();
+    releaseSharedName();
+    if (fs::exists(folder) || folderEntries("/tmp") != std::vector<std::string>{user})
+        return 16;
+    return 0;
+}
+
+// First in this file: the story needs a process that has not chosen its channel yet.
+TEST(SharedName, FoldersAnotherUserMadeFirstGiveWayToAFreshFolderRemovedAtTheEnd)
+{
+    const pid_t story = ::fork();
+    if (story == 0)
+        ::_exit(freshFolderStory());
+    int status = 0;
+    ASSERT_EQ(::waitpid(story, &status, 0), story);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the first step that went wrong (10 and 11 need root)";
+}
+
 // The name is chosen once per process, so one test sees the whole story.
 TEST(SharedName, TakesThePrivateFolderOfTheFirstUsableDirectoryOnceAndLeavesNoFile)
 {
@@ -22,17 +110,18 @@ TEST(SharedName, TakesThePrivateFolderOfTheFirstUsableDirectoryOnceAndLeavesNoFi
     const auto temporary = scratch.path() / "tmp";
     std::filesystem::create_directories(blocked);
     std::filesystem::create_directories(temporary);
-    char name[32];
-    std::snprintf(name, sizeof name, "vemra-%08X", static_cast<unsigned>(::getpid()));
     const std::string folder = "grandisor-" + std::to_string(::getuid());
-    // A file of the channel's name already there makes the directory lose.
-    std::filesystem::create_directories(blocked / folder);
-    touch(blocked / folder / name);
+    // A file in place of the channel folder makes the directory lose.
+    touch(blocked / folder);
     ::setenv("VEMRA_RPC_DIR", blocked.c_str(), 1);
     ::setenv("TMPDIR", temporary.c_str(), 1);
 
     const std::string shared = sharedName();
-    EXPECT_EQ(shared, (temporary / folder / name).string());
+    const std::string start = (temporary / folder / ("vemra-" + hexPid(::getpid()) + "-")).string();
+    ASSERT_TRUE(shared.starts_with(start)) << shared;
+    const std::string random = shared.substr(start.size());
+    EXPECT_EQ(random.size(), 16u) << shared;
+    EXPECT_EQ(random.find_first_not_of("0123456789ABCDEF"), std::string::npos) << shared;
     EXPECT_TRUE(folderEntries(temporary / folder).empty()) << "the test file is removed";
     EXPECT_EQ(std::filesystem::status(temporary / folder).permissions(), std::filesystem::perms::owner_all);
 

@@ -15,7 +15,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -298,6 +300,37 @@ TEST_F(ThunkSession, UnloadAfterTheChildDiedStillEndsTheConnection)
     ASSERT_EQ(children.size(), 1u);
     ::kill(children.front(), SIGKILL);
     EXPECT_EQ(unload(), kPIInternalFailure);
+    expectNothingLeft();
+}
+
+TEST_F(ThunkSession, SemaphoreNamesAnotherUserTookFirstDoNotStopTheRun)
+{
+    ASSERT_EQ(reload(), kSPNoError);
+    const std::vector<std::string> used = channelSemaphores();
+    ASSERT_EQ(unload(), kSPNoError);
+    ASSERT_EQ(used.size(), 2u);
+
+    // Another user takes the names that hang on the host's pid alone, and those the last
+    // connection used (anyone can list the semaphore folder): as folders, which no semaphore
+    // call removes, not even root's.
+    char guessed[32];
+    std::snprintf(guessed, sizeof guessed, "/dev/shm/sem.vemra-%08X", static_cast<unsigned>(::getpid()));
+    std::vector<fs::path> planted = {std::string(guessed) + "_m", std::string(guessed) + "_s"};
+    for (const std::string& name : used)
+        if (std::find(planted.begin(), planted.end(), fs::path("/dev/shm") / name) == planted.end())
+            planted.push_back(fs::path("/dev/shm") / name);
+    ASSERT_TRUE(makeFoldersAsAnotherUser(planted)) << "the test runs as root and plants the names as user 65534";
+
+    const SPErr reloaded = reload();
+    const std::vector<std::string> now = channelSemaphores();
+    const SPErr relayed = call(Interface, scenario::Handle);
+    const SPErr unloaded = unload();
+    for (const fs::path& folder : planted)
+        fs::remove(folder);
+    EXPECT_EQ(reloaded, kSPNoError);
+    EXPECT_EQ(relayed, kSPNoError);
+    EXPECT_EQ(unloaded, kSPNoError);
+    EXPECT_EQ(now.size(), planted.size() + 2) << "two semaphores of a new name beside the planted ones";
     expectNothingLeft();
 }
 

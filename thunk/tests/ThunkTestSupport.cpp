@@ -2,6 +2,8 @@
 
 #include "platform/ProcessLiveness.h"
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -96,6 +98,26 @@ std::vector<std::string> folderEntries(const fs::path& folder)
 void touch(const fs::path& file)
 {
     std::ofstream(file).put('x');
+}
+
+bool makeFoldersAsAnotherUser(const std::vector<fs::path>& folders)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(1);
+        for (const fs::path& folder : folders)
+            if (::mkdir(folder.c_str(), 0755) != 0)
+                ::_exit(2);
+        ::_exit(0);
+    }
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+fs::path semaphoreEntry(const std::string& semaphoreName)
+{
+    return fs::path("/dev/shm") / ("sem." + semaphoreName.substr(1));
 }
 
 } // namespace Vemra::Thunk::Testing

@@ -53,4 +53,10 @@ std::vector<std::string> channelSemaphores();
 std::vector<std::string> folderEntries(const std::filesystem::path& folder);
 void touch(const std::filesystem::path& file);
 
+// Another user of the machine (uid and gid 65534) makes these folders, in a process of its
+// own; true when every one was made. The tests run as root, which may take that user's part.
+bool makeFoldersAsAnotherUser(const std::vector<std::filesystem::path>& folders);
+// The semaphore folder's entry for a semaphore name ("/vemra-..._m").
+std::filesystem::path semaphoreEntry(const std::string& semaphoreName);
+
 } // namespace Vemra::Thunk::Testing

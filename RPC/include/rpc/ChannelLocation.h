@@ -2,9 +2,11 @@
 // Where the channel file and its semaphores live, and their names.
 //
 // The channel file lies in a folder private to the user (mode 0700), so that no other
-// user can replace, read or pre-create it. Its name carries the host's process id,
-// so one host process has at most one channel at a time. Pure functions except
-// `ensurePrivateDirectory`; all thread-safe.
+// user can replace, read or pre-create it. Its name carries the host's process id, so
+// that a later run can tell the file of a host that has ended, and a random part, so that
+// no other user can guess the names of its semaphores, which live in the shared semaphore
+// folder, and take them first. Pure functions except `ensurePrivateDirectory` and
+// `newChannelToken`; all thread-safe.
 
 #include <string>
 #include <string_view>
@@ -18,8 +20,12 @@ namespace Vemra::RPC {
 // directory to 0700. Throws std::runtime_error naming the path and the reason.
 void ensurePrivateDirectory(const std::string& path);
 
-// "<directory>/vemra-%08X" with the host's process id in upper-case hexadecimal.
-std::string channelFilePath(const std::string& directory, pid_t hostPid);
+// 64 random bits from the kernel as 16 upper-case hexadecimal digits. Throws
+// std::runtime_error when the kernel gives none.
+std::string newChannelToken();
+
+// "<directory>/vemra-%08X-<token>" with the host's process id in upper-case hexadecimal.
+std::string channelFilePath(const std::string& directory, pid_t hostPid, const std::string& token);
 
 // The text after the last '/', and of that the text after the last '\\'.
 std::string fileBaseName(const std::string& path);
@@ -33,8 +39,9 @@ std::string slaveSemaphoreName(const std::string& channelPath);
 inline constexpr const char* semaphoreFolder = "/dev/shm";
 inline constexpr std::string_view semaphoreFilePrefix = "sem.";
 
-// The host process id a channel file's name ("vemra-%08X") carries, or that of a channel
-// semaphore's file in the semaphore folder ("sem.vemra-%08X_m" or "_s"); 0 for other names.
+// The host process id a channel file's name ("vemra-%08X-<token>") carries, or that of a
+// channel semaphore's file in the semaphore folder ("sem.vemra-%08X-<token>_m" or "_s"); 0
+// for other names. Names without the token, as earlier versions made them, count too.
 pid_t channelFileOwner(std::string_view name);
 pid_t channelSemaphoreOwner(std::string_view name);
 

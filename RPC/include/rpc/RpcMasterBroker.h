@@ -15,7 +15,9 @@
 //   RpcMsgPad::MaxDataStreamSize", and the record-size texts of SimpleMsgBase::load;
 // - ProtocolError (a std::runtime_error) for a malformed child message or a message
 //   this side may not send;
-// - boost::interprocess::interprocess_exception when a semaphore cannot be created.
+// - ChannelNameTaken (a std::runtime_error) when a semaphore's name is held by a semaphore
+//   this user cannot remove (another user's): the caller tries again under another name;
+// - boost::interprocess::interprocess_exception when a semaphore cannot be created otherwise.
 // The child's death is no error here: sends and streams return false.
 // Operations on a broker that is not initialised log "mfile_ == 0" and return false
 // (or 0 for reads).
@@ -28,6 +30,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 
@@ -36,6 +39,12 @@ class named_semaphore;
 }
 
 namespace Vemra::RPC {
+
+// A channel semaphore's name is taken by someone else; nothing of the channel is left.
+class ChannelNameTaken : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class RpcMasterBroker {
 public:

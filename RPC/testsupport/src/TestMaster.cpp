@@ -27,7 +27,7 @@ std::string makeFolder()
 
 TestMaster::TestMaster(WakeMode mode)
     : folderPath(makeFolder()),
-      channel(channelFilePath(folderPath, ::getpid())),
+      channel(channelFilePath(folderPath, ::getpid(), newChannelToken())),
       master([this] { return !child || child->running(); })
 {
     master.initBroker(channel, mode);

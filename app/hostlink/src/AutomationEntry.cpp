@@ -268,10 +268,16 @@ int32_t silentRun(ScriptParams& params)
 
     engineMs = clock.restart();
     job->resultPyramid.assign(job->outputPlane);
-    if (saveToHost(*job) == 0) {
+    BlockFileProblem problem;
+    if (saveToHost(*job, &problem) == 0) {
         result = 0;
         if (!worker->noticeText().isEmpty())
             reportWarning(worker->noticeText());
+    } else if (problem.error != 0) {
+        // Not the user's cancel: the host learns that a file could not be written.
+        showRunMessage(tr("Error"), tr("Error saving image data back to host application") + QStringLiteral(": ")
+                                        + QString::fromStdString(describeBlockFileProblem(problem)));
+        result = isFullFolder(problem) ? kPIDiskFullErr : kPIWriteErr;
     } else {
         showRunMessage("Error", "Error saving image data back to host application");
     }

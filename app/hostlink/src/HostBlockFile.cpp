@@ -207,8 +207,16 @@ int64_t writeFormSize(int32_t width, int32_t height, int64_t pixelBytes)
 }
 
 const char* writeResultBlocks(int fd, const PixelPlane& result, const PixelFormat& documentFormat,
-                              const ProfileRef& documentProfile, std::string& reason)
+                              const ProfileRef& documentProfile, std::string& reason, int* writeError)
 {
+    const auto writeFailed = [&](const BF::BlockWriter& writer) {
+        reason = writer.problem();
+        if (const int error = writer.systemError()) {
+            reason += std::string(": ") + std::strerror(error);
+            if (writeError)
+                *writeError = error;
+        }
+    };
     const int model = modelOfFormat(documentFormat);
     const int type = documentFormat.commonType;
     const bool converted = model == ColorModelCMYK || model == ColorModelLab;
@@ -225,7 +233,7 @@ const char* writeResultBlocks(int fd, const PixelPlane& result, const PixelForma
     BF::BlockWriter writer(fd);
     const int64_t blocks = BF::blockCountFor(size.width, size.height);
     if (!writer.writeCount(int32_t(blocks))) {
-        reason = writer.problem();
+        writeFailed(writer);
         return "STH.6";
     }
     std::vector<uint8_t> pixels(size_t(int64_t{documentFormat.pixelSize} * BF::blockSide * BF::blockSide));
@@ -245,12 +253,12 @@ const char* writeResultBlocks(int fd, const PixelPlane& result, const PixelForma
         if (type == type16)
             internal_to_host_pixels(pixels.data(), pixels.data(), type16, type16, int32_t(count * documentFormat.count));
         if (!writer.beginBlock(rect) || !writer.writeRows(pixels.data(), rect.height(), rowBytes, rowBytes)) {
-            reason = writer.problem();
+            writeFailed(writer);
             return "STH.12";
         }
     }
     if (!writer.flush()) {
-        reason = writer.problem();
+        writeFailed(writer);
         return "STH.12";
     }
     return nullptr;

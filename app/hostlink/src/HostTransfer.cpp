@@ -12,6 +12,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <system_error>
 
@@ -65,12 +67,29 @@ void removeBlockFile(std::optional<BF::TempFile>& file, const std::string& path)
 
 } // namespace
 
-std::string tempFilePath()
+std::string describeBlockFileProblem(const BlockFileProblem& problem)
+{
+    const std::string because = " (" + std::string(std::strerror(problem.error)) + ")";
+    if (problem.file.empty())
+        return "no new file can be made in the temporary folder " + problem.folder + because;
+    if (isFullFolder(problem))
+        return "no space left in the temporary folder " + problem.folder + " for the file " + problem.file + because;
+    return "the file " + problem.file + " in the temporary folder " + problem.folder + " cannot be written" + because;
+}
+
+bool isFullFolder(const BlockFileProblem& problem)
+{
+    return problem.error == ENOSPC || problem.error == EDQUOT;
+}
+
+std::string tempFilePath(int* error)
 {
     try {
         return BF::createBlockFile();
     } catch (const std::system_error& e) {
         qCWarning(logCategoryAdobePlugin(), "No temporary block file: %s", e.what());
+        if (error)
+            *error = e.code().value();
         return {};
     }
 }
@@ -138,11 +157,14 @@ int32_t loadFromHost(Vemra::DataUtils& job)
     return 0;
 }
 
-int32_t saveToHost(Vemra::DataUtils& job)
+int32_t saveToHost(Vemra::DataUtils& job, BlockFileProblem* problem)
 {
     const auto& log = logCategoryAdobePlugin();
     qCWarning(log, "saveToHost.start");
-    const std::string path = tempFilePath();
+    int error = 0;
+    const std::string path = tempFilePath(&error);
+    if (path.empty() && problem)
+        *problem = {BF::temporaryDirectory(), {}, error};
     qCWarning(log, "STH.1 %s", path.c_str());
     std::string reason;
     std::optional<BF::TempFile> file;
@@ -170,7 +192,10 @@ int32_t saveToHost(Vemra::DataUtils& job)
     // The whole file is written and checked before the document changes, so that a failure
     // never leaves a resized document without its pixels.
     const int64_t expected = Vemra::HostLink::writeFormSize(size.width, size.height, job.pixelFormat.pixelSize);
-    const char* step = Vemra::HostLink::writeResultBlocks(file->fd(), result, job.pixelFormat, job.profile, reason);
+    const char* step =
+        Vemra::HostLink::writeResultBlocks(file->fd(), result, job.pixelFormat, job.profile, reason, &error);
+    if (step && error != 0 && problem)
+        *problem = {path.substr(0, path.rfind('/')), path.substr(path.rfind('/') + 1), error};
     if (!step && file->size() != expected) {
         step = "STH.13";
         reason = "the block file does not hold the whole result";

@@ -34,6 +34,7 @@ bool BlockWriter::writeThrough(const std::uint8_t* bytes, std::size_t size)
             continue;
         if (n <= 0) {
             failure = "writing the block file failed";
+            error = n < 0 ? errno : 0;
             return false;
         }
         bytes += n;
@@ -103,6 +104,7 @@ bool BlockWriter::writeGathered(iovec* parts, int count)
             continue;
         if (n <= 0) {
             failure = "writing the block file failed";
+            error = n < 0 ? errno : 0;
             return false;
         }
         // A short write: skip what went out and continue inside the first part not yet done.

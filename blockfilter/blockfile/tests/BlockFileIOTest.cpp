@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -157,14 +159,17 @@ TEST(BlockFileIO, WriterReportsAFailedWrite)
     BlockWriter writer(file.fd);
     std::vector<std::uint8_t> row(4096, 1);
     EXPECT_TRUE(writer.writeRow(row.data(), row.size())) << "buffered";
+    EXPECT_EQ(writer.systemError(), 0) << "nothing failed yet";
     EXPECT_FALSE(writer.flush());
     EXPECT_NE(writer.problem(), nullptr);
+    EXPECT_EQ(writer.systemError(), ENOSPC) << "the device is full";
     EXPECT_FALSE(writer.writeRow(row.data(), row.size())) << "failures are sticky";
 
     BlockWriter gathered(file.fd);
     std::vector<std::uint8_t> rows(std::size_t{4} << 20, 1);
     EXPECT_FALSE(gathered.writeRows(rows.data(), 1024, 4096, 4096));
     EXPECT_NE(gathered.problem(), nullptr);
+    EXPECT_EQ(gathered.systemError(), ENOSPC);
 }
 
 } // namespace

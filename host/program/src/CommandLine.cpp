@@ -183,7 +183,7 @@ Exit status:
   1  the plug-in reported an error
   2  the command line is wrong
   3  the plug-in was cancelled, or ended with a message to the user
-  4  an image or parameter file cannot be read or written
+  4  an image, parameter or temporary file cannot be read or written
   5  a plug-in cannot be loaded (missing file or entry point)
 )";
 }

@@ -55,14 +55,14 @@ private:
             err << "grandisor-host: warning: " << warning << '\n';
     }
 
-    // After a SIGINT or SIGTERM the run ends at its next step, before OUTPUT is written.
+    // After a SIGINT, SIGTERM or SIGHUP the run ends at its next step, before OUTPUT is written.
     std::optional<int> interrupted(const std::string& output)
     {
         const int signal = interruptSignal();
         if (signal == 0)
             return std::nullopt;
-        return fail(interruptedStatus(signal), std::string("interrupted by ") + (signal == SIGINT ? "SIGINT" : "SIGTERM")
-                                                   + "; " + output + " was not written");
+        return fail(interruptedStatus(signal), std::string("interrupted by ") + interruptName(signal) + "; " + output
+                                                   + " was not written");
     }
 
     const std::filesystem::path& folder;
@@ -153,6 +153,9 @@ int Run::operator()(std::span<const std::string> args)
     if (*outcome.doIt == kPIUserCanceledErr)
         return fail(exitCancelled, "the plug-in was cancelled or ended with a message; " + options.output
                                        + " was not written");
+    if (*outcome.doIt == kPIDiskFullErr || *outcome.doIt == kPIWriteErr)
+        return fail(exitFileError, "the plug-in could not write a file: " + describePluginResult(*outcome.doIt) + "; "
+                                       + options.output + " was not written");
     if (*outcome.doIt != kSPNoError)
         return fail(exitPluginError, "the plug-in failed: " + describePluginResult(*outcome.doIt) + "; "
                                          + options.output + " was not written");
@@ -203,6 +206,8 @@ std::string describePluginResult(std::int32_t result)
     switch (result) {
     case kSPNoError: return "success";
     case kPIUserCanceledErr: return "cancelled (-128)";
+    case kPIWriteErr: return "write error (-20)";
+    case kPIDiskFullErr: return "no space left (-34)";
     case kPIInternalFailure: return "internal failure ('fbar')";
     case kSPBadParameterError: return "bad parameter ('Parm')";
     case kSPSuiteNotFoundError: return "a host suite is missing ('S!Fd')";

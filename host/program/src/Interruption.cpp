@@ -19,6 +19,7 @@ sigset_t watchedSignals()
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
     return set;
 }
 
@@ -69,6 +70,15 @@ void InterruptWatch::watch(const std::stop_token& stop, std::chrono::millisecond
             std::fprintf(stderr, "grandisor-host: interrupted; ended without cleaning up\n");
             ::_exit(interruptedStatus(first));
         }
+    }
+}
+
+const char* interruptName(int signal)
+{
+    switch (signal) {
+    case SIGINT: return "SIGINT";
+    case SIGHUP: return "SIGHUP";
+    default: return "SIGTERM";
     }
 }
 

@@ -193,6 +193,8 @@ TEST_F(HostProgram, DialogPlaysWithTheDialogAndTheDocumentsSize)
 TEST(PluginResults, AreDescribedForPeople)
 {
     EXPECT_EQ(describePluginResult(kPIUserCanceledErr), "cancelled (-128)");
+    EXPECT_EQ(describePluginResult(kPIWriteErr), "write error (-20)");
+    EXPECT_EQ(describePluginResult(kPIDiskFullErr), "no space left (-34)");
     EXPECT_EQ(describePluginResult(kSPBadParameterError), "bad parameter ('Parm')");
     EXPECT_EQ(describePluginResult(-25104), "error -25104");
     EXPECT_EQ(describePluginResult(PI_CODE('a', 'b', 'c', 'd')), "error 1633837924 ('abcd')");

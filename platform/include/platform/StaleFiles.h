@@ -21,4 +21,10 @@ using NameOwner = std::function<pid_t(std::string_view name)>;
 // unreadable folder removes nothing. Never throws.
 std::vector<std::string> removeFilesOfEndedProcesses(const std::string& folder, const NameOwner& ownerOf);
 
+// Removes from `folder` every folder of this user whose name `ownerOf` maps to a process that
+// has ended, with this user's regular files directly inside it. Links, other users' folders
+// and folders of running processes stay untouched; a folder that holds anything else keeps
+// that (its files go). Returns the names removed; never throws.
+std::vector<std::string> removeFoldersOfEndedProcesses(const std::string& folder, const NameOwner& ownerOf);
+
 } // namespace Vemra::Platform

@@ -11,18 +11,24 @@
 // child never looks alive. Stopping waits a short grace period for the child to end
 // on its own (it was told to stop over the channel), then sends SIGKILL and reaps.
 //
-// Channel file: "<folder>/vemra-%08X" (the host's process id), the folder being a
-// private one ("grandisor-<uid>", mode 0700) in the first of VEMRA_RPC_DIR,
-// XDG_RUNTIME_DIR (the user's own runtime folder, which no other user can fill first),
-// the temporary directory (TMPDIR, TEMPDIR, TMP, TEMP), "/var/tmp" and "/tmp" where a
-// new file can be created exclusively. A candidate whose path would exceed 1023
-// characters is skipped, never cut. The choice is made once and kept for the host
-// process.
+// Channel file: "<folder>/vemra-%08X-<random part>" (the host's process id and 64 random
+// bits), the folder being a private one ("grandisor-<uid>", mode 0700) in the first of
+// VEMRA_RPC_DIR, XDG_RUNTIME_DIR (the user's own runtime folder, which no other user can
+// fill first), the temporary directory (TMPDIR, TEMPDIR, TMP, TEMP), "/var/tmp" and "/tmp"
+// where a new file can be created exclusively. A candidate whose path would exceed 1023
+// characters is skipped, never cut. When another user holds every one of these folders, a
+// fresh folder "grandisor-<uid>-%08X-XXXXXX" made by mkdtemp in the first of those
+// directories that takes one serves the connection and is removed at its end. The choice
+// is kept for the host process as long as its folder stays this user's own; a semaphore
+// name that someone else holds makes the channel choose a new random part. The child
+// learns everything from the channel file's path, its first argument.
 //
 // Sandboxed host (the temporary directory names "com.seriflabs.affinityphoto"): the
 // channel runs in spin-lock mode; the child is started and watched the same way.
 //
 // Host's calling thread only.
+
+#include "rpc/RpcMasterBroker.h"
 
 #include <string>
 #include <vector>
@@ -32,6 +38,8 @@
 namespace Vemra::Thunk {
 
 inline constexpr std::size_t MaxSharedNameLength = 1023;
+// How many names initChannel tries before it gives up.
+inline constexpr int MaxChannelNameAttempts = 8;
 
 // The first of TMPDIR, TEMPDIR, TMP and TEMP that is set, else "/tmp".
 std::string temporaryDirectory();
@@ -46,11 +54,30 @@ std::vector<std::string> channelFolders();
 // takes a new file; throws std::runtime_error "no usable folder for the channel file (...)"
 // with each folder's reason when none does.
 std::string firstUsableChannelFile(const std::vector<std::string>& folders);
-// The channel file of this host process: chosen in channelFolders() at the first call, kept.
+// A new folder "<directory>/grandisor-<uid>-%08X-XXXXXX" (mode 0700, made by mkdtemp) in the
+// first of the channel folders' directories that takes one; throws std::runtime_error with
+// each directory's reason when none does.
+std::string makeFreshChannelFolder();
+struct ChannelChoice {
+    std::string path;
+    bool freshFolder = false; // its folder is one of makeFreshChannelFolder's
+};
+// Where a new channel goes: a new name in the first usable of channelFolders(), else in a
+// fresh folder. Throws std::runtime_error with every reason when neither can be had.
+ChannelChoice chooseChannelFile();
+// The channel file of this host process: chosen at the first call (chooseChannelFile) and
+// kept while its folder stays private.
 std::string sharedName();
+// Creates the channel with `broker` at sharedName(); when a semaphore's name is someone
+// else's, the name is chosen anew and the creation tried again, at most
+// MaxChannelNameAttempts times in all. Throws what the broker throws.
+void initChannel(RPC::RpcMasterBroker& broker, RPC::WakeMode mode);
+// After the broker is done: a fresh folder is removed and its name forgotten.
+void releaseSharedName();
 
-// Removes the channel files (in every channel folder), channel semaphores and block files
-// of this user whose process has ended; each removal is written to the channel log.
+// Removes the channel files (in every channel folder), fresh channel folders, channel
+// semaphores and block files of this user whose process has ended; each removal is written
+// to the channel log.
 void sweepStaleFiles();
 
 std::string childName();

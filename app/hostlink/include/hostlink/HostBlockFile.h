@@ -59,9 +59,11 @@ int64_t writeFormSize(int32_t width, int32_t height, int64_t pixelBytes);
 
 // Writes `result` (the engine's image and profile) at fd as the write form in the document's
 // format and profile. Returns nullptr or the failing step ("STH.6" count, "STH.9".."STH.12"
-// block, "STH.11" no colour conversion) with the reason.
+// block, "STH.11" no colour conversion) with the reason; when the system refused a write, its
+// error number goes to `writeError` (when given) and its text ends the reason.
 const char* writeResultBlocks(int fd, const DataStorage::PixelPlane& result,
                               const DataStorage::PixelFormat& documentFormat,
-                              const DataStorage::ProfileRef& documentProfile, std::string& reason);
+                              const DataStorage::ProfileRef& documentProfile, std::string& reason,
+                              int* writeError = nullptr);
 
 } // namespace Vemra::HostLink

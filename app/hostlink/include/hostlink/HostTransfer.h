@@ -20,7 +20,8 @@
 // Results: loadFromHost 0 success, 1 the filter reported a mode mismatch ('kVIM' 1), 2 the
 // filter reported a file failure or the file was unsound, otherwise the host's error.
 // saveToHost 0 success, 2 the file could not be written or the document not resized,
-// otherwise the filter's result (a host error or its 'kVIM' value).
+// otherwise the filter's result (a host error or its 'kVIM' value). When the system refused
+// to make or write the block file, `problem` (when given) says where and why.
 //
 // Main thread only (host calls); lines go to "lib.adobeplugin".
 
@@ -31,8 +32,21 @@ namespace Vemra {
 class DataUtils;
 }
 
+// A block file the system would not make or write.
+struct BlockFileProblem {
+    std::string folder; // the temporary folder
+    std::string file;   // the block file's name; empty when none could be made
+    int error = 0;      // the system's error number; 0 for no such problem
+};
+
+// For the user: the folder, the file and the reason, e.g. "no space left in the temporary
+// folder /tmp for the file grandisor-blocks-12-Ab12Cd (No space left on device)".
+std::string describeBlockFileProblem(const BlockFileProblem& problem);
+// True for a folder without room (no space left, quota reached).
+bool isFullFolder(const BlockFileProblem& problem);
+
 int32_t loadFromHost(Vemra::DataUtils& job);
-int32_t saveToHost(Vemra::DataUtils& job);
+int32_t saveToHost(Vemra::DataUtils& job, BlockFileProblem* problem = nullptr);
 
 // Plays the filter with the read command and a new block file, whose path comes back in
 // `path` (also on failure, when one was made; empty when none could be made: result 2).
@@ -41,5 +55,6 @@ int32_t subsidiaryFilterRead(std::string& path);
 int32_t subsidiaryFilterWrite(const std::string& path);
 // The host's image-size event with the new size in pixels and the resolution in dots per inch.
 int32_t resizeHostDocument(double resolution, int32_t width, int32_t height);
-// A new, empty block file made exclusively in the temporary folder; empty when none can be made.
-std::string tempFilePath();
+// A new, empty block file made exclusively in the temporary folder; empty when none can be
+// made, and then the system's error number in `error` (when given).
+std::string tempFilePath(int* error = nullptr);

@@ -36,6 +36,9 @@ public:
     bool flush();
 
     Problem problem() const { return failure; }
+    // The system's error number of the write that failed (ENOSPC for a full disk); 0 when no
+    // write failed or the system named no error.
+    int systemError() const { return error; }
 
 private:
     bool write(const void* bytes, std::size_t size);
@@ -47,6 +50,7 @@ private:
     std::size_t capacity;
     std::size_t used = 0;
     Problem failure = nullptr;
+    int error = 0;
 };
 
 class BlockReader {

@@ -7,8 +7,9 @@
 // failure ends the run with one line "grandisor-host: <reason>" on the error stream and its
 // exit status; OUTPUT and the record are written only on success. Damage a reader got over and
 // a profile the writer left out give a line "grandisor-host: warning: <path>: <what>" each.
-// After a SIGINT or SIGTERM that main()'s InterruptWatch caught, the run ends before the
-// plug-ins load or once the plug-in call has returned, with 130 or 143 and nothing written;
+// After a SIGINT, SIGTERM or SIGHUP that main()'s InterruptWatch caught, the run ends before
+// the plug-ins load or once the plug-in call has returned, with 130, 143 or 129 and nothing
+// written;
 // a signal that comes while the files are written lets the writing finish.
 //
 // Without a display (DISPLAY and WAYLAND_DISPLAY unset or empty) a silent run sets

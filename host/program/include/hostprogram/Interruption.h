@@ -1,8 +1,8 @@
 #pragma once
-// Ctrl-C (SIGINT) and SIGTERM while grandisor-host runs.
+// Ctrl-C (SIGINT), SIGTERM and a closed terminal (SIGHUP) while grandisor-host runs.
 //
 // Killed outright, the host would leave its plug-in's child running, the channel file and
-// its semaphores, and a half-written output behind. Instead the two signals are taken by a
+// its semaphores, and a half-written output behind. Instead the three signals are taken by a
 // thread of their own: it ends the host's child processes (SIGTERM, repeated every 50 ms for
 // children started later), so that the plug-in call in progress fails and the plug-in cleans
 // up as after any failure, and the run ends at its next step with 128 + the signal number.
@@ -18,7 +18,7 @@ namespace Vemra::Host {
 
 class InterruptWatch {
 public:
-    // Blocks both signals in the calling thread, whose later threads inherit the mask, and
+    // Blocks the three signals in the calling thread, whose later threads inherit the mask, and
     // starts the watching thread. Make it before any other thread.
     explicit InterruptWatch(std::chrono::milliseconds grace = std::chrono::seconds(10));
     ~InterruptWatch();
@@ -35,10 +35,14 @@ private:
 // The signal that asked the run to end, 0 while none has.
 int interruptSignal();
 
-// 130 for SIGINT, 143 for SIGTERM: the shell's status of a process ended by the signal.
+// 130 for SIGINT, 143 for SIGTERM, 129 for SIGHUP: the shell's status of a process ended by
+// the signal.
 inline int interruptedStatus(int signal)
 {
     return 128 + signal;
 }
+
+// "SIGINT", "SIGTERM" or "SIGHUP".
+const char* interruptName(int signal);
 
 } // namespace Vemra::Host

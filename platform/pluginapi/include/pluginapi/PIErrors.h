@@ -26,6 +26,8 @@ enum {
     kPINoErr = 0,
     kPISpareSlotResult = -1,   /* what a spare slot of a suite returns */
     kPIReadErr = -19,          /* the block filter: no descriptor parameters to read */
+    kPIWriteErr = -20,         /* a file could not be written */
+    kPIDiskFullErr = -34,      /* a file could not be written: no space left */
     kPIParamErr = -50,         /* a bad argument, or a host procedure that is missing */
     kPIMemFullErr = -108,      /* out of memory */
     kPIUserCanceledErr = -128, /* the user cancelled, or was shown a message */
