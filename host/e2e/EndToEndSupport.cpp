@@ -179,14 +179,18 @@ Workspace::Workspace()
     folder = name;
     fs::create_directories(folder / "tmp");
     fs::create_directories(folder / "data");
+    fs::create_directories(folder / "config");
     oldTmp = swapEnv("TMPDIR", (folder / "tmp").string());
     oldData = swapEnv("XDG_DATA_HOME", (folder / "data").string());
+    // The user's own settings (a language, a skin) must not reach a run the test reads.
+    oldConfig = swapEnv("XDG_CONFIG_HOME", (folder / "config").string());
 }
 
 Workspace::~Workspace()
 {
     restoreEnv("TMPDIR", oldTmp);
     restoreEnv("XDG_DATA_HOME", oldData);
+    restoreEnv("XDG_CONFIG_HOME", oldConfig);
     std::error_code ec;
     fs::remove_all(folder, ec);
 }

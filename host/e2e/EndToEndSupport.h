@@ -30,7 +30,7 @@ std::vector<double> referenceResize(const Document& document, int width, int hei
 
 double psnr(const std::vector<double>& a, const std::vector<double>& b);
 
-// A fresh folder that is TMPDIR and XDG_DATA_HOME for the object's life.
+// A fresh folder that is TMPDIR, XDG_DATA_HOME and XDG_CONFIG_HOME for the object's life.
 class Workspace {
 public:
     Workspace();
@@ -46,6 +46,7 @@ private:
     std::filesystem::path folder;
     std::optional<std::string> oldTmp;
     std::optional<std::string> oldData;
+    std::optional<std::string> oldConfig;
 };
 
 // The semaphores of the channel of the host process `pid` that still exist.
