@@ -441,12 +441,16 @@ private:
         NN::WorkingMemoryHold hold;
         const int32_t window = std::min(runs_, total);
         TileRuns runs(type_, window, &group_);
-        // Tiles start in reading order while a slot is free. The last one starts alone, once
-        // every other tile is taken, so that its run gives the working memory back with no
-        // other run holding any of it.
+        // Tiles start in reading order while a slot is free. The first one starts alone: with
+        // the runtime's threads to itself it ends after one tile's time, and so does the wait
+        // for the first step of progress, which would otherwise come only when the whole first
+        // window of tiles, sharing those threads, had ended. The last one starts alone too, once
+        // every other tile is taken, so that its run gives the working memory back with no other
+        // run holding any of it.
         int32_t started = 0;
         const auto startTiles = [&](int32_t taken) {
-            for (; started < total && started - taken < window && (started < total - 1 || taken == total - 1); ++started) {
+            const int32_t room = taken == 0 ? 1 : window;
+            for (; started < total && started - taken < room && (started < total - 1 || taken == total - 1); ++started) {
                 const Placement at = place(started % columns, started / columns, strategy);
                 readTile(runs.input(started), at.read, at.mirror);
                 if (started == total - 1)

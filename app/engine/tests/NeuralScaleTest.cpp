@@ -597,9 +597,23 @@ public:
         }
         changed_.notify_all();
     }
+    // The published progress of `record` at the entry of every run from now on, in order.
+    void watch(const ProgressData* record)
+    {
+        const std::lock_guard lock(mutex_);
+        watched_ = record;
+        atEntry_.clear();
+    }
+    std::vector<double> progressAtEntry()
+    {
+        const std::lock_guard lock(mutex_);
+        return atEntry_;
+    }
     void holdFirst(Vemra::NN::RunGroup* group)
     {
         std::unique_lock lock(mutex_);
+        if (watched_)
+            atEntry_.push_back(watched_->value.load());
         if (std::exchange(holding_, false)) {
             group_ = group;
             entered_ = true;
@@ -615,6 +629,8 @@ private:
     bool entered_ = false;
     bool letGo_ = false;
     Vemra::NN::RunGroup* group_ = nullptr;
+    const ProgressData* watched_ = nullptr;
+    std::vector<double> atEntry_;
 };
 
 class HeldModel final : public Vemra::NN::IModel {
@@ -713,6 +729,29 @@ TEST_F(HeldScale, CancelStopsTheTilesInTheNetworkAtOnce)
         EXPECT_TRUE(canceledAfter) << "the cancel reaches the tile in the network; " << runs << " at once";
         EXPECT_TRUE(message.isEmpty()) << message.toStdString();
     }
+}
+
+// The first tile goes into the network alone, so that the first step of progress comes with it
+// rather than after a whole window of tiles sharing the runtime's threads: the tiles after it
+// start once that step is published.
+TEST_F(HeldScale, TheFirstStepOfProgressComesWithTheFirstTile)
+{
+    setConcurrentTileRuns(3);
+    const PixelPlane src = planeOf<unsigned char>(MaskRGB, 1000, 700, pattern);
+    ProgressData progress;
+    held.watch(&progress);
+    held.holdNextRun();
+    PixelPlane dst;
+    QString message;
+    auto enlarging = std::async(std::launch::async, [&] { return nn_scale(src, dst, 0, message, &progress, 4.0); });
+    held.waitUntilEntered();
+    held.letGo();
+    EXPECT_TRUE(enlarging.get()) << message.toStdString();
+    const std::vector<double> atEntry = held.progressAtEntry();
+    ASSERT_EQ(atEntry.size(), 4u * 3u);
+    EXPECT_EQ(atEntry[0], 0.0);
+    for (size_t tile = 1; tile < atEntry.size(); ++tile)
+        EXPECT_GT(atEntry[tile], 0.0) << "tile " << tile << " went in before the first step";
 }
 
 // Where the budget holds one tile in the network but not many, the enlargement takes them one
