@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace Vemra::DataStorage {
 
@@ -137,6 +138,38 @@ void ProgressData::closeLevel()
     // the level to its start so that the same record can run again.
     const double finished = r.accumulated + r.share;
     accumulated_.store(r.share == 1.0 && finished == 1.0 ? 0.0 : finished, relaxed);
+}
+
+void ProgressData::cancel()
+{
+    const std::lock_guard lock(hookMutex_);
+    canceled.exchange(true);
+    for (CancelHook* hook : hooks_) {
+        if (!std::exchange(hook->called_, true))
+            hook->onCancel_();
+    }
+}
+
+CancelHook::CancelHook(ProgressData* record, std::function<void()> onCancel)
+    : record_(record)
+    , onCancel_(std::move(onCancel))
+{
+    if (!record_)
+        return;
+    const std::lock_guard lock(record_->hookMutex_);
+    record_->hooks_.push_back(this);
+    if (record_->isCanceled()) {
+        called_ = true;
+        onCancel_();
+    }
+}
+
+CancelHook::~CancelHook()
+{
+    if (!record_)
+        return;
+    const std::lock_guard lock(record_->hookMutex_);
+    std::erase(record_->hooks_, this);
 }
 
 int ProgressData::displayPosition() const

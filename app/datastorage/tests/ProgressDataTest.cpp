@@ -153,6 +153,32 @@ TEST(ProgressData, FlatRecordIgnoresStages)
 
 // Workers step while a poller reads and the job thread changes stages between loops;
 // run under ThreadSanitizer this proves the lock-free steps race-free.
+// A cancel calls every hook living on the record once, on the cancelling thread; a hook made on
+// a record already cancelled is called at once; a hook that is gone is not called.
+TEST(ProgressData, CancelCallsTheLivingHooksOnce)
+{
+    ProgressData p;
+    int first = 0;
+    int second = 0;
+    int gone = 0;
+    {
+        const Vemra::DataStorage::CancelHook ended(&p, [&] { ++gone; });
+    }
+    const Vemra::DataStorage::CancelHook a(&p, [&] { ++first; });
+    const Vemra::DataStorage::CancelHook b(&p, [&] { ++second; });
+    EXPECT_EQ(first + second, 0);
+    p.cancel();
+    p.cancel();
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 1);
+    EXPECT_EQ(gone, 0);
+    int late = 0;
+    const Vemra::DataStorage::CancelHook afterwards(&p, [&] { ++late; });
+    EXPECT_EQ(late, 1);
+    const Vemra::DataStorage::CancelHook none(nullptr, [&] { ++late; });
+    EXPECT_EQ(late, 1);
+}
+
 TEST(ProgressData, ConcurrentStepsAndPollsAreRaceFree)
 {
     ProgressData p;

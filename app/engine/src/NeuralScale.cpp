@@ -8,6 +8,7 @@
 #include "engine/MemoryBudget.h"
 #include "kernel/JobsPool.h"
 #include "nn/Manager.h"
+#include "nn/RunGroup.h"
 #include "nn/Startup.h"
 #include "nn/Tensor.h"
 #include "nn/TensorConvert.h"
@@ -217,6 +218,71 @@ void readTileIn(TileBuffer& buffer, const PixelPlane& plane, const Rect& rect, b
     }
 }
 
+// Rows of a strip: those of a tile's output, which for a source lower than a tile are those of
+// the source (a fixed-size tile's rows below them are cut off).
+int32_t stripRows(ISize size, int32_t tile, int32_t scale)
+{
+    return scale * std::min(tile, size.height);
+}
+
+// The tiles a network is given: T x T for fixed-size networks, at most the source's extent on
+// each axis for clipped ones.
+ISize tileExtent(ISize size, int32_t tile, int32_t strategy)
+{
+    if (strategy == 1)
+        return {tile, tile};
+    return {std::min(tile, size.width), std::min(tile, size.height)};
+}
+
+// How an enlargement of src to target goes through the network of type.
+struct NeuralPlan {
+    int32_t tile = 0;
+    int32_t margin = 0;
+    int32_t strategy = 0;
+    int32_t scale = 1;
+    ISize netSize;
+    bool fit = false; // the network's output is fitted to the target
+    ColourLayout layout = ColourLayout::Other;
+    // An RGB image enlarged by the network's own factor gets the network's strips straight into
+    // the destination; otherwise they go into a working RGB copy that is fitted to the target
+    // size or converted back to the image's colours.
+    bool direct = false;
+};
+
+NeuralPlan planFor(const PixelPlane& src, ISize target, NN::ModelType type)
+{
+    NeuralPlan plan;
+    const ISize size = src.size();
+    plan.tile = NN::tileSize(type);
+    plan.margin = NN::tileMargin(type);
+    plan.strategy = NN::strategy(type);
+    plan.scale = NN::scaleFactor(type);
+    plan.netSize = {plan.scale * size.width, plan.scale * size.height};
+    plan.fit = plan.netSize.width != target.width || plan.netSize.height != target.height;
+    plan.layout = colourLayoutOf(src);
+    plan.direct = !plan.fit && plan.layout == ColourLayout::RGB;
+    return plan;
+}
+
+// Everything an enlargement holds at its peak, from the sizes it will allocate: the converted
+// input (sources other than RGB), the network output, the fitted copy, the destination and two
+// strips; then per tile in the network its input and output and the runtime's working memory
+// for the run, which measured 4 to 10 times the output tile for the shipped networks.
+NeuralMemory memoryOf(const PixelPlane& src, ISize target, const NeuralPlan& plan)
+{
+    const uint64_t floatPixel = 12;
+    const ISize size = src.size();
+    const uint64_t strips = 2 * uint64_t(plan.netSize.width) * uint64_t(stripRows(size, plan.tile, plan.scale)) * floatPixel;
+    NeuralMemory memory;
+    memory.planes = (plan.layout == ColourLayout::Converted ? pixelCount(size) * floatPixel : 0)
+        + (plan.direct ? 0 : pixelCount(plan.netSize) * floatPixel) + (plan.fit ? pixelCount(target) * floatPixel : 0)
+        + pixelCount(target) * bytesPerPixel(src) + strips;
+    const ISize tile = tileExtent(size, plan.tile, plan.strategy);
+    const uint64_t outputTile = uint64_t(plan.scale) * uint64_t(plan.scale) * pixelCount(tile) * floatPixel;
+    memory.perTile = pixelCount(tile) * floatPixel + 11 * outputTile;
+    return memory;
+}
+
 // Network runs of tiles numbered in reading order, up to one per slot at once on the worker
 // pool (with one slot, on the calling thread). Slot n % count serves tile n: a slot's next tile
 // starts only after its previous one was taken. Runs still going when this ends are waited for,
@@ -231,7 +297,7 @@ public:
         int group = -1; // the pool's group while the run may still be going
     };
 
-    TileRuns(NN::ModelType type, int32_t count) : type_(type), runs_(size_t(count)) {}
+    TileRuns(NN::ModelType type, int32_t count, NN::RunGroup* group) : type_(type), group_(group), runs_(size_t(count)) {}
     ~TileRuns()
     {
         for (Run& run : runs_) {
@@ -251,12 +317,12 @@ public:
     {
         Run& run = slot(n);
         if (runs_.size() == 1) {
-            run.succeeded = runModelTile(run.output, run.input, type_, run.message);
+            run.succeeded = runModelTile(run.output, run.input, type_, run.message, group_);
             return;
         }
         run.group = JobsPool::instance()->queue_range(
-            [&run, type = type_](unsigned long, unsigned long) {
-                run.succeeded = runModelTile(run.output, run.input, type, run.message);
+            [&run, type = type_, group = group_](unsigned long, unsigned long) {
+                run.succeeded = runModelTile(run.output, run.input, type, run.message, group);
             },
             0, 1, 1);
     }
@@ -278,6 +344,7 @@ private:
     }
 
     const NN::ModelType type_;
+    NN::RunGroup* const group_;
     std::vector<Run> runs_;
 };
 
@@ -286,7 +353,7 @@ class Tiler {
 public:
     // Up to `runs` tiles are in the network at once.
     Tiler(const PixelPlane& src, NN::ModelType type, int32_t tile, int32_t margin,
-          int32_t scale, int32_t runs, ProgressData* progress, QString& message)
+          int32_t scale, int32_t runs, ProgressData* progress, NN::RunGroup& group, QString& message)
         : src_(src)
         , type_(type)
         , tile_(tile)
@@ -294,6 +361,7 @@ public:
         , scale_(scale)
         , runs_(runs)
         , progress_(progress)
+        , group_(group)
         , message_(message)
     {
     }
@@ -321,8 +389,12 @@ private:
             readTile(input_, {0, 0, tile_, tile_}, true);
         else
             readTile(input_, {0, 0, size.width, size.height}, false);
-        if (!runModelTile(output_, input_, type_, message_))
+        QString message;
+        if (!runModelTile(output_, input_, type_, message, &group_)) {
+            if (!canceled(progress_))
+                message_ = message;
             return false;
+        }
         clampUnit(output_.data.data(), output_.data.size());
         tSetData(out, {0, 0, output_.width, output_.height}, output_.data.data(), unsigned(output_.width) * 12u,
                  nnWorkFormat);
@@ -368,13 +440,17 @@ private:
         // The runtime keeps its working memory from tile to tile; the last tile gives it back.
         NN::WorkingMemoryHold hold;
         const int32_t window = std::min(runs_, total);
-        TileRuns runs(type_, window);
-        // Tiles start in reading order while a slot is free. The last one starts alone, once
-        // every other tile is taken, so that its run gives the working memory back with no
-        // other run holding any of it.
+        TileRuns runs(type_, window, &group_);
+        // Tiles start in reading order while a slot is free. The first one starts alone: with
+        // the runtime's threads to itself it ends after one tile's time, and so does the wait
+        // for the first step of progress, which would otherwise come only when the whole first
+        // window of tiles, sharing those threads, had ended. The last one starts alone too, once
+        // every other tile is taken, so that its run gives the working memory back with no other
+        // run holding any of it.
         int32_t started = 0;
         const auto startTiles = [&](int32_t taken) {
-            for (; started < total && started - taken < window && (started < total - 1 || taken == total - 1); ++started) {
+            const int32_t room = taken == 0 ? 1 : window;
+            for (; started < total && started - taken < room && (started < total - 1 || taken == total - 1); ++started) {
                 const Placement at = place(started % columns, started / columns, strategy);
                 readTile(runs.input(started), at.read, at.mirror);
                 if (started == total - 1)
@@ -384,8 +460,8 @@ private:
         };
         startTiles(0);
         // Made while the first tiles are in the network.
-        rowBuffer_.resize(stripWidth, scale_ * tile_);
-        accumulation_.resize(stripWidth, scale_ * tile_);
+        rowBuffer_.resize(stripWidth, stripRows(size, tile_, scale_));
+        accumulation_.resize(stripWidth, stripRows(size, tile_, scale_));
         int32_t outRow = 0;
         int32_t stripHeight = 0;
         int32_t p = 0;
@@ -394,7 +470,9 @@ private:
             const int32_t j = n / columns;
             const TileRuns::Run& run = runs.take(n);
             if (!run.succeeded) {
-                message_ = run.message;
+                // A run stopped by the cancel is no failure of its own.
+                if (!canceled(progress_))
+                    message_ = run.message;
                 return false;
             }
             const TileBuffer& output = run.output;
@@ -445,6 +523,7 @@ private:
     const int32_t scale_;
     const int32_t runs_;
     ProgressData* const progress_;
+    NN::RunGroup& group_;
     QString& message_;
     TileBuffer input_;
     TileBuffer output_;
@@ -498,12 +577,13 @@ void readTileMirrored(TileBuffer& buffer, const PixelPlane& plane, const Rect& r
     readTileIn(buffer, plane, rect, mirror);
 }
 
-bool runModelTile(TileBuffer& output, const TileBuffer& input, NN::ModelType type, QString& message)
+bool runModelTile(TileBuffer& output, const TileBuffer& input, NN::ModelType type, QString& message,
+                  NN::RunGroup* group)
 {
     const NN::RunMode mode = NN::runModeFor(type, input.width, 0);
     const NN::Tensor tensor =
         NN::Tensor::wrapConst({NN::DataType::Float32, {1, input.height, input.width, 3}}, input.data.data());
-    const NN::TensorListResult result = NN::runModel(NN::ManagerCore::instance(), mode, type, &tensor, 1);
+    const NN::TensorListResult result = NN::runModel(NN::ManagerCore::instance(), mode, type, &tensor, 1, group);
     if (result.index() == 0) {
         message = QString::fromStdString(std::get<0>(result));
         return false;
@@ -556,6 +636,11 @@ void blendTileRegion(TileBuffer& destination, const TileBuffer& source, const fl
     }
 }
 
+NeuralMemory neuralMemory(const PixelPlane& src, ISize target, NN::ModelType type)
+{
+    return memoryOf(src, target, planFor(src, target, type));
+}
+
 bool nn_scale(const PixelPlane& src, PixelPlane& dst, int32_t kind, QString& message, ProgressData* progress, double x)
 {
     const ISize size = src.size();
@@ -591,36 +676,24 @@ bool nn_scale(const PixelPlane& src, PixelPlane& dst, int32_t kind, QString& mes
         qCCritical(logCategoryDs, "%s", qUtf8Printable(message));
         return cubicOnly(src, dst, message, progress, target);
     }
-    const int32_t tile = NN::tileSize(type);
-    const int32_t margin = NN::tileMargin(type);
-    const int32_t strategy = NN::strategy(type);
-    if (strategy >= 2)
+    const NeuralPlan plan = planFor(src, target, type);
+    if (plan.strategy >= 2)
         return false;
-    const int32_t scale = NN::scaleFactor(type);
-    const ISize netSize{scale * size.width, scale * size.height};
-    const bool fit = netSize.width != target.width || netSize.height != target.height;
+    const int32_t tile = plan.tile;
+    const int32_t margin = plan.margin;
+    const int32_t strategy = plan.strategy;
+    const int32_t scale = plan.scale;
+    const ISize netSize = plan.netSize;
+    const bool fit = plan.fit;
+    const ColourLayout layout = plan.layout;
+    const bool direct = plan.direct;
 
-    // An RGB image enlarged by the network's own factor gets the network's strips straight
-    // into the destination; otherwise they go into a working RGB copy that is fitted to the
-    // target size or converted back to the image's colours.
-    const ColourLayout layout = colourLayoutOf(src);
-    const bool direct = !fit && layout == ColourLayout::RGB;
-
-    // Everything this call holds at its peak: the converted input (sources other than RGB),
-    // the network output, the fitted copy, the destination and two strips; then per tile in the
-    // network its input and output and the runtime's working memory for the run, which
-    // measured 4 to 10 times the output tile for the shipped networks.
-    const uint64_t floatPixel = 12;
-    const uint64_t planes = (layout == ColourLayout::Converted ? pixelCount(size) * floatPixel : 0)
-        + (direct ? 0 : pixelCount(netSize) * floatPixel) + (fit ? pixelCount(target) * floatPixel : 0)
-        + pixelCount(target) * bytesPerPixel(src) + 2 * uint64_t(netSize.width) * uint64_t(scale) * uint64_t(tile) * floatPixel;
-    const uint64_t outputTile = uint64_t(scale) * scale * tile * tile * floatPixel;
-    const uint64_t perTile = uint64_t(tile) * tile * floatPixel + 11 * outputTile;
     // Fewer tiles at once where the budget is short, down to one.
+    const NeuralMemory memory = memoryOf(src, target, plan);
     const uint64_t budget = Vemra::memoryBudget();
-    const uint64_t fitting = budget > planes ? (budget - planes) / perTile : 0;
+    const uint64_t fitting = budget > memory.planes ? (budget - memory.planes) / memory.perTile : 0;
     const int32_t runs = int32_t(std::clamp<uint64_t>(fitting, 1, uint64_t(concurrentTileRuns())));
-    if (!Vemra::fitsMemoryBudget(planes + uint64_t(runs) * perTile, target, message))
+    if (!Vemra::fitsMemoryBudget(memory.planes + uint64_t(runs) * memory.perTile, target, message))
         return false;
 
     const bool hasAlpha = src.hasChannel(DS::IdAlpha);
@@ -654,7 +727,10 @@ bool nn_scale(const PixelPlane& src, PixelPlane& dst, int32_t kind, QString& mes
         progress->nextStage(weights.fraction(QStringLiteral("make")));
     {
         ProgressStage stageB(progress);
-        Tiler tiler(input, type, tile, margin, scale, runs, progress, message);
+        // The job's cancel stops the tiles in the network at once, not only between tiles.
+        NN::RunGroup group;
+        const DS::CancelHook stopRuns(progress, [&group] { group.cancel(); });
+        Tiler tiler(input, type, tile, margin, scale, runs, progress, group, message);
         if (!tiler.run(direct ? dst : network, strategy))
             return false;
     }

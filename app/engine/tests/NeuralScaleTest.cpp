@@ -4,6 +4,9 @@
 #include "engine/CubicResample.h"
 #include "engine/MemoryBudget.h"
 #include "engine/NeuralScale.h"
+#include "nn/Framework.h"
+#include "nn/RunGroup.h"
+#include "nn/Startup.h"
 #include "nn/WorkingMemoryHold.h"
 
 #include "EngineTestNetworks.h"
@@ -14,6 +17,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -233,7 +239,8 @@ TEST_P(NearestTiling, EqualsNearestNeighbourExactly)
 INSTANTIATE_TEST_SUITE_P(Layouts, NearestTiling,
     ::testing::Values(TilingCase{0, 1000, 700}, TilingCase{2, 1000, 700}, TilingCase{0, 100, 80},
                       TilingCase{2, 100, 80}, TilingCase{2, 40, 700}, TilingCase{0, 10, 700},
-                      TilingCase{2, 700, 10}),
+                      TilingCase{2, 700, 10}, TilingCase{0, 3000, 1}, TilingCase{2, 3000, 1},
+                      TilingCase{0, 1, 3000}, TilingCase{2, 1, 3000}),
     [](const ::testing::TestParamInfo<TilingCase>& info) {
         return std::string(info.param.kind == 0 ? "Clipped" : "Fixed") + std::to_string(info.param.width) + "x"
             + std::to_string(info.param.height);
@@ -528,6 +535,223 @@ TEST_F(RuntimeScale, AFailedTileEndsTheEnlargementWithTheFirstTilesError)
         const std::vector<double> out = samples<unsigned char>(dst, MaskRGB);
         EXPECT_EQ(std::count(out.begin(), out.end(), 0.0), std::ptrdiff_t(out.size())) << runs;
     }
+}
+
+// A thin image costs what its pixels do, lying or standing: tiles and strips follow the
+// picture's extent on each axis, for clipped (PhotoX2, PhotoX4, HardX4) and fixed-size tiles
+// (Uni_v3X4), so that the budget lets both through where they fit and refuses where not.
+TEST_F(RuntimeScale, AThinImageNeedsMemoryByItsPixelsOnEitherAxis)
+{
+    const PixelPlane lying = planeOf<unsigned char>(MaskRGB, 100000, 1, pattern);
+    const PixelPlane standing = planeOf<unsigned char>(MaskRGB, 1, 100000, pattern);
+    for (const ModelType type : {ModelType::PhotoX2, ModelType::PhotoX4, ModelType::HardX4, ModelType::Uni_v3X4}) {
+        const NeuralMemory wide = neuralMemory(lying, {200000, 2}, type);
+        const NeuralMemory tall = neuralMemory(standing, {2, 200000}, type);
+        const int64_t s = Vemra::NN::scaleFactor(type);
+        const uint64_t networkOutput = uint64_t(100000 * s) * uint64_t(s) * 12;
+        const std::string name(Vemra::NN::modelTypeName(type));
+        EXPECT_EQ(wide.perTile, tall.perTile) << name;
+        EXPECT_LE(wide.planes, 4 * networkOutput) << name << ": " << wide.planes;
+        EXPECT_LE(tall.planes, 4 * networkOutput) << name << ": " << tall.planes;
+    }
+
+    Vemra::setMemoryBudget(uint64_t(64) << 20);
+    for (const auto& [width, height] : {std::pair{20000, 1}, std::pair{1, 20000}}) {
+        const PixelPlane thin = planeOf<unsigned char>(MaskRGB, width, height, pattern);
+        PixelPlane dst;
+        QString message;
+        EXPECT_TRUE(nn_scale(thin, dst, 0, message, nullptr, 4.0)) << width << "x" << height << ": " << message.toStdString();
+        EXPECT_EQ(dst.size().width, 4 * width);
+    }
+    Vemra::setMemoryBudget(uint64_t(1) << 20);
+    PixelPlane dst;
+    QString message;
+    EXPECT_FALSE(nn_scale(lying, dst, 0, message, nullptr, 4.0));
+    EXPECT_TRUE(message.startsWith("Not enough memory for an image of 400000 x 4 pixels: ")) << message.toStdString();
+}
+
+// A stand-in runtime whose first run stays inside the network until its job is cancelled or the
+// test lets it go, so that a cancel can be made while a tile is in the network. Every run
+// answers nearest neighbour x4.
+class HeldRuns {
+public:
+    void holdNextRun()
+    {
+        const std::lock_guard lock(mutex_);
+        holding_ = true;
+        entered_ = letGo_ = false;
+        group_ = nullptr;
+    }
+    // The group of the held run, once it is inside the network.
+    Vemra::NN::RunGroup* waitUntilEntered()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return entered_; });
+        return group_;
+    }
+    void letGo()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            letGo_ = true;
+        }
+        changed_.notify_all();
+    }
+    // The published progress of `record` at the entry of every run from now on, in order.
+    void watch(const ProgressData* record)
+    {
+        const std::lock_guard lock(mutex_);
+        watched_ = record;
+        atEntry_.clear();
+    }
+    std::vector<double> progressAtEntry()
+    {
+        const std::lock_guard lock(mutex_);
+        return atEntry_;
+    }
+    void holdFirst(Vemra::NN::RunGroup* group)
+    {
+        std::unique_lock lock(mutex_);
+        if (watched_)
+            atEntry_.push_back(watched_->value.load());
+        if (std::exchange(holding_, false)) {
+            group_ = group;
+            entered_ = true;
+            changed_.notify_all();
+            changed_.wait(lock, [&] { return letGo_; });
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool holding_ = false;
+    bool entered_ = false;
+    bool letGo_ = false;
+    Vemra::NN::RunGroup* group_ = nullptr;
+    const ProgressData* watched_ = nullptr;
+    std::vector<double> atEntry_;
+};
+
+class HeldModel final : public Vemra::NN::IModel {
+public:
+    explicit HeldModel(HeldRuns& held) : held_(held) {}
+    const std::vector<Vemra::NN::ModelEndpoint>& inputs() const override { return endpoints_; }
+    const std::vector<Vemra::NN::ModelEndpoint>& outputs() const override { return endpoints_; }
+    Vemra::NN::TensorListResult run(const Vemra::NN::Tensor* inputs, std::size_t, Vemra::NN::RunGroup* group) override
+    {
+        held_.holdFirst(group);
+        if (group && group->isCanceled())
+            return Vemra::NN::TensorListResult(std::in_place_index<0>, std::string(Vemra::NN::runCanceledText));
+        const Vemra::NN::DataShape& in = inputs[0].shape;
+        const int32_t h = int32_t(in.dims[1]);
+        const int32_t w = int32_t(in.dims[2]);
+        std::vector<Vemra::NN::Tensor> outputs;
+        Vemra::NN::Tensor& out = outputs.emplace_back(Vemra::NN::TensorInfo{Vemra::NN::DataType::Float32, {1, 4 * h, 4 * w, 3}});
+        const float* from = static_cast<const float*>(inputs[0].data());
+        float* to = static_cast<float*>(out.data_rw());
+        for (int64_t y = 0; y < 4 * int64_t(h); ++y)
+            for (int64_t x = 0; x < 4 * int64_t(w); ++x)
+                std::copy_n(from + ((y / 4) * w + x / 4) * 3, 3, to + (y * 4 * w + x) * 3);
+        return Vemra::NN::TensorListResult(std::in_place_index<1>, std::move(outputs));
+    }
+
+private:
+    HeldRuns& held_;
+    std::vector<Vemra::NN::ModelEndpoint> endpoints_{{"image", {Vemra::NN::DataType::Float32, {1, -1, -1, 3}}}};
+};
+
+class HeldFramework final : public Vemra::NN::FrameworkApi {
+public:
+    explicit HeldFramework(HeldRuns& held) : held_(held) {}
+    std::unique_ptr<Vemra::NN::IModel> createModel(Vemra::NN::RunMode, const void*, std::size_t,
+                                                   const Vemra::NN::NamesList&, std::string_view,
+                                                   const Vemra::NN::NamesList&) override
+    {
+        return std::make_unique<HeldModel>(held_);
+    }
+    const std::string& acceleratorName() const override { return accelerator_; }
+    const char* modelSuffix() const override { return ".ox"; }
+    bool prepareModelData(std::vector<std::uint8_t>&) override { return true; }
+    Vemra::NN::FrameworkType type() const override { return Vemra::NN::FrameworkType::Onxxruntime; }
+
+private:
+    HeldRuns& held_;
+    const std::string accelerator_;
+};
+
+class HeldScale : public NeuralScale {
+protected:
+    void SetUp() override
+    {
+        networks.put(ModelType::PhotoX4, EngineTestNetworks::nearestX4());
+        previous_ = Vemra::NN::replaceFrameworkFactory(
+            Vemra::NN::FrameworkType::Onxxruntime,
+            [this](const std::string&, const std::filesystem::path&, const std::filesystem::path&) {
+                return std::unique_ptr<Vemra::NN::FrameworkApi>(std::make_unique<HeldFramework>(held));
+            });
+        Vemra::NN::init(Vemra::NN::FrameworkType::Onxxruntime, "", "", "");
+        ASSERT_TRUE(Vemra::NN::isFrameworkRunning());
+    }
+    void TearDown() override
+    {
+        Vemra::NN::ManagerCore::destroyInstance();
+        Vemra::NN::shutdown();
+        Vemra::NN::replaceFrameworkFactory(Vemra::NN::FrameworkType::Onxxruntime, previous_);
+        setConcurrentTileRuns(0);
+        NeuralScale::TearDown();
+    }
+
+    HeldRuns held;
+    Vemra::NN::FrameworkFactory previous_;
+};
+
+// The job's cancel reaches the tiles already in the network (their runs form one group that the
+// cancel stops), and the run it stopped is no error of the enlargement.
+TEST_F(HeldScale, CancelStopsTheTilesInTheNetworkAtOnce)
+{
+    for (const int runs : {1, 3}) {
+        setConcurrentTileRuns(runs);
+        held.holdNextRun();
+        const PixelPlane src = planeOf<unsigned char>(MaskRGB, 1000, 700, pattern);
+        ProgressData progress;
+        PixelPlane dst;
+        QString message;
+        auto enlarging = std::async(std::launch::async, [&] { return nn_scale(src, dst, 0, message, &progress, 4.0); });
+        Vemra::NN::RunGroup* group = held.waitUntilEntered();
+        const bool canceledBefore = group && group->isCanceled();
+        progress.cancel();
+        const bool canceledAfter = group && group->isCanceled();
+        held.letGo();
+        EXPECT_FALSE(enlarging.get());
+        EXPECT_NE(group, nullptr) << "the tiles run as one group; " << runs << " at once";
+        EXPECT_FALSE(canceledBefore);
+        EXPECT_TRUE(canceledAfter) << "the cancel reaches the tile in the network; " << runs << " at once";
+        EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+    }
+}
+
+// The first tile goes into the network alone, so that the first step of progress comes with it
+// rather than after a whole window of tiles sharing the runtime's threads: the tiles after it
+// start once that step is published.
+TEST_F(HeldScale, TheFirstStepOfProgressComesWithTheFirstTile)
+{
+    setConcurrentTileRuns(3);
+    const PixelPlane src = planeOf<unsigned char>(MaskRGB, 1000, 700, pattern);
+    ProgressData progress;
+    held.watch(&progress);
+    held.holdNextRun();
+    PixelPlane dst;
+    QString message;
+    auto enlarging = std::async(std::launch::async, [&] { return nn_scale(src, dst, 0, message, &progress, 4.0); });
+    held.waitUntilEntered();
+    held.letGo();
+    EXPECT_TRUE(enlarging.get()) << message.toStdString();
+    const std::vector<double> atEntry = held.progressAtEntry();
+    ASSERT_EQ(atEntry.size(), 4u * 3u);
+    EXPECT_EQ(atEntry[0], 0.0);
+    for (size_t tile = 1; tile < atEntry.size(); ++tile)
+        EXPECT_GT(atEntry[tile], 0.0) << "tile " << tile << " went in before the first step";
 }
 
 // Where the budget holds one tile in the network but not many, the enlargement takes them one

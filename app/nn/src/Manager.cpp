@@ -138,7 +138,8 @@ void ManagerCore::prepareLocked(std::span<const std::string_view> cpu, std::span
         sessions.emplace_back(RunMode::GPU, name);
 }
 
-TensorListResult ManagerCore::run(RunMode mode, std::string_view name, const Tensor* inputs, std::size_t count)
+TensorListResult ManagerCore::run(RunMode mode, std::string_view name, const Tensor* inputs, std::size_t count,
+                                  RunGroup* group)
 {
     try {
         // A session whose model is collected runs under the shared lock; otherwise the session
@@ -156,7 +157,7 @@ TensorListResult ManagerCore::run(RunMode mode, std::string_view name, const Ten
                         return failure(std::move(text));
                     }
                     log(LogLevel::Debug, "ManagerCore::run( {:s}, \"{:s}\" )\n", runModeName(mode), name);
-                    return session->model->run(inputs, count);
+                    return session->model->run(inputs, count, group);
                 }
             }
             const auto lock = lockAlone();
@@ -179,7 +180,8 @@ TensorListResult ManagerCore::run(RunMode mode, std::string_view name, const Ten
     }
 }
 
-TensorListResult runModel(ManagerCore& manager, RunMode mode, ModelType type, const Tensor* inputs, std::size_t count)
+TensorListResult runModel(ManagerCore& manager, RunMode mode, ModelType type, const Tensor* inputs, std::size_t count,
+                          RunGroup* group)
 {
     const std::string_view name = model_base_name(type);
     if (count == 0 || inputs[0].shape.rank != 4)
@@ -190,7 +192,7 @@ TensorListResult runModel(ManagerCore& manager, RunMode mode, ModelType type, co
     promised.dims[1] *= scale;
     promised.dims[2] *= scale;
 
-    TensorListResult result = manager.run(mode, name, inputs, count);
+    TensorListResult result = manager.run(mode, name, inputs, count, group);
     if (result.index() != 1)
         return result;
     const std::vector<Tensor>& outputs = std::get<1>(result);

@@ -4,7 +4,7 @@
 
 namespace Vemra::NN {
 
-TensorListResult NoModel::run(const Tensor*, std::size_t)
+TensorListResult NoModel::run(const Tensor*, std::size_t, RunGroup*)
 {
     return TensorListResult(std::in_place_index<0>, "AI module disabled");
 }

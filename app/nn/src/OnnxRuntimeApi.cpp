@@ -240,14 +240,7 @@ void API::build()
         log(LogLevel::Info, "accel_name = {:s}\n", acceleratorName());
     }
 
-    for (OwnedRunOptions& run : runOptions) {
-        Ort::RunOptions* created = nullptr;
-        checkStatus(ortApi->CreateRunOptions(&created));
-        run = own<Ort::RunOptions, &Ort::Api::ReleaseRunOptions>(created);
-    }
-    // CPU runs give their arena memory back after each run, unless a working-memory hold asks
-    // them to keep it for the next run of a batch (the third run options).
-    checkStatus(ortApi->AddRunConfigEntry(runOptions[0].get(), "memory.enable_memory_arena_shrinkage", "cpu:0"));
+    runOptions = createRunOptions();
 
     selfTest(RunMode::CPU);
     if (!acceleratorName().empty())
@@ -366,11 +359,55 @@ std::size_t API::pooledGpuOptions() const
     return gpuOptionsPool.size();
 }
 
-const Ort::RunOptions* API::runOptionsFor(RunMode mode) const
+RunOptionsSet API::createRunOptions() const
 {
+    RunOptionsSet set;
+    for (OwnedRunOptions& run : set) {
+        Ort::RunOptions* created = nullptr;
+        checkStatus(ortApi->CreateRunOptions(&created));
+        run = own<Ort::RunOptions, &Ort::Api::ReleaseRunOptions>(created);
+    }
+    // CPU runs give their arena memory back after each run, unless a working-memory hold asks
+    // them to keep it for the next run of a batch (the third run options).
+    checkStatus(ortApi->AddRunConfigEntry(set[0].get(), "memory.enable_memory_arena_shrinkage", "cpu:0"));
+    return set;
+}
+
+namespace {
+
+// A group's own run options: its cancel sets their terminate flag and no other run's.
+class GroupRunOptions final : public RunGroup::Binding {
+public:
+    explicit GroupRunOptions(const API& api) : ort_(api.api()), set_(api.createRunOptions()) {}
+    const RunOptionsSet& set() const { return set_; }
+    void stop() override
+    {
+        // No exception may leave a cancel: a flag that cannot be set is logged, and the run then
+        // ends at the next check between tiles.
+        for (const OwnedRunOptions& run : set_)
+            if (Ort::Status* status = ort_.RunOptionsSetTerminate(run.get()))
+                log(LogLevel::Critical, "{:s}\n", statusText(ort_, status));
+    }
+
+private:
+    // The function table stays valid with the library, which stays loaded, also if the group
+    // should outlive the API.
+    const Ort::Api& ort_;
+    const RunOptionsSet set_;
+};
+
+} // namespace
+
+const Ort::RunOptions* API::runOptionsFor(RunMode mode, RunGroup* group) const
+{
+    const RunOptionsSet* set = &runOptions;
+    if (group) {
+        RunGroup::Binding& binding = group->binding(this, [this] { return std::make_unique<GroupRunOptions>(*this); });
+        set = &static_cast<GroupRunOptions&>(binding).set();
+    }
     if (mode == RunMode::GPU)
-        return runOptions[1].get();
-    return runOptions[workingMemoryHeld() ? 2 : 0].get();
+        return (*set)[1].get();
+    return (*set)[workingMemoryHeld() ? 2 : 0].get();
 }
 
 OwnedSessionOptions API::takeGpuOptions()

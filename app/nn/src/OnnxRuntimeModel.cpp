@@ -174,12 +174,14 @@ bool Model::orderEndpoints(const NamesList& expectedInputs, const NamesList& exp
     return matchEndpoints(inputList, expectedInputs) && matchEndpoints(outputList, expectedOutputs);
 }
 
-TensorListResult Model::run(const Tensor* tensors, std::size_t count)
+TensorListResult Model::run(const Tensor* tensors, std::size_t count, RunGroup* group)
 {
     if (!session)
         return failure("Model: session is nullptr");
     if (count != inputList.size())
         return failure(fmt::format("Model inputs count: {:d}, passed on run: {:d}", inputList.size(), count));
+    if (group && group->isCanceled())
+        return failure(std::string(runCanceledText));
     const NamesList inputNames = to_list(inputList);
     const NamesList outputNames = to_list(outputList);
     const Ort::Api& ort = api.api();
@@ -205,11 +207,17 @@ TensorListResult Model::run(const Tensor* tensors, std::size_t count)
     }
 
     std::vector<Ort::Value*> results(outputList.size(), nullptr);
-    Ort::Status* status = ort.Run(session.get(), api.runOptionsFor(mode), inputNames.names, inputPointers.data(),
-                                  inputPointers.size(), outputNames.names, results.size(), results.data());
+    Ort::Status* status = ort.Run(session.get(), api.runOptionsFor(mode, group), inputNames.names,
+                                  inputPointers.data(), inputPointers.size(), outputNames.names, results.size(),
+                                  results.data());
     std::vector<OwnedValue> outputValues;
     for (Ort::Value* value : results)
         outputValues.push_back(api.own<Ort::Value, &Ort::Api::ReleaseValue>(value));
+    if (status && group && group->isCanceled()) {
+        // Stopped by its job's cancel through the terminate flag: nothing went wrong.
+        log(LogLevel::Debug, "API::run stopped: {:s}\n", statusText(ort, status));
+        return failure(std::string(runCanceledText));
+    }
     if (status) {
         std::string text = fmt::format("API::run failed: {:s}\n", statusText(ort, status));
         log(LogLevel::Critical, text);

@@ -17,7 +17,7 @@ public:
 
     const std::vector<ModelEndpoint>& inputs() const override { return inputList; }
     const std::vector<ModelEndpoint>& outputs() const override { return outputList; }
-    TensorListResult run(const Tensor* tensors, std::size_t count) override;
+    TensorListResult run(const Tensor* tensors, std::size_t count, RunGroup* group = nullptr) override;
 
     // Creation (API::createModel).
     bool useOptions();

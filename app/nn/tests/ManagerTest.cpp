@@ -47,7 +47,7 @@ public:
     ~ScalingModel() override { events.add("model destroyed"); }
     const std::vector<ModelEndpoint>& inputs() const override { return endpoints; }
     const std::vector<ModelEndpoint>& outputs() const override { return endpoints; }
-    TensorListResult run(const Tensor* inputs, std::size_t) override
+    TensorListResult run(const Tensor* inputs, std::size_t, RunGroup*) override
     {
         if (behaviour.throwOnRun)
             throw std::runtime_error("the model broke");

@@ -6,6 +6,7 @@
 #include "nn/LoadedModelsCache.h"
 #include "nn/Manager.h"
 #include "nn/OnnxRuntime.h"
+#include "nn/RunGroup.h"
 #include "nn/Startup.h"
 #include "nn/TensorConvert.h"
 #include "nn/WorkingMemoryHold.h"
@@ -17,9 +18,11 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <mutex>
 
 using namespace Vemra::NN;
 using NnTest::LayerTest;
@@ -92,11 +95,63 @@ struct StandIn {
         coreMLFlags = flags;
         return coreMLFails ? table.CreateStatus(Ort::ErrorCode::Fail, "no neural engine") : nullptr;
     }
+    // Run options whose terminate flag was set; a run held inside the runtime until its flag
+    // is set or the test lets it go.
+    static inline std::mutex terminateMutex;
+    static inline std::condition_variable terminateChanged;
+    static inline std::vector<const Ort::RunOptions*> terminated;
+    static inline bool holdNextRun = false;
+    static inline const Ort::RunOptions* heldRun = nullptr;
+    static inline bool letHeldRunGo = false;
+
+    static Ort::Status* setTerminate(Ort::RunOptions* options)
+    {
+        Ort::Status* status = realBase->GetApi(Ort::ApiVersion)->RunOptionsSetTerminate(options);
+        {
+            const std::lock_guard lock(terminateMutex);
+            terminated.push_back(options);
+        }
+        terminateChanged.notify_all();
+        return status;
+    }
+    static bool wasTerminated(const Ort::RunOptions* options)
+    {
+        const std::lock_guard lock(terminateMutex);
+        return std::find(terminated.begin(), terminated.end(), options) != terminated.end();
+    }
+    // Waits until a held run is inside the runtime and returns its options.
+    static const Ort::RunOptions* waitForHeldRun()
+    {
+        std::unique_lock lock(terminateMutex);
+        terminateChanged.wait(lock, [] { return heldRun != nullptr; });
+        return heldRun;
+    }
+    static void letTheHeldRunGo()
+    {
+        {
+            const std::lock_guard lock(terminateMutex);
+            letHeldRunGo = true;
+        }
+        terminateChanged.notify_all();
+    }
+    static void holdInside(const Ort::RunOptions* options)
+    {
+        std::unique_lock lock(terminateMutex);
+        if (!std::exchange(holdNextRun, false))
+            return;
+        heldRun = options;
+        terminateChanged.notify_all();
+        terminateChanged.wait(lock, [&] {
+            return letHeldRunGo || std::find(terminated.begin(), terminated.end(), options) != terminated.end();
+        });
+    }
+
     static Ort::Status* run(Ort::Session* session, const Ort::RunOptions* options, const char* const* inputNames,
                             const Ort::Value* const* inputs, std::size_t inputCount, const char* const* outputNames,
                             std::size_t outputCount, Ort::Value** outputs)
     {
         lastRunOptions = options;
+        holdInside(options);
         if (failRuns)
             return table.CreateStatus(Ort::ErrorCode::Fail, "injected run failure");
         return realBase->GetApi(Ort::ApiVersion)
@@ -294,6 +349,10 @@ struct StandIn {
         table.SetGlobalInterOpNumThreads = &globalInterOp;
         table.SetGlobalSpinControl = &globalSpin;
         table.AddRunConfigEntry = &runConfigEntry;
+        table.RunOptionsSetTerminate = &setTerminate;
+        terminated.clear();
+        holdNextRun = letHeldRunGo = false;
+        heldRun = nullptr;
         intraOpThreads = interOpThreads = allowSpinning = -1;
         shrinking.clear();
         lastRunOptions = nullptr;
@@ -860,6 +919,44 @@ TEST(OnnxRuntimeBinding, CpuRunsKeepTheirWorkingMemoryOnlyWhileAHoldIsHeld)
         EXPECT_TRUE(runGivesMemoryBack()) << "the last run of the batch";
     }
     EXPECT_TRUE(runGivesMemoryBack());
+}
+
+// A job's cancel reaches the tile it has inside the runtime through that run's own terminate
+// flag, and the stopped run reads as cancelled, not as a failure; the runs of another job (a
+// preview beside it) keep their run options untouched and go on.
+TEST(OnnxRuntimeBinding, CancellingAGroupStopsItsRunInsideTheRuntimeAndNoOther)
+{
+    REQUIRE_ONNXRUNTIME();
+    StandIn::prepare();
+    const LogRecorder recorder;
+    const std::unique_ptr<API> api = API::create(StandIn::lookup(), "");
+    ASSERT_NE(api, nullptr);
+    const auto model = modelOf(*api, TestNetworks::nearestX4());
+    ASSERT_NE(model, nullptr);
+    const std::vector<float> image(8 * 8 * 3, 0.5f);
+    const Tensor input = Tensor::wrapConst({DataType::Float32, {1, 8, 8, 3}}, image.data());
+
+    RunGroup job;
+    RunGroup preview;
+    ASSERT_EQ(model->run(&input, 1, &preview).index(), 1u);
+    const Ort::RunOptions* previewOptions = StandIn::lastRunOptions;
+    StandIn::holdNextRun = true;
+    auto running = std::async(std::launch::async, [&] { return model->run(&input, 1, &job); });
+    const Ort::RunOptions* jobOptions = StandIn::waitForHeldRun();
+    EXPECT_NE(jobOptions, previewOptions);
+    job.cancel();
+    EXPECT_TRUE(StandIn::wasTerminated(jobOptions)) << "the cancel sets the flag of the run in the runtime";
+    EXPECT_FALSE(StandIn::wasTerminated(previewOptions));
+    StandIn::letTheHeldRunGo();
+    EXPECT_EQ(errorOf(running.get()), runCanceledText) << "the runtime ends the run by its flag";
+    EXPECT_FALSE(hasLineStarting(recorder, LogLevel::Critical, "API::run failed"));
+
+    EXPECT_EQ(errorOf(model->run(&input, 1, &job)), runCanceledText) << "later runs of the job do not start";
+    const TensorListResult beside = model->run(&input, 1, &preview);
+    ASSERT_EQ(beside.index(), 1u) << errorOf(beside);
+    EXPECT_EQ(StandIn::lastRunOptions, previewOptions);
+    EXPECT_FALSE(StandIn::wasTerminated(previewOptions));
+    EXPECT_EQ(model->run(&input, 1).index(), 1u) << "nor are runs of no job touched";
 }
 
 TEST(OnnxRuntimeBinding, StatusTextNamesTheCode)

@@ -23,12 +23,16 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <vector>
 
 class ProgressStage;
 
 namespace Vemra::DataStorage {
+
+class CancelHook;
 
 class BaseProgressData {
 public:
@@ -66,8 +70,9 @@ public:
     // Closes the running stage of the current level and starts one spanning x of it (cut to
     // what the level has left). Publishes nothing.
     void nextStage(double x);
-    // Asks the job to stop; any thread.
-    void cancel() { canceled.exchange(true); }
+    // Asks the job to stop; any thread. Calls the record's cancel hooks (CancelHook) on this
+    // thread before it returns.
+    void cancel();
     bool isCanceled() const { return canceled.load(); }
     // displayMin + displaySpan x value, rounded half away from zero.
     int displayPosition() const;
@@ -84,6 +89,7 @@ public:
 
 private:
     friend class ::ProgressStage;
+    friend class CancelHook;
 
     struct Level {
         int32_t total;
@@ -104,6 +110,30 @@ private:
     std::atomic<double> scale_{1.0};
     std::vector<Level> levels_;
     const bool flat_;
+    // Orders cancel against hooks coming and going: a hook is called by the cancel that
+    // finds it registered, or by its own registration when the record is already cancelled,
+    // and never after its end.
+    std::mutex hookMutex_;
+    std::vector<CancelHook*> hooks_;
+};
+
+// While it lives, cancelling the record also calls onCancel, once, on the cancelling thread; a
+// record already cancelled calls it at once, on the registering thread. For work that a flag
+// polled between units cannot stop soon enough (a network run in progress). onCancel must not
+// wait for the job's thread, nor cancel or hook the record again. A null record: no-op.
+class CancelHook {
+public:
+    CancelHook(ProgressData* record, std::function<void()> onCancel);
+    ~CancelHook();
+    CancelHook(const CancelHook&) = delete;
+    CancelHook& operator=(const CancelHook&) = delete;
+
+private:
+    friend class ProgressData;
+
+    ProgressData* record_;
+    std::function<void()> onCancel_;
+    bool called_ = false;
 };
 
 } // namespace Vemra::DataStorage

@@ -15,8 +15,9 @@
 // and, where the image is smaller than a tile, filled by mirroring (0 1 2 | 2 1 0 | 0 1 2).
 // Overlaps of S x M output pixels are blended with the smooth ramp of makeBlendRamp, first
 // across the columns of a strip, then across strips. Memory stays at two strips of
-// S x width x S x T pixels of three floats plus, per tile in the network, its input, output and
-// the runtime's working memory, whatever the image height.
+// S x width x S x min(T, height) pixels of three floats plus, per tile in the network, its
+// input, output and the runtime's working memory, whatever the image height; tiles and strips
+// follow the image's extent on each axis, so a thin image costs what its pixels do.
 //
 // Failures: false, with a text in `message` where there is one (the runtime's error text,
 // "Invalid parameters", "Too small buffer (..) for result (..)"); a set cancel flag gives
@@ -27,6 +28,10 @@
 // enlargement is done by cubic resampling instead: the result is true and `message` says
 // "Neural enlargement unavailable (<reason>): cubic resampling", which is also logged as a
 // critical line in "lib.ds".
+//
+// Cancel: the progress record's cancel flag is tested between tiles and strips, and cancelling
+// the record also stops the tiles in the network at once (the runs of the enlargement form one
+// group of the neural-network layer, nn/RunGroup.h), leaving other jobs' runs alone.
 //
 // Threads: job thread only. Several tiles are in the network at once (concurrentTileRuns), their
 // runs on the worker pool; tiles are read, blended and counted as progress steps on the job
@@ -39,6 +44,10 @@
 #include "datastorage/PixelPlane.h"
 #include "datastorage/ProgressData.h"
 #include "nn/ModelType.h"
+
+namespace Vemra::NN {
+class RunGroup;
+}
 
 #include <QString>
 
@@ -77,6 +86,19 @@ bool nn_scale(const Vemra::DataStorage::PixelPlane& src, Vemra::DataStorage::Pix
 bool nn_scale(const Vemra::DataStorage::PixelPlane& src, Vemra::DataStorage::PixelPlane& dst, int32_t kind,
               QString& message, Vemra::DataStorage::ProgressData* progress, double x);
 
+// What an enlargement of src to target by the network of type holds at its peak, in bytes,
+// besides src: `planes` once (a working RGB copy of sources other than RGB, the network's output
+// unless it goes straight into the destination, the copy fitted to the target, the destination
+// and two strips of S x width x S x min(T, height) pixels) and `perTile` for every tile in the
+// network at once (its input and output and the runtime's working memory for it). Tiles follow
+// the source's extent on each axis (clipped networks) or are T x T (fixed-size ones). Needs the
+// framework for the tile edge; the type must be a network's.
+struct NeuralMemory {
+    uint64_t planes = 0;
+    uint64_t perTile = 0;
+};
+NeuralMemory neuralMemory(const Vemra::DataStorage::PixelPlane& src, ISize target, Vemra::NN::ModelType type);
+
 // How many tiles may be in the network at once: half the worker pool's threads, rounded up (one
 // for a pool of one or two threads); fewer when the memory budget is short. A positive setting
 // replaces the choice for the process, 0 restores it (for tests and measurements).
@@ -88,8 +110,10 @@ void setConcurrentTileRuns(int32_t runs);
 // pixels outside that part are copied from mirrored positions inside it.
 void readTileMirrored(TileBuffer& buffer, const Vemra::DataStorage::PixelPlane& plane,
                       const Vemra::Detail::RectT<int>& rect, bool mirror);
-// Runs the network of type on input; output becomes (S x width) x (S x height).
-bool runModelTile(TileBuffer& output, const TileBuffer& input, Vemra::NN::ModelType type, QString& message);
+// Runs the network of type on input; output becomes (S x width) x (S x height). A run of a
+// group stops when the group is cancelled (message: the layer's runCanceledText).
+bool runModelTile(TileBuffer& output, const TileBuffer& input, Vemra::NN::ModelType type, QString& message,
+                  Vemra::NN::RunGroup* group = nullptr);
 // Copies the rows of source rect to (x, y) of destination, clipped to the destination.
 void copyTileRegion(TileBuffer& destination, const TileBuffer& source, const Vemra::Detail::RectT<int>& rect, int x,
                     int y);

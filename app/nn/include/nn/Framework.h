@@ -23,6 +23,8 @@
 
 namespace Vemra::NN {
 
+class RunGroup;
+
 // "Onxxruntime" is spelled so on purpose: log lines and messages print that name.
 enum class FrameworkType : std::int32_t {
     None = 0,
@@ -69,8 +71,9 @@ public:
     virtual ~IModel() = default;
     virtual const std::vector<ModelEndpoint>& inputs() const = 0;
     virtual const std::vector<ModelEndpoint>& outputs() const = 0;
-    // The i-th tensor feeds the i-th input.
-    virtual TensorListResult run(const Tensor* inputs, std::size_t count) = 0;
+    // The i-th tensor feeds the i-th input. A run of a group (RunGroup.h) stops when the group is
+    // cancelled and then fails with runCanceledText; null: a run of no job.
+    virtual TensorListResult run(const Tensor* inputs, std::size_t count, RunGroup* group = nullptr) = 0;
 };
 
 class FrameworkApi {
@@ -94,8 +97,9 @@ public:
     // used. Runs on the model loading threads, several at once.
     virtual bool prepareModelData(std::vector<std::uint8_t>& bytes) = 0;
     virtual FrameworkType type() const = 0;
-    // Makes the run in progress stop early and fail, and every later run fail, until
-    // resumeRuns. Any thread, also during a run. Frameworks that cannot interrupt a run ignore it.
+    // Makes the runs of no group (RunGroup.h) in progress stop early and fail, and every later one
+    // fail, until resumeRuns. Any thread, also during a run. Frameworks that cannot interrupt a
+    // run ignore it.
     virtual void cancelRuns() {}
     virtual void resumeRuns() {}
 };

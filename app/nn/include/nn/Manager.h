@@ -13,10 +13,12 @@
 // progress, and runs that come meanwhile wait for them. Creation threads take only the cache's
 // mutex (manager before cache where both are held). instance may be called on several threads
 // at once; destroyInstance must not overlap a run; the layer's shutdown destroys the manager
-// first (setModelOwnersRelease). To stop the runs in progress use NN::cancelRuns (Startup.h).
+// first (setModelOwnersRelease). To stop a job's runs in progress, cancel the group it hands
+// to its runs (RunGroup.h).
 
 #include "nn/Framework.h"
 #include "nn/ModelType.h"
+#include "nn/RunGroup.h"
 
 #include <cstddef>
 #include <future>
@@ -67,8 +69,10 @@ public:
     void prepare(const std::string_view* cpuNames, std::size_t cpuCount, const std::string_view* gpuNames,
                  std::size_t gpuCount);
     // Runs the model of the name on the device; the i-th tensor feeds the i-th input. Any
-    // thread; runs of one model may overlap.
-    TensorListResult run(RunMode mode, std::string_view name, const Tensor* inputs, std::size_t count);
+    // thread; runs of one model may overlap. A run of a cancelled group fails with
+    // runCanceledText.
+    TensorListResult run(RunMode mode, std::string_view name, const Tensor* inputs, std::size_t count,
+                         RunGroup* group = nullptr);
 
 private:
     // Shared by runs, alone for everything that changes the sessions.
@@ -88,6 +92,7 @@ private:
 // the type promises: the first output of an NHWC input [n, h, w, c] is [n, h x s, w x s, c]
 // for the type's scale factor s (ModelType.h). Anything else is an error, so that a caller
 // never reads a tile the network did not deliver.
-TensorListResult runModel(ManagerCore& manager, RunMode mode, ModelType type, const Tensor* inputs, std::size_t count);
+TensorListResult runModel(ManagerCore& manager, RunMode mode, ModelType type, const Tensor* inputs, std::size_t count,
+                          RunGroup* group = nullptr);
 
 } // namespace Vemra::NN

@@ -11,7 +11,7 @@ class NoModel final : public IModel {
 public:
     const std::vector<ModelEndpoint>& inputs() const override { return endpoints; }
     const std::vector<ModelEndpoint>& outputs() const override { return endpoints; }
-    TensorListResult run(const Tensor* inputs, std::size_t count) override;
+    TensorListResult run(const Tensor* inputs, std::size_t count, RunGroup* group = nullptr) override;
 
 private:
     std::vector<ModelEndpoint> endpoints;

@@ -8,10 +8,12 @@
 // with the built-in network on the CPU (and the GPU) and logs the outcome.
 //
 // At most one API exists at a time; a second creation throws "API already exists". The runtime's
-// shared objects (environment, options, allocator, run options) serve every model; models
-// (createModel) must be destroyed before their API. createModel may run on several threads at
-// once, and so may runs of one model. cancelRuns / resumeRuns may be called from any thread, also
-// while runs are in progress, and stop every run in progress.
+// shared objects (environment, options, allocator) serve every model; models (createModel) must
+// be destroyed before their API. createModel may run on several threads at once, and so may runs
+// of one model. A run of a group (RunGroup.h) uses the group's own run options, so that
+// cancelling the group sets the runtime's terminate flag for its runs alone; runs of no group
+// share the API's run options, which cancelRuns / resumeRuns stop and release from any thread,
+// also while runs are in progress.
 //
 // Failures: a runtime that cannot be reached gives null from create (with the reason in the
 // log); a failed runtime call throws Vemra::NN::Exception "ONNX error <name> (<code>): <text>".
@@ -19,7 +21,9 @@
 #include "kernel/SharedLib.h"
 #include "nn/Framework.h"
 #include "nn/OnnxRuntimeCApi.h"
+#include "nn/RunGroup.h"
 
+#include <array>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -48,6 +52,8 @@ using OwnedValue = Owned<Ort::Value, &Ort::Api::ReleaseValue>;
 using OwnedTypeInfo = Owned<Ort::TypeInfo, &Ort::Api::ReleaseTypeInfo>;
 using OwnedTensorInfo = Owned<Ort::TensorTypeAndShapeInfo, &Ort::Api::ReleaseTensorTypeAndShapeInfo>;
 using OwnedThreadingOptions = Owned<Ort::ThreadingOptions, &Ort::Api::ReleaseThreadingOptions>;
+// Run options by use: CPU models, GPU models, CPU models keeping their working memory.
+using RunOptionsSet = std::array<OwnedRunOptions, 3>;
 
 // Finds an exported entry point of the runtime by name; null when there is none.
 using SymbolLookup = std::function<void*(const char* name)>;
@@ -99,7 +105,11 @@ public:
     const Ort::Env* env() const { return environment.get(); }
     Ort::Allocator* defaultAllocator() const { return allocator; }
     const Ort::SessionOptions* cpuSessionOptions() const { return cpuOptions.get(); }
-    const Ort::RunOptions* runOptionsFor(RunMode mode) const;
+    // The run options of a run in the mode: the group's own (made on its first run), or the
+    // shared ones for a run of no group.
+    const Ort::RunOptions* runOptionsFor(RunMode mode, RunGroup* group) const;
+    // A new set of run options: CPU models, GPU models, CPU models keeping their working memory.
+    RunOptionsSet createRunOptions() const;
     // A set of GPU options from the pool, or a new one; null when the GPU is not usable.
     OwnedSessionOptions takeGpuOptions();
     void returnGpuOptions(OwnedSessionOptions options);
@@ -127,7 +137,7 @@ private:
     OwnedSessionOptions cpuOptions;
     mutable std::mutex poolMutex;
     std::vector<OwnedSessionOptions> gpuOptionsPool;
-    OwnedRunOptions runOptions[3]; // CPU models, GPU models, CPU models keeping their working memory
+    RunOptionsSet runOptions; // the runs of no group
     mutable std::mutex acceleratorMutex;
     std::string accelerator;
 };

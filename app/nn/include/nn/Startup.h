@@ -42,9 +42,10 @@ bool initOnnxRuntime(const std::string& options);
 // Releases the models' owners, empties the loaded-models cache (waiting for loads that still
 // run), then destroys the framework. Nothing happens without one.
 void shutdown();
-// Makes the run of the current framework that is in progress stop early and fail, and every
-// later run of it fail, until resumeRuns (or the framework's end). Any thread; never waits for a
-// framework that is still being created (nothing happens then).
+// Makes the runs of no group (RunGroup.h) of the current framework that are in progress stop
+// early and fail, and every later one fail, until resumeRuns (or the framework's end); a job
+// stops its own runs by cancelling its group. Any thread; never waits for a framework that is
+// still being created (nothing happens then).
 void cancelRuns();
 void resumeRuns();
 // For window titles: "No AI" for the null framework (no runtime, so no network runs), else
