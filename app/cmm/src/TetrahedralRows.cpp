@@ -2,6 +2,8 @@
 
 #include "cmm/Interpolation.h"
 
+#include "kernel/CpuLevel.h"
+
 #include <immintrin.h>
 
 #include <algorithm>
@@ -51,10 +53,11 @@ __attribute__((target("avx2"))) inline __m256i Narrow8Avx2(__m256i v)
 
 // Values 0 and 1 (low) and 2 and 3 (high) of the nodes at eight table offsets, one 64-bit
 // read per node (scalar reads beat the gather instructions on many processors).
-__attribute__((target("avx2"))) inline void NodeValuesAvx2(const uint16_t* nodes, const uint32_t* offset, __m256i& low,
-                                                           __m256i& high)
+__attribute__((target("avx2"), always_inline)) inline void NodeValuesAvx2(const uint16_t* nodes, const uint32_t* offset,
+                                                                          __m256i& low, __m256i& high)
 {
     __m128i pairs[4];
+#pragma GCC unroll 4
     for (int p = 0; p < 4; ++p) {
         const __m128d first = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(nodes + offset[2 * p])));
         pairs[p] = _mm_castpd_si128(_mm_loadh_pd(first, reinterpret_cast<const double*>(nodes + offset[2 * p + 1])));
@@ -111,8 +114,10 @@ struct TetrahedralRowKernels {
 
     // The table values of eight pixels (one register of 16-bit values in 32-bit lanes per
     // output) from their lower grid corner, the fractions and the steps along the three axes.
+    // Fixed output counts keep every value in registers.
+    template <int Outputs>
     __attribute__((target("avx2"), always_inline)) static inline void TetrahedraAvx2(
-        const cTetrahedralRows& t, __m256i c0, __m256i (&frac)[3], __m256i (&delta)[3], __m256i (&values)[4])
+        const uint16_t* nodes, __m256i c0, __m256i (&frac)[3], __m256i (&delta)[3], __m256i (&values)[Outputs])
     {
         const __m256i lowHalf = _mm256_set1_epi32(0xFFFF);
         OrderAvx2(frac[0], delta[0], frac[1], delta[1]);
@@ -122,16 +127,19 @@ struct TetrahedralRowKernels {
                               _mm256_sub_epi32(frac[1], frac[2]), frac[2]};
         // Values 0 and 1 (low) and 2 and 3 (high) of the four corners, in pixel order.
         alignas(32) uint32_t offsets[4][8];
-        __m256i corner = c0;
-        for (int k = 0; k < 4; ++k) {
-            if (k > 0)
-                corner = _mm256_add_epi32(corner, delta[k - 1]);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(offsets[k]), corner);
-        }
+        const __m256i c1 = _mm256_add_epi32(c0, delta[0]);
+        const __m256i c2 = _mm256_add_epi32(c1, delta[1]);
+        const __m256i c3 = _mm256_add_epi32(c2, delta[2]);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(offsets[0]), c0);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(offsets[1]), c1);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(offsets[2]), c2);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(offsets[3]), c3);
         __m256i low[4], high[4];
+#pragma GCC unroll 4
         for (int k = 0; k < 4; ++k)
-            NodeValuesAvx2(t.nodes.data(), offsets[k], low[k], high[k]);
-        for (int c = 0; c < t.outputs; ++c) {
+            NodeValuesAvx2(nodes, offsets[k], low[k], high[k]);
+#pragma GCC unroll 4
+        for (int c = 0; c < Outputs; ++c) {
             const __m256i(&pair)[4] = c < 2 ? low : high;
             const __m256i corners[4] = {
                 c % 2 ? _mm256_srli_epi32(pair[0], 16) : _mm256_and_si256(pair[0], lowHalf),
@@ -146,6 +154,7 @@ struct TetrahedralRowKernels {
     // 16-bit pixels, eight at a time (the last group padded): the kernel's axis positions are
     // computed in the lanes; the samples pass through small arrays, as 16-bit layouts vary
     // more than the vector shuffles would want to follow.
+    template <int Outputs>
     __attribute__((target("avx2"))) static void Avx2Rows16(const cTetrahedralRows& t, const uint16_t* in,
                                                           const sPixelLayout& il, uint16_t* out,
                                                           const sPixelLayout& ol, int count)
@@ -163,6 +172,7 @@ struct TetrahedralRowKernels {
                 alpha[p] = il.alpha >= 0 ? pixel[il.alpha] : 0xFFFFu;
             }
             __m256i frac[3], delta[3], c0 = zero;
+#pragma GCC unroll 3
             for (int k = 0; k < 3; ++k) {
                 const __m256i step = _mm256_set1_epi32(int(t.steps[k]));
                 // x = v * domain, p = x + (x + 32767) / 65535 as in the kernel's axis position.
@@ -175,10 +185,11 @@ struct TetrahedralRowKernels {
                 frac[k] = _mm256_and_si256(position, _mm256_set1_epi32(0xFFFF));
                 delta[k] = _mm256_andnot_si256(_mm256_cmpeq_epi32(frac[k], zero), step);
             }
-            __m256i values[4];
-            TetrahedraAvx2(t, c0, frac, delta, values);
-            alignas(32) uint32_t results[4][8];
-            for (int c = 0; c < t.outputs; ++c) {
+            __m256i values[Outputs];
+            TetrahedraAvx2<Outputs>(t.nodes.data(), c0, frac, delta, values);
+            alignas(32) uint32_t results[Outputs][8];
+#pragma GCC unroll 4
+            for (int c = 0; c < Outputs; ++c) {
                 __m256i v = values[c];
                 if (ol.lab) // the ICC version 4 16-bit encoding: (min(v, 0xFF00) * 257 + 128) / 256
                     v = _mm256_srli_epi32(
@@ -190,7 +201,7 @@ struct TetrahedralRowKernels {
             }
             for (int p = 0; p < n; ++p) {
                 uint16_t* pixel = out + size_t(i + p) * ol.stride;
-                for (int c = 0; c < t.outputs; ++c)
+                for (int c = 0; c < Outputs; ++c)
                     pixel[ol.color[c]] = uint16_t(results[c][p]);
                 if (ol.alpha >= 0)
                     pixel[ol.alpha] = uint16_t(alpha[p]);
@@ -198,67 +209,92 @@ struct TetrahedralRowKernels {
         }
     }
 
-    // Eight pixels at a time; returns how many pixels it converted, leaving the rest (at most
-    // ten) to the portable kernel. Every lane follows the portable arithmetic step by step.
-    __attribute__((target("avx2"))) static int Avx2(const cTetrahedralRows& t, const uint8_t* in,
-                                                    const sPixelLayout& il, uint8_t* out, const sPixelLayout& ol,
-                                                    int count)
+    // A byte shuffle that brings sample `sample` of the four pixels in each 128-bit half into
+    // the low byte of the half's 32-bit lanes, zeroing the rest; the half's first pixel starts
+    // at byte `lowFirst` (low half) or `highFirst` (high half).
+    __attribute__((target("avx2"))) static __m256i PickSample(int stride, int sample, int lowFirst, int highFirst)
     {
-        const __m256i byteMask = _mm256_set1_epi32(0xFF);
+        alignas(32) int8_t mask[32];
+        for (int i = 0; i < 32; ++i)
+            mask[i] = i % 4 == 0 ? int8_t((i < 16 ? lowFirst : highFirst) + (i % 16) / 4 * stride + sample) : int8_t(-1);
+        return _mm256_load_si256(reinterpret_cast<const __m256i*>(mask));
+    }
+
+    // The byte shuffle from pixels of the values 0 to 3 in byte order (for three outputs
+    // value 3 is the extra value) to the output layout, each 128-bit half holding four pixels.
+    __attribute__((target("avx2"))) static __m256i PlaceSamples(const sPixelLayout& ol)
+    {
+        int8_t canonical[4] = {-1, -1, -1, -1};
+        for (int c = 0; c < ol.colors; ++c)
+            canonical[ol.color[c]] = int8_t(c);
+        if (ol.alpha >= 0)
+            canonical[ol.alpha] = 3;
+        alignas(32) int8_t mask[32];
+        for (int i = 0; i < 32; ++i) {
+            const int byte = i % 16, pixel = byte / ol.stride;
+            mask[i] = pixel < 4 ? int8_t(4 * pixel + canonical[byte % ol.stride]) : int8_t(-1);
+        }
+        return _mm256_load_si256(reinterpret_cast<const __m256i*>(mask));
+    }
+
+    // Eight pixels at a time; returns how many pixels it converted, leaving the rest (at most
+    // seven) to the portable kernel. Every lane follows the portable arithmetic step by step;
+    // the layouts' strides and the output count are fixed for the compiler.
+    template <int Outputs, int InStride, int OutStride>
+    __attribute__((target("avx2"))) static int Avx2Rows8(const cTetrahedralRows& t, const uint8_t* in,
+                                                         const sPixelLayout& il, uint8_t* out, const sPixelLayout& ol,
+                                                         int count)
+    {
         const __m256i lowHalf = _mm256_set1_epi32(0xFFFF);
         const __m256i zero = _mm256_setzero_si256();
-        __m256i inShift[3], outShift[4], step[3];
+        // Three-byte pixels: the halves are read from bytes 0 and 8, so that eight pixels read
+        // their 24 bytes and no more; the high half's first pixel is then its byte 4.
+        const int highFirst = InStride == 3 ? 4 : 0;
+        __m256i pick[3], step[3];
         for (int k = 0; k < 3; ++k) {
-            inShift[k] = _mm256_set1_epi32(8 * il.color[k]);
+            pick[k] = PickSample(InStride, il.color[k], 0, highFirst);
             step[k] = _mm256_set1_epi32(int(t.steps[k]));
         }
-        for (int c = 0; c < t.outputs; ++c)
-            outShift[c] = _mm256_set1_epi32(8 * ol.color[c]);
-        const bool alphaOut = ol.alpha >= 0;
-        const __m256i alphaInShift = _mm256_set1_epi32(8 * std::max<int>(il.alpha, 0));
-        const __m256i alphaOutShift = _mm256_set1_epi32(8 * std::max<int>(ol.alpha, 0));
-        // Three-byte pixels: each 128-bit half holds four of them in its first twelve bytes.
-        const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3,
-                                                4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-        const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5,
-                                              6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+        const bool alphaIn = il.alpha >= 0;
+        const __m256i pickAlpha = PickSample(InStride, std::max<int>(il.alpha, 0), 0, highFirst);
+        const __m256i place = PlaceSamples(ol);
         const __m256i joinHalves = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
         const int* positions = reinterpret_cast<const int*>(t.positions.data());
+        const uint16_t* nodes = t.nodes.data();
 
-        // Three-byte input reads 28 bytes for 8 pixels, and its output must not run past them.
-        const int reserve = il.stride == 3 ? 10 : 8;
         int i = 0;
-        for (; i + reserve <= count; i += 8, in += 8 * il.stride, out += 8 * ol.stride) {
+        for (; i + 8 <= count; i += 8, in += 8 * InStride, out += 8 * OutStride) {
             __m256i words;
-            if (il.stride == 4) {
+            if constexpr (InStride == 4)
                 words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
-            } else {
-                const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-                const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 12));
-                words = _mm256_shuffle_epi8(_mm256_set_m128i(hi, lo), spread);
-            }
+            else
+                words = _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8)),
+                                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(in)));
             __m256i frac[3], delta[3], c0 = zero;
+#pragma GCC unroll 3
             for (int k = 0; k < 3; ++k) {
-                const __m256i byte = _mm256_and_si256(_mm256_srlv_epi32(words, inShift[k]), byteMask);
+                const __m256i byte = _mm256_shuffle_epi8(words, pick[k]);
                 const __m256i position = _mm256_i32gather_epi32(positions + 256 * k, byte, 4);
                 c0 = _mm256_add_epi32(c0, _mm256_mullo_epi32(_mm256_srli_epi32(position, 16), step[k]));
                 frac[k] = _mm256_and_si256(position, lowHalf);
                 delta[k] = _mm256_andnot_si256(_mm256_cmpeq_epi32(frac[k], zero), step[k]);
             }
-            __m256i values[4];
-            TetrahedraAvx2(t, c0, frac, delta, values);
-            __m256i result = zero;
-            for (int c = 0; c < t.outputs; ++c)
-                result = _mm256_or_si256(result, _mm256_sllv_epi32(Narrow8Avx2(values[c]), outShift[c]));
-            if (alphaOut) {
-                const __m256i alpha = il.alpha >= 0 ? _mm256_and_si256(_mm256_srlv_epi32(words, alphaInShift), byteMask)
-                                                    : byteMask;
-                result = _mm256_or_si256(result, _mm256_sllv_epi32(alpha, alphaOutShift));
+            __m256i values[Outputs];
+            TetrahedraAvx2<Outputs>(nodes, c0, frac, delta, values);
+            __m256i result = Narrow8Avx2(values[0]);
+            result = _mm256_or_si256(result, _mm256_slli_epi32(Narrow8Avx2(values[1]), 8));
+            result = _mm256_or_si256(result, _mm256_slli_epi32(Narrow8Avx2(values[2]), 16));
+            if constexpr (Outputs == 4) {
+                result = _mm256_or_si256(result, _mm256_slli_epi32(Narrow8Avx2(values[3]), 24));
+            } else if constexpr (OutStride == 4) {
+                const __m256i alpha = alphaIn ? _mm256_shuffle_epi8(words, pickAlpha) : _mm256_set1_epi32(0xFF);
+                result = _mm256_or_si256(result, _mm256_slli_epi32(alpha, 24));
             }
-            if (ol.stride == 4) {
+            result = _mm256_shuffle_epi8(result, place);
+            if constexpr (OutStride == 4) {
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), result);
             } else {
-                const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(result, pack), joinHalves);
+                const __m256i packed = _mm256_permutevar8x32_epi32(result, joinHalves);
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_extracti128_si256(packed, 1));
             }
@@ -266,11 +302,31 @@ struct TetrahedralRowKernels {
         return i;
     }
 
-    static bool HasAvx2()
+    // The 8-bit kernel for the layouts' strides and the table's output count: four outputs
+    // fill a four-byte pixel; three may come with an extra value on either side.
+    static int Avx2(const cTetrahedralRows& t, const uint8_t* in, const sPixelLayout& il, uint8_t* out,
+                    const sPixelLayout& ol, int count)
     {
-        static const bool available = __builtin_cpu_supports("avx2");
-        return available;
+        if (t.outputs == 4)
+            return il.stride == 3 ? Avx2Rows8<4, 3, 4>(t, in, il, out, ol, count)
+                                  : Avx2Rows8<4, 4, 4>(t, in, il, out, ol, count);
+        if (il.stride == 3)
+            return ol.stride == 3 ? Avx2Rows8<3, 3, 3>(t, in, il, out, ol, count)
+                                  : Avx2Rows8<3, 3, 4>(t, in, il, out, ol, count);
+        return ol.stride == 3 ? Avx2Rows8<3, 4, 3>(t, in, il, out, ol, count)
+                              : Avx2Rows8<3, 4, 4>(t, in, il, out, ol, count);
     }
+
+    static void Rows16(const cTetrahedralRows& t, const uint16_t* in, const sPixelLayout& il, uint16_t* out,
+                       const sPixelLayout& ol, int count)
+    {
+        if (t.outputs == 4)
+            Avx2Rows16<4>(t, in, il, out, ol, count);
+        else
+            Avx2Rows16<3>(t, in, il, out, ol, count);
+    }
+
+    static bool HasAvx2() { return Vemra::cpuLevel() >= Vemra::CpuLevel::Avx2; }
 };
 
 cTetrahedralRows::cTetrahedralRows(const cLUT& table)
@@ -328,14 +384,13 @@ void cTetrahedralRows::RunWith(eKernel kernel, const uint8_t* in, const sPixelLa
 void cTetrahedralRows::Run16(const uint16_t* in, const sPixelLayout& il, uint16_t* out, const sPixelLayout& ol,
                              int count) const
 {
-    TetrahedralRowKernels::Avx2Rows16(*this, in, il, out, ol, count);
+    TetrahedralRowKernels::Rows16(*this, in, il, out, ol, count);
 }
 
 void cTetrahedralRows::Run(const uint8_t* in, const sPixelLayout& il, uint8_t* out, const sPixelLayout& ol,
                         int count) const
 {
-    static const eKernel chosen = KernelAvailable(eKernel::Avx2) ? eKernel::Avx2 : eKernel::Portable;
-    RunWith(chosen, in, il, out, ol, count);
+    RunWith(KernelAvailable(eKernel::Avx2) ? eKernel::Avx2 : eKernel::Portable, in, il, out, ol, count);
 }
 
 } // namespace Vemra::CMM

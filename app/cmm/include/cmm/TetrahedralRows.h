@@ -5,10 +5,10 @@
 //
 // 8-bit pixels: each input byte indexes its precomputed grid point and fraction along its
 // axis, and the blend runs eight pixels at a time in AVX2 integer registers where the
-// processor has them (chosen once when the program loads), else one pixel at a time in the
-// portable form of the same arithmetic. 16-bit pixels of a table without input curves: the
-// grid positions are computed eight at a time in AVX2 registers, which the processor must
-// have (the processors otherwise keep the per-pixel path, the portable form for 16 bits).
+// program's level allows them (kernel/CpuLevel.h, asked at every run), else one pixel at a
+// time in the portable form of the same arithmetic. 16-bit pixels of a table without input
+// curves: the grid positions are computed eight at a time in AVX2 registers, which the level
+// must allow (the processors otherwise keep the per-pixel path, the portable form for 16 bits).
 //
 // A transform builds one when it chooses a table routine for a 3-input tetrahedral table that
 // holds its grid alone or behind input curves, with at most four outputs; processors use it
@@ -108,7 +108,7 @@ public:
              int count) const;
     void Run16(const uint16_t* in, const sPixelLayout& inLayout, uint16_t* out, const sPixelLayout& outLayout,
                int count) const;
-    // The same with the kernel named; Avx2 only where the processor has it (KernelAvailable).
+    // The same with the kernel named; Avx2 only where the level allows it (KernelAvailable).
     void RunWith(eKernel kernel, const uint8_t* in, const sPixelLayout& inLayout, uint8_t* out,
                  const sPixelLayout& outLayout, int count) const;
     static bool KernelAvailable(eKernel kernel);
