@@ -30,7 +30,7 @@ __attribute__((target("avx2"))) inline void OrderAvx2(__m256i& hiFrac, __m256i& 
 }
 
 // TetrahedralBlend in eight lanes: corner values t[0..3], weights w[0..3].
-__attribute__((target("avx2"))) inline __m256i BlendAvx2(const __m256i (&t)[4], const __m256i (&w)[4])
+__attribute__((target("avx2"))) inline __m256i TetrahedralBlendAvx2(const __m256i (&t)[4], const __m256i (&w)[4])
 {
     __m256i sum = _mm256_mullo_epi32(w[0], t[0]);
     sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(w[1], t[1]));
@@ -42,6 +42,17 @@ __attribute__((target("avx2"))) inline __m256i BlendAvx2(const __m256i (&t)[4], 
     const __m256i r = _mm256_sub_epi32(sum, _mm256_sub_epi32(_mm256_slli_epi32(q, 16), q));
     const __m256i up = _mm256_andnot_si256(_mm256_cmpeq_epi32(r, _mm256_setzero_si256()), _mm256_cmpgt_epi32(t[0], q));
     return _mm256_sub_epi32(q, up);
+}
+
+// The nested kernels' a + floor(((b - a) * f + 32768) / 65536) in eight lanes. The product of
+// |b - a| and f fits in 32 unsigned bits; a negative difference rounds the other way:
+// floor((32768 - m) / 65536) = -floor((m + 32767) / 65536).
+__attribute__((target("avx2"))) inline __m256i LerpAvx2(__m256i a, __m256i b, __m256i f)
+{
+    const __m256i d = _mm256_sub_epi32(b, a);
+    const __m256i m = _mm256_mullo_epi32(_mm256_abs_epi32(d), f);
+    const __m256i half = _mm256_add_epi32(_mm256_set1_epi32(32768), _mm256_srai_epi32(d, 31));
+    return _mm256_add_epi32(a, _mm256_sign_epi32(_mm256_srli_epi32(_mm256_add_epi32(m, half), 16), d));
 }
 
 // Narrow8 in eight lanes.
@@ -112,24 +123,38 @@ struct TetrahedralRowKernels {
         }
     }
 
-    // The table values of eight pixels (one register of 16-bit values in 32-bit lanes per
-    // output) from their lower grid corner, the fractions and the steps along the three axes.
-    // Fixed output counts keep every value in registers.
-    template <int Outputs>
-    __attribute__((target("avx2"), always_inline)) static inline void TetrahedraAvx2(
-        const uint16_t* nodes, __m256i c0, __m256i (&frac)[3], __m256i (&delta)[3], __m256i (&values)[Outputs])
+    // The tetrahedra of eight pixels: the corner weights and the steps from each corner to the
+    // next, from the fractions and the steps along the three axes.
+    struct sTetrahedraAvx2 {
+        __m256i w[4];
+        __m256i delta[3];
+    };
+
+    __attribute__((target("avx2"), always_inline)) static inline sTetrahedraAvx2 OrderedAvx2(__m256i (&frac)[3],
+                                                                                          __m256i (&delta)[3])
     {
-        const __m256i lowHalf = _mm256_set1_epi32(0xFFFF);
         OrderAvx2(frac[0], delta[0], frac[1], delta[1]);
         OrderAvx2(frac[1], delta[1], frac[2], delta[2]);
         OrderAvx2(frac[0], delta[0], frac[1], delta[1]);
-        const __m256i w[4] = {_mm256_sub_epi32(_mm256_set1_epi32(65535), frac[0]), _mm256_sub_epi32(frac[0], frac[1]),
-                              _mm256_sub_epi32(frac[1], frac[2]), frac[2]};
+        return {{_mm256_sub_epi32(_mm256_set1_epi32(65535), frac[0]), _mm256_sub_epi32(frac[0], frac[1]),
+                 _mm256_sub_epi32(frac[1], frac[2]), frac[2]},
+                {delta[0], delta[1], delta[2]}};
+    }
+
+    // The table values of eight pixels (one register of 16-bit values in 32-bit lanes per
+    // output) from their lower grid corner and their tetrahedra. Fixed output counts keep
+    // every value in registers.
+    template <int Outputs>
+    __attribute__((target("avx2"), always_inline)) static inline void BlendAvx2(const uint16_t* nodes, __m256i c0,
+                                                                               const sTetrahedraAvx2& t,
+                                                                               __m256i (&values)[Outputs])
+    {
+        const __m256i lowHalf = _mm256_set1_epi32(0xFFFF);
         // Values 0 and 1 (low) and 2 and 3 (high) of the four corners, in pixel order.
         alignas(32) uint32_t offsets[4][8];
-        const __m256i c1 = _mm256_add_epi32(c0, delta[0]);
-        const __m256i c2 = _mm256_add_epi32(c1, delta[1]);
-        const __m256i c3 = _mm256_add_epi32(c2, delta[2]);
+        const __m256i c1 = _mm256_add_epi32(c0, t.delta[0]);
+        const __m256i c2 = _mm256_add_epi32(c1, t.delta[1]);
+        const __m256i c3 = _mm256_add_epi32(c2, t.delta[2]);
         _mm256_store_si256(reinterpret_cast<__m256i*>(offsets[0]), c0);
         _mm256_store_si256(reinterpret_cast<__m256i*>(offsets[1]), c1);
         _mm256_store_si256(reinterpret_cast<__m256i*>(offsets[2]), c2);
@@ -147,51 +172,75 @@ struct TetrahedralRowKernels {
                 c % 2 ? _mm256_srli_epi32(pair[2], 16) : _mm256_and_si256(pair[2], lowHalf),
                 c % 2 ? _mm256_srli_epi32(pair[3], 16) : _mm256_and_si256(pair[3], lowHalf),
             };
-            values[c] = BlendAvx2(corners, w);
+            values[c] = TetrahedralBlendAvx2(corners, t.w);
         }
     }
 
-    // 16-bit pixels, eight at a time (the last group padded): the kernel's axis positions are
-    // computed in the lanes; the samples pass through small arrays, as 16-bit layouts vary
-    // more than the vector shuffles would want to follow.
-    template <int Outputs>
+    // The kernel's axis position of eight 16-bit values: p = x + (x + 32767) / 65535 with
+    // x = v * domain; the grid point times `step` is added to `corner`, the fraction and the
+    // step to the next grid point (none without fraction) are returned.
+    __attribute__((target("avx2"), always_inline)) static inline void AxisAvx2(__m256i v, __m256i domain, __m256i step,
+                                                                              __m256i& corner, __m256i& frac,
+                                                                              __m256i& delta)
+    {
+        const __m256i x = _mm256_mullo_epi32(v, domain);
+        const __m256i y = _mm256_add_epi32(x, _mm256_set1_epi32(32767));
+        const __m256i q =
+            _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(y, _mm256_srli_epi32(y, 16)), _mm256_set1_epi32(1)), 16);
+        const __m256i position = _mm256_add_epi32(x, q);
+        corner = _mm256_add_epi32(corner, _mm256_mullo_epi32(_mm256_srli_epi32(position, 16), step));
+        frac = _mm256_and_si256(position, _mm256_set1_epi32(0xFFFF));
+        delta = _mm256_andnot_si256(_mm256_cmpeq_epi32(frac, _mm256_setzero_si256()), step);
+    }
+
+    // 16-bit pixels, eight at a time (the last group padded), into 16-bit or 8-bit pixels: the
+    // kernel's axis positions are computed in the lanes; the samples pass through small arrays,
+    // as 16-bit layouts vary more than the vector shuffles would want to follow. Four inputs:
+    // the tetrahedron of inputs 1 to 3 is blended on the two planes of input 0 around the
+    // pixel, and the two values are interpolated along it (the upper plane weighs nothing
+    // when the fraction is 0, and is then not read).
+    template <int Inputs, int Outputs, class OutSample>
     __attribute__((target("avx2"))) static void Avx2Rows16(const cTetrahedralRows& t, const uint16_t* in,
-                                                          const sPixelLayout& il, uint16_t* out,
+                                                          const sPixelLayout& il, OutSample* out,
                                                           const sPixelLayout& ol, int count)
     {
-        const __m256i zero = _mm256_setzero_si256();
+        constexpr int first = Inputs - 3; // the first input of the tetrahedron
         const __m256i domain = _mm256_set1_epi32(int(t.domain));
+        const uint16_t* nodes = t.nodes.data();
         for (int i = 0; i < count; i += 8) {
             const int n = std::min(8, count - i);
-            alignas(32) uint32_t samples[3][8] = {};
+            alignas(32) uint32_t samples[Inputs][8] = {};
             alignas(32) uint32_t alpha[8];
             for (int p = 0; p < n; ++p) {
                 const uint16_t* pixel = in + size_t(i + p) * il.stride;
-                for (int k = 0; k < 3; ++k)
+                for (int k = 0; k < Inputs; ++k)
                     samples[k][p] = pixel[il.color[k]];
                 alpha[p] = il.alpha >= 0 ? pixel[il.alpha] : 0xFFFFu;
             }
-            __m256i frac[3], delta[3], c0 = zero;
-#pragma GCC unroll 3
-            for (int k = 0; k < 3; ++k) {
-                const __m256i step = _mm256_set1_epi32(int(t.steps[k]));
-                // x = v * domain, p = x + (x + 32767) / 65535 as in the kernel's axis position.
-                const __m256i x = _mm256_mullo_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(samples[k])), domain);
-                const __m256i y = _mm256_add_epi32(x, _mm256_set1_epi32(32767));
-                const __m256i q =
-                    _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(y, _mm256_srli_epi32(y, 16)), _mm256_set1_epi32(1)), 16);
-                const __m256i position = _mm256_add_epi32(x, q);
-                c0 = _mm256_add_epi32(c0, _mm256_mullo_epi32(_mm256_srli_epi32(position, 16), step));
-                frac[k] = _mm256_and_si256(position, _mm256_set1_epi32(0xFFFF));
-                delta[k] = _mm256_andnot_si256(_mm256_cmpeq_epi32(frac[k], zero), step);
-            }
+            __m256i frac[Inputs], delta[Inputs], c0 = _mm256_setzero_si256();
+#pragma GCC unroll 4
+            for (int k = 0; k < Inputs; ++k)
+                AxisAvx2(_mm256_load_si256(reinterpret_cast<const __m256i*>(samples[k])), domain,
+                         _mm256_set1_epi32(int(t.steps[k])), c0, frac[k], delta[k]);
+            __m256i tetraFrac[3] = {frac[first], frac[first + 1], frac[first + 2]};
+            __m256i tetraDelta[3] = {delta[first], delta[first + 1], delta[first + 2]};
+            const sTetrahedraAvx2 tetrahedra = OrderedAvx2(tetraFrac, tetraDelta);
             __m256i values[Outputs];
-            TetrahedraAvx2<Outputs>(t.nodes.data(), c0, frac, delta, values);
+            BlendAvx2<Outputs>(nodes, c0, tetrahedra, values);
+            if constexpr (Inputs == 4) {
+                __m256i upper[Outputs];
+                BlendAvx2<Outputs>(nodes, _mm256_add_epi32(c0, delta[0]), tetrahedra, upper);
+#pragma GCC unroll 4
+                for (int c = 0; c < Outputs; ++c)
+                    values[c] = LerpAvx2(values[c], upper[c], frac[0]);
+            }
             alignas(32) uint32_t results[Outputs][8];
 #pragma GCC unroll 4
             for (int c = 0; c < Outputs; ++c) {
                 __m256i v = values[c];
-                if (ol.lab) // the ICC version 4 16-bit encoding: (min(v, 0xFF00) * 257 + 128) / 256
+                if constexpr (sizeof(OutSample) == 1)
+                    v = Narrow8Avx2(v);
+                else if (ol.lab) // the ICC version 4 16-bit encoding: (min(v, 0xFF00) * 257 + 128) / 256
                     v = _mm256_srli_epi32(
                         _mm256_add_epi32(_mm256_mullo_epi32(_mm256_min_epi32(v, _mm256_set1_epi32(0xFF00)),
                                                             _mm256_set1_epi32(257)),
@@ -200,11 +249,11 @@ struct TetrahedralRowKernels {
                 _mm256_store_si256(reinterpret_cast<__m256i*>(results[c]), v);
             }
             for (int p = 0; p < n; ++p) {
-                uint16_t* pixel = out + size_t(i + p) * ol.stride;
+                OutSample* pixel = out + size_t(i + p) * ol.stride;
                 for (int c = 0; c < Outputs; ++c)
-                    pixel[ol.color[c]] = uint16_t(results[c][p]);
+                    pixel[ol.color[c]] = OutSample(results[c][p]);
                 if (ol.alpha >= 0)
-                    pixel[ol.alpha] = uint16_t(alpha[p]);
+                    pixel[ol.alpha] = sizeof(OutSample) == 1 ? OutSample(Narrow8(alpha[p])) : OutSample(alpha[p]);
             }
         }
     }
@@ -280,7 +329,7 @@ struct TetrahedralRowKernels {
                 delta[k] = _mm256_andnot_si256(_mm256_cmpeq_epi32(frac[k], zero), step[k]);
             }
             __m256i values[Outputs];
-            TetrahedraAvx2<Outputs>(nodes, c0, frac, delta, values);
+            BlendAvx2<Outputs>(nodes, c0, OrderedAvx2(frac, delta), values);
             __m256i result = Narrow8Avx2(values[0]);
             result = _mm256_or_si256(result, _mm256_slli_epi32(Narrow8Avx2(values[1]), 8));
             result = _mm256_or_si256(result, _mm256_slli_epi32(Narrow8Avx2(values[2]), 16));
@@ -317,13 +366,20 @@ struct TetrahedralRowKernels {
                               : Avx2Rows8<3, 4, 4>(t, in, il, out, ol, count);
     }
 
-    static void Rows16(const cTetrahedralRows& t, const uint16_t* in, const sPixelLayout& il, uint16_t* out,
+    template <class OutSample>
+    static void Rows16(const cTetrahedralRows& t, const uint16_t* in, const sPixelLayout& il, OutSample* out,
                        const sPixelLayout& ol, int count)
     {
-        if (t.outputs == 4)
-            Avx2Rows16<4>(t, in, il, out, ol, count);
-        else
-            Avx2Rows16<3>(t, in, il, out, ol, count);
+        if (t.inputs == 4) {
+            if (t.outputs == 4)
+                Avx2Rows16<4, 4>(t, in, il, out, ol, count);
+            else
+                Avx2Rows16<4, 3>(t, in, il, out, ol, count);
+        } else if (t.outputs == 4) {
+            Avx2Rows16<3, 4>(t, in, il, out, ol, count);
+        } else {
+            Avx2Rows16<3, 3>(t, in, il, out, ol, count);
+        }
     }
 
     static bool HasAvx2() { return Vemra::cpuLevel() >= Vemra::CpuLevel::Avx2; }
@@ -332,19 +388,25 @@ struct TetrahedralRowKernels {
 cTetrahedralRows::cTetrahedralRows(const cLUT& table)
 {
     const uint32_t stages = table.Flags();
-    if (!table.IsValid() || table.InputCount() != 3 || table.OutputCount() > 4
-        || table.Kernel() != &InterpTetrahedral3
-        || (stages != cLUT::kTable && stages != (cLUT::kInputCurves | cLUT::kTable)))
+    if (!table.IsValid() || table.OutputCount() > 4)
+        return;
+    const bool tetrahedral = table.InputCount() == 3 && table.Kernel() == &InterpTetrahedral3
+                          && (stages == cLUT::kTable || stages == (cLUT::kInputCurves | cLUT::kTable));
+    const bool nested = table.InputCount() == 4 && table.Kernel() == &InterpNested4 && stages == cLUT::kTable;
+    if (!tetrahedral && !nested)
         return;
     const sLUTGrid& grid = table.Grid();
-    const auto curves = table.Curves(cLUT::kInputSet);
-    const int32_t curveDomain = table.CurveEntries(cLUT::kInputSet) - 1;
+    inputs = table.InputCount();
+    // Input k lies on the axis of strides[inputs - 1 - k] (input 0 varies slowest).
+    for (int k = 0; k < inputs; ++k)
+        steps[k] = uint32_t(grid.strides[inputs - 1 - k]);
     domain = uint32_t(grid.domain);
     inputCurves = (stages & cLUT::kInputCurves) != 0;
-    positions.resize(3 * 256);
-    for (int k = 0; k < 3; ++k) {
-        // Input k lies on the axis of strides[2 - k] (input 0 varies slowest).
-        steps[k] = uint32_t(grid.strides[2 - k]);
+    const auto curves = table.Curves(cLUT::kInputSet);
+    const int32_t curveDomain = table.CurveEntries(cLUT::kInputSet) - 1;
+    if (tetrahedral)
+        positions.resize(3 * 256);
+    for (int k = 0; k < 3 && tetrahedral; ++k) {
         for (unsigned byte = 0; byte < 256; ++byte) {
             uint16_t v = uint16_t(byte * 257u);
             if (stages & cLUT::kInputCurves)
@@ -382,6 +444,12 @@ void cTetrahedralRows::RunWith(eKernel kernel, const uint8_t* in, const sPixelLa
 }
 
 void cTetrahedralRows::Run16(const uint16_t* in, const sPixelLayout& il, uint16_t* out, const sPixelLayout& ol,
+                             int count) const
+{
+    TetrahedralRowKernels::Rows16(*this, in, il, out, ol, count);
+}
+
+void cTetrahedralRows::Run16(const uint16_t* in, const sPixelLayout& il, uint8_t* out, const sPixelLayout& ol,
                              int count) const
 {
     TetrahedralRowKernels::Rows16(*this, in, il, out, ol, count);
