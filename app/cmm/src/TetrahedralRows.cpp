@@ -258,14 +258,13 @@ struct TetrahedralRowKernels {
         }
     }
 
-    // A byte shuffle that brings sample `sample` of the four pixels in each 128-bit half into
-    // the low byte of the half's 32-bit lanes, zeroing the rest; the half's first pixel starts
-    // at byte `lowFirst` (low half) or `highFirst` (high half).
-    __attribute__((target("avx2"))) static __m256i PickSample(int stride, int sample, int lowFirst, int highFirst)
+    // A byte shuffle that brings sample `sample` of the four-byte pixels into the low byte of
+    // their 32-bit lanes, zeroing the rest.
+    __attribute__((target("avx2"))) static __m256i PickSample(int sample)
     {
         alignas(32) int8_t mask[32];
         for (int i = 0; i < 32; ++i)
-            mask[i] = i % 4 == 0 ? int8_t((i < 16 ? lowFirst : highFirst) + (i % 16) / 4 * stride + sample) : int8_t(-1);
+            mask[i] = i % 4 == 0 ? int8_t(i % 16 + sample) : int8_t(-1);
         return _mm256_load_si256(reinterpret_cast<const __m256i*>(mask));
     }
 
@@ -296,16 +295,11 @@ struct TetrahedralRowKernels {
     {
         const __m256i lowHalf = _mm256_set1_epi32(0xFFFF);
         const __m256i zero = _mm256_setzero_si256();
-        // Three-byte pixels: the halves are read from bytes 0 and 8, so that eight pixels read
-        // their 24 bytes and no more; the high half's first pixel is then its byte 4.
-        const int highFirst = InStride == 3 ? 4 : 0;
-        __m256i pick[3], step[3];
-        for (int k = 0; k < 3; ++k) {
-            pick[k] = PickSample(InStride, il.color[k], 0, highFirst);
+        __m256i step[3];
+        for (int k = 0; k < 3; ++k)
             step[k] = _mm256_set1_epi32(int(t.steps[k]));
-        }
-        const bool alphaIn = il.alpha >= 0;
-        const __m256i pickAlpha = PickSample(InStride, std::max<int>(il.alpha, 0), 0, highFirst);
+        // Three colour values in four bytes: the fourth is the extra value.
+        const __m256i pickAlpha = PickSample(std::max<int>(il.alpha, 0));
         const __m256i place = PlaceSamples(ol);
         const __m256i joinHalves = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
         const int* positions = reinterpret_cast<const int*>(t.positions.data());
@@ -313,17 +307,17 @@ struct TetrahedralRowKernels {
 
         int i = 0;
         for (; i + 8 <= count; i += 8, in += 8 * InStride, out += 8 * OutStride) {
-            __m256i words;
-            if constexpr (InStride == 4)
-                words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
-            else
-                words = _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8)),
-                                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(in)));
+            // The axis positions by scalar reads: faster than the gather instructions on many
+            // processors.
             __m256i frac[3], delta[3], c0 = zero;
 #pragma GCC unroll 3
             for (int k = 0; k < 3; ++k) {
-                const __m256i byte = _mm256_shuffle_epi8(words, pick[k]);
-                const __m256i position = _mm256_i32gather_epi32(positions + 256 * k, byte, 4);
+                const int* axis = positions + 256 * k;
+                const uint8_t* sample = in + il.color[k];
+                const __m256i position = _mm256_setr_epi32(
+                    axis[sample[0]], axis[sample[InStride]], axis[sample[2 * InStride]], axis[sample[3 * InStride]],
+                    axis[sample[4 * InStride]], axis[sample[5 * InStride]], axis[sample[6 * InStride]],
+                    axis[sample[7 * InStride]]);
                 c0 = _mm256_add_epi32(c0, _mm256_mullo_epi32(_mm256_srli_epi32(position, 16), step[k]));
                 frac[k] = _mm256_and_si256(position, lowHalf);
                 delta[k] = _mm256_andnot_si256(_mm256_cmpeq_epi32(frac[k], zero), step[k]);
@@ -336,7 +330,9 @@ struct TetrahedralRowKernels {
             if constexpr (Outputs == 4) {
                 result = _mm256_or_si256(result, _mm256_slli_epi32(Narrow8Avx2(values[3]), 24));
             } else if constexpr (OutStride == 4) {
-                const __m256i alpha = alphaIn ? _mm256_shuffle_epi8(words, pickAlpha) : _mm256_set1_epi32(0xFF);
+                const __m256i alpha =
+                    InStride == 4 ? _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in)), pickAlpha)
+                                  : _mm256_set1_epi32(0xFF);
                 result = _mm256_or_si256(result, _mm256_slli_epi32(alpha, 24));
             }
             result = _mm256_shuffle_epi8(result, place);
