@@ -1,6 +1,8 @@
 // The 8-bit runs of a precalculated tetrahedral table give the bytes of the per-pixel path
 // (widen, the transform's 16-bit routine, narrow), with either kernel, on every node of a 17^3
-// grid of 8-bit values and on a million random pixels, for the layouts the processors hand it.
+// grid of 8-bit values and on a million random pixels, for the layouts the processors hand it;
+// likewise 16-bit runs into 16-bit or 8-bit pixels, through 3-input and 4-input tables, at every
+// CPU level.
 
 #include "cmm/BuiltinProfiles.h"
 #include "cmm/DefCMMProcessing.h"
