@@ -1,6 +1,7 @@
 // Colour conversion of whole rows, megapixels per second: our processors on precalculated
 // transforms, on stage-by-stage transforms (flag 0x80), and Little CMS 2 converting the same
-// pixels with the same profiles in the same run; on one thread and through parallel_for.
+// pixels with the same profiles in the same run; on one thread and through parallel_for. The
+// picture (4096 x 1024 random pixels) is larger than the processor's caches, like a photograph.
 
 #include "cmm/BuiltinProfiles.h"
 #include "cmm/ProcessorFactory.h"
@@ -22,8 +23,8 @@ using namespace ColorFormat;
 
 namespace {
 
-constexpr unsigned kWidth = 1024;
-constexpr unsigned kRows = 512;
+constexpr unsigned kWidth = 4096;
+constexpr unsigned kRows = 1024;
 constexpr size_t kPixels = size_t(kWidth) * kRows;
 
 QByteArray SaveLcms(cmsHPROFILE profile)

@@ -97,8 +97,9 @@ cDefCMMProcessing::cDefCMMProcessing(CMM::cXForm::ptr_t xform)
 {
     const uint32_t inCode = sharedTransform->InputFormat(), outCode = sharedTransform->OutputFormat();
     wide = (inCode & 7u) == 2;
+    wideOut = wide && (outCode & 7u) == 2;
     inLayout = wide ? CMM::PixelLayout16(inCode) : CMM::PixelLayout8(inCode);
-    outLayout = wide ? CMM::PixelLayout16(outCode) : CMM::PixelLayout8(outCode);
+    outLayout = wideOut ? CMM::PixelLayout16(outCode) : CMM::PixelLayout8(outCode);
     if (!inLayout || !outLayout || !HasRoutines())
         inLayout.reset();
 }
@@ -112,7 +113,10 @@ void cDefCMMProcessing::process(const void* in, void* out, int count) const
         return;
     }
     if (table != nullptr && wide && table->Serves16(*inLayout, *outLayout)) {
-        table->Run16(static_cast<const uint16_t*>(in), *inLayout, static_cast<uint16_t*>(out), *outLayout, count);
+        if (wideOut)
+            table->Run16(static_cast<const uint16_t*>(in), *inLayout, static_cast<uint16_t*>(out), *outLayout, count);
+        else
+            table->Run16(static_cast<const uint16_t*>(in), *inLayout, static_cast<uint8_t*>(out), *outLayout, count);
         return;
     }
     Convert(in, out, count, *sharedTransform);

@@ -2,6 +2,8 @@
 
 #include "cmm/Interpolation.h"
 
+#include "kernel/CpuLevel.h"
+
 #include <immintrin.h>
 
 #include <algorithm>
@@ -28,7 +30,7 @@ __attribute__((target("avx2"))) inline void OrderAvx2(__m256i& hiFrac, __m256i& 
 }
 
 // TetrahedralBlend in eight lanes: corner values t[0..3], weights w[0..3].
-__attribute__((target("avx2"))) inline __m256i BlendAvx2(const __m256i (&t)[4], const __m256i (&w)[4])
+__attribute__((target("avx2"))) inline __m256i TetrahedralBlendAvx2(const __m256i (&t)[4], const __m256i (&w)[4])
 {
     __m256i sum = _mm256_mullo_epi32(w[0], t[0]);
     sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(w[1], t[1]));
@@ -42,6 +44,17 @@ __attribute__((target("avx2"))) inline __m256i BlendAvx2(const __m256i (&t)[4], 
     return _mm256_sub_epi32(q, up);
 }
 
+// The nested kernels' a + floor(((b - a) * f + 32768) / 65536) in eight lanes. The product of
+// |b - a| and f fits in 32 unsigned bits; a negative difference rounds the other way:
+// floor((32768 - m) / 65536) = -floor((m + 32767) / 65536).
+__attribute__((target("avx2"))) inline __m256i LerpAvx2(__m256i a, __m256i b, __m256i f)
+{
+    const __m256i d = _mm256_sub_epi32(b, a);
+    const __m256i m = _mm256_mullo_epi32(_mm256_abs_epi32(d), f);
+    const __m256i half = _mm256_add_epi32(_mm256_set1_epi32(32768), _mm256_srai_epi32(d, 31));
+    return _mm256_add_epi32(a, _mm256_sign_epi32(_mm256_srli_epi32(_mm256_add_epi32(m, half), 16), d));
+}
+
 // Narrow8 in eight lanes.
 __attribute__((target("avx2"))) inline __m256i Narrow8Avx2(__m256i v)
 {
@@ -51,10 +64,11 @@ __attribute__((target("avx2"))) inline __m256i Narrow8Avx2(__m256i v)
 
 // Values 0 and 1 (low) and 2 and 3 (high) of the nodes at eight table offsets, one 64-bit
 // read per node (scalar reads beat the gather instructions on many processors).
-__attribute__((target("avx2"))) inline void NodeValuesAvx2(const uint16_t* nodes, const uint32_t* offset, __m256i& low,
-                                                           __m256i& high)
+__attribute__((target("avx2"), always_inline)) inline void NodeValuesAvx2(const uint16_t* nodes, const uint32_t* offset,
+                                                                          __m256i& low, __m256i& high)
 {
     __m128i pairs[4];
+#pragma GCC unroll 4
     for (int p = 0; p < 4; ++p) {
         const __m128d first = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(nodes + offset[2 * p])));
         pairs[p] = _mm_castpd_si128(_mm_loadh_pd(first, reinterpret_cast<const double*>(nodes + offset[2 * p + 1])));
@@ -109,29 +123,48 @@ struct TetrahedralRowKernels {
         }
     }
 
-    // The table values of eight pixels (one register of 16-bit values in 32-bit lanes per
-    // output) from their lower grid corner, the fractions and the steps along the three axes.
-    __attribute__((target("avx2"), always_inline)) static inline void TetrahedraAvx2(
-        const cTetrahedralRows& t, __m256i c0, __m256i (&frac)[3], __m256i (&delta)[3], __m256i (&values)[4])
+    // The tetrahedra of eight pixels: the corner weights and the steps from each corner to the
+    // next, from the fractions and the steps along the three axes.
+    struct sTetrahedraAvx2 {
+        __m256i w[4];
+        __m256i delta[3];
+    };
+
+    __attribute__((target("avx2"), always_inline)) static inline sTetrahedraAvx2 OrderedAvx2(__m256i (&frac)[3],
+                                                                                          __m256i (&delta)[3])
     {
-        const __m256i lowHalf = _mm256_set1_epi32(0xFFFF);
         OrderAvx2(frac[0], delta[0], frac[1], delta[1]);
         OrderAvx2(frac[1], delta[1], frac[2], delta[2]);
         OrderAvx2(frac[0], delta[0], frac[1], delta[1]);
-        const __m256i w[4] = {_mm256_sub_epi32(_mm256_set1_epi32(65535), frac[0]), _mm256_sub_epi32(frac[0], frac[1]),
-                              _mm256_sub_epi32(frac[1], frac[2]), frac[2]};
+        return {{_mm256_sub_epi32(_mm256_set1_epi32(65535), frac[0]), _mm256_sub_epi32(frac[0], frac[1]),
+                 _mm256_sub_epi32(frac[1], frac[2]), frac[2]},
+                {delta[0], delta[1], delta[2]}};
+    }
+
+    // The table values of eight pixels (one register of 16-bit values in 32-bit lanes per
+    // output) from their lower grid corner and their tetrahedra. Fixed output counts keep
+    // every value in registers.
+    template <int Outputs>
+    __attribute__((target("avx2"), always_inline)) static inline void BlendAvx2(const uint16_t* nodes, __m256i c0,
+                                                                               const sTetrahedraAvx2& t,
+                                                                               __m256i (&values)[Outputs])
+    {
+        const __m256i lowHalf = _mm256_set1_epi32(0xFFFF);
         // Values 0 and 1 (low) and 2 and 3 (high) of the four corners, in pixel order.
         alignas(32) uint32_t offsets[4][8];
-        __m256i corner = c0;
-        for (int k = 0; k < 4; ++k) {
-            if (k > 0)
-                corner = _mm256_add_epi32(corner, delta[k - 1]);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(offsets[k]), corner);
-        }
+        const __m256i c1 = _mm256_add_epi32(c0, t.delta[0]);
+        const __m256i c2 = _mm256_add_epi32(c1, t.delta[1]);
+        const __m256i c3 = _mm256_add_epi32(c2, t.delta[2]);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(offsets[0]), c0);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(offsets[1]), c1);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(offsets[2]), c2);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(offsets[3]), c3);
         __m256i low[4], high[4];
+#pragma GCC unroll 4
         for (int k = 0; k < 4; ++k)
-            NodeValuesAvx2(t.nodes.data(), offsets[k], low[k], high[k]);
-        for (int c = 0; c < t.outputs; ++c) {
+            NodeValuesAvx2(nodes, offsets[k], low[k], high[k]);
+#pragma GCC unroll 4
+        for (int c = 0; c < Outputs; ++c) {
             const __m256i(&pair)[4] = c < 2 ? low : high;
             const __m256i corners[4] = {
                 c % 2 ? _mm256_srli_epi32(pair[0], 16) : _mm256_and_si256(pair[0], lowHalf),
@@ -139,48 +172,75 @@ struct TetrahedralRowKernels {
                 c % 2 ? _mm256_srli_epi32(pair[2], 16) : _mm256_and_si256(pair[2], lowHalf),
                 c % 2 ? _mm256_srli_epi32(pair[3], 16) : _mm256_and_si256(pair[3], lowHalf),
             };
-            values[c] = BlendAvx2(corners, w);
+            values[c] = TetrahedralBlendAvx2(corners, t.w);
         }
     }
 
-    // 16-bit pixels, eight at a time (the last group padded): the kernel's axis positions are
-    // computed in the lanes; the samples pass through small arrays, as 16-bit layouts vary
-    // more than the vector shuffles would want to follow.
+    // The kernel's axis position of eight 16-bit values: p = x + (x + 32767) / 65535 with
+    // x = v * domain; the grid point times `step` is added to `corner`, the fraction and the
+    // step to the next grid point (none without fraction) are returned.
+    __attribute__((target("avx2"), always_inline)) static inline void AxisAvx2(__m256i v, __m256i domain, __m256i step,
+                                                                              __m256i& corner, __m256i& frac,
+                                                                              __m256i& delta)
+    {
+        const __m256i x = _mm256_mullo_epi32(v, domain);
+        const __m256i y = _mm256_add_epi32(x, _mm256_set1_epi32(32767));
+        const __m256i q =
+            _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(y, _mm256_srli_epi32(y, 16)), _mm256_set1_epi32(1)), 16);
+        const __m256i position = _mm256_add_epi32(x, q);
+        corner = _mm256_add_epi32(corner, _mm256_mullo_epi32(_mm256_srli_epi32(position, 16), step));
+        frac = _mm256_and_si256(position, _mm256_set1_epi32(0xFFFF));
+        delta = _mm256_andnot_si256(_mm256_cmpeq_epi32(frac, _mm256_setzero_si256()), step);
+    }
+
+    // 16-bit pixels, eight at a time (the last group padded), into 16-bit or 8-bit pixels: the
+    // kernel's axis positions are computed in the lanes; the samples pass through small arrays,
+    // as 16-bit layouts vary more than the vector shuffles would want to follow. Four inputs:
+    // the tetrahedron of inputs 1 to 3 is blended on the two planes of input 0 around the
+    // pixel, and the two values are interpolated along it (the upper plane weighs nothing
+    // when the fraction is 0, and is then not read).
+    template <int Inputs, int Outputs, class OutSample>
     __attribute__((target("avx2"))) static void Avx2Rows16(const cTetrahedralRows& t, const uint16_t* in,
-                                                          const sPixelLayout& il, uint16_t* out,
+                                                          const sPixelLayout& il, OutSample* out,
                                                           const sPixelLayout& ol, int count)
     {
-        const __m256i zero = _mm256_setzero_si256();
+        constexpr int first = Inputs - 3; // the first input of the tetrahedron
         const __m256i domain = _mm256_set1_epi32(int(t.domain));
+        const uint16_t* nodes = t.nodes.data();
         for (int i = 0; i < count; i += 8) {
             const int n = std::min(8, count - i);
-            alignas(32) uint32_t samples[3][8] = {};
+            alignas(32) uint32_t samples[Inputs][8] = {};
             alignas(32) uint32_t alpha[8];
             for (int p = 0; p < n; ++p) {
                 const uint16_t* pixel = in + size_t(i + p) * il.stride;
-                for (int k = 0; k < 3; ++k)
+                for (int k = 0; k < Inputs; ++k)
                     samples[k][p] = pixel[il.color[k]];
                 alpha[p] = il.alpha >= 0 ? pixel[il.alpha] : 0xFFFFu;
             }
-            __m256i frac[3], delta[3], c0 = zero;
-            for (int k = 0; k < 3; ++k) {
-                const __m256i step = _mm256_set1_epi32(int(t.steps[k]));
-                // x = v * domain, p = x + (x + 32767) / 65535 as in the kernel's axis position.
-                const __m256i x = _mm256_mullo_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(samples[k])), domain);
-                const __m256i y = _mm256_add_epi32(x, _mm256_set1_epi32(32767));
-                const __m256i q =
-                    _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(y, _mm256_srli_epi32(y, 16)), _mm256_set1_epi32(1)), 16);
-                const __m256i position = _mm256_add_epi32(x, q);
-                c0 = _mm256_add_epi32(c0, _mm256_mullo_epi32(_mm256_srli_epi32(position, 16), step));
-                frac[k] = _mm256_and_si256(position, _mm256_set1_epi32(0xFFFF));
-                delta[k] = _mm256_andnot_si256(_mm256_cmpeq_epi32(frac[k], zero), step);
+            __m256i frac[Inputs], delta[Inputs], c0 = _mm256_setzero_si256();
+#pragma GCC unroll 4
+            for (int k = 0; k < Inputs; ++k)
+                AxisAvx2(_mm256_load_si256(reinterpret_cast<const __m256i*>(samples[k])), domain,
+                         _mm256_set1_epi32(int(t.steps[k])), c0, frac[k], delta[k]);
+            __m256i tetraFrac[3] = {frac[first], frac[first + 1], frac[first + 2]};
+            __m256i tetraDelta[3] = {delta[first], delta[first + 1], delta[first + 2]};
+            const sTetrahedraAvx2 tetrahedra = OrderedAvx2(tetraFrac, tetraDelta);
+            __m256i values[Outputs];
+            BlendAvx2<Outputs>(nodes, c0, tetrahedra, values);
+            if constexpr (Inputs == 4) {
+                __m256i upper[Outputs];
+                BlendAvx2<Outputs>(nodes, _mm256_add_epi32(c0, delta[0]), tetrahedra, upper);
+#pragma GCC unroll 4
+                for (int c = 0; c < Outputs; ++c)
+                    values[c] = LerpAvx2(values[c], upper[c], frac[0]);
             }
-            __m256i values[4];
-            TetrahedraAvx2(t, c0, frac, delta, values);
-            alignas(32) uint32_t results[4][8];
-            for (int c = 0; c < t.outputs; ++c) {
+            alignas(32) uint32_t results[Outputs][8];
+#pragma GCC unroll 4
+            for (int c = 0; c < Outputs; ++c) {
                 __m256i v = values[c];
-                if (ol.lab) // the ICC version 4 16-bit encoding: (min(v, 0xFF00) * 257 + 128) / 256
+                if constexpr (sizeof(OutSample) == 1)
+                    v = Narrow8Avx2(v);
+                else if (ol.lab) // the ICC version 4 16-bit encoding: (min(v, 0xFF00) * 257 + 128) / 256
                     v = _mm256_srli_epi32(
                         _mm256_add_epi32(_mm256_mullo_epi32(_mm256_min_epi32(v, _mm256_set1_epi32(0xFF00)),
                                                             _mm256_set1_epi32(257)),
@@ -189,76 +249,97 @@ struct TetrahedralRowKernels {
                 _mm256_store_si256(reinterpret_cast<__m256i*>(results[c]), v);
             }
             for (int p = 0; p < n; ++p) {
-                uint16_t* pixel = out + size_t(i + p) * ol.stride;
-                for (int c = 0; c < t.outputs; ++c)
-                    pixel[ol.color[c]] = uint16_t(results[c][p]);
+                OutSample* pixel = out + size_t(i + p) * ol.stride;
+                for (int c = 0; c < Outputs; ++c)
+                    pixel[ol.color[c]] = OutSample(results[c][p]);
                 if (ol.alpha >= 0)
-                    pixel[ol.alpha] = uint16_t(alpha[p]);
+                    pixel[ol.alpha] = sizeof(OutSample) == 1 ? OutSample(Narrow8(alpha[p])) : OutSample(alpha[p]);
             }
         }
     }
 
-    // Eight pixels at a time; returns how many pixels it converted, leaving the rest (at most
-    // ten) to the portable kernel. Every lane follows the portable arithmetic step by step.
-    __attribute__((target("avx2"))) static int Avx2(const cTetrahedralRows& t, const uint8_t* in,
-                                                    const sPixelLayout& il, uint8_t* out, const sPixelLayout& ol,
-                                                    int count)
+    // A byte shuffle that brings sample `sample` of the four-byte pixels into the low byte of
+    // their 32-bit lanes, zeroing the rest.
+    __attribute__((target("avx2"))) static __m256i PickSample(int sample)
     {
-        const __m256i byteMask = _mm256_set1_epi32(0xFF);
+        alignas(32) int8_t mask[32];
+        for (int i = 0; i < 32; ++i)
+            mask[i] = i % 4 == 0 ? int8_t(i % 16 + sample) : int8_t(-1);
+        return _mm256_load_si256(reinterpret_cast<const __m256i*>(mask));
+    }
+
+    // The byte shuffle from pixels of the values 0 to 3 in byte order (for three outputs
+    // value 3 is the extra value) to the output layout, each 128-bit half holding four pixels.
+    __attribute__((target("avx2"))) static __m256i PlaceSamples(const sPixelLayout& ol)
+    {
+        int8_t canonical[4] = {-1, -1, -1, -1};
+        for (int c = 0; c < ol.colors; ++c)
+            canonical[ol.color[c]] = int8_t(c);
+        if (ol.alpha >= 0)
+            canonical[ol.alpha] = 3;
+        alignas(32) int8_t mask[32];
+        for (int i = 0; i < 32; ++i) {
+            const int byte = i % 16, pixel = byte / ol.stride;
+            mask[i] = pixel < 4 ? int8_t(4 * pixel + canonical[byte % ol.stride]) : int8_t(-1);
+        }
+        return _mm256_load_si256(reinterpret_cast<const __m256i*>(mask));
+    }
+
+    // Eight pixels at a time; returns how many pixels it converted, leaving the rest (at most
+    // seven) to the portable kernel. Every lane follows the portable arithmetic step by step;
+    // the layouts' strides and the output count are fixed for the compiler.
+    template <int Outputs, int InStride, int OutStride>
+    __attribute__((target("avx2"))) static int Avx2Rows8(const cTetrahedralRows& t, const uint8_t* in,
+                                                         const sPixelLayout& il, uint8_t* out, const sPixelLayout& ol,
+                                                         int count)
+    {
         const __m256i lowHalf = _mm256_set1_epi32(0xFFFF);
         const __m256i zero = _mm256_setzero_si256();
-        __m256i inShift[3], outShift[4], step[3];
-        for (int k = 0; k < 3; ++k) {
-            inShift[k] = _mm256_set1_epi32(8 * il.color[k]);
+        __m256i step[3];
+        for (int k = 0; k < 3; ++k)
             step[k] = _mm256_set1_epi32(int(t.steps[k]));
-        }
-        for (int c = 0; c < t.outputs; ++c)
-            outShift[c] = _mm256_set1_epi32(8 * ol.color[c]);
-        const bool alphaOut = ol.alpha >= 0;
-        const __m256i alphaInShift = _mm256_set1_epi32(8 * std::max<int>(il.alpha, 0));
-        const __m256i alphaOutShift = _mm256_set1_epi32(8 * std::max<int>(ol.alpha, 0));
-        // Three-byte pixels: each 128-bit half holds four of them in its first twelve bytes.
-        const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3,
-                                                4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-        const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5,
-                                              6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+        // Three colour values in four bytes: the fourth is the extra value.
+        const __m256i pickAlpha = PickSample(std::max<int>(il.alpha, 0));
+        const __m256i place = PlaceSamples(ol);
         const __m256i joinHalves = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
         const int* positions = reinterpret_cast<const int*>(t.positions.data());
+        const uint16_t* nodes = t.nodes.data();
 
-        // Three-byte input reads 28 bytes for 8 pixels, and its output must not run past them.
-        const int reserve = il.stride == 3 ? 10 : 8;
         int i = 0;
-        for (; i + reserve <= count; i += 8, in += 8 * il.stride, out += 8 * ol.stride) {
-            __m256i words;
-            if (il.stride == 4) {
-                words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
-            } else {
-                const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-                const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 12));
-                words = _mm256_shuffle_epi8(_mm256_set_m128i(hi, lo), spread);
-            }
+        for (; i + 8 <= count; i += 8, in += 8 * InStride, out += 8 * OutStride) {
+            // The axis positions by scalar reads: faster than the gather instructions on many
+            // processors.
             __m256i frac[3], delta[3], c0 = zero;
+#pragma GCC unroll 3
             for (int k = 0; k < 3; ++k) {
-                const __m256i byte = _mm256_and_si256(_mm256_srlv_epi32(words, inShift[k]), byteMask);
-                const __m256i position = _mm256_i32gather_epi32(positions + 256 * k, byte, 4);
+                const int* axis = positions + 256 * k;
+                const uint8_t* sample = in + il.color[k];
+                const __m256i position = _mm256_setr_epi32(
+                    axis[sample[0]], axis[sample[InStride]], axis[sample[2 * InStride]], axis[sample[3 * InStride]],
+                    axis[sample[4 * InStride]], axis[sample[5 * InStride]], axis[sample[6 * InStride]],
+                    axis[sample[7 * InStride]]);
                 c0 = _mm256_add_epi32(c0, _mm256_mullo_epi32(_mm256_srli_epi32(position, 16), step[k]));
                 frac[k] = _mm256_and_si256(position, lowHalf);
                 delta[k] = _mm256_andnot_si256(_mm256_cmpeq_epi32(frac[k], zero), step[k]);
             }
-            __m256i values[4];
-            TetrahedraAvx2(t, c0, frac, delta, values);
-            __m256i result = zero;
-            for (int c = 0; c < t.outputs; ++c)
-                result = _mm256_or_si256(result, _mm256_sllv_epi32(Narrow8Avx2(values[c]), outShift[c]));
-            if (alphaOut) {
-                const __m256i alpha = il.alpha >= 0 ? _mm256_and_si256(_mm256_srlv_epi32(words, alphaInShift), byteMask)
-                                                    : byteMask;
-                result = _mm256_or_si256(result, _mm256_sllv_epi32(alpha, alphaOutShift));
+            __m256i values[Outputs];
+            BlendAvx2<Outputs>(nodes, c0, OrderedAvx2(frac, delta), values);
+            __m256i result = Narrow8Avx2(values[0]);
+            result = _mm256_or_si256(result, _mm256_slli_epi32(Narrow8Avx2(values[1]), 8));
+            result = _mm256_or_si256(result, _mm256_slli_epi32(Narrow8Avx2(values[2]), 16));
+            if constexpr (Outputs == 4) {
+                result = _mm256_or_si256(result, _mm256_slli_epi32(Narrow8Avx2(values[3]), 24));
+            } else if constexpr (OutStride == 4) {
+                const __m256i alpha =
+                    InStride == 4 ? _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in)), pickAlpha)
+                                  : _mm256_set1_epi32(0xFF);
+                result = _mm256_or_si256(result, _mm256_slli_epi32(alpha, 24));
             }
-            if (ol.stride == 4) {
+            result = _mm256_shuffle_epi8(result, place);
+            if constexpr (OutStride == 4) {
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), result);
             } else {
-                const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(result, pack), joinHalves);
+                const __m256i packed = _mm256_permutevar8x32_epi32(result, joinHalves);
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_extracti128_si256(packed, 1));
             }
@@ -266,29 +347,62 @@ struct TetrahedralRowKernels {
         return i;
     }
 
-    static bool HasAvx2()
+    // The 8-bit kernel for the layouts' strides and the table's output count: four outputs
+    // fill a four-byte pixel; three may come with an extra value on either side.
+    static int Avx2(const cTetrahedralRows& t, const uint8_t* in, const sPixelLayout& il, uint8_t* out,
+                    const sPixelLayout& ol, int count)
     {
-        static const bool available = __builtin_cpu_supports("avx2");
-        return available;
+        if (t.outputs == 4)
+            return il.stride == 3 ? Avx2Rows8<4, 3, 4>(t, in, il, out, ol, count)
+                                  : Avx2Rows8<4, 4, 4>(t, in, il, out, ol, count);
+        if (il.stride == 3)
+            return ol.stride == 3 ? Avx2Rows8<3, 3, 3>(t, in, il, out, ol, count)
+                                  : Avx2Rows8<3, 3, 4>(t, in, il, out, ol, count);
+        return ol.stride == 3 ? Avx2Rows8<3, 4, 3>(t, in, il, out, ol, count)
+                              : Avx2Rows8<3, 4, 4>(t, in, il, out, ol, count);
     }
+
+    template <class OutSample>
+    static void Rows16(const cTetrahedralRows& t, const uint16_t* in, const sPixelLayout& il, OutSample* out,
+                       const sPixelLayout& ol, int count)
+    {
+        if (t.inputs == 4) {
+            if (t.outputs == 4)
+                Avx2Rows16<4, 4>(t, in, il, out, ol, count);
+            else
+                Avx2Rows16<4, 3>(t, in, il, out, ol, count);
+        } else if (t.outputs == 4) {
+            Avx2Rows16<3, 4>(t, in, il, out, ol, count);
+        } else {
+            Avx2Rows16<3, 3>(t, in, il, out, ol, count);
+        }
+    }
+
+    static bool HasAvx2() { return Vemra::cpuLevel() >= Vemra::CpuLevel::Avx2; }
 };
 
 cTetrahedralRows::cTetrahedralRows(const cLUT& table)
 {
     const uint32_t stages = table.Flags();
-    if (!table.IsValid() || table.InputCount() != 3 || table.OutputCount() > 4
-        || table.Kernel() != &InterpTetrahedral3
-        || (stages != cLUT::kTable && stages != (cLUT::kInputCurves | cLUT::kTable)))
+    if (!table.IsValid() || table.OutputCount() > 4)
+        return;
+    const bool tetrahedral = table.InputCount() == 3 && table.Kernel() == &InterpTetrahedral3
+                          && (stages == cLUT::kTable || stages == (cLUT::kInputCurves | cLUT::kTable));
+    const bool nested = table.InputCount() == 4 && table.Kernel() == &InterpNested4 && stages == cLUT::kTable;
+    if (!tetrahedral && !nested)
         return;
     const sLUTGrid& grid = table.Grid();
-    const auto curves = table.Curves(cLUT::kInputSet);
-    const int32_t curveDomain = table.CurveEntries(cLUT::kInputSet) - 1;
+    inputs = table.InputCount();
+    // Input k lies on the axis of strides[inputs - 1 - k] (input 0 varies slowest).
+    for (int k = 0; k < inputs; ++k)
+        steps[k] = uint32_t(grid.strides[inputs - 1 - k]);
     domain = uint32_t(grid.domain);
     inputCurves = (stages & cLUT::kInputCurves) != 0;
-    positions.resize(3 * 256);
-    for (int k = 0; k < 3; ++k) {
-        // Input k lies on the axis of strides[2 - k] (input 0 varies slowest).
-        steps[k] = uint32_t(grid.strides[2 - k]);
+    const auto curves = table.Curves(cLUT::kInputSet);
+    const int32_t curveDomain = table.CurveEntries(cLUT::kInputSet) - 1;
+    if (tetrahedral)
+        positions.resize(3 * 256);
+    for (int k = 0; k < 3 && tetrahedral; ++k) {
         for (unsigned byte = 0; byte < 256; ++byte) {
             uint16_t v = uint16_t(byte * 257u);
             if (stages & cLUT::kInputCurves)
@@ -328,14 +442,19 @@ void cTetrahedralRows::RunWith(eKernel kernel, const uint8_t* in, const sPixelLa
 void cTetrahedralRows::Run16(const uint16_t* in, const sPixelLayout& il, uint16_t* out, const sPixelLayout& ol,
                              int count) const
 {
-    TetrahedralRowKernels::Avx2Rows16(*this, in, il, out, ol, count);
+    TetrahedralRowKernels::Rows16(*this, in, il, out, ol, count);
+}
+
+void cTetrahedralRows::Run16(const uint16_t* in, const sPixelLayout& il, uint8_t* out, const sPixelLayout& ol,
+                             int count) const
+{
+    TetrahedralRowKernels::Rows16(*this, in, il, out, ol, count);
 }
 
 void cTetrahedralRows::Run(const uint8_t* in, const sPixelLayout& il, uint8_t* out, const sPixelLayout& ol,
                         int count) const
 {
-    static const eKernel chosen = KernelAvailable(eKernel::Avx2) ? eKernel::Avx2 : eKernel::Portable;
-    RunWith(chosen, in, il, out, ol, count);
+    RunWith(KernelAvailable(eKernel::Avx2) ? eKernel::Avx2 : eKernel::Portable, in, il, out, ol, count);
 }
 
 } // namespace Vemra::CMM

@@ -1,6 +1,8 @@
 // The 8-bit runs of a precalculated tetrahedral table give the bytes of the per-pixel path
 // (widen, the transform's 16-bit routine, narrow), with either kernel, on every node of a 17^3
-// grid of 8-bit values and on a million random pixels, for the layouts the processors hand it.
+// grid of 8-bit values and on a million random pixels, for the layouts the processors hand it;
+// likewise 16-bit runs into 16-bit or 8-bit pixels, through 3-input and 4-input tables, at every
+// CPU level.
 
 #include "cmm/BuiltinProfiles.h"
 #include "cmm/DefCMMProcessing.h"
@@ -13,6 +15,7 @@
 #include "LcmsReference.h"
 #include "ProfileTestSupport.h"
 
+#include "kernel/CpuLevel.h"
 #include "pixelformat/ColorFormatCode.h"
 
 #include <gtest/gtest.h>
@@ -257,4 +260,135 @@ TEST(TetrahedralRows, SixteenBitRowsGiveTheValuesOfThePerPixelPath)
     }
     const cTetrahedralRows* curved = Cases().front().xform->TableRows();
     EXPECT_FALSE(curved->Serves16(*PixelLayout16(RGB16), *PixelLayout16(RGB16)));
+}
+
+namespace {
+
+// Every combination of edge values on every colour sample, then random pixels; alpha samples
+// take random values throughout.
+std::vector<uint16_t> EdgeAndRandomPixels(const sPixelLayout& in, size_t randomCount)
+{
+    static constexpr uint16_t edges[] = {0, 1, 255, 257, 4096, 32767, 32768, 65280, 65534, 65535};
+    constexpr size_t n = std::size(edges);
+    std::mt19937 rng(62);
+    std::vector<uint16_t> pixels;
+    size_t combinations = 1;
+    for (int k = 0; k < in.colors; ++k)
+        combinations *= n;
+    for (size_t i = 0; i < combinations + randomCount; ++i) {
+        size_t rest = i;
+        std::vector<uint16_t> pixel(in.stride);
+        for (int k = 0; k < in.colors; ++k, rest /= n)
+            pixel[in.color[k]] = i < combinations ? edges[rest % n] : uint16_t(rng());
+        if (in.alpha >= 0)
+            pixel[in.alpha] = uint16_t(rng());
+        pixels.insert(pixels.end(), pixel.begin(), pixel.end());
+    }
+    return pixels;
+}
+
+// The per-pixel path from 16-bit samples into 8-bit or 16-bit samples.
+template <class OutSample>
+std::vector<OutSample> PerPixel16(const cXForm& xform, const std::vector<uint16_t>& pixels, const sPixelLayout& in,
+                                  const sPixelLayout& out)
+{
+    const size_t count = pixels.size() / in.stride;
+    std::vector<OutSample> result(count * out.stride);
+    auto narrow = [](unsigned v) { return OutSample(sizeof(OutSample) == 1 ? (v + 127) / 257 : v); };
+    for (size_t i = 0; i < count; ++i) {
+        const uint16_t* p = &pixels[i * in.stride];
+        OutSample* q = &result[i * out.stride];
+        uint16_t w[16] = {}, v[16] = {};
+        for (int k = 0; k < in.colors; ++k)
+            w[k] = p[in.color[k]];
+        xform.Run(w, v);
+        for (int c = 0; c < out.colors; ++c)
+            q[out.color[c]] = narrow(out.lab ? (std::min<unsigned>(v[c], 0xFF00) * 257 + 128) / 256 : v[c]);
+        if (out.alpha >= 0)
+            q[out.alpha] = narrow(in.alpha >= 0 ? p[in.alpha] : 0xFFFF);
+    }
+    return result;
+}
+
+} // namespace
+
+// 16-bit pixels through 4-input tables (CMYK in) and into 8-bit pixels: the rows at the AVX2
+// level, the processors at every level, all with the bytes of the per-pixel path.
+TEST(TetrahedralRows, FourInputTablesAndEightBitOutputAtEveryLevel)
+{
+    const cProfile::ptr_t srgb = BuildSRGBProfile();
+    const cProfile::ptr_t cmyk = ProfileTestSupport::Load(LcmsReference::CMYKBytes());
+    const cProfile::ptr_t lab = ProfileTestSupport::Load(IccFixtures::SaveLcmsProfile(cmsCreateLab4Profile(nullptr)));
+    struct Case {
+        const char* name;
+        const cProfile::ptr_t& in;
+        uint32_t inFormat;
+        const cProfile::ptr_t& out;
+        uint32_t outFormat;
+        int32_t flags;
+    };
+    const Case cases[] = {
+        {"CMYK16 to RGB8", cmyk, CMYK16, srgb, RGB8, kBlackPointCompensation},
+        {"CMYKA16 to BGRA8", cmyk, CMYKA16, srgb, BGRA8, 0},
+        {"CMYK16 to CMYK16", cmyk, CMYK16, cmyk, CMYK16, 0},
+        {"CMYK16 to Lab16", cmyk, CMYK16, lab, Lab16, 0},
+        {"RGBA16 to BGRA8", srgb, RGBA16, srgb, BGRA8, kNoPrelinearisation},
+        {"RGB16 to CMYK8", srgb, RGB16, cmyk, CMYK8, kNoPrelinearisation},
+    };
+    const Vemra::CpuLevel own = Vemra::capCpuLevel(Vemra::CpuLevel::Avx2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cXForm::ptr_t xform(new cXForm);
+        CreateTransform(*xform, c.in.get(), c.inFormat, c.out.get(), c.outFormat, 0, c.flags, nullptr, 3);
+        ASSERT_TRUE(xform->IsValid());
+        const cTetrahedralRows* table = xform->TableRows();
+        ASSERT_NE(table, nullptr);
+        const sPixelLayout in = *PixelLayout16(c.inFormat);
+        const bool eightBit = bytesField(c.outFormat) == 1;
+        const sPixelLayout out = eightBit ? *PixelLayout8(c.outFormat) : *PixelLayout16(c.outFormat);
+        const std::vector<uint16_t> pixels = EdgeAndRandomPixels(in, 200'000);
+        const int count = int(pixels.size() / in.stride);
+        auto check = [&](auto sample) {
+            using OutSample = decltype(sample);
+            const std::vector<OutSample> expected = PerPixel16<OutSample>(*xform, pixels, in, out);
+            if (cTetrahedralRows::KernelAvailable(cTetrahedralRows::eKernel::Avx2)) {
+                ASSERT_TRUE(table->Serves16(in, out));
+                std::vector<OutSample> result(expected.size());
+                table->Run16(pixels.data(), in, result.data(), out, count);
+                EXPECT_EQ(result, expected);
+            }
+            for (Vemra::CpuLevel level : {Vemra::CpuLevel::Baseline, Vemra::CpuLevel::Avx2}) {
+                Vemra::capCpuLevel(level);
+                SCOPED_TRACE(Vemra::cpuLevelName(Vemra::cpuLevel()));
+                const cProcessing::ptr_t compiled = create_cmm_processing(xform);
+                const cProcessing::ptr_t runtime(new Vemra::DataStorage::cDefCMMProcessing(xform));
+                for (const cProcessing::ptr_t& processor : {compiled, runtime}) {
+                    std::vector<OutSample> processed(expected.size());
+                    processor->process(pixels.data(), processed.data(), count);
+                    EXPECT_EQ(processed, expected);
+                }
+            }
+            Vemra::capCpuLevel(Vemra::CpuLevel::Avx2);
+        };
+        if (eightBit)
+            check(uint8_t());
+        else
+            check(uint16_t());
+    }
+    Vemra::capCpuLevel(own);
+}
+
+// The portable level turns the vector kernels off; a cap to AVX2 turns them on where the
+// processor has them.
+TEST(TetrahedralRows, KernelsFollowTheCpuLevel)
+{
+    const Vemra::CpuLevel own = Vemra::capCpuLevel(Vemra::CpuLevel::Baseline);
+    EXPECT_FALSE(cTetrahedralRows::KernelAvailable(cTetrahedralRows::eKernel::Avx2));
+    EXPECT_TRUE(cTetrahedralRows::KernelAvailable(cTetrahedralRows::eKernel::Portable));
+    const cTetrahedralRows* table = Cases()[1].xform->TableRows();
+    EXPECT_FALSE(table->Serves16(*PixelLayout16(RGB16), *PixelLayout16(RGB16)));
+    Vemra::capCpuLevel(Vemra::CpuLevel::Avx2);
+    EXPECT_EQ(cTetrahedralRows::KernelAvailable(cTetrahedralRows::eKernel::Avx2),
+              Vemra::cpuLevel() == Vemra::CpuLevel::Avx2);
+    Vemra::capCpuLevel(own);
 }

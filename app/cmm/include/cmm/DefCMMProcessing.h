@@ -11,8 +11,8 @@
 // encodings (8-bit L * 2.55 and a + 128; 16-bit the ICC version 4 encoding; float L / 100 and
 // (a + 128) / 255). A compiled member and a run-time processor built on the same transform
 // therefore give identical bytes for identical input, NaN and infinities included. Where the
-// transform interpolates a 3-input tetrahedral table and both codes are 8-bit (or both 16-bit)
-// layouts its table rows serve (cmm/TetrahedralRows.h), both kinds hand the whole run to them
+// transform has table rows (cmm/TetrahedralRows.h) and the codes are layouts they serve (both
+// 8-bit, or 16-bit input to 16-bit or 8-bit output), both kinds hand the whole run to them
 // instead of calling the routine per pixel; the values are the same.
 //
 // Ownership and threading: built with new, held by `cProcessing::ptr_t`; each keeps a
@@ -60,6 +60,12 @@ public:
             const cTetrahedralRows* table = xform.TableRows();
             if (table != nullptr && table->Serves16(*in16, *out16)) {
                 table->Run16(static_cast<const uint16_t*>(in), *in16, static_cast<uint16_t*>(out), *out16, count);
+                return;
+            }
+        } else if constexpr (in16 && out8) {
+            const cTetrahedralRows* table = xform.TableRows();
+            if (table != nullptr && table->Serves16(*in16, *out8)) {
+                table->Run16(static_cast<const uint16_t*>(in), *in16, static_cast<uint8_t*>(out), *out8, count);
                 return;
             }
         }
@@ -175,11 +181,12 @@ public:
     void process(const void* in, void* out, int count) const override;
 
 private:
-    // Set when both codes are 8-bit, or both 16-bit, layouts that a transform's table rows
-    // may serve.
+    // Set when both codes are 8-bit layouts, or a 16-bit layout to a 16-bit or 8-bit one, that
+    // a transform's table rows may serve.
     std::optional<CMM::sPixelLayout> inLayout;
     std::optional<CMM::sPixelLayout> outLayout;
     bool wide = false;
+    bool wideOut = false;
 };
 
 template <ColorFormatCode In, ColorFormatCode Out>

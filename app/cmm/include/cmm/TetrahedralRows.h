@@ -1,19 +1,20 @@
 #pragma once
-// Runs of 8-bit or 16-bit pixels through a precalculated 3-input tetrahedral table, with the
-// same values as the per-pixel path (widen, the table's input curves, the tetrahedral kernel,
-// narrow) but without a call per pixel.
+// Runs of 8-bit or 16-bit pixels through a precalculated 3-input tetrahedral table or 4-input
+// table, with the same values as the per-pixel path (widen, the table's input curves, the
+// interpolation kernel, narrow) but without a call per pixel.
 //
-// 8-bit pixels: each input byte indexes its precomputed grid point and fraction along its
-// axis, and the blend runs eight pixels at a time in AVX2 integer registers where the
-// processor has them (chosen once when the program loads), else one pixel at a time in the
-// portable form of the same arithmetic. 16-bit pixels of a table without input curves: the
-// grid positions are computed eight at a time in AVX2 registers, which the processor must
-// have (the processors otherwise keep the per-pixel path, the portable form for 16 bits).
+// 8-bit pixels through 3-input tables: each input byte indexes its precomputed grid point and
+// fraction along its axis, and the blend runs eight pixels at a time in AVX2 integer registers
+// where the program's level allows them (kernel/CpuLevel.h, asked at every run), else one
+// pixel at a time in the portable form of the same arithmetic. 16-bit pixels, into 16-bit or
+// 8-bit pixels, through tables without input curves: the grid positions are computed eight at
+// a time in AVX2 registers, which the level must allow (the processors otherwise keep the
+// per-pixel path, the portable form for 16 bits).
 //
 // A transform builds one when it chooses a table routine for a 3-input tetrahedral table that
-// holds its grid alone or behind input curves, with at most four outputs; processors use it
-// for the layouts `PixelLayout8` and `PixelLayout16` describe. Immutable once built; any
-// number of threads may run it at once.
+// holds its grid alone or behind input curves, or a 4-input table that holds its grid alone,
+// with at most four outputs; processors use it for the layouts `PixelLayout8` and
+// `PixelLayout16` describe. Immutable once built; any number of threads may run it at once.
 
 #include "cmm/LUT.h"
 
@@ -78,26 +79,27 @@ public:
     enum class eKernel { Portable, Avx2 };
 
     cTetrahedralRows() = default;
-    // Empty unless `table` is a 3-input tetrahedral table of at most four outputs holding its
-    // grid alone or behind input curves.
+    // Empty unless `table` has at most four outputs and is a 3-input tetrahedral table holding
+    // its grid alone or behind input curves, or a 4-input table holding its grid alone.
     explicit cTetrahedralRows(const cLUT& table);
     void Swap(cTetrahedralRows& other) noexcept;
 
     bool IsValid() const { return outputs != 0; }
     int Outputs() const { return outputs; }
 
-    // Whether the table serves these 8-bit layouts: input with three colour values, output
-    // with as many as the table has outputs.
+    // Whether the table serves these 8-bit layouts: a 3-input table, input with three colour
+    // values, output with as many as the table has outputs.
     bool Serves(const sPixelLayout& in, const sPixelLayout& out) const
     {
-        return IsValid() && in.colors == 3 && out.colors == outputs;
+        return IsValid() && inputs == 3 && in.colors == 3 && out.colors == outputs;
     }
 
-    // 16-bit layouts: input with three colour values (not Lab), output with as many as the
-    // table has outputs, a table without input curves, and AVX2.
+    // 16-bit input layouts, into 16-bit or 8-bit output layouts: input with as many colour
+    // values as the table has inputs (not Lab), output with as many as it has outputs, a
+    // table without input curves, and AVX2.
     bool Serves16(const sPixelLayout& in, const sPixelLayout& out) const
     {
-        return IsValid() && !inputCurves && in.colors == 3 && !in.lab && out.colors == outputs
+        return IsValid() && !inputCurves && in.colors == inputs && !in.lab && out.colors == outputs
             && KernelAvailable(eKernel::Avx2);
     }
 
@@ -108,7 +110,9 @@ public:
              int count) const;
     void Run16(const uint16_t* in, const sPixelLayout& inLayout, uint16_t* out, const sPixelLayout& outLayout,
                int count) const;
-    // The same with the kernel named; Avx2 only where the processor has it (KernelAvailable).
+    void Run16(const uint16_t* in, const sPixelLayout& inLayout, uint8_t* out, const sPixelLayout& outLayout,
+               int count) const;
+    // The same with the kernel named; Avx2 only where the level allows it (KernelAvailable).
     void RunWith(eKernel kernel, const uint8_t* in, const sPixelLayout& inLayout, uint8_t* out,
                  const sPixelLayout& outLayout, int count) const;
     static bool KernelAvailable(eKernel kernel);
@@ -122,8 +126,9 @@ private:
     // The table's values followed by spare ones, so that a 64-bit read of a node's first value
     // stays inside.
     std::vector<uint16_t> nodes;
-    uint32_t steps[3] = {}; // table offset from one grid point to the next along each axis
+    uint32_t steps[4] = {}; // table offset from one grid point to the next along each input's axis
     uint32_t domain = 0;    // grid points - 1
+    int inputs = 0;
     bool inputCurves = false;
     int outputs = 0;
 };
