@@ -167,7 +167,7 @@ TEST_F(UserSettingsFileTest, AFifoIsRefusedAndLeftAlone)
     const Fifo fifo(settingsPath().toStdString());
     ASSERT_TRUE(fifo.made);
     UserSettingsFile settings(settingsPath(), noWait);
-    EXPECT_TRUE(settings.refused());
+    ASSERT_TRUE(settings.refused());
     EXPECT_FALSE(settings.store().hasKeys());
     settings.store().setValue("UIScale", 2);
     settings.sync();
@@ -220,7 +220,7 @@ TEST_F(UserSettingsFileTest, ALockThatCannotBeRemovedRefusesTheFile)
     writeText(lockPath() + "/inside", "x");
     makeOld(lockPath());
     UserSettingsFile settings(settingsPath(), noWait);
-    EXPECT_TRUE(settings.refused());
+    ASSERT_TRUE(settings.refused());
     settings.store().setValue("Style", "Gray");
     settings.sync();
     EXPECT_EQ(readText(settingsPath().toStdString()), "[General]\nStyle=Light\n");
