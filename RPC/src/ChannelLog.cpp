@@ -41,7 +41,7 @@ void writeAll(int fd, const char* text, size_t length)
 }
 
 // One open-append-close cycle per line: the two processes share the file and each
-// line must land whole.
+// line must land whole. Never through a link planted at the name, never blocked by a FIFO.
 void appendToChannelLog(const char* text, size_t length)
 {
     const std::string path = channel_log_path();
@@ -49,7 +49,7 @@ void appendToChannelLog(const char* text, size_t length)
         writeAll(STDERR_FILENO, MissingPathNote, sizeof MissingPathNote - 1);
         return;
     }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0)
         return;
     writeAll(fd, text, length);

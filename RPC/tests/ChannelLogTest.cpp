@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <regex>
@@ -43,6 +44,18 @@ TEST(ChannelLog, WithoutPathEveryLineBecomesTheNote)
     rpc_log_always("two\n");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "!!! Log file for thunk is not set !!!\n!!! Log file for thunk is not set !!!\n");
+}
+
+TEST(ChannelLog, ALinkAtTheNameIsNotFollowed)
+{
+    Testing::TempFolder folder;
+    const std::string target = folder.path() + "/target";
+    const std::string log = folder.path() + "/VemraRPC_1.log";
+    std::ofstream(target) << "kept\n";
+    ASSERT_EQ(::symlink(target.c_str(), log.c_str()), 0);
+    set_channel_log_paths(log.c_str(), (folder.path() + "/Vemra_1.log").c_str());
+    rpc_log_always("line\n");
+    EXPECT_EQ(readFile(target), "kept\n");
 }
 
 // Both processes append to one file at once; every line lands whole with its role.

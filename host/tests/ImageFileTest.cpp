@@ -143,15 +143,26 @@ TEST(ImageFile, BundledSampleIsA16BitRgbPicture)
     EXPECT_FALSE(d.hasTransparency());
 }
 
-// The example photograph carries an sRGB profile that libpng lists as known to be incorrect;
-// the document's own profile still goes back into the PNG it is written to.
+// The fixture carries an sRGB profile that libpng lists as known to be incorrect (the one
+// the example photograph once carried); the document's own profile still goes back into the
+// PNG it is written to.
 TEST(ImageFile, PngKeepsAProfileLibpngListsAsIncorrect)
 {
-    const Document photo = readImageFile(EXAMPLE_PHOTO_PATH);
-    ASSERT_FALSE(photo.iccProfile().empty());
+    const Document picture = readImageFile(KNOWN_INCORRECT_PROFILE_PATH);
+    ASSERT_FALSE(picture.iccProfile().empty());
     TempDir dir;
-    writeImageFile(photo, dir.file("copy.png"));
-    EXPECT_EQ(readImageFile(dir.file("copy.png")).iccProfile(), photo.iccProfile());
+    writeImageFile(picture, dir.file("copy.png"));
+    EXPECT_EQ(readImageFile(dir.file("copy.png")).iccProfile(), picture.iccProfile());
+}
+
+// The README's first command enlarges the example photograph: it must read without a word.
+TEST(ImageFile, TheExamplePhotographReadsWithoutWarnings)
+{
+    ImageWarnings warnings;
+    const Document photo = readImageFile(EXAMPLE_PHOTO_PATH, &warnings);
+    EXPECT_EQ(photo.width(), 451);
+    EXPECT_EQ(photo.height(), 300);
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
 }
 
 TEST(ImageFile, MissingResolutionMeans72Dpi)

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <syslog.h>
@@ -116,6 +117,42 @@ bool reservePair(const std::string& directory, int32_t number)
     return false;
 }
 
+// The first number from `first` on whose pair could be reserved; none when the numbers run
+// out, a bounded number of them are taken, or the folder refuses the files.
+std::optional<int32_t> reserveFrom(const std::string& directory, int64_t first)
+{
+    const int64_t last = std::min<int64_t>(first + MaxNumberAttempts - 1, std::numeric_limits<int32_t>::max());
+    for (int64_t number = first; number <= last; ++number) {
+        if (reservePair(directory, static_cast<int32_t>(number)))
+            return static_cast<int32_t>(number);
+        if (errno != EEXIST)
+            return std::nullopt;
+    }
+    errno = EEXIST; // every number tried is taken, or none is left
+    return std::nullopt;
+}
+
+// When no number is left at the top, the kept logs are renumbered 1, 2, ... in their order,
+// so that the next number is free again and the oldest logs still go first. A rename moves
+// the name only (never what a link points to) and never replaces an existing name.
+// Returns the highest number given.
+int32_t renumberFromOne(const std::string& directory, const std::set<std::pair<int32_t, std::string>>& counted)
+{
+    int32_t given = 0;
+    std::optional<int32_t> previous;
+    for (const auto& [number, name] : counted) {
+        if (previous != number) {
+            previous = number;
+            ++given;
+        }
+        const char* prefix = startsWith(name, ChannelPrefix) ? ChannelPrefix : AppPrefix;
+        const std::string renamed = prefix + std::to_string(given) + name.substr(name.size() - 4);
+        ::renameat2(AT_FDCWD, (directory + "/" + name).c_str(), AT_FDCWD, (directory + "/" + renamed).c_str(),
+                    RENAME_NOREPLACE);
+    }
+    return given;
+}
+
 LogPair& currentPair()
 {
     static LogPair pair;
@@ -148,15 +185,15 @@ LogPair nextLogPair(const std::string& directory)
             counted.erase(counted.begin());
         }
         const int64_t next = counted.empty() ? 1 : int64_t{counted.rbegin()->first} + 1;
-        pair.number = static_cast<int32_t>(std::min<int64_t>(next, std::numeric_limits<int32_t>::max()));
         // Runs that start at once see the same highest number: the first to create both
         // files owns it, the others move on.
-        for (int attempt = 0; attempt < MaxNumberAttempts; ++attempt) {
-            if (reservePair(directory, pair.number) || errno != EEXIST
-                || pair.number == std::numeric_limits<int32_t>::max())
-                break;
-            ++pair.number;
-        }
+        std::optional<int32_t> reserved = reserveFrom(directory, next);
+        if (!reserved && errno == EEXIST)
+            reserved = reserveFrom(directory, int64_t{renumberFromOne(directory, counted)} + 1);
+        // Without a reserved pair the name is still given: both processes open their log
+        // without following links and only as their own regular file.
+        pair.number = reserved ? *reserved
+                               : static_cast<int32_t>(std::min<int64_t>(next, std::numeric_limits<int32_t>::max()));
     }
     pair.channelLog = pairPath(directory, ChannelPrefix, pair.number);
     pair.appLog = pairPath(directory, AppPrefix, pair.number);

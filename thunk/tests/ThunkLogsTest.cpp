@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <set>
 #include <thread>
 #include <vector>
@@ -86,6 +87,29 @@ TEST(LogPairNaming, AFolderThatCannotBeListedGivesMinusOne)
     const LogPair pair = nextLogPair((scratch.path() / "file" / "Logs").string());
     EXPECT_EQ(pair.number, -1);
     EXPECT_TRUE(pair.channelLog.ends_with("/VemraRPC_-1.log"));
+}
+
+TEST(LogPairNaming, AtTheHighestNumberTheKeptLogsAreRenumberedAndTheNextPairIsNew)
+{
+    ScratchFolder scratch("thunk-logs");
+    const auto folder = scratch.path() / "Logs";
+    std::filesystem::create_directories(folder);
+    const std::string top = std::to_string(std::numeric_limits<int32_t>::max());
+    touch(folder / "VemraRPC_40.log");
+    touch(folder / "Vemra_40.log");
+    touch(folder / ("VemraRPC_" + top + ".log"));
+    // A link planted at the top name must neither be written through nor reused.
+    std::filesystem::create_symlink(folder / "elsewhere", folder / ("Vemra_" + top + ".log"));
+
+    const LogPair pair = nextLogPair(folder.string());
+
+    EXPECT_EQ(pair.number, 3);
+    EXPECT_EQ(folderEntries(folder), (std::vector<std::string>{"VemraRPC_1.log", "VemraRPC_2.log", "VemraRPC_3.log",
+                                                               "Vemra_1.log", "Vemra_2.log", "Vemra_3.log"}));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "Vemra_2.log"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "elsewhere"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(pair.appLog));
+    EXPECT_FALSE(std::filesystem::is_symlink(pair.appLog));
 }
 
 TEST(LogPairNaming, RunsStartingAtOnceGetNumbersOfTheirOwn)

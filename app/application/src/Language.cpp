@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QSettings>
 
 #include <array>
 #include <mutex>
@@ -150,7 +151,7 @@ void VemraApplication::switchLanguage(const QString& lang)
     else
         failed(product);
 
-    settings.setValue(QStringLiteral("LangNo"), code);
+    settingsStore.setValue(QStringLiteral("LangNo"), code);
     current = code;
     emit languageChanged(current);
 }

@@ -81,8 +81,8 @@ VemraApplication::VemraApplication() : VemraApplication(noArgumentCount, nullptr
 VemraApplication::VemraApplication(int& argc, char** argv, const QString& product)
     : QApplication(argc, argv),
       availableLanguages(QStringLiteral("en de fr es ru it pt jp")),
-      settings(QSettings::UserScope, ::organizationName(), product),
-      settingsStore(&settings)
+      settingsFile(Vemra::UserSettingsFile::defaultPath(::organizationName(), product)),
+      settingsStore(settingsFile.store())
 {
     // show_dialog is invoked by name across threads with these argument types.
     qRegisterMetaType<QMessageBox::StandardButtons>("QMessageBox::StandardButtons");
@@ -105,7 +105,7 @@ VemraApplication::VemraApplication(int& argc, char** argv, const QString& produc
 
     qCDebug(kernelLogCategory, "VemraApplication ctor: set lang\n");
     loadLanguageList();
-    QString lang = settings.value(QStringLiteral("LangNo"), QString()).toString();
+    QString lang = settingsStore.value(QStringLiteral("LangNo"), QString()).toString();
     if (lang.isEmpty())
         lang = QString::fromLatin1(system_language());
     switchLanguage(lang.toLower());
@@ -120,7 +120,7 @@ VemraApplication::VemraApplication(int& argc, char** argv, const QString& produc
     setWindowIcon(windowIconSet);
     qCDebug(kernelLogCategory, "VemraApplication ctor: icon done\n");
 
-    noInternetSetting = settings.value(QStringLiteral("NoInternet"), false).toBool();
+    noInternetSetting = settingsStore.value(QStringLiteral("NoInternet"), false).toBool();
     for (int i = 0; i < argc && argv; ++i)
         arguments.append(QString::fromUtf8(argv[i]));
     qCDebug(kernelLogCategory, "VemraApplication ctor: params done\n");
@@ -155,7 +155,7 @@ VemraApplication::~VemraApplication()
     Vemra::Style::setStyleSettings(nullptr);
     Vemra::GUI::setApplicationServices(nullptr);
     Vemra::GUI::setWidgetSettings(nullptr);
-    settings.sync();
+    settingsFile.sync();
     Vemra::unregisterBuiltInResources();
     qCDebug(kernelLogCategory, "VemraApplication dtor.+\n");
 }

@@ -49,6 +49,12 @@ std::string outputSizeRefusal(double value, int32_t unit, int32_t width, int32_t
     const std::string asked = fmt::format("{:g}{}{}", value, *unitName ? " " : "", unitName);
     if (!std::isfinite(value))
         return fmt::format("Cannot resize: the new width {} is not a number", asked);
+    // Sides below 1 are no size to show: the caller gives 0 for one too large to count, and
+    // a tiny or negative width rounds to 0 or less.
+    if (width < 1 || height < 1)
+        return fmt::format("Cannot resize: the new width {} is outside the allowed range; each side must be 1 to {} "
+                           "pixels",
+                           asked, maxOutputSide());
     return fmt::format("Cannot resize: the new width {} gives {} x {} pixels; each side must be 1 to {} pixels", asked,
                        width, height, maxOutputSide());
 }

@@ -83,12 +83,19 @@ TEST(SizeUnits, RefusedSizesSayWhatWasAskedAndWhy)
     const Case cases[] = {
         {200, sizeUnitPercent, 1, 300000, ""},
         {1e9, sizeUnitPercent, 0, 0,
-         "Cannot resize: the new width 1e+09 percent gives 0 x 0 pixels; each side must be 1 to 300000 pixels"},
+         "Cannot resize: the new width 1e+09 percent is outside the allowed range; each side must be 1 to 300000 "
+         "pixels"},
+        {1e-300, sizeUnitPercent, 0, 0,
+         "Cannot resize: the new width 1e-300 percent is outside the allowed range; each side must be 1 to 300000 "
+         "pixels"},
+        {0.1, sizeUnitPercent, 1, 0,
+         "Cannot resize: the new width 0.1 percent is outside the allowed range; each side must be 1 to 300000 "
+         "pixels"},
         {300001, sizeUnitPixels, 300001, 200000,
          "Cannot resize: the new width 300001 pixels gives 300001 x 200000 pixels; each side must be 1 to 300000 "
          "pixels"},
         {-5, sizeUnitInches, -1500, -1000,
-         "Cannot resize: the new width -5 inches gives -1500 x -1000 pixels; each side must be 1 to 300000 pixels"},
+         "Cannot resize: the new width -5 inches is outside the allowed range; each side must be 1 to 300000 pixels"},
         {nan, sizeUnitPercent, 0, 0, "Cannot resize: the new width nan percent is not a number"},
     };
     for (const Case& c : cases)

@@ -147,7 +147,9 @@ void GPUCaps::RunProbes(unsigned request, const char* extensions, GLDriver& driv
         return true;
     };
 
-    probe(APPLE_texture_range);
+    // Only one platform's drivers have the texture range; elsewhere its absence is the rule.
+    if (!probe(APPLE_texture_range, true) && (request & APPLE_texture_range))
+        qCInfo(dataViewLog, "OGL extension 'GL_APPLE_texture_range' not found\n");
     for (ExtensionBit bit : {NV_blend_square, EXT_blend_color, EXT_blend_minmax, EXT_blend_subtract,
                              EXT_secondary_color, EXT_bgra, EXT_abgr})
         probe(bit);
@@ -164,7 +166,7 @@ void GPUCaps::RunProbes(unsigned request, const char* extensions, GLDriver& driv
     const bool extCombine = probe(EXT_texture_env_combine, !bothCombines);
     const bool arbCombine = probe(ARB_texture_env_combine, !bothCombines);
     if (bothCombines && !extCombine && !arbCombine)
-        qCCritical(dataViewLog, "OGL extention XXX_texture_env_combine not found\n");
+        qCCritical(dataViewLog, "OGL extension XXX_texture_env_combine not found\n");
 
     for (ExtensionBit bit : {EXT_texture_env_add, EXT_texture_env_dot3, ARB_texture_env_dot3, ATI_texture_env_combine3,
                              NV_texture_env_combine4, NV_register_combiners})

@@ -94,6 +94,17 @@ TEST_F(CapsCheck, FullDriverPassesQuietly)
     EXPECT_TRUE(log.all().empty());
 }
 
+TEST_F(CapsCheck, AMissingTextureRangeIsOnlyInformation)
+{
+    driver.extensions = without(allRequired, "GL_APPLE_texture_range");
+    LogCapture log;
+    EXPECT_TRUE(caps->CheckRequirements(driver));
+    EXPECT_TRUE(log.of(QtCriticalMsg).empty());
+    ASSERT_EQ(log.of(QtInfoMsg).size(), 1u);
+    EXPECT_EQ(log.of(QtInfoMsg)[0].category, "lib.dv");
+    EXPECT_EQ(log.of(QtInfoMsg)[0].text, "OGL extension 'GL_APPLE_texture_range' not found\n");
+}
+
 TEST_F(CapsCheck, SmallTexturesAndOneUnitAreReportedWithoutClosingLine)
 {
     driver.maxTextureSize = 64;
@@ -145,9 +156,9 @@ TEST_F(CapsCheck, BothCombinesMissingAreLoggedOnceEachAndTogether)
     for (const auto& line : log.of(QtCriticalMsg))
         lines.push_back(line.text);
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0], "OGL extention 'GL_EXT_texture_env_combine' not found\n");
-    EXPECT_EQ(lines[1], "OGL extention 'GL_ARB_texture_env_combine' not found\n");
-    EXPECT_EQ(lines[2], "OGL extention XXX_texture_env_combine not found\n");
+    EXPECT_EQ(lines[0], "OGL extension 'GL_EXT_texture_env_combine' not found\n");
+    EXPECT_EQ(lines[1], "OGL extension 'GL_ARB_texture_env_combine' not found\n");
+    EXPECT_EQ(lines[2], "OGL extension XXX_texture_env_combine not found\n");
     EXPECT_TRUE(lines[3].contains("XXX_texture_env_combine")) << "the check's own report line";
 }
 

@@ -48,7 +48,7 @@ TEST(ExtensionTest, MissLogsOneCriticalLineUnlessQuiet)
     ASSERT_EQ(log.all().size(), 1u);
     EXPECT_EQ(log.all()[0].type, QtCriticalMsg);
     EXPECT_EQ(log.all()[0].category, "lib.dv");
-    EXPECT_EQ(log.all()[0].text, "OGL extention 'GL_NV_blend_square' not found\n");
+    EXPECT_EQ(log.all()[0].text, "OGL extension 'GL_NV_blend_square' not found\n");
 }
 
 // Answers every name but one, as a driver that lacks one entry point of an extension.

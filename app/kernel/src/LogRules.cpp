@@ -138,7 +138,7 @@ std::vector<LogRule> builtin_log_rules()
 {
     return {
         LogRule{"", QtCriticalMsg, LogRule::Prefix},
-        LogRule{"qt", QtInfoMsg, LogRule::Prefix},
+        LogRule{"qt", QtWarningMsg, LogRule::Prefix},
     };
 }
 

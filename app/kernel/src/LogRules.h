@@ -36,7 +36,8 @@ struct LogRule {
     std::string text() const;
 };
 
-// Every category at critical, Qt's own ("qt" prefix) at info.
+// Every category at critical, Qt's own ("qt" prefix) at warning: their info lines are
+// Qt's internal tracing (every widget paint, for one) and would flood the log.
 std::vector<LogRule> builtin_log_rules();
 
 // Appends the rules of a list separated by ';' or newlines; a '#' ends the whole list.

@@ -4,11 +4,12 @@
 #include "LogRules.h"
 #include "kernel/Locations.h"
 #include "kernel/ProductInfo.h"
+#include "kernel/StartFiles.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
-#include <QFile>
 #include <QSysInfo>
 
 #include <cpuinfo.h>
@@ -217,11 +218,18 @@ void readRulesFile(std::string& common, std::string& product, std::string& error
     const QString path = Locations::find(Locations::Log, QStringLiteral("LogRules.txt"));
     if (path.isEmpty())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        errors += "Error opening \"" + path.toUtf8().toStdString() + "\"\n";
+    const std::string filePath = path.toUtf8().toStdString();
+    const Vemra::StartFileText read = Vemra::read_start_file(filePath, Vemra::startTextLimit);
+    if (read.status != Vemra::StartFileText::Status::Read) {
+        errors += "Error opening \"" + filePath + "\"\n";
         return;
     }
+    if (read.truncated)
+        errors += fmt::format("\"{:s}\" is longer than {:d} bytes: the rest is ignored\n", filePath,
+                              Vemra::startTextLimit);
+    QByteArray bytes = QByteArray::fromStdString(read.text);
+    QBuffer file(&bytes);
+    file.open(QIODevice::ReadOnly | QIODevice::Text);
     const std::string productSection = productName().remove(QLatin1Char(' ')).toLower().toStdString();
     LogRuleSections sections = read_log_rule_sections(file, productSection);
     common = std::move(sections.common);

@@ -1,6 +1,7 @@
 #include "kernel/SettingsXML.h"
 
 #include "kernel/Logging.h"
+#include "kernel/StartFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,8 +109,12 @@ bool SettingsXML::load(const QString& filePath)
     error = true;
     path = filePath;
 
+    // The file is read whole: only a regular file of a bounded size.
+    const std::string refusal = start_file_refusal(QFile::encodeName(filePath).toStdString(), settingsFileLimit);
+    if (!refusal.empty())
+        lastErrorText = QString::fromStdString(refusal);
     QFile file(filePath);
-    if (file.open(QIODevice::ReadOnly)) {
+    if (refusal.empty() && file.open(QIODevice::ReadOnly)) {
         QXmlStreamReader reader(&file);
         std::vector<OpenElement> stack;
         int expectedArrayItems = 0;

@@ -68,6 +68,37 @@ TEST_F(LogFileTest, ExistingRightsAreNeverWidenedAndNeverWorldWritable)
     }
 }
 
+TEST_F(LogFileTest, AnotherFileIsNeverReachedThroughTheLogsName)
+{
+    const std::string other = dir.filePath("other").toStdString();
+    struct Case {
+        const char* name;
+        int (*plant)(const char* target, const char* path);
+    };
+    for (const Case& c : {Case{"link", ::symlink}, Case{"second name", ::link}}) {
+        writeFile(other, "precious\n");
+        ::unlink(path().c_str());
+        ASSERT_EQ(c.plant(other.c_str(), path().c_str()), 0) << c.name;
+        {
+            // Old enough to be truncated, were it the log.
+            LogFile file(path(), std::time(nullptr) + 3 * day);
+            EXPECT_FALSE(file.isOpen()) << c.name;
+        }
+        EXPECT_EQ(readFile(other), "precious\n") << c.name;
+    }
+}
+
+TEST_F(LogFileTest, ARunWritesUpToItsLimitAndSaysSo)
+{
+    {
+        LogFile file(path(), std::time(nullptr), 10);
+        file.write("12345\n");
+        file.write("1234\n");
+        file.write("dropped\n");
+    }
+    EXPECT_EQ(readFile(path()), "12345\n*** The log of this run reached 10 bytes: later lines are dropped ***\n");
+}
+
 TEST_F(LogFileTest, UnopenableFileReportsClosed)
 {
     LogFile file(dir.filePath("missing/VEMRA.log").toStdString(), std::time(nullptr));

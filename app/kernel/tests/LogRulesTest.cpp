@@ -73,7 +73,7 @@ TEST(LogRule, RejectedPiecesReportThemselves)
 
 TEST(LogRule, HeaderTexts)
 {
-    EXPECT_EQ(texts(builtin_log_rules()), (std::vector<std::string>{"*=critical", "qt*=info"}));
+    EXPECT_EQ(texts(builtin_log_rules()), (std::vector<std::string>{"*=critical", "qt*=warning"}));
     EXPECT_EQ((LogRule{"lib.kernel", QtWarningMsg, LogRule::Exact}.text()), "lib.kernel=warning");
     EXPECT_EQ((LogRule{"x", 7, LogRule::Exact}.text()), "x=<error>");
 }
@@ -101,18 +101,18 @@ TEST(PruneLogRules, KeepsOnlyRulesThatDecideSomething)
 {
     using Texts = std::vector<std::string>;
     const std::vector<std::pair<std::string, Texts>> cases = {
-        {"", {"*=critical", "qt*=info"}},
+        {"", {"*=critical", "qt*=warning"}},
         {"*=debug", {"*=debug"}},
-        {"lib.*=info;lib.kernel=info", {"*=critical", "qt*=info", "lib.*=info"}},
-        {"lib.*=info;lib.kernel=debug", {"*=critical", "qt*=info", "lib.*=info", "lib.kernel=debug"}},
-        {"lib.kernel=critical;lib.kernel=warning", {"*=critical", "qt*=info", "lib.kernel=warning"}},
-        {"lib.kernel=critical", {"*=critical", "qt*=info"}},
-        {"qt.core=info;qt.gui=debug", {"*=critical", "qt*=info", "qt.gui=debug"}},
-        {"lib.kernel=debug;lib.*=warning", {"*=critical", "qt*=info", "lib.*=warning"}},
+        {"lib.*=info;lib.kernel=info", {"*=critical", "qt*=warning", "lib.*=info"}},
+        {"lib.*=info;lib.kernel=debug", {"*=critical", "qt*=warning", "lib.*=info", "lib.kernel=debug"}},
+        {"lib.kernel=critical;lib.kernel=warning", {"*=critical", "qt*=warning", "lib.kernel=warning"}},
+        {"lib.kernel=critical", {"*=critical", "qt*=warning"}},
+        {"qt.core=warning;qt.gui=debug", {"*=critical", "qt*=warning", "qt.gui=debug"}},
+        {"lib.kernel=debug;lib.*=warning", {"*=critical", "qt*=warning", "lib.*=warning"}},
         // Only the nearest covering rule is compared: "lib.*=info" stands between.
-        {"lib.*=info;lib.k*=critical", {"*=critical", "qt*=info", "lib.*=info", "lib.k*=critical"}},
-        {"a=debug;a*=debug", {"*=critical", "qt*=info", "a*=debug"}},
-        {"a*=debug;a=debug", {"*=critical", "qt*=info", "a*=debug"}},
+        {"lib.*=info;lib.k*=critical", {"*=critical", "qt*=warning", "lib.*=info", "lib.k*=critical"}},
+        {"a=debug;a*=debug", {"*=critical", "qt*=warning", "a*=debug"}},
+        {"a*=debug;a=debug", {"*=critical", "qt*=warning", "a*=debug"}},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(effective(text), expected) << text;
@@ -141,7 +141,8 @@ TEST(ApplyLogRules, LastMatchingRuleWins)
         {"lib.cmm", {false, true, true, true}},
         {"lib.ds", {false, false, true, true}},
         {"qt.x", {false, false, false, false}},
-        {"qt.y", {false, true, true, true}},
+        // Qt's own debugging output (painting, input, platform) stays out; its warnings stay.
+        {"qt.widgets.painting", {false, false, true, true}},
         {"default", {false, false, false, true}},
     };
     for (const auto& [name, expected] : cases) {

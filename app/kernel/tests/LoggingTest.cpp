@@ -100,7 +100,7 @@ TEST_F(LoggingTest, DefaultRulesLetOnlyCriticalMessagesThrough)
 {
     run();
     const std::string text = log();
-    EXPECT_EQ(headerRules(text), (std::vector<std::string>{"*=critical", "qt*=info"}));
+    EXPECT_EQ(headerRules(text), (std::vector<std::string>{"*=critical", "qt*=warning"}));
     EXPECT_TRUE(contains(text, "] kernel critical\n"));
     EXPECT_FALSE(contains(text, "kernel warning"));
     EXPECT_FALSE(contains(text, "cmm info"));
@@ -180,9 +180,9 @@ TEST_F(LoggingTest, EnvironmentRulesArePrunedInTheHeader)
     using Texts = std::vector<std::string>;
     const std::vector<std::pair<std::string, Texts>> cases = {
         {"*=debug", {"*=debug"}},
-        {"lib.*=info;lib.kernel=info", {"*=critical", "qt*=info", "lib.*=info"}},
-        {"lib.*=info;lib.kernel=debug", {"*=critical", "qt*=info", "lib.*=info", "lib.kernel=debug"}},
-        {"lib.kernel=warning#;lib.cmm=debug", {"*=critical", "qt*=info", "lib.kernel=warning"}},
+        {"lib.*=info;lib.kernel=info", {"*=critical", "qt*=warning", "lib.*=info"}},
+        {"lib.*=info;lib.kernel=debug", {"*=critical", "qt*=warning", "lib.*=info", "lib.kernel=debug"}},
+        {"lib.kernel=warning#;lib.cmm=debug", {"*=critical", "qt*=warning", "lib.kernel=warning"}},
     };
     for (const auto& [rules, expected] : cases) {
         std::remove(logPath().c_str());
@@ -209,7 +209,7 @@ TEST_F(LoggingTest, RejectedPiecesAppearInOneCriticalLine)
         << lines[0];
     for (const char* piece : {"noequal", "a=b=debug", "a*b=debug", "a**=debug", "lib.kernel=Debug"})
         EXPECT_TRUE(contains(lines[0], std::string("LogRule::parse() failed on \\\"") + piece + "\\\"")) << piece;
-    EXPECT_EQ(headerRules(text), (std::vector<std::string>{"*=critical", "qt*=info", "lib.cmm=debug"}));
+    EXPECT_EQ(headerRules(text), (std::vector<std::string>{"*=critical", "qt*=warning", "lib.cmm=debug"}));
     EXPECT_TRUE(contains(text, "cmm debug")) << "the valid piece still applies";
 }
 
@@ -224,7 +224,7 @@ TEST_F(LoggingTest, RulesFileSectionsComeAfterTheEnvironment)
                                           "lib.cmm=info\n");
     run("lib.kernel=critical;lib.cmm=off");
     const std::string text = log();
-    EXPECT_EQ(headerRules(text), (std::vector<std::string>{"*=critical", "qt*=info", "lib.kernel=warning", "lib.cmm=info"}));
+    EXPECT_EQ(headerRules(text), (std::vector<std::string>{"*=critical", "qt*=warning", "lib.kernel=warning", "lib.cmm=info"}));
     EXPECT_TRUE(contains(text, "kernel warning"));
     EXPECT_TRUE(contains(text, "cmm info"));
     EXPECT_FALSE(contains(text, "cmm debug"));
@@ -238,6 +238,18 @@ TEST_F(LoggingTest, UnreadableRulesFileIsReported)
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(contains(lines[0], "Error opening \\\"" + logDir() + "/LogRules.txt\\\"\\n")) << lines[0];
     EXPECT_TRUE(contains(log(), "cmm info")) << "the environment rules still apply";
+}
+
+TEST_F(LoggingTest, OnlyTheStartOfAnOversizedRulesFileIsRead)
+{
+    writeFile(logDir() + "/LogRules.txt",
+              "[common]\nlib.kernel=warning\n" + std::string(70000, '#') + "\n[common]\nlib.cmm=debug\n");
+    run("");
+    const std::string text = log();
+    EXPECT_EQ(headerRules(text), (std::vector<std::string>{"*=critical", "qt*=warning", "lib.kernel=warning"}));
+    const auto lines = linesContaining(text, "Errors during Logger initialization:");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(contains(lines[0], "LogRules.txt\\\" is longer than 65536 bytes: the rest is ignored")) << lines[0];
 }
 
 TEST_F(LoggingTest, DefaultFileIsInTheLogDirectory)

@@ -4,6 +4,7 @@
 
 #include "pluginapi/GrandisorTerms.h"
 
+#include <QRegularExpression>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -43,6 +44,24 @@ PresetRecord builtIn(const char* name, int model, int width, int height, int res
 QString presetKey(int n)
 {
     return QStringLiteral("Preset%1").arg(n);
+}
+
+// The highest n of the "Preset<n>" keys the settings hold: the stored count is believed only
+// up to it, so a huge count costs nothing.
+int highestStoredPresetNumber(const Vemra::SettingsGroupRO& settings)
+{
+    static const QRegularExpression pattern(QStringLiteral("^Preset([1-9][0-9]{0,8})$"));
+    int highest = 0;
+    for (const QString& key : settings.childKeys())
+        if (const QRegularExpressionMatch match = pattern.match(key); match.hasMatch())
+            highest = std::max(highest, match.captured(1).toInt());
+    return highest;
+}
+
+int storedPresetCount(const Vemra::SettingsGroupRO& settings)
+{
+    return std::clamp(settings.value(QStringLiteral("UserPresetCount"), 0).toInt(), 0,
+                      highestStoredPresetNumber(settings));
 }
 
 } // namespace
@@ -128,13 +147,17 @@ void PresetList::load(const Vemra::SettingsGroupRO& settings)
     presets = builtInPresets();
     builtinPresetCount = presets.size();
     qWarning("lPr.2");
-    const int count = settings.value(QStringLiteral("UserPresetCount"), 0).toInt();
+    unreadableTexts.clear();
+    const int count = storedPresetCount(settings);
     for (int n = 1; n <= count; ++n) {
+        if (!settings.contains(presetKey(n)))
+            continue;
         PresetRecord preset{QString(), presetVersion, {}};
         const QString text = settings.value(presetKey(n)).toString();
         // An entry without a name would read as the separator.
         if (!parse_record_string(preset, text) || preset.name.isEmpty()) {
             qWarning("User preset %d does not parse and is skipped: \"%s\"", n, qUtf8Printable(text));
+            unreadableTexts.append(text);
             continue;
         }
         presets.append(preset);
@@ -152,12 +175,20 @@ void PresetList::load(const Vemra::SettingsGroupRO& settings)
 void PresetList::save(Vemra::SettingsGroupRW& settings) const
 {
     qWarning("sPr.0");
-    settings.setValue(QStringLiteral("UserPresetCount"), userPresetCount());
+    const int previousCount = storedPresetCount(settings);
+    const int count = userPresetCount() + int(unreadableTexts.size());
+    settings.setValue(QStringLiteral("UserPresetCount"), count);
     QString text;
     for (int n = 1; n <= userPresetCount(); ++n) {
         format_record_string(presets[builtinPresetCount + n - 1], text);
         settings.setValue(presetKey(n), text);
     }
+    for (int n = userPresetCount() + 1; n <= count; ++n)
+        settings.setValue(presetKey(n), unreadableTexts[n - userPresetCount() - 1]);
+    // Entries the list no longer holds would otherwise stay behind as copies. From the
+    // highest down: a map store removes every key that begins with the name.
+    for (int n = previousCount; n > count; --n)
+        settings.remove(presetKey(n));
     qWarning("sPr.1");
     settings.setValue(QStringLiteral("UserCurrentPreset"), currentPreset);
     settings.setValue(QStringLiteral("UserChangedPreset"), presetChanged);

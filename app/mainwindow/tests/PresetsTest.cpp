@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 using Vemra::SettingsGroupRW;
@@ -115,20 +117,56 @@ TEST_F(PresetsTest, TheFormIsStoredWithSixSignificantDigits)
                                         .arg(keySharpness));
 }
 
-TEST_F(PresetsTest, ABrokenUserPresetIsSkippedAndTheLaterOnesLoad)
+TEST_F(PresetsTest, ABrokenUserPresetIsKeptAsStoredAndTheLaterOnesLoad)
 {
     const PresetRecord first = userPreset("First", {0, 300, 300, sizeUnitPercent, 300, 0, 60});
     const PresetRecord third = userPreset("Third", {1, 120, 90, sizeUnitMillimetres, 600, 3, 10});
-    storeUserPresets({recordString(first), "name{=}Broken{;}oops", recordString(third)});
+    const QString broken = "name{=}Broken{;}oops";
+    storeUserPresets({recordString(first), broken, recordString(third)});
     PresetList list = loaded();
     ASSERT_EQ(list.userPresetCount(), 2);
     EXPECT_EQ(list.presets[17].name, "First");
     EXPECT_EQ(list.presets[18].name, "Third");
     EXPECT_EQ(list.presets[18].pairs, third.pairs);
 
+    // Saved back after the presets the list shows, each text once.
+    list.save(settings);
+    EXPECT_EQ(settings.value("UserPresetCount").toInt(), 3);
+    EXPECT_EQ(settings.value("Preset1").toString(), recordString(first));
+    EXPECT_EQ(settings.value("Preset2").toString(), recordString(third));
+    EXPECT_EQ(settings.value("Preset3").toString(), broken);
+
+    // And again by the next run, which reads the same list.
+    PresetList again = loaded();
+    ASSERT_EQ(again.userPresetCount(), 2);
+    again.save(settings);
+    EXPECT_EQ(settings.value("UserPresetCount").toInt(), 3);
+    EXPECT_EQ(settings.value("Preset3").toString(), broken);
+}
+
+TEST_F(PresetsTest, TheStoredCountIsBelievedOnlyUpToTheEntriesHeld)
+{
+    storeUserPresets({recordString(userPreset("One", {})), recordString(userPreset("Two", {}))});
+    settings.setValue("UserPresetCount", std::numeric_limits<int>::max());
+    PresetList list = loaded();
+    ASSERT_EQ(list.userPresetCount(), 2);
+    EXPECT_EQ(list.presets.last().name, "Two");
+    EXPECT_TRUE(list.unreadableTexts.isEmpty());
+
     list.save(settings);
     EXPECT_EQ(settings.value("UserPresetCount").toInt(), 2);
-    EXPECT_EQ(settings.value("Preset2").toString(), recordString(third));
+}
+
+TEST_F(PresetsTest, AShorterListLeavesNoCopiesOfItsFormerEntries)
+{
+    storeUserPresets({recordString(userPreset("One", {})), recordString(userPreset("Two", {})),
+                      recordString(userPreset("Three", {}))});
+    PresetList list = loaded();
+    list.presets.removeAt(18);
+    list.save(settings);
+    EXPECT_EQ(settings.value("UserPresetCount").toInt(), 2);
+    EXPECT_EQ(loaded().presets.last().name, "Three");
+    EXPECT_FALSE(settings.contains("Preset3"));
 }
 
 TEST_F(PresetsTest, UserPresetsWithoutANameAreSkipped)

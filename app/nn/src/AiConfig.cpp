@@ -3,8 +3,9 @@
 #include "nn/FileLookup.h"
 #include "nn/Log.h"
 
-#include <filesystem>
-#include <fstream>
+#include "kernel/StartFiles.h"
+
+#include <sstream>
 #include <string_view>
 
 namespace Vemra::NN {
@@ -60,13 +61,15 @@ AiConfig parseAiConfig(std::istream& lines)
 
 AiConfig read_ai_config(const std::string& path)
 {
-    std::error_code error;
-    if (path.empty() || !std::filesystem::is_regular_file(path, error))
+    if (path.empty())
         return {};
-    std::ifstream file(path);
-    if (!file)
+    const StartFileText read = read_start_file(path, startTextLimit);
+    if (read.status != StartFileText::Status::Read)
         return {};
-    return parseAiConfig(file);
+    if (read.truncated)
+        log(LogLevel::Warning, "vemra_ai.cfg: only the first {:d} bytes are read\n", startTextLimit);
+    std::istringstream lines(read.text);
+    return parseAiConfig(lines);
 }
 
 AiConfig read_ai_config()

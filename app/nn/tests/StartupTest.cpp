@@ -4,6 +4,8 @@
 
 #include "NnTestSupport.h"
 
+#include "kernel/StartFiles.h"
+
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -84,6 +86,18 @@ TEST_F(StartupTest, ConfigurationFileOnDisk)
     EXPECT_FALSE(read_ai_config("").gpuDisabled);
     NnTest::writeText(pathOf("vemra_ai.cfg"), "# comment\nGPU=off\n");
     EXPECT_TRUE(read_ai_config(pathOf("vemra_ai.cfg")).gpuDisabled);
+}
+
+TEST_F(StartupTest, OnlyTheStartOfAnOversizedConfigurationIsRead)
+{
+    const LogRecorder recorder;
+    const std::string config = pathOf("vemra_ai.cfg");
+    NnTest::writeText(config, "MODEL_IV=0f0e0d0c0b0a09080706050403020100\n" +
+                                  std::string(Vemra::startTextLimit, ' ') + "\nGPU=0\n");
+    const AiConfig read = read_ai_config(config);
+    EXPECT_TRUE(read.modelIv.has_value());
+    EXPECT_FALSE(read.gpuDisabled) << "the line past the bound is not read";
+    EXPECT_TRUE(recorder.contains(LogLevel::Warning, "vemra_ai.cfg: only the first 65536 bytes are read\n"));
 }
 
 TEST_F(StartupTest, ConfigurationIsReadAtTheFirstStart)

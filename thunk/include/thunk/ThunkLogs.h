@@ -30,7 +30,8 @@ std::string logDirectory();
 
 // Prunes `directory` and names the next pair in it (the folder is created first). Both
 // files of the pair are created exclusively (mode 0600), so that runs starting at once get
-// numbers of their own: a number whose files exist already is passed over.
+// numbers of their own: a number whose files exist already is passed over. When the numbers
+// run out at the top, the kept logs are renamed 1, 2, ... in their order first.
 LogPair nextLogPair(const std::string& directory);
 
 // Names a new pair in logDirectory(), makes it the channel log of this process and names

@@ -9,14 +9,13 @@
 // VemraApplication::instance(), which is null between runs.
 
 #include "kernel/SettingsGroup.h"
-#include "kernel/TSettings.h"
+#include "kernel/UserSettingsFile.h"
 
 #include <QApplication>
 #include <QFutureWatcher>
 #include <QIcon>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
-#include <QSettings>
 #include <QTranslator>
 
 #include <functional>
@@ -94,8 +93,8 @@ private:
     QTranslator productTranslator;
     QTranslator libraryTranslator;
     QTranslator qtTranslator;
-    QSettings settings;
-    Vemra::TSettings<QSettings> settingsStore;
+    Vemra::UserSettingsFile settingsFile;
+    Vemra::ISettings& settingsStore;
     QString current;
     QStringList arguments;
     QIcon windowIconSet;

@@ -43,5 +43,7 @@ constexpr int32_t maxScalePercent()
 }
 
 // Why an output of width x height pixels, asked for as a width of `value` in `unit`, cannot
-// be made: each side must be 1 to maxOutputSide() pixels. Empty when it can.
+// be made: each side must be 1 to maxOutputSide() pixels. Empty when it can. The pixels are
+// named only when both sides are at least 1 (0 stands for a side too large to count); else
+// the text names the size asked for and the allowed range.
 std::string outputSizeRefusal(double value, int32_t unit, int32_t width, int32_t height);

@@ -18,7 +18,7 @@ using ProcAddress = void (*)();
 using ProcLookup = ProcAddress (*)(const char* name);
 
 // Whole-word, case-sensitive search of `name` in the space-separated `extensions`; a null
-// string finds nothing. A miss logs "OGL extention '<name>' not found" (critical, "lib.dv")
+// string finds nothing. A miss logs "OGL extension '<name>' not found" (critical, "lib.dv")
 // unless `quiet`.
 bool ExtensionSupported(const char* name, const char* extensions, bool quiet);
 

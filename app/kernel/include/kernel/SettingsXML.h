@@ -25,7 +25,8 @@ public:
     SettingsXML& operator=(const SettingsXML&) = delete;
 
     // Binds the store to path and adds the file's entries to what is there. On failure the
-    // entries read before the error stay, status() becomes 1 and the reason is logged.
+    // entries read before the error stay, status() becomes 1 and the reason is logged. A file
+    // that is not a regular file or holds more than settingsFileLimit bytes is not read.
     bool load(const QString& path);
 
     // Writes the file when anything changed since the last load or sync. When writing fails

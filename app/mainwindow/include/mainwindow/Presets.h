@@ -20,6 +20,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // The translation context of the built-in names.
 inline constexpr const char* presetNameContext = "CTX:PresetsGrandisor";
@@ -56,17 +57,22 @@ struct PresetList {
     int currentPreset = 0;
     bool presetChanged = false;
     QString screenPreset; // record string of the form's values while presetChanged
+    // The stored texts of user presets that could not be read, kept as they are: saving
+    // writes them back after the user presets, so nothing the list could not show is lost.
+    QStringList unreadableTexts;
 
     bool isUserPreset(int index) const { return index >= builtinPresetCount && index < presets.size(); }
     int userPresetCount() const { return presets.size() - builtinPresetCount; }
 
     // The built-in entries, then the user presets and the selection state from the
-    // settings. A user preset that does not parse (or has no name) is skipped with a log
-    // line and the later ones still load. A current preset beyond the list becomes the last
+    // settings. The stored count is believed only up to the highest "Preset<n>" key held.
+    // A user preset that does not parse (or has no name) is set aside in unreadableTexts
+    // with a log line and the later ones still load. A current preset beyond the list becomes the last
     // entry; on the separator it moves to the first user preset, or to the entry before the
     // separator when there is none.
     void load(const Vemra::SettingsGroupRO& settings);
-    // Writes the user presets and the selection state.
+    // Writes the user presets, then the unreadable texts, numbered on from 1 without gaps,
+    // and the selection state; entries of an earlier, longer list are removed.
     void save(Vemra::SettingsGroupRW& settings) const;
 
     // The preset that the script parameters ask for: 0 for all-default parameters, else

@@ -10,7 +10,8 @@
 //   MODEL_IV=<32 hex digits>                          their CBC initialisation vector
 //
 // Without MODEL_KEY / MODEL_IV the built-in values serve (ModelCipher.h). A malformed value
-// is reported with a warning and ignored.
+// is reported with a warning and ignored. Only a regular file is read, and only its first
+// startTextLimit bytes (a warning says so when there are more).
 
 #include "nn/ModelCipher.h"
 
