@@ -106,7 +106,9 @@ TEST(PngImageData, OneStreamOfTheSameBytesWhateverTheThreadCount)
     const LayoutCase cases[] = {
         {"RGB 8-bit, many bands", {999, 4000, 3}},
         {"RGBA 16-bit, odd width", {8 * 1025, 300, 8}},
-        // Two-byte rows whose filtered bytes are one long run across the band boundary.
+        // Two-byte rows (filter type, then the sample's change from the row above) whose
+        // filtered bytes run in fours: 4 4 4 4 4 4 4 9. A band starts on a row that is a
+        // multiple of four, so its start matches the byte before it only in a wrong window.
         {"one column", {1, 600000, 1}},
         {"one row", {3 * 5000, 1, 3}},
         {"smaller than one band", {7, 3, 1}},
@@ -117,7 +119,7 @@ TEST(PngImageData, OneStreamOfTheSameBytesWhateverTheThreadCount)
         const auto fetch = [&](std::size_t first, std::size_t count, std::uint8_t* out) {
             if (layout.rowBytes == 1)
                 for (std::size_t y = first; y < first + count; ++y)
-                    *out++ = static_cast<std::uint8_t>(4 * y); // Paeth leaves 4 in every row
+                    *out++ = static_cast<std::uint8_t>(4 * (y + 1) + 5 * ((y + 1) / 4));
             else
                 fetchPattern(layout, first, count, out);
         };
