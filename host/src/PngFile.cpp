@@ -3,12 +3,17 @@
 // callers, which turn a false result into an ImageFileError.
 
 #include "Codecs.h"
+#include "ParallelRows.h"
 #include "PngImageData.h"
 #include "SampleCodec.h"
 #include "host/ImageFile.h"
 
 #include <png.h>
+#include <zlib.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -17,6 +22,8 @@
 #include <cstring>
 #include <new>
 #include <span>
+#include <cerrno>
+#include <utility>
 
 namespace Vemra::Host::detail {
 
@@ -89,6 +96,13 @@ public:
     png_infop info = nullptr;
 };
 
+// PNG's 16-bit samples are big endian.
+void swapBytePairs(std::uint8_t* data, std::size_t samples)
+{
+    for (std::size_t i = 0; i < samples; ++i)
+        std::swap(data[2 * i], data[2 * i + 1]);
+}
+
 png_uint_32 pixelsPerMetre(double dpi)
 {
     const double ppm = std::round(dpi / metresPerInch);
@@ -110,6 +124,9 @@ struct PngHeader {
     int bitDepth = 0;
     int channels = 0;
     std::size_t rowBytes = 0;
+    // Whether the rows come as stored (non-interlaced 8- or 16-bit gray or RGB, with or
+    // without alpha, no tRNS), so that the image data can be decoded without libpng.
+    bool storedAsRead = false;
     Resolution resolution;
 };
 
@@ -125,6 +142,9 @@ bool readHeader(PngReader& r, std::FILE* file, PngHeader& header, std::vector<st
 
     const int colorType = png_get_color_type(r.png, r.info);
     const int bitDepth = png_get_bit_depth(r.png, r.info);
+    header.storedAsRead = colorType != PNG_COLOR_TYPE_PALETTE && bitDepth >= 8
+                          && !png_get_valid(r.png, r.info, PNG_INFO_tRNS)
+                          && png_get_interlace_type(r.png, r.info) == PNG_INTERLACE_NONE;
     if (colorType == PNG_COLOR_TYPE_PALETTE)
         png_set_palette_to_rgb(r.png);
     if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8)
@@ -164,6 +184,72 @@ bool readRows(PngReader& r, png_bytepp rows)
     png_read_image(r.png, rows);
     png_read_end(r.png, nullptr);
     return true;
+}
+
+std::uint32_t big32(const std::uint8_t* bytes)
+{
+    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
+// Reads the data of the chunk whose 8-byte header `head` was just read and checks its checksum;
+// `data` gets it after what it holds. False when the file ends first or the checksum is wrong.
+bool readChunkData(std::FILE* file, std::uint64_t fileSize, const std::uint8_t* head, std::vector<std::uint8_t>& data)
+{
+    const std::uint32_t length = big32(head);
+    const long at = std::ftell(file);
+    if (at < 0 || std::uint64_t{length} + 4 > fileSize - std::min<std::uint64_t>(fileSize, std::uint64_t(at)))
+        return false;
+    const std::size_t used = data.size();
+    data.resize(used + length);
+    std::uint8_t checksum[4];
+    if (std::fread(data.data() + used, 1, length, file) != length
+        || std::fread(checksum, 1, sizeof checksum, file) != sizeof checksum)
+        return false;
+    return crc32(crc32(0, head + 4, 4), data.data() + used, length) == big32(checksum);
+}
+
+// The zlib stream of the image data, gathered from the IDAT chunks right after libpng has read
+// up to them (the header of the first), and the chunks after it up to IEND checked. False on
+// anything unusual (a wrong checksum, a critical chunk, a cut-off file): libpng's own reading
+// then says what is wrong. Ancillary chunks after the image data (text, say) are passed over.
+bool gatherImageData(std::FILE* file, std::vector<std::uint8_t>& stream)
+{
+    const long start = std::ftell(file);
+    struct stat status {};
+    if (start < 8 || ::fstat(::fileno(file), &status) != 0 || std::fseek(file, start - 8, SEEK_SET) != 0)
+        return false;
+    const auto fileSize = static_cast<std::uint64_t>(status.st_size);
+    std::uint8_t head[8];
+    const auto nextHead = [&] { return std::fread(head, 1, sizeof head, file) == sizeof head; };
+    bool ok = nextHead() && std::memcmp(head + 4, "IDAT", 4) == 0;
+    while (ok && std::memcmp(head + 4, "IDAT", 4) == 0)
+        ok = readChunkData(file, fileSize, head, stream) && nextHead();
+    std::vector<std::uint8_t> skipped;
+    while (ok && std::memcmp(head + 4, "IEND", 4) != 0) {
+        const bool ancillary = (head[4] & 0x20) != 0;
+        skipped.clear();
+        ok = ancillary && readChunkData(file, fileSize, head, skipped) && nextHead();
+    }
+    return ok && big32(head) == 0 && readChunkData(file, fileSize, head, skipped);
+}
+
+// The image's rows decoded here rather than by libpng, which inflates and unfilters row by row
+// several times slower: `rows` gets each row's samples after a filter byte. False when the data
+// is not as usual; the file is then where libpng left it.
+bool readRowsDirectly(std::FILE* file, const PngHeader& header, SampleBuffer& rows, const std::string& path)
+{
+    const long start = std::ftell(file);
+    std::vector<std::uint8_t> stream;
+    const PngImageLayout layout{header.rowBytes, header.height,
+                                std::size_t(header.channels) * std::size_t(header.bitDepth / 8)};
+    if (gatherImageData(file, stream)) {
+        rows = SampleBuffer(std::size_t{header.height} * (header.rowBytes + 1));
+        if (expandPngImageData(layout, stream, rows.data()))
+            return true;
+    }
+    if (std::fseek(file, start, SEEK_SET) != 0)
+        throw ImageFileError(path, std::string("cannot read: ") + std::strerror(errno));
+    return false;
 }
 
 struct PngOutput {
@@ -221,14 +307,8 @@ void fetchFileRows(const Document& document, std::size_t first, std::size_t coun
     const std::array<FileChannel, 4> plain{};
     hostToFile(out, count * std::size_t(document.width()), document.depth(),
                std::span(plain.data(), static_cast<std::size_t>(document.planeCount())));
-    if (document.depth() == SampleDepth::Bits16 && std::endian::native == std::endian::little) {
-        for (std::size_t i = 0; i < samples * count; ++i) {
-            std::uint16_t sample;
-            std::memcpy(&sample, out + 2 * i, 2);
-            sample = static_cast<std::uint16_t>(sample << 8 | sample >> 8);
-            std::memcpy(out + 2 * i, &sample, 2);
-        }
-    }
+    if (document.depth() == SampleDepth::Bits16 && std::endian::native == std::endian::little)
+        swapBytePairs(out, samples * count);
 }
 
 } // namespace
@@ -248,16 +328,31 @@ Document readPng(const std::string& path, ImageWarnings& warnings)
     Document document = newDocument(path, header.width, header.height,
                                     colour ? ColorMode::RGB : ColorMode::Grayscale, depth, alpha);
 
-    SampleBuffer pixels(header.rowBytes * header.height);
-    auto rows = rowPointers(pixels, header.rowBytes, header.height);
-    if (!readRows(reader, rows.data()))
-        throw ImageFileError(path, std::string("corrupt or truncated PNG: ") + reader.messages.error);
-
     const std::array<FileChannel, 4> plain{};
-    fileToHost(pixels.data(), std::size_t{header.width} * header.height, depth,
-               std::span(plain.data(), static_cast<std::size_t>(header.channels)));
-    document.writeRect(document.bounds(), 0, document.planeCount() - 1, pixels.data(),
-                       static_cast<std::ptrdiff_t>(header.rowBytes));
+    const std::span channels(plain.data(), static_cast<std::size_t>(header.channels));
+    SampleBuffer rows;
+    if (header.storedAsRead && readRowsDirectly(file.get(), header, rows, path)) {
+        // Rows of big-endian samples, each after its filter byte.
+        const std::size_t stride = header.rowBytes + 1;
+        forRowRanges(header.height, stride, [&](std::size_t first, std::size_t end) {
+            for (std::size_t y = first; y < end; ++y) {
+                std::uint8_t* row = rows.data() + y * stride + 1;
+                if (depth == SampleDepth::Bits16 && std::endian::native == std::endian::little)
+                    swapBytePairs(row, header.rowBytes / 2);
+                fileToHost(row, header.width, depth, channels);
+            }
+        });
+        document.writeRect(document.bounds(), 0, document.planeCount() - 1, rows.data() + 1,
+                           static_cast<std::ptrdiff_t>(stride));
+    } else {
+        SampleBuffer pixels(header.rowBytes * header.height);
+        auto pointers = rowPointers(pixels, header.rowBytes, header.height);
+        if (!readRows(reader, pointers.data()))
+            throw ImageFileError(path, std::string("corrupt or truncated PNG: ") + reader.messages.error);
+        fileToHost(pixels.data(), std::size_t{header.width} * header.height, depth, channels);
+        document.writeRect(document.bounds(), 0, document.planeCount() - 1, pixels.data(),
+                           static_cast<std::ptrdiff_t>(header.rowBytes));
+    }
     document.setIccProfile(std::move(profile));
     document.setResolution(header.resolution);
     // libpng passes over damaged ancillary data (a profile with a bad checksum or invalid

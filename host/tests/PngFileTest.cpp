@@ -1,12 +1,16 @@
 #include "host/ImageFile.h"
 
+#include "RawFiles.h"
+#include "SampleCodec.h"
 #include "TestImages.h"
 
 #include <gtest/gtest.h>
 
+#include <png.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -119,3 +123,82 @@ TEST_P(PngFile, IsOneStandardStreamThatReadsBackTheSamePixels)
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, PngFile, testing::ValuesIn(pngCases()), caseName);
+
+namespace {
+
+struct FilteredCase {
+    const char* name;
+    int filters;
+};
+
+// Samples of an odd-sized picture with texture and flat runs, as a file holds them.
+RawPng texturedPng(int channels, int bitDepth, int filters)
+{
+    RawPng png{67, 41, channels, bitDepth, filters, {}};
+    const std::size_t count = std::size_t{png.width} * png.height * channels * (bitDepth / 8);
+    std::uint32_t noise = 5;
+    for (std::size_t i = 0; i < count; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        const std::size_t row = i / (std::size_t{png.width} * channels * (bitDepth / 8));
+        png.samples.push_back(static_cast<std::uint8_t>(row % 3 == 0 ? 200 : i / 7 + (noise >> 29)));
+    }
+    return png;
+}
+
+} // namespace
+
+// Files from other writers use every row filter, also mixed in one file, and may carry chunks
+// after the image data: each gives back the samples it holds.
+TEST(PngFileReading, UndoesEveryRowFilter)
+{
+    TempDir dir;
+    const FilteredCase filters[] = {{"none", PNG_FILTER_NONE}, {"sub", PNG_FILTER_SUB},     {"up", PNG_FILTER_UP},
+                                    {"average", PNG_FILTER_AVG}, {"Paeth", PNG_FILTER_PAETH}, {"all", PNG_ALL_FILTERS}};
+    for (const FilteredCase& filter : filters) {
+        for (const int channels : {1, 2, 3, 4}) {
+            for (const int bitDepth : {8, 16}) {
+                SCOPED_TRACE(std::string(filter.name) + ", " + std::to_string(channels) + " channels, "
+                             + std::to_string(bitDepth) + " bits");
+                const RawPng png = texturedPng(channels, bitDepth, filter.filters);
+                writeRawPng(dir.file("f.png"), png);
+                const Document document = readImageFile(dir.file("f.png"));
+                ASSERT_EQ(document.planeCount(), channels);
+                std::vector<std::uint8_t> read(png.samples.size());
+                document.readRect(document.bounds(), 0, channels - 1, read.data(),
+                                  std::ptrdiff_t(png.width) * channels * (bitDepth / 8));
+                std::size_t wrong = 0;
+                for (std::size_t i = 0; i < png.samples.size(); i += bitDepth / 8) {
+                    if (bitDepth == 8) {
+                        wrong += read[i] != png.samples[i];
+                    } else {
+                        std::uint16_t host;
+                        std::memcpy(&host, &read[i], 2);
+                        const auto file = static_cast<std::uint16_t>(png.samples[i] << 8 | png.samples[i + 1]);
+                        wrong += host != detail::hostFromFile16(file);
+                    }
+                }
+                EXPECT_EQ(wrong, 0u);
+            }
+        }
+    }
+}
+
+// A damaged chunk after the image data is passed over with a warning, as one before it is.
+TEST(PngFileReading, DamagedChunkAfterTheImageDataIsAWarning)
+{
+    TempDir dir;
+    writeRawPng(dir.file("t.png"), texturedPng(3, 8, PNG_ALL_FILTERS));
+    auto bytes = readBytes(dir.file("t.png"));
+    const std::string text(bytes.begin(), bytes.end());
+    const std::size_t type = text.rfind("tEXt");
+    ASSERT_NE(type, std::string::npos);
+    ASSERT_GT(type, text.rfind("IDAT"));
+    bytes[type + 4] ^= 0x20; // the keyword's first letter: the checksum no longer matches
+    writeBytes(dir.file("t.png"), bytes);
+
+    ImageWarnings warnings;
+    const Document document = readImageFile(dir.file("t.png"), &warnings);
+    EXPECT_EQ(document.width(), 67);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("damaged data was ignored (tEXt: CRC error)"), std::string::npos) << warnings[0];
+}
