@@ -5,6 +5,10 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -31,14 +35,51 @@ constexpr std::size_t windowBytes = std::size_t{1} << 15;
 // CMF: deflate with a 32 KiB window; FLG: no dictionary, the fastest compression, check bits.
 constexpr std::uint8_t zlibHeader[2] = {0x78, 0x01};
 
+// Of left, up and up-left, the one nearest to left + up - upLeft, ties in that order. Without
+// branches: on photographs the choice is as good as random.
 inline std::uint8_t paethPredictor(int left, int up, int upLeft)
 {
     const int towardsLeft = std::abs(up - upLeft);
     const int towardsUp = std::abs(left - upLeft);
     const int towardsUpLeft = std::abs(left + up - 2 * upLeft);
-    if (towardsLeft <= towardsUp && towardsLeft <= towardsUpLeft)
-        return static_cast<std::uint8_t>(left);
-    return static_cast<std::uint8_t>(towardsUp <= towardsUpLeft ? up : upLeft);
+    const int upOrUpLeft = towardsUp <= towardsUpLeft ? up : upLeft;
+    return static_cast<std::uint8_t>(towardsLeft <= towardsUp && towardsLeft <= towardsUpLeft ? left : upOrUpLeft);
+}
+
+// Paeth's residuals of out[from..rowBytes), eight samples at a time in 16-bit lanes with the
+// same choice as paethPredictor; returns where the samples it left for the scalar loop begin.
+std::size_t filterPaethWide(const std::uint8_t* row, const std::uint8_t* previous, std::uint8_t* out,
+                            std::size_t from, std::size_t rowBytes, std::size_t bytesPerPixel)
+{
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const auto load = [&](const std::uint8_t* at) {
+        return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)), zero);
+    };
+    const auto absolute = [&](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(zero, v)); };
+    std::size_t i = from;
+    for (; i + 8 <= rowBytes; i += 8) {
+        const __m128i left = load(row + i - bytesPerPixel);
+        const __m128i up = load(previous + i);
+        const __m128i upLeft = load(previous + i - bytesPerPixel);
+        const __m128i upStep = _mm_sub_epi16(up, upLeft);
+        const __m128i leftStep = _mm_sub_epi16(left, upLeft);
+        const __m128i towardsLeft = absolute(upStep);
+        const __m128i towardsUp = absolute(leftStep);
+        const __m128i towardsUpLeft = absolute(_mm_add_epi16(upStep, leftStep));
+        const __m128i notLeft =
+            _mm_or_si128(_mm_cmpgt_epi16(towardsLeft, towardsUp), _mm_cmpgt_epi16(towardsLeft, towardsUpLeft));
+        const __m128i notUp = _mm_cmpgt_epi16(towardsUp, towardsUpLeft);
+        const __m128i upOrUpLeft = _mm_or_si128(_mm_and_si128(notUp, upLeft), _mm_andnot_si128(notUp, up));
+        const __m128i prediction = _mm_or_si128(_mm_and_si128(notLeft, upOrUpLeft), _mm_andnot_si128(notLeft, left));
+        const __m128i residual = _mm_and_si128(_mm_sub_epi16(load(row + i), prediction), _mm_set1_epi16(0xFF));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(residual, residual));
+    }
+    return i;
+#else
+    (void)row, (void)previous, (void)out, (void)rowBytes, (void)bytesPerPixel;
+    return from;
+#endif
 }
 
 // One row with its filter byte; `previous` is the row above, null for the first row (the
@@ -57,7 +98,7 @@ void filterRow(const std::uint8_t* row, const std::uint8_t* previous, std::uint8
     }
     for (std::size_t i = 0; i < head; ++i)
         out[i] = static_cast<std::uint8_t>(row[i] - previous[i]);
-    for (std::size_t i = head; i < rowBytes; ++i)
+    for (std::size_t i = filterPaethWide(row, previous, out, head, rowBytes, bytesPerPixel); i < rowBytes; ++i)
         out[i] = static_cast<std::uint8_t>(
             row[i] - paethPredictor(row[i - bytesPerPixel], previous[i], previous[i - bytesPerPixel]));
 }
