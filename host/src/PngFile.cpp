@@ -16,13 +16,13 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <span>
-#include <cerrno>
 #include <utility>
 
 namespace Vemra::Host::detail {
