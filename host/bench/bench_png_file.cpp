@@ -1,7 +1,8 @@
 // Writing and reading the host's PNG files against libpng's default writer (level 6, its
 // adaptive choice of filter per row) on the same photograph-like pictures in the same run, and
 // the TIFF writer beside them: 4000 x 3000 and 8000 x 6000 RGB 8-bit (the size of a 12 MP
-// photograph at 100 % and at 200 %). The picture is the example photograph enlarged
+// photograph at 100 % and at 200 %); the host's reader beside libpng's own decoding of the same
+// file. The picture is the example photograph enlarged
 // bilinearly with a little noise on top, so the filters see the texture of a photograph.
 // The counters give the file's size; run with --benchmark_repetitions=5 for medians.
 #include "host/Document.h"
@@ -145,6 +146,35 @@ void BM_ReadPng(benchmark::State& state)
     std::filesystem::remove(path);
 }
 
+// libpng's own row-by-row decoding of the host's file into interleaved rows, as the host's
+// reader used it for every file: the reference for the reader.
+void BM_ReadPngWithLibpng(benchmark::State& state)
+{
+    const Document& picture = pictureOfWidth(int(state.range(0)));
+    const std::string path = scratchFile("read-with-libpng.png");
+    writeImageFile(picture, path);
+    std::vector<std::uint8_t> pixels(std::size_t(picture.width()) * picture.height() * 3);
+    std::vector<png_bytep> rows(std::size_t(picture.height()));
+    for (std::size_t y = 0; y < rows.size(); ++y)
+        rows[y] = pixels.data() + y * std::size_t(picture.width()) * 3;
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (!file)
+            throw std::runtime_error("cannot open " + path);
+        png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png_create_info_struct(png);
+        png_init_io(png, file);
+        png_read_info(png, info);
+        png_read_image(png, rows.data());
+        png_read_end(png, nullptr);
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(file);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    reportFile(state, path);
+    std::filesystem::remove(path);
+}
+
 void BM_ReadPngOfLibpngDefaults(benchmark::State& state)
 {
     const Document& picture = pictureOfWidth(int(state.range(0)));
@@ -162,6 +192,7 @@ BENCHMARK(BM_WritePng)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond)->Use
 BENCHMARK(BM_WritePngLibpngDefaults)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WriteTiff)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadPng)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadPngWithLibpng)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadPngOfLibpngDefaults)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();
