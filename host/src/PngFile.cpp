@@ -4,14 +4,12 @@
 
 #include "Codecs.h"
 #include "ParallelRows.h"
+#include "PngChunks.h"
 #include "PngImageData.h"
 #include "SampleCodec.h"
 #include "host/ImageFile.h"
 
 #include <png.h>
-#include <zlib.h>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -184,53 +182,6 @@ bool readRows(PngReader& r, png_bytepp rows)
     png_read_image(r.png, rows);
     png_read_end(r.png, nullptr);
     return true;
-}
-
-std::uint32_t big32(const std::uint8_t* bytes)
-{
-    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3];
-}
-
-// Reads the data of the chunk whose 8-byte header `head` was just read and checks its checksum;
-// `data` gets it after what it holds. False when the file ends first or the checksum is wrong.
-bool readChunkData(std::FILE* file, std::uint64_t fileSize, const std::uint8_t* head, std::vector<std::uint8_t>& data)
-{
-    const std::uint32_t length = big32(head);
-    const long at = std::ftell(file);
-    if (at < 0 || std::uint64_t{length} + 4 > fileSize - std::min<std::uint64_t>(fileSize, std::uint64_t(at)))
-        return false;
-    const std::size_t used = data.size();
-    data.resize(used + length);
-    std::uint8_t checksum[4];
-    if (std::fread(data.data() + used, 1, length, file) != length
-        || std::fread(checksum, 1, sizeof checksum, file) != sizeof checksum)
-        return false;
-    return crc32(crc32(0, head + 4, 4), data.data() + used, length) == big32(checksum);
-}
-
-// The zlib stream of the image data, gathered from the IDAT chunks right after libpng has read
-// up to them (the header of the first), and the chunks after it up to IEND checked. False on
-// anything unusual (a wrong checksum, a critical chunk, a cut-off file): libpng's own reading
-// then says what is wrong. Ancillary chunks after the image data (text, say) are passed over.
-bool gatherImageData(std::FILE* file, std::vector<std::uint8_t>& stream)
-{
-    const long start = std::ftell(file);
-    struct stat status {};
-    if (start < 8 || ::fstat(::fileno(file), &status) != 0 || std::fseek(file, start - 8, SEEK_SET) != 0)
-        return false;
-    const auto fileSize = static_cast<std::uint64_t>(status.st_size);
-    std::uint8_t head[8];
-    const auto nextHead = [&] { return std::fread(head, 1, sizeof head, file) == sizeof head; };
-    bool ok = nextHead() && std::memcmp(head + 4, "IDAT", 4) == 0;
-    while (ok && std::memcmp(head + 4, "IDAT", 4) == 0)
-        ok = readChunkData(file, fileSize, head, stream) && nextHead();
-    std::vector<std::uint8_t> skipped;
-    while (ok && std::memcmp(head + 4, "IEND", 4) != 0) {
-        const bool ancillary = (head[4] & 0x20) != 0;
-        skipped.clear();
-        ok = ancillary && readChunkData(file, fileSize, head, skipped) && nextHead();
-    }
-    return ok && big32(head) == 0 && readChunkData(file, fileSize, head, skipped);
 }
 
 // The image's rows decoded here rather than by libpng, which inflates and unfilters row by row

@@ -1,5 +1,6 @@
 #include "host/ImageFile.h"
 
+#include "PngChunks.h"
 #include "RawFiles.h"
 #include "SampleCodec.h"
 #include "TestImages.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -201,4 +203,60 @@ TEST(PngFileReading, DamagedChunkAfterTheImageDataIsAWarning)
     EXPECT_EQ(document.width(), 67);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("damaged data was ignored (tEXt: CRC error)"), std::string::npos) << warnings[0];
+}
+
+namespace {
+
+// The image data as the chunk reader finds it with the file just after the first IDAT's
+// header, as libpng leaves it; false when it refuses the file.
+bool gatherFromFile(const std::string& path, std::vector<std::uint8_t>& stream)
+{
+    const auto bytes = readBytes(path);
+    const std::string text(bytes.begin(), bytes.end());
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        throw std::runtime_error("cannot open " + path);
+    std::fseek(file, static_cast<long>(text.find("IDAT") + 4), SEEK_SET);
+    const bool gathered = detail::gatherImageData(file, stream);
+    std::fclose(file);
+    return gathered;
+}
+
+std::vector<std::uint8_t> imageDataOf(const std::vector<std::uint8_t>& file)
+{
+    std::vector<std::uint8_t> stream;
+    for (const Chunk& chunk : readChunks(file))
+        if (chunk.type == "IDAT")
+            stream.insert(stream.end(), chunk.data.begin(), chunk.data.end());
+    return stream;
+}
+
+} // namespace
+
+// The image data is read straight from the chunks of the host's own files (an IEND right after
+// the image data) and of files with text after it; damaged or cut-off files are left to libpng.
+TEST(PngFileReading, ImageDataComesStraightFromIntactChunks)
+{
+    TempDir dir;
+    Document document(300, 200, ColorMode::RGB, SampleDepth::Bits16, true);
+    fillPattern(document, 9);
+    writeImageFile(document, dir.file("own.png"));
+    writeRawPng(dir.file("text.png"), texturedPng(3, 8, PNG_ALL_FILTERS));
+    for (const char* name : {"own.png", "text.png"}) {
+        SCOPED_TRACE(name);
+        std::vector<std::uint8_t> stream;
+        EXPECT_TRUE(gatherFromFile(dir.file(name), stream));
+        EXPECT_TRUE(stream == imageDataOf(readBytes(dir.file(name))));
+    }
+
+    const auto own = readBytes(dir.file("own.png"));
+    writeBytes(dir.file("cut.png"), std::vector<std::uint8_t>(own.begin(), own.end() - 4));
+    auto text = readBytes(dir.file("text.png"));
+    text[std::string(text.begin(), text.end()).rfind("tEXt") + 4] ^= 0x20;
+    writeBytes(dir.file("damaged-text.png"), text);
+    for (const char* name : {"cut.png", "damaged-text.png"}) {
+        SCOPED_TRACE(name);
+        std::vector<std::uint8_t> stream;
+        EXPECT_FALSE(gatherFromFile(dir.file(name), stream));
+    }
 }
