@@ -3,22 +3,17 @@
 // callers, which turn a false result into an ImageFileError.
 
 #include "Codecs.h"
-#include "ParallelRows.h"
-#include "PngChunks.h"
 #include "PngImageData.h"
 #include "SampleCodec.h"
 #include "host/ImageFile.h"
 
 #include <png.h>
 
-#include <algorithm>
 #include <array>
 #include <bit>
-#include <cerrno>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
-#include <cstring>
 #include <new>
 #include <span>
 #include <utility>
@@ -122,9 +117,6 @@ struct PngHeader {
     int bitDepth = 0;
     int channels = 0;
     std::size_t rowBytes = 0;
-    // Whether the rows come as stored (non-interlaced 8- or 16-bit gray or RGB, with or
-    // without alpha, no tRNS), so that the image data can be decoded without libpng.
-    bool storedAsRead = false;
     Resolution resolution;
 };
 
@@ -140,9 +132,6 @@ bool readHeader(PngReader& r, std::FILE* file, PngHeader& header, std::vector<st
 
     const int colorType = png_get_color_type(r.png, r.info);
     const int bitDepth = png_get_bit_depth(r.png, r.info);
-    header.storedAsRead = colorType != PNG_COLOR_TYPE_PALETTE && bitDepth >= 8
-                          && !png_get_valid(r.png, r.info, PNG_INFO_tRNS)
-                          && png_get_interlace_type(r.png, r.info) == PNG_INTERLACE_NONE;
     if (colorType == PNG_COLOR_TYPE_PALETTE)
         png_set_palette_to_rgb(r.png);
     if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8)
@@ -182,25 +171,6 @@ bool readRows(PngReader& r, png_bytepp rows)
     png_read_image(r.png, rows);
     png_read_end(r.png, nullptr);
     return true;
-}
-
-// The image's rows decoded here rather than by libpng, which inflates and unfilters row by row
-// several times slower: `rows` gets each row's samples after a filter byte. False when the data
-// is not as usual; the file is then where libpng left it.
-bool readRowsDirectly(std::FILE* file, const PngHeader& header, SampleBuffer& rows, const std::string& path)
-{
-    const long start = std::ftell(file);
-    std::vector<std::uint8_t> stream;
-    const PngImageLayout layout{header.rowBytes, header.height,
-                                std::size_t(header.channels) * std::size_t(header.bitDepth / 8)};
-    if (gatherImageData(file, stream)) {
-        rows = SampleBuffer(std::size_t{header.height} * (header.rowBytes + 1));
-        if (expandPngImageData(layout, stream, rows.data()))
-            return true;
-    }
-    if (std::fseek(file, start, SEEK_SET) != 0)
-        throw ImageFileError(path, std::string("cannot read: ") + std::strerror(errno));
-    return false;
 }
 
 struct PngOutput {
@@ -279,31 +249,16 @@ Document readPng(const std::string& path, ImageWarnings& warnings)
     Document document = newDocument(path, header.width, header.height,
                                     colour ? ColorMode::RGB : ColorMode::Grayscale, depth, alpha);
 
+    SampleBuffer pixels(header.rowBytes * header.height);
+    auto rows = rowPointers(pixels, header.rowBytes, header.height);
+    if (!readRows(reader, rows.data()))
+        throw ImageFileError(path, std::string("corrupt or truncated PNG: ") + reader.messages.error);
+
     const std::array<FileChannel, 4> plain{};
-    const std::span channels(plain.data(), static_cast<std::size_t>(header.channels));
-    SampleBuffer rows;
-    if (header.storedAsRead && readRowsDirectly(file.get(), header, rows, path)) {
-        // Rows of big-endian samples, each after its filter byte.
-        const std::size_t stride = header.rowBytes + 1;
-        forRowRanges(header.height, stride, [&](std::size_t first, std::size_t end) {
-            for (std::size_t y = first; y < end; ++y) {
-                std::uint8_t* row = rows.data() + y * stride + 1;
-                if (depth == SampleDepth::Bits16 && std::endian::native == std::endian::little)
-                    swapBytePairs(row, header.rowBytes / 2);
-                fileToHost(row, header.width, depth, channels);
-            }
-        });
-        document.writeRect(document.bounds(), 0, document.planeCount() - 1, rows.data() + 1,
-                           static_cast<std::ptrdiff_t>(stride));
-    } else {
-        SampleBuffer pixels(header.rowBytes * header.height);
-        auto pointers = rowPointers(pixels, header.rowBytes, header.height);
-        if (!readRows(reader, pointers.data()))
-            throw ImageFileError(path, std::string("corrupt or truncated PNG: ") + reader.messages.error);
-        fileToHost(pixels.data(), std::size_t{header.width} * header.height, depth, channels);
-        document.writeRect(document.bounds(), 0, document.planeCount() - 1, pixels.data(),
-                           static_cast<std::ptrdiff_t>(header.rowBytes));
-    }
+    fileToHost(pixels.data(), std::size_t{header.width} * header.height, depth,
+               std::span(plain.data(), static_cast<std::size_t>(header.channels)));
+    document.writeRect(document.bounds(), 0, document.planeCount() - 1, pixels.data(),
+                       static_cast<std::ptrdiff_t>(header.rowBytes));
     document.setIccProfile(std::move(profile));
     document.setResolution(header.resolution);
     // libpng passes over damaged ancillary data (a profile with a bad checksum or invalid

@@ -2,7 +2,6 @@
 
 #include "OrderedPipeline.h"
 
-#include <libdeflate.h>
 #include <zlib.h>
 
 #if defined(__SSE2__)
@@ -209,56 +208,6 @@ private:
     std::vector<std::uint8_t> filtered;
 };
 
-// Undoes the filter of every row in place; false on an unknown filter type.
-bool unfilterRows(std::uint8_t* rows, const PngImageLayout& layout)
-{
-    const std::size_t rowBytes = layout.rowBytes;
-    const std::size_t bpp = std::min(layout.bytesPerPixel, rowBytes);
-    const std::uint8_t* previous = nullptr;
-    for (std::size_t y = 0; y < layout.height; ++y) {
-        std::uint8_t* row = rows + y * (rowBytes + 1);
-        const std::uint8_t type = row[0];
-        ++row;
-        switch (type) {
-        case 0: break;
-        case 1:
-            for (std::size_t i = bpp; i < rowBytes; ++i)
-                row[i] = static_cast<std::uint8_t>(row[i] + row[i - bpp]);
-            break;
-        case 2:
-            if (previous)
-                for (std::size_t i = 0; i < rowBytes; ++i)
-                    row[i] = static_cast<std::uint8_t>(row[i] + previous[i]);
-            break;
-        case 3:
-            for (std::size_t i = 0; i < rowBytes; ++i) {
-                const int left = i >= bpp ? row[i - bpp] : 0;
-                const int up = previous ? previous[i] : 0;
-                row[i] = static_cast<std::uint8_t>(row[i] + ((left + up) >> 1));
-            }
-            break;
-        case paethFilter:
-            if (!previous) {
-                for (std::size_t i = bpp; i < rowBytes; ++i)
-                    row[i] = static_cast<std::uint8_t>(row[i] + row[i - bpp]);
-                break;
-            }
-            for (std::size_t i = 0; i < bpp; ++i)
-                row[i] = static_cast<std::uint8_t>(row[i] + previous[i]);
-            for (std::size_t i = bpp; i < rowBytes; ++i)
-                row[i] = static_cast<std::uint8_t>(row[i] + paethPredictor(row[i - bpp], previous[i], previous[i - bpp]));
-            break;
-        default: return false;
-        }
-        previous = row;
-    }
-    return true;
-}
-
-struct DecompressorDeleter {
-    void operator()(libdeflate_decompressor* decompressor) const { libdeflate_free_decompressor(decompressor); }
-};
-
 } // namespace
 
 bool compressPngImageData(const PngImageLayout& layout, const PngRows& fetch, const PngDataWriter& write,
@@ -288,19 +237,6 @@ bool compressPngImageData(const PngImageLayout& layout, const PngRows& fetch, co
     }
     pipeline.finish();
     return complete;
-}
-
-bool expandPngImageData(const PngImageLayout& layout, std::span<const std::uint8_t> stream, std::uint8_t* rows)
-{
-    const std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> decompressor(libdeflate_alloc_decompressor());
-    if (!decompressor)
-        throw std::bad_alloc();
-    const std::size_t size = layout.height * (layout.rowBytes + 1);
-    std::size_t read = 0;
-    std::size_t written = 0;
-    const auto result = libdeflate_zlib_decompress_ex(decompressor.get(), stream.data(), stream.size(), rows, size,
-                                                      &read, &written);
-    return result == LIBDEFLATE_SUCCESS && read == stream.size() && written == size && unfilterRows(rows, layout);
 }
 
 } // namespace Vemra::Host::detail

@@ -1,5 +1,5 @@
 #pragma once
-// A PNG's image data, written and read. Written on every core: each row filtered with Paeth, the rows compressed in
+// A PNG's image data made on every core: each row filtered with Paeth, the rows compressed in
 // bands of a fixed size into one zlib stream. Each band is a run of deflate blocks of its own,
 // started from the 32 KiB of filtered data before it as the preset window and ended on a byte
 // boundary (a sync flush), so the bands join into one stream any inflater reads; their
@@ -32,11 +32,5 @@ using PngDataWriter = std::function<bool(std::span<const std::uint8_t> bytes)>;
 // stopped it; failures to fetch or compress are rethrown.
 bool compressPngImageData(const PngImageLayout& layout, const PngRows& fetch, const PngDataWriter& write,
                           unsigned threads = std::thread::hardware_concurrency());
-
-// The reverse, for any PNG's image data: inflates the whole zlib `stream` (its checksum
-// checked) into `rows`, `height` rows of `rowBytes + 1` bytes, and undoes each row's filter in
-// place, so each row's samples follow its filter byte. False when the stream is damaged, does
-// not hold exactly the image's rows, or names an unknown filter.
-bool expandPngImageData(const PngImageLayout& layout, std::span<const std::uint8_t> stream, std::uint8_t* rows);
 
 } // namespace Vemra::Host::detail

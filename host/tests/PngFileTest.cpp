@@ -1,18 +1,12 @@
 #include "host/ImageFile.h"
 
-#include "PngChunks.h"
-#include "RawFiles.h"
-#include "SampleCodec.h"
 #include "TestImages.h"
 
 #include <gtest/gtest.h>
 
-#include <png.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstring>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -125,138 +119,3 @@ TEST_P(PngFile, IsOneStandardStreamThatReadsBackTheSamePixels)
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, PngFile, testing::ValuesIn(pngCases()), caseName);
-
-namespace {
-
-struct FilteredCase {
-    const char* name;
-    int filters;
-};
-
-// Samples of an odd-sized picture with texture and flat runs, as a file holds them.
-RawPng texturedPng(int channels, int bitDepth, int filters)
-{
-    RawPng png{67, 41, channels, bitDepth, filters, {}};
-    const std::size_t count = std::size_t{png.width} * png.height * channels * (bitDepth / 8);
-    std::uint32_t noise = 5;
-    for (std::size_t i = 0; i < count; ++i) {
-        noise = noise * 1664525u + 1013904223u;
-        const std::size_t row = i / (std::size_t{png.width} * channels * (bitDepth / 8));
-        png.samples.push_back(static_cast<std::uint8_t>(row % 3 == 0 ? 200 : i / 7 + (noise >> 29)));
-    }
-    return png;
-}
-
-} // namespace
-
-// Files from other writers use every row filter, also mixed in one file, and may carry chunks
-// after the image data: each gives back the samples it holds.
-TEST(PngFileReading, UndoesEveryRowFilter)
-{
-    TempDir dir;
-    const FilteredCase filters[] = {{"none", PNG_FILTER_NONE}, {"sub", PNG_FILTER_SUB},     {"up", PNG_FILTER_UP},
-                                    {"average", PNG_FILTER_AVG}, {"Paeth", PNG_FILTER_PAETH}, {"all", PNG_ALL_FILTERS}};
-    for (const FilteredCase& filter : filters) {
-        for (const int channels : {1, 2, 3, 4}) {
-            for (const int bitDepth : {8, 16}) {
-                SCOPED_TRACE(std::string(filter.name) + ", " + std::to_string(channels) + " channels, "
-                             + std::to_string(bitDepth) + " bits");
-                const RawPng png = texturedPng(channels, bitDepth, filter.filters);
-                writeRawPng(dir.file("f.png"), png);
-                const Document document = readImageFile(dir.file("f.png"));
-                ASSERT_EQ(document.planeCount(), channels);
-                std::vector<std::uint8_t> read(png.samples.size());
-                document.readRect(document.bounds(), 0, channels - 1, read.data(),
-                                  std::ptrdiff_t(png.width) * channels * (bitDepth / 8));
-                std::size_t wrong = 0;
-                for (std::size_t i = 0; i < png.samples.size(); i += bitDepth / 8) {
-                    if (bitDepth == 8) {
-                        wrong += read[i] != png.samples[i];
-                    } else {
-                        std::uint16_t host;
-                        std::memcpy(&host, &read[i], 2);
-                        const auto file = static_cast<std::uint16_t>(png.samples[i] << 8 | png.samples[i + 1]);
-                        wrong += host != detail::hostFromFile16(file);
-                    }
-                }
-                EXPECT_EQ(wrong, 0u);
-            }
-        }
-    }
-}
-
-// A damaged chunk after the image data is passed over with a warning, as one before it is.
-TEST(PngFileReading, DamagedChunkAfterTheImageDataIsAWarning)
-{
-    TempDir dir;
-    writeRawPng(dir.file("t.png"), texturedPng(3, 8, PNG_ALL_FILTERS));
-    auto bytes = readBytes(dir.file("t.png"));
-    const std::string text(bytes.begin(), bytes.end());
-    const std::size_t type = text.rfind("tEXt");
-    ASSERT_NE(type, std::string::npos);
-    ASSERT_GT(type, text.rfind("IDAT"));
-    bytes[type + 4] ^= 0x20; // the keyword's first letter: the checksum no longer matches
-    writeBytes(dir.file("t.png"), bytes);
-
-    ImageWarnings warnings;
-    const Document document = readImageFile(dir.file("t.png"), &warnings);
-    EXPECT_EQ(document.width(), 67);
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_NE(warnings[0].find("damaged data was ignored (tEXt: CRC error)"), std::string::npos) << warnings[0];
-}
-
-namespace {
-
-// The image data as the chunk reader finds it with the file just after the first IDAT's
-// header, as libpng leaves it; false when it refuses the file.
-bool gatherFromFile(const std::string& path, std::vector<std::uint8_t>& stream)
-{
-    const auto bytes = readBytes(path);
-    const std::string text(bytes.begin(), bytes.end());
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        throw std::runtime_error("cannot open " + path);
-    std::fseek(file, static_cast<long>(text.find("IDAT") + 4), SEEK_SET);
-    const bool gathered = detail::gatherImageData(file, stream);
-    std::fclose(file);
-    return gathered;
-}
-
-std::vector<std::uint8_t> imageDataOf(const std::vector<std::uint8_t>& file)
-{
-    std::vector<std::uint8_t> stream;
-    for (const Chunk& chunk : readChunks(file))
-        if (chunk.type == "IDAT")
-            stream.insert(stream.end(), chunk.data.begin(), chunk.data.end());
-    return stream;
-}
-
-} // namespace
-
-// The image data is read straight from the chunks of the host's own files (an IEND right after
-// the image data) and of files with text after it; damaged or cut-off files are left to libpng.
-TEST(PngFileReading, ImageDataComesStraightFromIntactChunks)
-{
-    TempDir dir;
-    Document document(300, 200, ColorMode::RGB, SampleDepth::Bits16, true);
-    fillPattern(document, 9);
-    writeImageFile(document, dir.file("own.png"));
-    writeRawPng(dir.file("text.png"), texturedPng(3, 8, PNG_ALL_FILTERS));
-    for (const char* name : {"own.png", "text.png"}) {
-        SCOPED_TRACE(name);
-        std::vector<std::uint8_t> stream;
-        EXPECT_TRUE(gatherFromFile(dir.file(name), stream));
-        EXPECT_TRUE(stream == imageDataOf(readBytes(dir.file(name))));
-    }
-
-    const auto own = readBytes(dir.file("own.png"));
-    writeBytes(dir.file("cut.png"), std::vector<std::uint8_t>(own.begin(), own.end() - 4));
-    auto text = readBytes(dir.file("text.png"));
-    text[std::string(text.begin(), text.end()).rfind("tEXt") + 4] ^= 0x20;
-    writeBytes(dir.file("damaged-text.png"), text);
-    for (const char* name : {"cut.png", "damaged-text.png"}) {
-        SCOPED_TRACE(name);
-        std::vector<std::uint8_t> stream;
-        EXPECT_FALSE(gatherFromFile(dir.file(name), stream));
-    }
-}

@@ -87,33 +87,6 @@ void writeRawPalettePng(const std::string& path, const std::vector<std::array<st
     png_destroy_write_struct(&png, &info);
 }
 
-void writeRawPng(const std::string& path, const RawPng& raw)
-{
-    static const int colorTypes[] = {PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
-                                     PNG_COLOR_TYPE_RGB_ALPHA};
-    auto file = openFile(path, "wb");
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_init_io(png, file.get());
-    png_set_IHDR(png, info, raw.width, raw.height, raw.bitDepth, colorTypes[raw.channels - 1], PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, raw.filters);
-    png_write_info(png, info);
-    std::vector<std::uint8_t> samples(raw.samples);
-    const std::size_t rowBytes = std::size_t{raw.width} * raw.channels * (raw.bitDepth / 8);
-    for (std::uint32_t y = 0; y < raw.height; ++y)
-        png_write_row(png, samples.data() + y * rowBytes);
-    char key[] = "Comment";
-    char text[] = "written after the image data";
-    png_text comment{};
-    comment.compression = PNG_TEXT_COMPRESSION_NONE;
-    comment.key = key;
-    comment.text = text;
-    png_set_text(png, info, &comment, 1);
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-}
-
 void writePngHeaderOnly(const std::string& path, std::uint32_t width, std::uint32_t height)
 {
     std::vector<std::uint8_t> out{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};

@@ -18,20 +18,6 @@ void writeRawPalettePng(const std::string& path, const std::vector<std::array<st
                         const std::vector<std::uint8_t>& alphas, const std::vector<std::uint8_t>& indices,
                         std::uint32_t width, std::uint32_t height);
 
-// A gray or RGB PNG of 8 or 16 bits, with alpha when `channels` is 2 or 4, written by libpng
-// with its filters limited to `filters` (PNG_FILTER_NONE .. PNG_ALL_FILTERS) and a text
-// chunk after the image data. `samples` holds interleaved samples, 16-bit ones big endian.
-struct RawPng {
-    std::uint32_t width = 1;
-    std::uint32_t height = 1;
-    int channels = 1;
-    int bitDepth = 8;
-    int filters = 0;
-    std::vector<std::uint8_t> samples;
-};
-
-void writeRawPng(const std::string& path, const RawPng& png);
-
 // A PNG of `width` x `height` with only an IHDR and an empty IDAT chunk: enough for a
 // reader to learn the size and nothing more.
 void writePngHeaderOnly(const std::string& path, std::uint32_t width, std::uint32_t height);
