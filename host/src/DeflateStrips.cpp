@@ -1,14 +1,13 @@
 #include "DeflateStrips.h"
 
+#include "OrderedPipeline.h"
+
 #include <libdeflate.h>
 
 #include <algorithm>
 #include <bit>
-#include <condition_variable>
 #include <cstring>
-#include <exception>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <thread>
@@ -94,145 +93,9 @@ std::vector<std::uint8_t> compressStrip(const StripLayout& layout, const StripRo
     return compressed;
 }
 
-// Workers claim runs of consecutive strips in order and leave them in a ring of slots; the
-// calling thread writes them in order. A run holds at least `runBytes` of pixels, so the
-// threads meet at the lock far less often than they compress. A worker waits while the ring
-// is full, so memory stays a few runs per thread.
-class StripPipeline {
-public:
-    static constexpr std::size_t runBytes = std::size_t{1} << 18;
-
-    StripPipeline(const StripLayout& layout, int level, const StripRows& fetch, std::size_t strips)
-        : layout(layout),
-          fetch(fetch),
-          level(level),
-          strips(strips),
-          stripsPerRun(std::max<std::size_t>(1, runBytes / std::max<std::size_t>(1, stripBytes(layout)))),
-          runs((strips + stripsPerRun - 1) / stripsPerRun)
-    {
-        const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, runs);
-        slots.resize(threads * 4);
-        filled.resize(threads * 4, false);
-        workers.reserve(threads);
-        try {
-            for (std::size_t i = 0; i < threads; ++i)
-                workers.emplace_back([this] { work(); });
-        } catch (...) {
-            stopAndJoin();
-            throw;
-        }
-    }
-
-    ~StripPipeline() { stopAndJoin(); }
-
-    StripPipeline(const StripPipeline&) = delete;
-    StripPipeline& operator=(const StripPipeline&) = delete;
-
-    std::size_t runCount() const { return runs; }
-    std::size_t firstStrip(std::size_t run) const { return run * stripsPerRun; }
-
-    // The compressed strips of the next run in order; false when a worker failed (finish
-    // rethrows its failure).
-    bool take(std::size_t run, std::vector<std::vector<std::uint8_t>>& compressed)
-    {
-        {
-            std::unique_lock lock(mutex);
-            runReady.wait(lock, [&] { return stopped || filled[run % slots.size()]; });
-            if (stopped)
-                return false;
-            compressed = std::move(slots[run % slots.size()]);
-            filled[run % slots.size()] = false;
-            written = run + 1;
-        }
-        slotFree.notify_all();
-        return true;
-    }
-
-    void finish()
-    {
-        stopAndJoin();
-        if (failure)
-            std::rethrow_exception(failure);
-    }
-
-private:
-    static std::size_t stripBytes(const StripLayout& layout)
-    {
-        return layout.rowsPerStrip * layout.width * layout.channels * layout.sampleBytes;
-    }
-
-    void work()
-    {
-        try {
-            Compressor compressor(libdeflate_alloc_compressor(level));
-            if (!compressor)
-                throw std::bad_alloc();
-            std::vector<std::uint8_t> strip;
-            std::vector<std::uint8_t> spare;
-            for (;;) {
-                std::size_t run;
-                {
-                    std::unique_lock lock(mutex);
-                    slotFree.wait(lock, [&] { return stopped || claimed >= runs || claimed < written + slots.size(); });
-                    if (stopped || claimed >= runs)
-                        return;
-                    run = claimed++;
-                }
-                std::vector<std::vector<std::uint8_t>> compressed;
-                for (std::size_t index = firstStrip(run); index < std::min(firstStrip(run + 1), strips); ++index) {
-                    const std::size_t first = index * layout.rowsPerStrip;
-                    const std::size_t end = std::min(first + layout.rowsPerStrip, layout.height);
-                    compressed.push_back(compressStrip(layout, fetch, first, end, compressor.get(), strip, spare));
-                }
-                {
-                    std::lock_guard lock(mutex);
-                    slots[run % slots.size()] = std::move(compressed);
-                    filled[run % slots.size()] = true;
-                }
-                runReady.notify_one();
-            }
-        } catch (...) {
-            {
-                std::lock_guard lock(mutex);
-                if (!failure)
-                    failure = std::current_exception();
-                stopped = true;
-            }
-            runReady.notify_all();
-            slotFree.notify_all();
-        }
-    }
-
-    void stopAndJoin()
-    {
-        {
-            std::lock_guard lock(mutex);
-            stopped = true;
-        }
-        runReady.notify_all();
-        slotFree.notify_all();
-        for (auto& worker : workers)
-            if (worker.joinable())
-                worker.join();
-    }
-
-    const StripLayout layout;
-    const StripRows& fetch;
-    const int level;
-    const std::size_t strips;
-    const std::size_t stripsPerRun;
-    const std::size_t runs;
-    std::mutex mutex;
-    std::condition_variable runReady; // the writing thread waits here
-    std::condition_variable slotFree; // workers wait here
-    std::vector<std::vector<std::vector<std::uint8_t>>> slots;
-    std::vector<bool> filled;
-    std::size_t claimed = 0;
-    std::size_t written = 0;
-    bool stopped = false;
-    std::exception_ptr failure;
-    std::vector<std::thread> workers;
-};
+// A run of consecutive strips holds at least this much of pixels, so the threads meet at the
+// pipeline's lock far less often than they compress.
+constexpr std::size_t runBytes = std::size_t{1} << 18;
 
 } // namespace
 
@@ -243,14 +106,35 @@ bool compressStrips(const StripLayout& layout, int level, const StripRows& fetch
     const std::size_t strips = (layout.height + layout.rowsPerStrip - 1) / layout.rowsPerStrip;
     if (strips == 0)
         return true;
-    StripPipeline pipeline(layout, level, fetch, strips);
-    std::vector<std::vector<std::uint8_t>> compressed;
+    const std::size_t stripBytes = layout.rowsPerStrip * layout.width * layout.channels * layout.sampleBytes;
+    const std::size_t stripsPerRun = std::max<std::size_t>(1, runBytes / std::max<std::size_t>(1, stripBytes));
+    const std::size_t runs = (strips + stripsPerRun - 1) / stripsPerRun;
+
+    using Run = std::vector<std::vector<std::uint8_t>>;
+    const auto newMaker = [&]() -> OrderedPipeline<Run>::Maker {
+        auto compressor = std::make_shared<Compressor>(libdeflate_alloc_compressor(level));
+        if (!*compressor)
+            throw std::bad_alloc();
+        auto strip = std::make_shared<std::vector<std::uint8_t>>();
+        auto spare = std::make_shared<std::vector<std::uint8_t>>();
+        return [&, compressor, strip, spare](std::size_t run) {
+            Run compressed;
+            for (std::size_t index = run * stripsPerRun; index < std::min((run + 1) * stripsPerRun, strips); ++index) {
+                const std::size_t first = index * layout.rowsPerStrip;
+                const std::size_t end = std::min(first + layout.rowsPerStrip, layout.height);
+                compressed.push_back(compressStrip(layout, fetch, first, end, compressor->get(), *strip, *spare));
+            }
+            return compressed;
+        };
+    };
+    OrderedPipeline<Run> pipeline(runs, std::thread::hardware_concurrency(), newMaker);
+    Run compressed;
     bool complete = true;
-    for (std::size_t run = 0; run < pipeline.runCount() && complete; ++run) {
+    for (std::size_t run = 0; run < runs && complete; ++run) {
         if (!pipeline.take(run, compressed))
             break;
         for (std::size_t i = 0; i < compressed.size() && complete; ++i)
-            complete = write(static_cast<std::uint32_t>(pipeline.firstStrip(run) + i), compressed[i]);
+            complete = write(static_cast<std::uint32_t>(run * stripsPerRun + i), compressed[i]);
     }
     pipeline.finish();
     return complete;

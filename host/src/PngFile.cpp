@@ -3,6 +3,7 @@
 // callers, which turn a false result into an ImageFileError.
 
 #include "Codecs.h"
+#include "PngImageData.h"
 #include "SampleCodec.h"
 #include "host/ImageFile.h"
 
@@ -14,6 +15,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <new>
+#include <span>
+#include <utility>
 
 namespace Vemra::Host::detail {
 
@@ -85,6 +88,13 @@ public:
     png_structp png = nullptr;
     png_infop info = nullptr;
 };
+
+// PNG's 16-bit samples are big endian.
+void swapBytePairs(std::uint8_t* data, std::size_t samples)
+{
+    for (std::size_t i = 0; i < samples; ++i)
+        std::swap(data[2 * i], data[2 * i + 1]);
+}
 
 png_uint_32 pixelsPerMetre(double dpi)
 {
@@ -174,7 +184,8 @@ struct PngOutput {
     png_uint_32 profileSize = 0;
 };
 
-bool writeAll(PngWriter& w, std::FILE* file, const PngOutput& out, png_bytepp rows)
+// Signature, header and the chunks before the image data, as libpng writes them.
+bool writeHeader(PngWriter& w, std::FILE* file, const PngOutput& out)
 {
     if (setjmp(png_jmpbuf(w.png)))
         return false;
@@ -194,11 +205,31 @@ bool writeAll(PngWriter& w, std::FILE* file, const PngOutput& out, png_bytepp ro
     }
     png_set_pHYs(w.png, w.info, out.pixelsPerMetreX, out.pixelsPerMetreY, PNG_RESOLUTION_METER);
     png_write_info(w.png, w.info);
-    if (out.bitDepth == 16 && std::endian::native == std::endian::little)
-        png_set_swap(w.png);
-    png_write_image(w.png, rows);
-    png_write_end(w.png, w.info);
     return true;
+}
+
+// One whole chunk: length, type, data and checksum.
+bool writeChunk(PngWriter& w, const char* type, std::span<const std::uint8_t> data)
+{
+    if (setjmp(png_jmpbuf(w.png)))
+        return false;
+    png_write_chunk(w.png, reinterpret_cast<png_const_bytep>(type), data.data(), data.size());
+    return true;
+}
+
+// The document's rows `first` .. `first + count` as the file holds them: PNG's 16-bit
+// samples are big endian.
+void fetchFileRows(const Document& document, std::size_t first, std::size_t count, std::uint8_t* out)
+{
+    const std::size_t samples = std::size_t(document.width()) * document.planeCount();
+    const PixelRect rows{static_cast<int>(first), 0, static_cast<int>(first + count), document.width()};
+    document.readRect(rows, 0, document.planeCount() - 1, out,
+                      static_cast<std::ptrdiff_t>(samples * document.bytesPerSample()));
+    const std::array<FileChannel, 4> plain{};
+    hostToFile(out, count * std::size_t(document.width()), document.depth(),
+               std::span(plain.data(), static_cast<std::size_t>(document.planeCount())));
+    if (document.depth() == SampleDepth::Bits16 && std::endian::native == std::endian::little)
+        swapBytePairs(out, samples * count);
 }
 
 } // namespace
@@ -252,17 +283,20 @@ void writePng(const Document& document, const std::string& file, const std::stri
     out.profile = document.iccProfile().data();
     out.profileSize = static_cast<png_uint_32>(document.iccProfile().size());
 
-    auto pixels = interleavedPixels(document);
-    const std::array<FileChannel, 4> plain{};
-    hostToFile(pixels.data(), std::size_t(document.width()) * document.height(), document.depth(),
-               std::span(plain.data(), static_cast<std::size_t>(document.planeCount())));
-    const std::size_t rowBytes = std::size_t(document.width()) * document.planeCount() * document.bytesPerSample();
-    auto rows = rowPointers(pixels, rowBytes, static_cast<std::size_t>(document.height()));
-
     StdioFile stream(file, "wb", shownPath);
     PngWriter writer;
-    if (!writeAll(writer, stream.get(), out, rows.data()))
-        throw ImageFileError(shownPath, std::string("cannot write PNG: ") + writer.messages.error);
+    const auto failed = [&] { return ImageFileError(shownPath, std::string("cannot write PNG: ") + writer.messages.error); };
+    if (!writeHeader(writer, stream.get(), out))
+        throw failed();
+    // The image data is compressed here, on every core, and stored chunk by chunk as it comes.
+    const std::size_t pixelBytes = std::size_t(document.planeCount()) * document.bytesPerSample();
+    const PngImageLayout layout{std::size_t(document.width()) * pixelBytes, std::size_t(document.height()), pixelBytes};
+    const auto fetch = [&](std::size_t first, std::size_t count, std::uint8_t* rows) {
+        fetchFileRows(document, first, count, rows);
+    };
+    const auto store = [&](std::span<const std::uint8_t> bytes) { return writeChunk(writer, "IDAT", bytes); };
+    if (!compressPngImageData(layout, fetch, store) || !writeChunk(writer, "IEND", {}))
+        throw failed();
     stream.close(shownPath);
     if (writer.messages.profileRefused)
         warnings.push_back(shownPath + ": the ICC profile was left out: PNG refuses it ("
