@@ -365,6 +365,11 @@ void VemraStyle::drawProgressLabel(const QStyleOptionProgressBar* bar, QPainter*
     QFont bold;
     bold.setWeight(75);
     painter->setFont(bold);
+    if (!progressLabelBeside(bar).isEmpty()) {
+        painter->setPen(bar->palette.color(QPalette::WindowText));
+        painter->drawText(QRectF(bar->rect), bar->text, QTextOption(Qt::AlignCenter));
+        return;
+    }
     const bool vertical = bar->orientation == Qt::Vertical;
     const QRect r = alongTheBar(painter, bar->rect, vertical, bar->bottomToTop);
     const int width = r.width();
