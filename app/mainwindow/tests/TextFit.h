@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStringList>
+#include <QTextDocument>
 
 namespace WindowTest {
 

@@ -2,7 +2,7 @@
 // offered skin, in English and German, at 100 % and at the largest offered scale, after
 // opening a photograph and after a run, written to build/test-artifacts/window-gallery. What
 // needs no eyes is checked on the way: every button and label of the window has room for its
-// text, and no button shows a mnemonic marker as text.
+// text.
 
 #include "mainwindow/PluginUI.h"
 
@@ -21,7 +21,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
-#include <QMenuBar>
 #include <QPixmapCache>
 #include <QScreen>
 #include <QtTest/QTest>
@@ -117,9 +116,6 @@ struct WindowGallery : ::testing::Test {
         EXPECT_TRUE(shot.save(path)) << path.toStdString();
         const QStringList clipped = WindowTest::clippedTexts(window.get());
         EXPECT_TRUE(clipped.isEmpty()) << name.toStdString() << ": " << clipped.join(QStringLiteral("; ")).toStdString();
-        for (const QAction* action : window->findChildren<QAction*>())
-            if (action->isVisible() && !action->text().isEmpty())
-                EXPECT_FALSE(action->text().endsWith(QLatin1Char('&'))) << action->text().toStdString();
     }
 
     void showEverySkinAndScale(const char* language)
@@ -138,6 +134,8 @@ struct WindowGallery : ::testing::Test {
                 VemraApplication::instance()->switchLanguage(QString::fromLatin1(language));
                 open();
                 keep(name + QStringLiteral("-opened"));
+                window->scaleWidth->setValue(200);
+                emit window->scaleWidth->editingFinished();
                 QTest::mouseClick(window->btnRun, Qt::LeftButton);
                 ASSERT_TRUE(GuiTest::spinUntil([&] { return window->resultIsComplete(); }, 120000));
                 GuiTest::spinFor(300);

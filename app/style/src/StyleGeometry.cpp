@@ -207,7 +207,8 @@ QRect VemraStyle::progressLabelBeside(const QStyleOptionProgressBar* bar) const
 {
     // As in Qt's own styles, a horizontal bar's visible text sits beside the segments unless
     // it is centred; over the segments it could not be read.
-    if (bar->orientation != Qt::Horizontal || !bar->textVisible || (bar->textAlignment & Qt::AlignHCenter))
+    const bool busy = bar->minimum == 0 && bar->maximum == 0;
+    if (busy || bar->orientation != Qt::Horizontal || !bar->textVisible || (bar->textAlignment & Qt::AlignHCenter))
         return {};
     QFont bold;
     bold.setWeight(75);

@@ -60,7 +60,7 @@ TEST_F(TextRoom, MenuBarTitlesShowNoMnemonicMarkerInAnySkin)
 {
     for (const char* skin : allSkins)
         for (double scale : {1.0, 2.0})
-            for (QStyle::State state : {QStyle::State_Enabled, QStyle::State_Enabled | QStyle::State_Selected}) {
+            for (const QStyle::State state : {QStyle::State(QStyle::State_Enabled), QStyle::State_Enabled | QStyle::State_Selected}) {
                 SCOPED_TRACE(std::string(skin) + " " + std::to_string(scale) + " " + std::to_string(int(state)));
                 auto* base = qobject_cast<Vemra::Style::VemraStyle*>(createStyleByName(QString::fromLatin1(skin)));
                 ASSERT_NE(base, nullptr);

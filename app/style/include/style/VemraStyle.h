@@ -157,6 +157,8 @@ private:
     void drawTabLabel(const QStyleOptionTab* tab, QPainter* painter, const QWidget* widget) const;
     void drawProgressChunks(const QStyleOptionProgressBar* bar, QPainter* painter) const;
     void drawProgressLabel(const QStyleOptionProgressBar* bar, QPainter* painter) const;
+    void drawProgressBarWithLabelBeside(const QStyleOptionProgressBar* bar, QPainter* painter,
+                                        const QWidget* widget) const;
     // The part of a bar's rectangle its label takes beside the segments; empty when the label
     // is centred over them.
     QRect progressLabelBeside(const QStyleOptionProgressBar* bar) const;
