@@ -13,7 +13,9 @@
 #include "TextFit.h"
 #include "ViewTestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtTest/QTest>
 #include <QTemporaryDir>
 
@@ -190,6 +192,12 @@ TEST_F(OptionsUITest, ControlsKeepClearOfTheEdgesAndTheirTextsFitInEverySkinScal
                                                        << "x" << place.height() << " in " << dialog.width() << "x"
                                                        << dialog.height();
                 }
+                // Kept beside the window's pictures, to be looked at.
+                const QString picture = QStringLiteral(GRANDISOR_BINARY_DIR "/test-artifacts/window-gallery/options-%1-%2-%3.png")
+                                            .arg(QLatin1String(skin), QLatin1String(language))
+                                            .arg(qRound(scale * 100));
+                QDir().mkpath(QFileInfo(picture).path());
+                EXPECT_TRUE(dialog.grab().save(picture)) << picture.toStdString();
                 const QStringList clipped = WindowTest::clippedTexts(&dialog);
                 EXPECT_TRUE(clipped.isEmpty()) << clipped.join(QStringLiteral("; ")).toStdString();
             }

@@ -60,10 +60,8 @@ inline std::pair<int, int> roomAndNeed(const QWidget* widget)
         const QStyleOptionButton option = buttonOption(button);
         const int need = textWidth(button, button->text());
         if (qobject_cast<const QPushButton*>(button)) {
-            QRect room = style->subElementRect(QStyle::SE_PushButtonContents, &option, button);
-            int icon = 0;
-            if (!option.icon.isNull())
-                icon = option.iconSize.width() + 4;
+            const QRect room = style->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+            const int icon = option.icon.isNull() ? 0 : option.iconSize.width() + 4;
             return {room.width() - icon, need};
         }
         if (qobject_cast<const QCheckBox*>(button))
@@ -77,7 +75,7 @@ inline std::pair<int, int> roomAndNeed(const QWidget* widget)
 } // namespace TextFitDetail
 
 // Every shown push button, check box, radio button and plain one-line label under the window
-// whose text is wider than its room, as "name 'text' needs N, has M".
+// whose text is wider than its room, as "name 'text' needs N, has M of the widget's W".
 inline QStringList clippedTexts(const QWidget* window)
 {
     QStringList clipped;
@@ -86,12 +84,13 @@ inline QStringList clippedTexts(const QWidget* window)
             continue;
         const auto [room, need] = TextFitDetail::roomAndNeed(widget);
         if (need > room)
-            clipped.append(QStringLiteral("%1 '%2' needs %3, has %4")
+            clipped.append(QStringLiteral("%1 '%2' needs %3, has %4 of %5")
                                .arg(widget->objectName(),
                                     qobject_cast<const QLabel*>(widget) ? qobject_cast<const QLabel*>(widget)->text()
                                                                          : qobject_cast<const QAbstractButton*>(widget)->text())
                                .arg(need)
-                               .arg(room));
+                               .arg(room)
+                               .arg(widget->width()));
     }
     return clipped;
 }
