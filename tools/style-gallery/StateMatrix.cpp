@@ -33,8 +33,12 @@ namespace {
 
 enum class Kind { Primitive, Control, Complex };
 
+// An option held by its own type: QStyleOption has no virtual destructor, so the holder keeps
+// the deleter of the type it was made as.
+using OptionHolder = std::shared_ptr<QStyleOption>;
+
 // Fills the type-specific fields of an option for a state; the common fields are set after.
-using OptionMaker = std::function<std::unique_ptr<QStyleOption>(CellState)>;
+using OptionMaker = std::function<OptionHolder(CellState)>;
 
 struct Element {
     const char* name;
@@ -45,12 +49,12 @@ struct Element {
 };
 
 template <typename T>
-std::unique_ptr<QStyleOption> plain(CellState)
+OptionHolder plain(CellState)
 {
-    return std::make_unique<T>();
+    return std::make_shared<T>();
 }
 
-std::unique_ptr<QStyleOption> frameOption(CellState)
+OptionHolder frameOption(CellState)
 {
     auto frame = std::make_unique<QStyleOptionFrame>();
     frame->lineWidth = 1;
@@ -58,14 +62,14 @@ std::unique_ptr<QStyleOption> frameOption(CellState)
     return frame;
 }
 
-std::unique_ptr<QStyleOption> buttonOption(const char* text)
+OptionHolder buttonOption(const char* text)
 {
     auto button = std::make_unique<QStyleOptionButton>();
     button->text = QString::fromLatin1(text);
     return button;
 }
 
-std::unique_ptr<QStyleOption> sliderOption(CellState)
+OptionHolder sliderOption(CellState)
 {
     auto bar = std::make_unique<QStyleOptionSlider>();
     bar->orientation = Qt::Horizontal;
@@ -75,7 +79,7 @@ std::unique_ptr<QStyleOption> sliderOption(CellState)
     return bar;
 }
 
-std::unique_ptr<QStyleOption> progressOption(CellState)
+OptionHolder progressOption(CellState)
 {
     auto bar = std::make_unique<QStyleOptionProgressBar>();
     bar->orientation = Qt::Horizontal;
@@ -86,7 +90,7 @@ std::unique_ptr<QStyleOption> progressOption(CellState)
     return bar;
 }
 
-std::unique_ptr<QStyleOption> menuItemOption(CellState state)
+OptionHolder menuItemOption(CellState state)
 {
     auto item = std::make_unique<QStyleOptionMenuItem>();
     item->menuItemType = QStyleOptionMenuItem::Normal;
@@ -98,7 +102,7 @@ std::unique_ptr<QStyleOption> menuItemOption(CellState state)
     return item;
 }
 
-std::unique_ptr<QStyleOption> tabOption(CellState)
+OptionHolder tabOption(CellState)
 {
     auto tab = std::make_unique<QStyleOptionTab>();
     tab->shape = QTabBar::TriangularNorth;
@@ -118,7 +122,7 @@ std::unique_ptr<T> complexOption(CellState state, QStyle::SubControl active)
     return option;
 }
 
-std::unique_ptr<QStyleOption> spinBoxOption(CellState state)
+OptionHolder spinBoxOption(CellState state)
 {
     auto spin = complexOption<QStyleOptionSpinBox>(state, QStyle::SC_SpinBoxUp);
     spin->frame = true;
@@ -126,7 +130,7 @@ std::unique_ptr<QStyleOption> spinBoxOption(CellState state)
     return spin;
 }
 
-std::unique_ptr<QStyleOption> comboBoxOption(CellState state)
+OptionHolder comboBoxOption(CellState state)
 {
     auto combo = complexOption<QStyleOptionComboBox>(state, QStyle::SC_ComboBoxArrow);
     combo->currentText = QStringLiteral("Combo");
@@ -134,7 +138,7 @@ std::unique_ptr<QStyleOption> comboBoxOption(CellState state)
     return combo;
 }
 
-std::unique_ptr<QStyleOption> scrollBarOption(CellState state)
+OptionHolder scrollBarOption(CellState state)
 {
     auto bar = complexOption<QStyleOptionSlider>(state, QStyle::SC_ScrollBarSlider);
     bar->orientation = Qt::Horizontal;
@@ -144,7 +148,7 @@ std::unique_ptr<QStyleOption> scrollBarOption(CellState state)
     return bar;
 }
 
-std::unique_ptr<QStyleOption> tickedSliderOption(CellState state)
+OptionHolder tickedSliderOption(CellState state)
 {
     auto slider = complexOption<QStyleOptionSlider>(state, QStyle::SC_SliderHandle);
     slider->orientation = Qt::Horizontal;
@@ -155,7 +159,7 @@ std::unique_ptr<QStyleOption> tickedSliderOption(CellState state)
     return slider;
 }
 
-std::unique_ptr<QStyleOption> toolButtonOption(CellState state)
+OptionHolder toolButtonOption(CellState state)
 {
     auto button = complexOption<QStyleOptionToolButton>(state, QStyle::SC_ToolButtonMenu);
     button->text = QStringLiteral("Tool");
@@ -164,7 +168,7 @@ std::unique_ptr<QStyleOption> toolButtonOption(CellState state)
     return button;
 }
 
-std::unique_ptr<QStyleOption> groupBoxOption(CellState state)
+OptionHolder groupBoxOption(CellState state)
 {
     auto box = complexOption<QStyleOptionGroupBox>(state, QStyle::SC_None);
     box->text = QStringLiteral("Group");
@@ -174,7 +178,7 @@ std::unique_ptr<QStyleOption> groupBoxOption(CellState state)
     return box;
 }
 
-std::unique_ptr<QStyleOption> newsButtonOption(CellState state)
+OptionHolder newsButtonOption(CellState state)
 {
     auto news = complexOption<Vemra::Style::NewsButtonOption>(state, QStyle::SC_None);
     news->icon = QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation);
@@ -183,7 +187,7 @@ std::unique_ptr<QStyleOption> newsButtonOption(CellState state)
     return news;
 }
 
-std::unique_ptr<QStyleOption> colorSliderOption(CellState state)
+OptionHolder colorSliderOption(CellState state)
 {
     auto slider = complexOption<Vemra::Style::ColorSliderOption>(state, QStyle::SC_None);
     QLinearGradient gradient(0, 0, 100, 0);
@@ -210,7 +214,7 @@ const std::vector<Element>& elements()
              auto frame = std::make_unique<QStyleOptionTabWidgetFrame>();
              frame->shape = QTabBar::TriangularNorth;
              frame->lineWidth = 1;
-             return std::unique_ptr<QStyleOption>(std::move(frame));
+             return OptionHolder(std::move(frame));
          }},
         {"PE_FrameWindow", Kind::Primitive, S::PE_FrameWindow, plain<QStyleOption>},
         {"PE_PanelButtonCommand", Kind::Primitive, S::PE_PanelButtonCommand, plain<QStyleOptionButton>},
@@ -229,7 +233,7 @@ const std::vector<Element>& elements()
          [](CellState) {
              auto item = std::make_unique<QStyleOptionViewItem>();
              item->features = QStyleOptionViewItem::Alternate;
-             return std::unique_ptr<QStyleOption>(std::move(item));
+             return OptionHolder(std::move(item));
          }},
         {"PE_PanelStatusBar", Kind::Primitive, S::PE_PanelStatusBar, plain<QStyleOption>},
         {"news item (custom)", Kind::Primitive, S::PE_CustomBase + 2, frameOption},
@@ -251,7 +255,7 @@ const std::vector<Element>& elements()
          [](CellState) {
              auto item = std::make_unique<QStyleOptionMenuItem>();
              item->text = QStringLiteral("File");
-             return std::unique_ptr<QStyleOption>(std::move(item));
+             return OptionHolder(std::move(item));
          }},
         {"CE_ScrollBarSubLine", Kind::Control, S::CE_ScrollBarSubLine, sliderOption},
         {"CE_ScrollBarAddPage", Kind::Control, S::CE_ScrollBarAddPage, sliderOption},
@@ -262,20 +266,20 @@ const std::vector<Element>& elements()
          [](CellState) {
              auto bar = std::make_unique<QStyleOptionToolBar>();
              bar->lineWidth = 1;
-             return std::unique_ptr<QStyleOption>(std::move(bar));
+             return OptionHolder(std::move(bar));
          }},
         {"CE_ToolBoxTabShape", Kind::Control, S::CE_ToolBoxTabShape, plain<QStyleOptionToolBox>},
         {"CE_HeaderSection", Kind::Control, S::CE_HeaderSection,
          [](CellState) {
              auto header = std::make_unique<QStyleOptionHeader>();
              header->text = QStringLiteral("Header");
-             return std::unique_ptr<QStyleOption>(std::move(header));
+             return OptionHolder(std::move(header));
          }},
         {"CE_ComboBoxLabel", Kind::Control, S::CE_ComboBoxLabel,
          [](CellState) {
              auto combo = std::make_unique<QStyleOptionComboBox>();
              combo->currentText = QStringLiteral("Combo");
-             return std::unique_ptr<QStyleOption>(std::move(combo));
+             return OptionHolder(std::move(combo));
          }},
         {"CE_ShapedFrame", Kind::Control, S::CE_ShapedFrame, frameOption},
         {"pop-up panel (custom)", Kind::Control, Vemra::Style::CE_PopupPanel, frameOption},
@@ -286,7 +290,7 @@ const std::vector<Element>& elements()
              tab->checked = state == CellState::Checked;
              tab->dashed = state == CellState::Hovered;
              tab->enabled = state != CellState::Disabled;
-             return std::unique_ptr<QStyleOption>(std::move(tab));
+             return OptionHolder(std::move(tab));
          }},
         {"CC_SpinBox", Kind::Complex, S::CC_SpinBox, spinBoxOption},
         {"CC_ComboBox", Kind::Complex, S::CC_ComboBox, comboBoxOption},
@@ -412,7 +416,7 @@ MatrixPage drawStateMatrix(double scale)
                                                               : &enabled;
             const QSize size = cell.size() - QSize(2 * layout.margin(), 2 * layout.margin());
             widget->resize(size);
-            std::unique_ptr<QStyleOption> option = element.make(state);
+            OptionHolder option = element.make(state);
             option->initFrom(widget);
             option->rect = QRect(QPoint(0, 0), size);
             option->palette = palette;

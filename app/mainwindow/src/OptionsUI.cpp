@@ -33,6 +33,9 @@ OptionsUI::OptionsUI(QWidget* parent, Vemra::SettingsGroupRW settingsRoot)
 {
     ui->setupUi(this);
     reserveTitleBar(ui->mainLayout, reservedTitleFlag);
+    // The separators are one plain pixel in the skin's line colour, as in the main window.
+    makeSeparatorLine(ui->line, true);
+    makeSeparatorLine(ui->line_2, true);
 
     if (auto* application = VemraApplication::instance())
         application->fillLanguageCombo(ui->langCombo);

@@ -10,9 +10,13 @@
 #include "style/StyleCatalogue.h"
 #include "style/UiScale.h"
 
+#include "TextFit.h"
 #include "ViewTestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QtTest/QTest>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -161,6 +165,69 @@ TEST_F(OptionsUITest, OkSwitchesTheLanguageAndTheDialogSpeaksIt)
     EXPECT_EQ(german.form().hintsCombo->itemText(1), QStringLiteral("Unter dem Bildfenster"));
     EXPECT_EQ(german.form().chkLockTopPanel->text(), QStringLiteral("Steuerleiste fixieren"));
     application.switchLanguage(QStringLiteral("en"));
+}
+
+TEST_F(OptionsUITest, ControlsKeepClearOfTheEdgesAndTheirTextsFitInEverySkinScaleAndLanguage)
+{
+    auto& application = *VemraApplication::instance();
+    for (const char* skin : {"ModernDarkShadow", "ModernLightShadow", "ModernMidShadow"})
+        for (const double scale : {1.0, 2.0})
+            for (const char* language : {"en", "de"}) {
+                SCOPED_TRACE(std::string(skin) + " " + std::to_string(scale) + " " + language);
+                applyStyle(createStyleByName(QString::fromLatin1(skin)), scale);
+                application.switchLanguage(QString::fromLatin1(language));
+                OptionsUI dialog(nullptr, root);
+                dialog.show();
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+                const int margin = int(6 * scale);
+                const QRect inner = dialog.rect().adjusted(margin, 0, -margin, -margin);
+                for (const QWidget* child : dialog.findChildren<QWidget*>()) {
+                    const bool control = qobject_cast<const QLabel*>(child) || qobject_cast<const QComboBox*>(child)
+                                         || qobject_cast<const QAbstractButton*>(child);
+                    if (!control || !child->isVisibleTo(&dialog))
+                        continue;
+                    const QRect place(child->mapTo(&dialog, QPoint(0, 0)), child->size());
+                    EXPECT_TRUE(inner.contains(place)) << child->objectName().toStdString() << " at "
+                                                       << place.x() << "," << place.y() << " " << place.width()
+                                                       << "x" << place.height() << " in " << dialog.width() << "x"
+                                                       << dialog.height();
+                }
+                // Kept beside the window's pictures, to be looked at.
+                const QString picture = QStringLiteral(GRANDISOR_BINARY_DIR "/test-artifacts/window-gallery/options-%1-%2-%3.png")
+                                            .arg(QLatin1String(skin), QLatin1String(language))
+                                            .arg(qRound(scale * 100));
+                QDir().mkpath(QFileInfo(picture).path());
+                EXPECT_TRUE(dialog.grab().save(picture)) << picture.toStdString();
+                const QStringList clipped = WindowTest::clippedTexts(&dialog);
+                EXPECT_TRUE(clipped.isEmpty()) << clipped.join(QStringLiteral("; ")).toStdString();
+            }
+    application.switchLanguage(QStringLiteral("en"));
+}
+
+TEST_F(OptionsUITest, SeparatorsAreOneLineInTheSkinsLineColour)
+{
+    for (const char* skin : {"ModernDarkShadow", "ModernLightShadow", "ModernMidShadow"}) {
+        SCOPED_TRACE(skin);
+        applyStyle(createStyleByName(QString::fromLatin1(skin)), 1.0);
+        OptionsUI dialog(nullptr, root);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        const QImage shot = dialog.grab().toImage();
+        const QColor line = QApplication::style()->standardPalette().color(QPalette::Active, QPalette::Midlight);
+        for (const QWidget* separator : {static_cast<QWidget*>(dialog.form().line), static_cast<QWidget*>(dialog.form().line_2)}) {
+            const QPoint centre = separator->mapTo(&dialog, separator->rect().center());
+            const QColor background = shot.pixelColor(centre.x(), centre.y() - separator->height() / 2 - 4);
+            int drawn = 0;
+            for (int y = centre.y() - separator->height() / 2 - 3; y <= centre.y() + separator->height() / 2 + 3; ++y) {
+                const QColor colour = shot.pixelColor(centre.x(), y);
+                if (colour == background)
+                    continue;
+                ++drawn;
+                EXPECT_EQ(colour, line) << separator->objectName().toStdString() << " row " << y;
+            }
+            EXPECT_EQ(drawn, 1) << separator->objectName().toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -71,7 +71,7 @@ void ModernStyle::drawControl(ControlElement element, const QStyleOption* option
             drawModernMenuItem(item, painter, widget, false);
         return;
     case CE_MenuBarItem:
-        drawModernMenuBarItem(option, painter);
+        drawModernMenuBarItem(option, painter, widget);
         return;
     case CE_HeaderSection:
     case CE_HeaderLabel:
@@ -389,7 +389,7 @@ void ModernStyle::drawModernMenuItem(const QStyleOptionMenuItem* item, QPainter*
     }
 }
 
-void ModernStyle::drawModernMenuBarItem(const QStyleOption* option, QPainter* painter) const
+void ModernStyle::drawModernMenuBarItem(const QStyleOption* option, QPainter* painter, const QWidget* widget) const
 {
     const PainterStateGuard guard(painter, true);
     const QRect& r = option->rect;
@@ -413,8 +413,13 @@ void ModernStyle::drawModernMenuBarItem(const QStyleOption* option, QPainter* pa
     const bool quiet = !(state & (State_MouseOver | State_On | State_Sunken)) && !hl;
     painter->setPen(quiet ? pal.color(QPalette::Text) : skinColour(TabSelectedTextColor));
     const int m = static_cast<int>(scaled(5));
-    drawItemText(painter, fromTo(r.left() + m, r.top(), r.right() - m, r.bottom()), Qt::AlignLeft | Qt::AlignVCenter,
-                 pal, enabled, item->text, QPalette::NoRole);
+    // The menu bar sizes the item by its text with the mnemonic marker taken out; drawn the
+    // same way the marker becomes an underline (or nothing) and the text keeps its last letter.
+    int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic;
+    if (!proxy()->styleHint(SH_UnderlineShortcut, item, widget))
+        flags |= Qt::TextHideMnemonic;
+    drawItemText(painter, fromTo(r.left() + m, r.top(), r.right() - m, r.bottom()), flags, pal, enabled, item->text,
+                 QPalette::NoRole);
 }
 
 void ModernStyle::drawModernHeader(bool label, const QStyleOptionHeader* header, QPainter* painter,

@@ -79,8 +79,9 @@ QSize ModernStyle::sizeFromContents(ContentsType type, const QStyleOption* optio
             return common;
         return common + QSize(static_cast<int>(4 * scaled(3)), static_cast<int>(2 * scaled(3)));
     case CT_HeaderSection:
+        // Never lower than the label's text with its margins, or the text loses its bottom.
         if (optionOf<QStyleOptionHeader>(option))
-            return {common.width(), sv(16)};
+            return {common.width(), std::max(sv(16), common.height())};
         return common;
     default:
         return VemraStyle::sizeFromContents(type, option, contentsSize, widget);

@@ -88,6 +88,12 @@ void VemraStyle::drawControl(ControlElement element, const QStyleOption* option,
         if (const QStyleOptionTab* tab = tabOption(option))
             drawTabLabel(tab, painter, widget);
         return;
+    case CE_ProgressBar:
+        if (const auto* bar = optionOf<QStyleOptionProgressBar>(option, 2); bar && !progressLabelBeside(bar).isEmpty())
+            drawProgressBarWithLabelBeside(bar, painter, widget);
+        else
+            QCommonStyle::drawControl(element, option, painter, widget);
+        return;
     case CE_ProgressBarGroove:
         if (const auto* bar = optionOf<QStyleOptionProgressBar>(option, 2)) {
             const PainterStateGuard guard(painter, false);
@@ -355,6 +361,23 @@ void VemraStyle::drawProgressChunks(const QStyleOptionProgressBar* bar, QPainter
     painter->setClipRect(QRect(x0, y0, static_cast<int>(filled), thickness), Qt::IntersectClip);
     for (qint64 i = 0; i < filled; i += thickness + k)
         painter->drawRect(QRect(x0 + static_cast<int>(i), y0, thickness, thickness));
+}
+
+void VemraStyle::drawProgressBarWithLabelBeside(const QStyleOptionProgressBar* bar, QPainter* painter,
+                                                const QWidget* widget) const
+{
+    QStyleOptionProgressBar part(*bar);
+    part.rect = subElementRect(SE_ProgressBarGroove, bar, widget);
+    drawControl(CE_ProgressBarGroove, &part, painter, widget);
+    part.rect = subElementRect(SE_ProgressBarContents, bar, widget);
+    drawControl(CE_ProgressBarContents, &part, painter, widget);
+    // Beside the segments the text stands on the window: one colour, the window's text.
+    const PainterStateGuard guard(painter, true);
+    QFont bold;
+    bold.setWeight(75);
+    painter->setFont(bold);
+    painter->setPen(bar->palette.color(QPalette::WindowText));
+    painter->drawText(QRectF(subElementRect(SE_ProgressBarLabel, bar, widget)), bar->text, QTextOption(Qt::AlignCenter));
 }
 
 void VemraStyle::drawProgressLabel(const QStyleOptionProgressBar* bar, QPainter* painter) const

@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QSlider>
 #include <QStyleOptionComboBox>
@@ -202,6 +203,23 @@ QSize VemraStyle::spinBoxSize(const QStyleOption* option, const QSize& contentsS
     return {width, height};
 }
 
+QRect VemraStyle::progressLabelBeside(const QStyleOptionProgressBar* bar) const
+{
+    // As in Qt's own styles, a horizontal bar's visible text sits beside the segments unless
+    // it is centred; over the segments it could not be read.
+    const bool busy = bar->minimum == 0 && bar->maximum == 0;
+    if (busy || bar->orientation != Qt::Horizontal || !bar->textVisible || (bar->textAlignment & Qt::AlignHCenter))
+        return {};
+    QFont bold;
+    bold.setWeight(75);
+    const QFontMetrics metrics(bold);
+    const int width = std::max(metrics.horizontalAdvance(bar->text), metrics.horizontalAdvance(QStringLiteral("100%"))) +
+                      static_cast<int>(scaled(6));
+    const QRect& r = bar->rect;
+    const QRect label(r.right() + 1 - std::min(width, r.width()), r.top(), std::min(width, r.width()), r.height());
+    return visualRect(bar->direction, r, label);
+}
+
 QRect VemraStyle::subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const
 {
     switch (element) {
@@ -215,8 +233,18 @@ QRect VemraStyle::subElementRect(SubElement element, const QStyleOption* option,
     }
     case SE_ProgressBarGroove:
     case SE_ProgressBarContents:
-    case SE_ProgressBarLabel:
-        return option ? option->rect : QRect();
+    case SE_ProgressBarLabel: {
+        if (!option)
+            return {};
+        const auto* bar = optionOf<QStyleOptionProgressBar>(option, 2);
+        const QRect label = bar ? progressLabelBeside(bar) : QRect();
+        if (label.isEmpty())
+            return option->rect;
+        if (element == SE_ProgressBarLabel)
+            return label;
+        const QRect segments(option->rect.topLeft(), QSize(option->rect.width() - label.width(), option->rect.height()));
+        return visualRect(option->direction, option->rect, segments);
+    }
     case SE_HeaderLabel: {
         if (!option)
             break;

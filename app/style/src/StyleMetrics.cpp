@@ -58,6 +58,11 @@ int VemraStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, cons
     case PM_MenuButtonIndicator:
     case PM_TabBarIconSize:
         return scaledValue(12);
+    // Header sections start as wide and tall as Qt's own at scale 1 and grow with the scale,
+    // like the text they hold.
+    case PM_HeaderDefaultSectionSizeHorizontal:
+    case PM_HeaderDefaultSectionSizeVertical:
+        return scaledValue(QCommonStyle::pixelMetric(metric, option, widget));
     case PM_DefaultFrameWidth:
         return scaledValue(qobject_cast<const QMenu*>(widget) ? 1 : 2);
     case PM_SpinBoxFrameWidth:

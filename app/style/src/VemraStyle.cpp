@@ -247,8 +247,8 @@ bool VemraStyle::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::Show:
-        if (auto* bar = qobject_cast<QProgressBar*>(watched)) {
-            animatedProgressBars.append(bar);
+        if (qobject_cast<QProgressBar*>(watched)) {
+            animatedProgressBars.append(watched);
             if (animatedProgressBars.size() == 1) {
                 animationTime.start();
                 animationTimerId = startTimer(40, Qt::CoarseTimer);
@@ -258,8 +258,7 @@ bool VemraStyle::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Hide:
     case QEvent::Destroy:
         if (!animatedProgressBars.isEmpty()) {
-            // A destroyed object is no longer a progress bar: compare addresses only.
-            animatedProgressBars.removeAll(static_cast<QProgressBar*>(watched));
+            animatedProgressBars.removeAll(watched);
             if (animatedProgressBars.isEmpty() && animationTimerId) {
                 killTimer(animationTimerId);
                 animationTimerId = 0;
@@ -276,8 +275,8 @@ void VemraStyle::timerEvent(QTimerEvent* event)
 {
     if (event->timerId() == animationTimerId) {
         animationStep = static_cast<int>(animationTime.elapsed() / 40);
-        for (QProgressBar* bar : std::as_const(animatedProgressBars))
-            if (bar->minimum() == 0 && bar->maximum() == 0)
+        for (QObject* object : std::as_const(animatedProgressBars))
+            if (auto* bar = qobject_cast<QProgressBar*>(object); bar && bar->minimum() == 0 && bar->maximum() == 0)
                 bar->update();
     }
     event->ignore();

@@ -168,7 +168,11 @@ TEST_F(ModernGeometry, SizesIgnoreContentsWherePinned)
         const QSize spinSize = s.sizeFromContents(QStyle::CT_SpinBox, &spin, QSize(10, 10));
         EXPECT_EQ(spinSize, QSize(row.spinMin, row.boxHeight));
 
+        // A header's text small enough for the pinned height leaves it as it is.
         QStyleOptionHeader header;
+        QFont tiny = QApplication::font();
+        tiny.setPixelSize(4);
+        header.fontMetrics = QFontMetrics(tiny);
         EXPECT_EQ(s.sizeFromContents(QStyle::CT_HeaderSection, &header, QSize(40, 40)).height(), row.header);
     }
 }

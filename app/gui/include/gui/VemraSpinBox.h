@@ -25,8 +25,8 @@ public:
     explicit VemraSpinBox(QWidget* parent = nullptr);
     ~VemraSpinBox() override;
 
-    // The inner spin box; null once it has been destroyed.
-    QSpinBox* spinBox() const { return spin; }
+    // The inner spin box; null once its destruction has begun.
+    QSpinBox* spinBox() const { return qobject_cast<QSpinBox*>(inner.data()); }
 
     QString suffix() const;
     void setSuffix(const QString& text);
@@ -70,7 +70,9 @@ private:
     void StopTimer();
     void EmitValue(int value);
 
-    QPointer<QSpinBox> spin;
+    // Held as an object: the box's last events reach the filter while it is being destroyed,
+    // when it is no longer a spin box.
+    QPointer<QObject> inner;
     bool delayed = true;
     bool focused = false;
     int timerId = 0;

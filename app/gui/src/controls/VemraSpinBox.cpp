@@ -18,8 +18,10 @@ int throttledEmissionDepth = 0;
 
 } // namespace
 
-VemraSpinBox::VemraSpinBox(QWidget* parent) : QWidget(parent), spin(new QSpinBox(this))
+VemraSpinBox::VemraSpinBox(QWidget* parent) : QWidget(parent)
 {
+    auto* spin = new QSpinBox(this);
+    inner = spin;
     setSizePolicy(spin->sizePolicy());
     setFocusPolicy(Qt::WheelFocus);
     setFocusProxy(spin);
@@ -31,9 +33,9 @@ VemraSpinBox::VemraSpinBox(QWidget* parent) : QWidget(parent), spin(new QSpinBox
 VemraSpinBox::~VemraSpinBox() = default;
 
 #define VEMRA_SPIN_GET(type, getter, fallback) \
-    type VemraSpinBox::getter() const { return spin ? spin->getter() : fallback; }
+    type VemraSpinBox::getter() const { const QSpinBox* spin = spinBox(); return spin ? spin->getter() : fallback; }
 #define VEMRA_SPIN_SET(type, setter) \
-    void VemraSpinBox::setter(type v) { if (spin) spin->setter(v); }
+    void VemraSpinBox::setter(type v) { if (QSpinBox* spin = spinBox()) spin->setter(v); }
 
 VEMRA_SPIN_GET(QString, suffix, QString())
 VEMRA_SPIN_SET(const QString&, setSuffix)
@@ -59,17 +61,19 @@ VEMRA_SPIN_SET(Qt::Alignment, setAlignment)
 
 QSize VemraSpinBox::sizeHint() const
 {
+    const QSpinBox* spin = spinBox();
     return spin ? spin->sizeHint() : QWidget::sizeHint();
 }
 
 QSize VemraSpinBox::minimumSizeHint() const
 {
+    const QSpinBox* spin = spinBox();
     return spin ? spin->minimumSizeHint() : QWidget::minimumSizeHint();
 }
 
 void VemraSpinBox::resizeEvent(QResizeEvent* event)
 {
-    if (spin)
+    if (QSpinBox* spin = spinBox())
         spin->setGeometry(0, 0, width(), height());
     QWidget::resizeEvent(event);
 }
@@ -77,6 +81,7 @@ void VemraSpinBox::resizeEvent(QResizeEvent* event)
 void VemraSpinBox::setValue(int value)
 {
     lastEmitted = lastFinalized = value;
+    QSpinBox* spin = spinBox();
     if (!spin)
         return;
     const bool wasBlocked = spin->blockSignals(signalsBlocked());
@@ -107,6 +112,7 @@ void VemraSpinBox::timerEvent(QTimerEvent* event)
     if (++ticks < kRestTicks)
         return;
     ticks = 0;
+    const QSpinBox* spin = spinBox();
     if (throttledEmissionDepth != 0 || !spin)
         return;
     const int value = spin->value();
@@ -119,6 +125,7 @@ void VemraSpinBox::timerEvent(QTimerEvent* event)
 
 void VemraSpinBox::OnEditingFinished()
 {
+    const QSpinBox* spin = spinBox();
     if (!spin)
         return;
     const int value = spin->value();
@@ -148,14 +155,14 @@ void VemraSpinBox::EmitValue(int value)
 
 bool VemraSpinBox::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == spin) {
+    if (watched == inner) {
         if (event->type() == QEvent::FocusOut) {
             focused = false;
         } else if (event->type() == QEvent::FocusIn) {
             focused = true;
             // A click into the box selects its whole text, once the click itself is handled.
             if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
-                QTimer::singleShot(0, spin.data(), &QAbstractSpinBox::selectAll);
+                QTimer::singleShot(0, spinBox(), &QAbstractSpinBox::selectAll);
         }
     }
     return QWidget::eventFilter(watched, event);

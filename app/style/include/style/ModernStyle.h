@@ -101,7 +101,7 @@ private:
     void drawModernTab(const QStyleOptionTab* tab, QPainter* painter, const QWidget* widget) const;
     void drawModernTabShape(const QStyleOptionTab* tab, QPainter* painter, const QWidget* widget) const;
     void drawModernTabLabel(const QStyleOptionTab* tab, QPainter* painter, const QWidget* widget) const;
-    void drawModernMenuBarItem(const QStyleOption* option, QPainter* painter) const;
+    void drawModernMenuBarItem(const QStyleOption* option, QPainter* painter, const QWidget* widget) const;
     void drawModernHeader(bool label, const QStyleOptionHeader* header, QPainter* painter, const QWidget* widget) const;
     void drawModernComboLabel(const QStyleOptionComboBox* combo, QPainter* painter, const QWidget* widget) const;
     void drawModernShapedFrame(const QStyleOptionFrame* frame, QPainter* painter, const QWidget* widget) const;

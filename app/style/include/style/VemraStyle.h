@@ -157,6 +157,11 @@ private:
     void drawTabLabel(const QStyleOptionTab* tab, QPainter* painter, const QWidget* widget) const;
     void drawProgressChunks(const QStyleOptionProgressBar* bar, QPainter* painter) const;
     void drawProgressLabel(const QStyleOptionProgressBar* bar, QPainter* painter) const;
+    void drawProgressBarWithLabelBeside(const QStyleOptionProgressBar* bar, QPainter* painter,
+                                        const QWidget* widget) const;
+    // The part of a bar's rectangle its label takes beside the segments; empty when the label
+    // is centred over them.
+    QRect progressLabelBeside(const QStyleOptionProgressBar* bar) const;
     void drawMenuItem(const QStyleOptionMenuItem* item, QPainter* painter, const QWidget* widget) const;
     void drawMenuBarItem(const QStyleOption* option, QPainter* painter, const QWidget* widget) const;
     void drawPopupPanel(const QStyleOption* option, QPainter* painter, const QWidget* widget) const;
@@ -191,7 +196,9 @@ private:
 
     mutable std::unique_ptr<QPalette> standardPaletteCache;
     mutable std::unique_ptr<ExtendedPalette> extendedPaletteMap;
-    QList<QProgressBar*> animatedProgressBars;
+    // Held as objects: a bar's Hide and Destroy events arrive while it is being destroyed, when
+    // it is no longer a progress bar.
+    QList<QObject*> animatedProgressBars;
     int animationTimerId = 0;
     QElapsedTimer animationTime;
 };

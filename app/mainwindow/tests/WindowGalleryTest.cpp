@@ -1,0 +1,166 @@
+// The window as a user meets it, kept as pictures to look at: on a 1920 x 1080 screen in every
+// offered skin, in English and German, at 100 % and at the largest offered scale, after
+// opening a photograph and after a run, written to build/test-artifacts/window-gallery. What
+// needs no eyes is checked on the way: every button and label of the window has room for its
+// text.
+
+#include "mainwindow/PluginUI.h"
+
+#include "application/VemraApplication.h"
+#include "hostlink/WindowDocument.h"
+#include "kernel/SettingsMap.h"
+#include "style/StyleCatalogue.h"
+#include "style/StyleEnvironment.h"
+#include "style/UiScale.h"
+
+#include "FakeHost.h"
+#include "GuiTestSupport.h"
+#include "TextFit.h"
+#include "ViewTestSupport.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QPixmapCache>
+#include <QScreen>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+using WindowTest::FakeHost;
+
+const QString galleryFolder = QStringLiteral(GRANDISOR_BINARY_DIR "/test-artifacts/window-gallery");
+
+// The sample photograph as an 8-bit RGB document of the host.
+Vemra::Host::Document photoDocument()
+{
+    const QImage photo = QImage(QStringLiteral(GRANDISOR_SOURCE_DIR "/examples/chelsea.png"))
+                             .convertToFormat(QImage::Format_RGB888);
+    EXPECT_FALSE(photo.isNull());
+    Vemra::Host::Document document(photo.width(), photo.height(), Vemra::Host::ColorMode::RGB,
+                                   Vemra::Host::SampleDepth::Bits8, false);
+    document.setResolution({72, 72});
+    document.setTitle("/home/user/pictures/chelsea.png");
+    for (int plane = 0; plane < 3; ++plane) {
+        std::span<std::uint8_t> bytes = document.planeBytes(plane);
+        for (int y = 0; y < photo.height(); ++y) {
+            const uchar* row = photo.constScanLine(y);
+            for (int x = 0; x < photo.width(); ++x)
+                bytes[std::size_t(y) * std::size_t(photo.width()) + std::size_t(x)] = row[3 * x + plane];
+        }
+    }
+    return document;
+}
+
+// What the options dialog offers, read through the lists it fills.
+QStringList offeredSkins()
+{
+    QComboBox combo;
+    fillStyleCombo(&combo);
+    QStringList skins;
+    for (int i = 0; i < combo.count(); ++i)
+        skins.append(combo.itemData(i).toString());
+    return skins;
+}
+
+double largestOfferedScale()
+{
+    QComboBox combo;
+    fillScaleCombo(&combo);
+    double largest = 1.0;
+    for (int i = 0; i < combo.count(); ++i)
+        largest = std::max(largest, combo.itemData(i).toDouble());
+    return largest;
+}
+
+struct WindowGallery : ::testing::Test {
+    void SetUp() override
+    {
+        ViewTest::application();
+        // The scale list and its limit follow the real screen of the display.
+        Vemra::Style::setScreenInfoOverride(std::nullopt);
+        ASSERT_TRUE(QDir().mkpath(galleryFolder));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        host.reset();
+        VemraApplication::instance()->switchLanguage(QStringLiteral("en"));
+        ViewTest::installSkin("ModernDarkShadow");
+    }
+
+    void open()
+    {
+        window.reset();
+        host.reset();
+        settings = Vemra::SettingsMap();
+        host = std::make_unique<FakeHost>(photoDocument());
+        window = std::make_unique<PluginUI>(document, Vemra::SettingsGroupRW(&settings, QString()), &result,
+                                            Vemra::GUI::NewsSource{[] { return QString(); }, 1000});
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(GuiTest::spinUntil([&] { return window->mainView->hasImage(); }));
+        GuiTest::spinFor(300);
+    }
+
+    // Keeps the window's picture and says which of its texts lack room.
+    void keep(const QString& name)
+    {
+        const QImage shot = window->screen()->grabWindow(window->winId()).toImage();
+        const QString path = QDir(galleryFolder).filePath(name + QStringLiteral(".png"));
+        EXPECT_TRUE(shot.save(path)) << path.toStdString();
+        const QStringList clipped = WindowTest::clippedTexts(window.get());
+        EXPECT_TRUE(clipped.isEmpty()) << name.toStdString() << ": " << clipped.join(QStringLiteral("; ")).toStdString();
+    }
+
+    void showEverySkinAndScale(const char* language)
+    {
+        ASSERT_EQ(QGuiApplication::primaryScreen()->size(), QSize(1920, 1080));
+        const QStringList skins = offeredSkins();
+        ASSERT_FALSE(skins.isEmpty());
+        const double largest = largestOfferedScale();
+        for (const QString& skin : skins)
+            for (const double scale : {1.0, largest}) {
+                const QString name =
+                    QStringLiteral("%1-%2-%3").arg(skin, QLatin1String(language)).arg(qRound(scale * 100));
+                SCOPED_TRACE(name.toStdString());
+                applyStyle(createStyleByName(skin), scale);
+                QPixmapCache::clear();
+                VemraApplication::instance()->switchLanguage(QString::fromLatin1(language));
+                open();
+                keep(name + QStringLiteral("-opened"));
+                window->scaleWidth->setValue(200);
+                emit window->scaleWidth->editingFinished();
+                QTest::mouseClick(window->btnRun, Qt::LeftButton);
+                ASSERT_TRUE(GuiTest::spinUntil([&] { return window->resultIsComplete(); }, 120000));
+                GuiTest::spinFor(300);
+                keep(name + QStringLiteral("-run"));
+            }
+    }
+
+    Vemra::SettingsMap settings;
+    std::unique_ptr<FakeHost> host;
+    WindowDocument document;
+    int result = 99;
+    std::unique_ptr<PluginUI> window;
+};
+
+TEST_F(WindowGallery, ShowsTheWindowInEnglishInEverySkinAndScaleOpenedAndAfterARun)
+{
+    showEverySkinAndScale("en");
+}
+
+TEST_F(WindowGallery, ShowsTheWindowInGermanInEverySkinAndScaleOpenedAndAfterARun)
+{
+    showEverySkinAndScale("de");
+}
+
+} // namespace
+
+// Profiles and settings of the test program in temporary folders.
+static const auto* const sandbox = ::testing::AddGlobalTestEnvironment(new ViewTest::Sandbox);
