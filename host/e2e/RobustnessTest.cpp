@@ -322,6 +322,7 @@ TEST_F(RobustnessRun, ChannelFoldersAnotherUserMadeFirstDoNotStopARunWithoutFold
             ::unsetenv(variable);
         ::setenv("HOME", (work / "home").c_str(), 1);
         ::setenv("XDG_DATA_HOME", (work / "data").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (work / "config").c_str(), 1);
         return true;
     };
     HostProcess host({"--width", "200", "--unit", "percent", (work / "in.png").string(), (work / "out.png").string()},

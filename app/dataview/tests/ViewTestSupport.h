@@ -46,6 +46,11 @@ public:
 inline VemraApplication& application()
 {
     static VemraApplication* instance = [] {
+        // Tests that start the application before any sandbox must not read the user's own
+        // settings (a language or skin chosen there would change every text and colour).
+        static QTemporaryDir home;
+        qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+        qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
         auto* created = new VemraApplication;
         static Vemra::SettingsMap styleSettings;
         Vemra::Style::setStyleSettings(&styleSettings);
