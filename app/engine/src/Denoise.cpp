@@ -388,7 +388,7 @@ bool denoisePiece(const Run& run, const Rect& piece, PieceScratch<T>& s)
 
 template <typename T>
 bool denoiseTyped(const PixelPlane& src, PixelPlane& copy, const DenoiseParams& params, bool rgb, int blockEdge,
-                  ProgressData* progress)
+                  const Rect& part, ProgressData* progress)
 {
     const ISize size = src.size();
     const BoxBlurKernel pre(3, params.preSigma, params.preSigma);
@@ -413,8 +413,11 @@ bool denoiseTyped(const PixelPlane& src, PixelPlane& copy, const DenoiseParams& 
     int64_t rows = 0;
     for (int y = 0; y < size.height; y += edge)
         for (int x = 0; x < size.width; x += edge) {
-            pieces.push_back({x, y, std::min(x + edge, size.width), std::min(y + edge, size.height)});
-            rows += pieces.back().height();
+            const Rect piece{x, y, std::min(x + edge, size.width), std::min(y + edge, size.height)};
+            if (!part.isEmpty() && !piece.overlaps(part))
+                continue;
+            pieces.push_back(piece);
+            rows += piece.height();
         }
     // One unit per piece row, counted by whichever worker holds the piece.
     if (progress)
@@ -435,7 +438,7 @@ bool denoiseTyped(const PixelPlane& src, PixelPlane& copy, const DenoiseParams& 
 } // namespace
 
 bool FilterDenoiseGrade(const PixelPlane& src, PixelPlane& dst, const DenoiseParams& params, ProgressData* progress,
-                        int blockEdge)
+                        int blockEdge, Rect part)
 {
     qCDebug(logCategoryDs, "FilterDenoiseGrade() exec");
     const unsigned colour = src.channelMask(MaskColor);
@@ -454,11 +457,11 @@ bool FilterDenoiseGrade(const PixelPlane& src, PixelPlane& dst, const DenoisePar
     const int edge = std::max(blockEdge, 16);
     bool done = false;
     if (type == TypeUInt8)
-        done = denoiseTyped<unsigned char>(src, copy, params, rgb, edge, progress);
+        done = denoiseTyped<unsigned char>(src, copy, params, rgb, edge, part, progress);
     else if (type == TypeUInt16)
-        done = denoiseTyped<unsigned short>(src, copy, params, rgb, edge, progress);
+        done = denoiseTyped<unsigned short>(src, copy, params, rgb, edge, part, progress);
     else
-        done = denoiseTyped<float>(src, copy, params, rgb, edge, progress);
+        done = denoiseTyped<float>(src, copy, params, rgb, edge, part, progress);
     if (done)
         dst.swap(copy);
     return done;
