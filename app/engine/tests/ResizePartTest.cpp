@@ -76,8 +76,9 @@ struct Road {
     bool quick = false;
 };
 
-// Parts of a w x h output: corners, an odd origin, across the seams, a one-pixel column at
-// the right edge, a stripe near the bottom edge (the quick set); then an even origin, a
+// Parts of a w x h output: corners, an odd origin, across the seams and just after them
+// (where the tiles overlap), a one-pixel column at the right edge, a stripe near the bottom
+// edge (the quick set); then an even origin, a
 // one-pixel row, a single pixel, the whole width, and along the top and left edges.
 std::vector<Rect> partsOf(int w, int h, int seamX, int seamY, bool quick)
 {
@@ -86,6 +87,7 @@ std::vector<Rect> partsOf(int w, int h, int seamX, int seamY, bool quick)
         {w - w / 4, h - h / 3, w, h},
         {37, 51, 37 + 101, 51 + 77},
         {seamX - 5, seamY - 3, seamX + 6, seamY + 4},
+        {seamX + 4, seamY + 5, seamX + 19, seamY + 21},
         {w - 1, 0, w, h},
         {5, h - 33, 70, h},
     };
