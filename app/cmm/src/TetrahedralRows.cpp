@@ -1,6 +1,7 @@
 #include "cmm/TetrahedralRows.h"
 
 #include "cmm/Interpolation.h"
+#include "kernel/CpuLevel.h"
 
 #include <immintrin.h>
 
@@ -266,11 +267,7 @@ struct TetrahedralRowKernels {
         return i;
     }
 
-    static bool HasAvx2()
-    {
-        static const bool available = __builtin_cpu_supports("avx2");
-        return available;
-    }
+    static bool HasAvx2() { return Vemra::cpuLevel() == Vemra::CpuLevel::Avx2; }
 };
 
 cTetrahedralRows::cTetrahedralRows(const cLUT& table)

@@ -67,25 +67,18 @@ template <typename T>
                   float(s4[x]) * w[4];
 }
 
-GRANDISOR_ROW_KERNEL void verticalRow(const unsigned char* s0, const unsigned char* s1, const unsigned char* s2,
-                                      const unsigned char* s3, const unsigned char* s4, const float* w, float* line,
-                                      int n)
-{
-    verticalRowBody(s0, s1, s2, s3, s4, w, line, n);
-}
-
-GRANDISOR_ROW_KERNEL void verticalRow(const unsigned short* s0, const unsigned short* s1, const unsigned short* s2,
-                                      const unsigned short* s3, const unsigned short* s4, const float* w, float* line,
-                                      int n)
-{
-    verticalRowBody(s0, s1, s2, s3, s4, w, line, n);
-}
-
-GRANDISOR_ROW_KERNEL void verticalRow(const float* s0, const float* s1, const float* s2, const float* s3,
-                                      const float* s4, const float* w, float* line, int n)
-{
-    verticalRowBody(s0, s1, s2, s3, s4, w, line, n);
-}
+GRANDISOR_ROW_KERNEL(verticalRow,
+                     (const unsigned char* s0, const unsigned char* s1, const unsigned char* s2,
+                      const unsigned char* s3, const unsigned char* s4, const float* w, float* line, int n),
+                     (s0, s1, s2, s3, s4, w, line, n), verticalRowBody(s0, s1, s2, s3, s4, w, line, n))
+GRANDISOR_ROW_KERNEL(verticalRow,
+                     (const unsigned short* s0, const unsigned short* s1, const unsigned short* s2,
+                      const unsigned short* s3, const unsigned short* s4, const float* w, float* line, int n),
+                     (s0, s1, s2, s3, s4, w, line, n), verticalRowBody(s0, s1, s2, s3, s4, w, line, n))
+GRANDISOR_ROW_KERNEL(verticalRow,
+                     (const float* s0, const float* s1, const float* s2, const float* s3, const float* s4,
+                      const float* w, float* line, int n),
+                     (s0, s1, s2, s3, s4, w, line, n), verticalRowBody(s0, s1, s2, s3, s4, w, line, n))
 
 // The column entries whose taps all lie inside the row, as columns of bases and weights.
 struct InnerColumns {
@@ -138,7 +131,7 @@ using InnerSums = void (*)(const float*, const InnerColumns&, float*);
 InnerSums pickInnerSums()
 {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (__builtin_cpu_supports("avx2"))
+    if (Vemra::cpuLevel() == Vemra::CpuLevel::Avx2)
         return innerSumsAvx2;
 #endif
     return innerSums;
