@@ -717,7 +717,8 @@ bool nn_scale(const PixelPlane& src, PixelPlane& dst, int32_t kind, QString& mes
         PixelPlane& whole = direct ? dst : network;
         PixelPlane tiled;
         if (windowed)
-            tiled = PixelPlane(whole.pixelFormat(allChannels), {scale * window.width(), scale * window.height()});
+            tiled = PixelPlane(whole.pixelFormat(allChannels), {scale * window.width(), scale * window.height()},
+                               whole.profile());
         Tiler tiler(input, type, tile, margin, scale, runs, progress, message);
         if (!tiler.run(windowed ? tiled : whole, strategy))
             return false;

@@ -158,9 +158,12 @@ TEST_F(ResizePart, OfANeuralEnlargementIsTheWholeRunsPart)
     networks.put(ModelType::PhotoX4, EngineTestNetworks::tileMeanX4());
     ASSERT_TRUE(networks.startRuntime());
     // Universal x4 (tiles moved back inside), boxed down to 200 %: tiles every 240 source
-    // pixels. Photo x4 (tiles cut at the border), cubic fit to 300 %: tiles every 304.
+    // pixels. Photo x4 (tiles cut at the border), cubic fit to 300 % and unfitted at 400 %:
+    // tiles every 304.
     check({"200 %, universal", {500, 300}, {1000, 600}, 2, 6.0f, 480, 480, true});
     check({"300 %, photo", {650, 330}, {1950, 990}, 0, 6.0f, 912, 912, true});
+    // Exactly the network's factor: the tiles go straight into the result.
+    check({"400 %, photo", {400, 330}, {1600, 1320}, 0, 6.0f, 1216, 1216, true});
 }
 
 } // namespace
