@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
 #include <QStringList>
 
 #include <algorithm>
@@ -40,7 +41,12 @@ public:
     {
         if (leftOut(path))
             return;
-        if (!picture.save(prepare(path), "PNG"))
+        // A fixed 100 dpi in every file, not the screen's that the platform or QT_FONT_DPI set.
+        constexpr int dotsPerMeter = 3937;
+        QImage fixed = picture;
+        fixed.setDotsPerMeterX(dotsPerMeter);
+        fixed.setDotsPerMeterY(dotsPerMeter);
+        if (!fixed.save(prepare(path), "PNG"))
             throw std::runtime_error("cannot write " + path.toStdString());
     }
 

@@ -99,11 +99,15 @@ TileArea tileArea(unsigned t, const DataChannel& dst)
 }
 
 // out[c] += k in[c].
-GRANDISOR_ROW_KERNEL void addScaledRow(double* __restrict out, const double* __restrict in, double k, int n)
+[[gnu::always_inline]] inline void addScaledRowBody(double* __restrict out, const double* __restrict in, double k,
+                                                    int n)
 {
     for (int c = 0; c < n; ++c)
         out[c] += in[c] * k;
 }
+
+GRANDISOR_ROW_KERNEL(addScaledRow, (double* __restrict out, const double* __restrict in, double k, int n),
+                     (out, in, k, n), addScaledRowBody(out, in, k, n))
 
 // sums[c - c0] = the taps of cells c0 .. c1 - 1 over one source row (line indexed by source
 // position); Taps > 0 fixes the tap count so the sum unrolls.

@@ -21,6 +21,8 @@
 
 namespace Vemra::DataStorage {
 
+using Rect = Vemra::Detail::RectT<int>;
+
 namespace {
 
 using Detail::kLanes;
@@ -65,25 +67,18 @@ template <typename T>
                   float(s4[x]) * w[4];
 }
 
-GRANDISOR_ROW_KERNEL void verticalRow(const unsigned char* s0, const unsigned char* s1, const unsigned char* s2,
-                                      const unsigned char* s3, const unsigned char* s4, const float* w, float* line,
-                                      int n)
-{
-    verticalRowBody(s0, s1, s2, s3, s4, w, line, n);
-}
-
-GRANDISOR_ROW_KERNEL void verticalRow(const unsigned short* s0, const unsigned short* s1, const unsigned short* s2,
-                                      const unsigned short* s3, const unsigned short* s4, const float* w, float* line,
-                                      int n)
-{
-    verticalRowBody(s0, s1, s2, s3, s4, w, line, n);
-}
-
-GRANDISOR_ROW_KERNEL void verticalRow(const float* s0, const float* s1, const float* s2, const float* s3,
-                                      const float* s4, const float* w, float* line, int n)
-{
-    verticalRowBody(s0, s1, s2, s3, s4, w, line, n);
-}
+GRANDISOR_ROW_KERNEL(verticalRow,
+                     (const unsigned char* s0, const unsigned char* s1, const unsigned char* s2,
+                      const unsigned char* s3, const unsigned char* s4, const float* w, float* line, int n),
+                     (s0, s1, s2, s3, s4, w, line, n), verticalRowBody(s0, s1, s2, s3, s4, w, line, n))
+GRANDISOR_ROW_KERNEL(verticalRow,
+                     (const unsigned short* s0, const unsigned short* s1, const unsigned short* s2,
+                      const unsigned short* s3, const unsigned short* s4, const float* w, float* line, int n),
+                     (s0, s1, s2, s3, s4, w, line, n), verticalRowBody(s0, s1, s2, s3, s4, w, line, n))
+GRANDISOR_ROW_KERNEL(verticalRow,
+                     (const float* s0, const float* s1, const float* s2, const float* s3, const float* s4,
+                      const float* w, float* line, int n),
+                     (s0, s1, s2, s3, s4, w, line, n), verticalRowBody(s0, s1, s2, s3, s4, w, line, n))
 
 // The column entries whose taps all lie inside the row, as columns of bases and weights.
 struct InnerColumns {
@@ -136,7 +131,7 @@ using InnerSums = void (*)(const float*, const InnerColumns&, float*);
 InnerSums pickInnerSums()
 {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (__builtin_cpu_supports("avx2"))
+    if (Vemra::cpuLevel() == Vemra::CpuLevel::Avx2)
         return innerSumsAvx2;
 #endif
     return innerSums;
@@ -229,7 +224,7 @@ bool runBands(const Job& job, unsigned first, unsigned last)
 // Both passes for channels of the same size; each worker takes the same bands of every
 // channel, so its scratch serves them all.
 template <typename T>
-void cubicPasses(const ChannelPairs& channels, ProgressData* progress, bool clamp)
+void cubicPasses(const ChannelPairs& channels, ProgressData* progress, bool clamp, int firstRow, int lastRow)
 {
     const ISize from = channels.front().first->size(), to = channels.front().second->size();
     std::vector<CubicTaps> cols, rows;
@@ -248,8 +243,10 @@ void cubicPasses(const ChannelPairs& channels, ProgressData* progress, bool clam
             inner.weights[i].push_back(cols[size_t(k)].weights[i]);
     }
     const Job job{channels, from, to, cols, rows, inner, pickInnerSums(), progress, clamp};
-    const unsigned bands = unsigned((to.height + kBand - 1) / kBand);
-    parallel_for(0, bands, [&](unsigned first, unsigned last) { runBands<T>(job, first, last); }, 1,
+    // A row's sums do not depend on its band: the bands of a part of the rows give that part's
+    // rows exactly as the whole run does.
+    const unsigned firstBand = unsigned(firstRow / kBand), bands = unsigned((lastRow + kBand - 1) / kBand);
+    parallel_for(firstBand, bands, [&](unsigned first, unsigned last) { runBands<T>(job, first, last); }, 1,
                  unsigned(hardware_threads));
 }
 
@@ -321,12 +318,12 @@ void rescaleBSpline(const DataChannel* source, DataChannel* dst, ProgressData* p
             progress->nextStage(1.0 - preShare);
         progress->setTotal(2 * H);
     }
-    cubicPasses<T>({{src, dst}}, progress, clamp);
+    cubicPasses<T>({{src, dst}}, progress, clamp, 0, H);
 }
 
 template <typename T, typename SrcPlane, typename DstPlane>
     requires(!std::is_same_v<SrcPlane, DataChannel>)
-void rescaleBSpline(const SrcPlane* source, DstPlane* dst, ProgressData* progress, bool clamp)
+void rescaleBSpline(const SrcPlane* source, DstPlane* dst, ProgressData* progress, bool clamp, Rect part)
 {
     if (!source || !dst)
         throw std::invalid_argument("rescaleBSpline: missing plane");
@@ -390,22 +387,42 @@ void rescaleBSpline(const SrcPlane* source, DstPlane* dst, ProgressData* progres
             return;
         src = &*reduced;
     }
+    const int firstRow = part.isEmpty() ? 0 : std::clamp(part.y0, 0, H);
+    const int lastRow = part.isEmpty() ? H : std::clamp(part.y1, firstRow, H);
     if (progress) {
         if (staged)
             progress->nextStage(1.0 - preShare);
-        progress->setTotal(int32_t(2 * int64_t(ids.size()) * H));
+        progress->setTotal(int32_t(2 * int64_t(ids.size()) * (lastRow - firstRow)));
     }
     ChannelPairs channels;
     for (int id : ids)
-        channels.emplace_back(src->channel(id), dst->channelForOverwrite(id));
-    cubicPasses<T>(channels, progress, clamp);
+        channels.emplace_back(src->channel(id), part.isEmpty() ? dst->channelForOverwrite(id) : dst->writableChannel(id));
+    cubicPasses<T>(channels, progress, clamp, firstRow, lastRow);
 }
 
 template void rescaleBSpline<unsigned char, PixelPlane, PixelPlane>(const PixelPlane*, PixelPlane*, ProgressData*,
-                                                                     bool);
+                                                                     bool, Rect);
 template void rescaleBSpline<unsigned short, PixelPlane, PixelPlane>(const PixelPlane*, PixelPlane*, ProgressData*,
-                                                                      bool);
-template void rescaleBSpline<float, PixelPlane, PixelPlane>(const PixelPlane*, PixelPlane*, ProgressData*, bool);
+                                                                      bool, Rect);
+template void rescaleBSpline<float, PixelPlane, PixelPlane>(const PixelPlane*, PixelPlane*, ProgressData*, bool,
+                                                             Rect);
+
+Rect cubicSourcePart(ISize from, ISize to, Rect part)
+{
+    if (part.isEmpty())
+        return {};
+    std::vector<CubicTaps> cols, rows;
+    computeCubicTaps(cols, from.width, to.width);
+    computeCubicTaps(rows, from.height, to.height);
+    const auto span = [](const std::vector<CubicTaps>& taps, int first, int last, int n) {
+        first = std::clamp(first, 0, int(taps.size()) - 1);
+        last = std::clamp(last, first + 1, int(taps.size()));
+        return std::pair(tapIndex(taps[size_t(first)], 0, n), tapIndex(taps[size_t(last - 1)], 4, n) + 1);
+    };
+    const auto [x0, x1] = span(cols, part.x0, part.x1, from.width);
+    const auto [y0, y1] = span(rows, part.y0, part.y1, from.height);
+    return {x0, y0, x1, y1};
+}
 template void rescaleBSpline<unsigned char>(const DataChannel*, DataChannel*, ProgressData*, bool);
 template void rescaleBSpline<unsigned short>(const DataChannel*, DataChannel*, ProgressData*, bool);
 template void rescaleBSpline<float>(const DataChannel*, DataChannel*, ProgressData*, bool);

@@ -203,8 +203,28 @@ void resampleCatmullRom(std::vector<float>& scratch, const float* src, int sw, i
 
 namespace {
 
+// Calls visit(F, F2, D, D2) for each block of the grid that holds pixels of part (every block
+// for an empty part), in reading order.
+template <typename Visit>
+void forBlocks(const BlockGrid& g, const Rect& part, Visit&& visit)
+{
+    for (int D = 0; D < g.outH; D += g.blockH) {
+        const int D2 = std::min(D + g.blockH, g.outH);
+        if (!part.isEmpty() && (D2 <= part.y0 || D >= part.y1))
+            continue;
+        for (int F = 0; F < g.outW; F += g.blockW) {
+            const int F2 = std::min(F + g.blockW, g.outW);
+            if (!part.isEmpty() && (F2 <= part.x0 || F >= part.x1))
+                continue;
+            if (!visit(F, F2, D, D2))
+                return;
+        }
+    }
+}
+
 template <typename T>
-void reduceBlocks(const PixelPlane& src, PixelPlane& dst, ProgressData* progress, const BlockGrid& g, float s, bool rgb)
+void reduceBlocks(const PixelPlane& src, PixelPlane& dst, ProgressData* progress, const BlockGrid& g, float s, bool rgb,
+                  const Rect& part)
 {
     const ISize size = src.size();
     const int ids[] = {IdRed, IdGreen, IdBlue};
@@ -213,87 +233,85 @@ void reduceBlocks(const PixelPlane& src, PixelPlane& dst, ProgressData* progress
     std::vector<float> grayIn;
     Plane Y, Cb, Cr, luma, box, cbOut, crOut;
     std::vector<float> scratch;
-    for (int D = 0; D < g.outH; D += g.blockH) {
-        const int D2 = std::min(D + g.blockH, g.outH);
+    forBlocks(g, part, [&](int F, int F2, int D, int D2) {
         const auto [y0, y1] = sourceSpan(D, D2, g.outH, size.height, g.ry);
-        for (int F = 0; F < g.outW; F += g.blockW) {
-            const int F2 = std::min(F + g.blockW, g.outW);
-            const auto [x0, x1] = sourceSpan(F, F2, g.outW, size.width, g.rx);
-            const int sw = x1 - x0, sh = y1 - y0;
-            const int W = std::max(int(float(sw) * g.rx + 0.5f), 1), H = std::max(int(float(sh) * g.ry + 0.5f), 1);
+        const auto [x0, x1] = sourceSpan(F, F2, g.outW, size.width, g.rx);
+        const int sw = x1 - x0, sh = y1 - y0;
+        const int W = std::max(int(float(sw) * g.rx + 0.5f), 1), H = std::max(int(float(sh) * g.ry + 0.5f), 1);
+        if (progress)
+            progress->nextStage(double(F2 - F) * double(D2 - D) / (double(g.outW) * double(g.outH)));
+        ProgressStage blockStage(progress);
+        const Rect area{x0, y0, x1, y1};
+        const size_t pixels = size_t(sw) * size_t(sh);
+        if (!rgb) {
+            Y.resize(sw, sh);
+            tGetData(src, area, Y.v.data(), unsigned(sw * sizeof(float)), format);
+            if (progress && progress->canceled.load())
+                return false;
+            if (!lumaPath(Y, luma, box, W, H, g.n, s, progress))
+                return false;
+            for (float& v : luma.v)
+                v = std::clamp(v, 0.0f, 1.0f);
+        } else {
+            samples.resize(pixels * 3);
+            tGetData(src, area, samples.data(), unsigned(size_t(sw) * 3 * sizeof(T)), format);
+            if (progress && progress->canceled.load())
+                return false;
+            Y.resize(sw, sh);
+            Cb.resize(sw, sh);
+            Cr.resize(sw, sh);
+            for (size_t i = 0; i < pixels; ++i) {
+                const float r = float(samples[3 * i]), gr = float(samples[3 * i + 1]), b = float(samples[3 * i + 2]);
+                Y.v[i] = 0.299f * r + 0.587f * gr + 0.114f * b;
+                Cb.v[i] = -0.16874f * r - 0.33126f * gr + 0.5f * b;
+                Cr.v[i] = 0.5f * r - 0.41869f * gr - 0.08131f * b;
+            }
             if (progress)
-                progress->nextStage(double(F2 - F) * double(D2 - D) / (double(g.outW) * double(g.outH)));
-            ProgressStage blockStage(progress);
-            const Rect area{x0, y0, x1, y1};
-            const size_t pixels = size_t(sw) * size_t(sh);
-            if (!rgb) {
-                Y.resize(sw, sh);
-                tGetData(src, area, Y.v.data(), unsigned(sw * sizeof(float)), format);
-                if (progress && progress->canceled.load())
-                    return;
-                if (!lumaPath(Y, luma, box, W, H, g.n, s, progress))
-                    return;
-                for (float& v : luma.v)
-                    v = std::clamp(v, 0.0f, 1.0f);
-            } else {
-                samples.resize(pixels * 3);
-                tGetData(src, area, samples.data(), unsigned(size_t(sw) * 3 * sizeof(T)), format);
-                if (progress && progress->canceled.load())
-                    return;
-                Y.resize(sw, sh);
-                Cb.resize(sw, sh);
-                Cr.resize(sw, sh);
-                for (size_t i = 0; i < pixels; ++i) {
-                    const float r = float(samples[3 * i]), gr = float(samples[3 * i + 1]), b = float(samples[3 * i + 2]);
-                    Y.v[i] = 0.299f * r + 0.587f * gr + 0.114f * b;
-                    Cb.v[i] = -0.16874f * r - 0.33126f * gr + 0.5f * b;
-                    Cr.v[i] = 0.5f * r - 0.41869f * gr - 0.08131f * b;
-                }
-                if (progress)
-                    progress->nextStage(0.3);
-                cbOut.resize(W, H);
-                crOut.resize(W, H);
-                resampleCatmullRom(scratch, Cb.v.data(), sw, sh, cbOut.v.data(), W, H, progress);
-                if (progress)
-                    progress->nextStage(0.3);
-                resampleCatmullRom(scratch, Cr.v.data(), sw, sh, crOut.v.data(), W, H, progress);
-                if (progress)
-                    progress->nextStage(0.4);
-                if ((progress && progress->canceled.load()) || !lumaPath(Y, luma, box, W, H, g.n, s, progress))
-                    return;
-            }
-            // The block result, less its margin column and row, goes to (F, D)..(F2, D2).
-            const int offX = F > 0 ? 1 : 0, offY = D > 0 ? 1 : 0;
-            const int cols = std::min(F2 - F, luma.w - offX), rows = std::min(D2 - D, luma.h - offY);
-            if (cols <= 0 || rows <= 0)
-                continue;
-            const Rect out{F, D, F + cols, D + rows};
-            if (!rgb) {
-                grayIn.resize(size_t(cols) * size_t(rows));
-                for (int y = 0; y < rows; ++y)
-                    for (int x = 0; x < cols; ++x)
-                        grayIn[size_t(y) * size_t(cols) + size_t(x)] = luma.at(x + offX, y + offY);
-                tSetData(dst, out, grayIn.data(), unsigned(size_t(cols) * sizeof(float)), format);
-            } else {
-                samples.resize(size_t(cols) * size_t(rows) * 3);
-                for (int y = 0; y < rows; ++y)
-                    for (int x = 0; x < cols; ++x) {
-                        const float l = luma.at(x + offX, y + offY);
-                        const float cb = cbOut.at(std::min(x + offX, W - 1), std::min(y + offY, H - 1));
-                        const float cr = crOut.at(std::min(x + offX, W - 1), std::min(y + offY, H - 1));
-                        T* p = &samples[(size_t(y) * size_t(cols) + size_t(x)) * 3];
-                        p[0] = Detail::storeSample<T>(l + 1.402f * cr, true);
-                        p[1] = Detail::storeSample<T>(l - 0.34414f * cb - 0.71414f * cr, true);
-                        p[2] = Detail::storeSample<T>(l + 1.772f * cb, true);
-                    }
-                tSetData(dst, out, samples.data(), unsigned(size_t(cols) * 3 * sizeof(T)), format);
-            }
+                progress->nextStage(0.3);
+            cbOut.resize(W, H);
+            crOut.resize(W, H);
+            resampleCatmullRom(scratch, Cb.v.data(), sw, sh, cbOut.v.data(), W, H, progress);
+            if (progress)
+                progress->nextStage(0.3);
+            resampleCatmullRom(scratch, Cr.v.data(), sw, sh, crOut.v.data(), W, H, progress);
+            if (progress)
+                progress->nextStage(0.4);
+            if ((progress && progress->canceled.load()) || !lumaPath(Y, luma, box, W, H, g.n, s, progress))
+                return false;
         }
-    }
+        // The block result, less its margin column and row, goes to (F, D)..(F2, D2).
+        const int offX = F > 0 ? 1 : 0, offY = D > 0 ? 1 : 0;
+        const int cols = std::min(F2 - F, luma.w - offX), rows = std::min(D2 - D, luma.h - offY);
+        if (cols <= 0 || rows <= 0)
+            return true;
+        const Rect out{F, D, F + cols, D + rows};
+        if (!rgb) {
+            grayIn.resize(size_t(cols) * size_t(rows));
+            for (int y = 0; y < rows; ++y)
+                for (int x = 0; x < cols; ++x)
+                    grayIn[size_t(y) * size_t(cols) + size_t(x)] = luma.at(x + offX, y + offY);
+            tSetData(dst, out, grayIn.data(), unsigned(size_t(cols) * sizeof(float)), format);
+        } else {
+            samples.resize(size_t(cols) * size_t(rows) * 3);
+            for (int y = 0; y < rows; ++y)
+                for (int x = 0; x < cols; ++x) {
+                    const float l = luma.at(x + offX, y + offY);
+                    const float cb = cbOut.at(std::min(x + offX, W - 1), std::min(y + offY, H - 1));
+                    const float cr = crOut.at(std::min(x + offX, W - 1), std::min(y + offY, H - 1));
+                    T* p = &samples[(size_t(y) * size_t(cols) + size_t(x)) * 3];
+                    p[0] = Detail::storeSample<T>(l + 1.402f * cr, true);
+                    p[1] = Detail::storeSample<T>(l - 0.34414f * cb - 0.71414f * cr, true);
+                    p[2] = Detail::storeSample<T>(l + 1.772f * cb, true);
+                }
+            tSetData(dst, out, samples.data(), unsigned(size_t(cols) * 3 * sizeof(T)), format);
+        }
+        return true;
+    });
 }
 
 template <typename T>
-void reduceTyped(const PixelPlane& src, PixelPlane& dst, ProgressData* progress, const BlockGrid& g, float s, bool rgb)
+void reduceTyped(const PixelPlane& src, PixelPlane& dst, ProgressData* progress, const BlockGrid& g, float s, bool rgb,
+                 const Rect& part)
 {
     if (src.hasChannel(IdAlpha)) {
         const double alphaShare = 1.0 / double(src.channelCount());
@@ -306,12 +324,12 @@ void reduceTyped(const PixelPlane& src, PixelPlane& dst, ProgressData* progress,
             progress->nextStage(1.0 - alphaShare);
     }
     ProgressStage blocks(progress);
-    reduceBlocks<T>(src, dst, progress, g, s, rgb);
+    reduceBlocks<T>(src, dst, progress, g, s, rgb, part);
 }
 
 } // namespace
 
-bool DeScale(const PixelPlane& src, PixelPlane& dst, ProgressData* progress, float scale, float sharpness)
+bool DeScale(const PixelPlane& src, PixelPlane& dst, ProgressData* progress, float scale, float sharpness, Rect part)
 {
     qCDebug(logCategoryDs, "*** DeScale with sharp=%f scale=%f ***", double(sharpness), double(scale));
     const unsigned colour = src.channelMask(MaskColor);
@@ -332,13 +350,36 @@ bool DeScale(const PixelPlane& src, PixelPlane& dst, ProgressData* progress, flo
     const BlockGrid g = gridFor(size, scale);
     PixelPlane result(src.pixelFormat(MaskAllSlots), {g.outW, g.outH}, src.profile());
     if (type == TypeUInt8)
-        reduceTyped<unsigned char>(src, result, progress, g, s, rgb);
+        reduceTyped<unsigned char>(src, result, progress, g, s, rgb, part);
     else if (type == TypeUInt16)
-        reduceTyped<unsigned short>(src, result, progress, g, s, rgb);
+        reduceTyped<unsigned short>(src, result, progress, g, s, rgb, part);
     else
-        reduceTyped<float>(src, result, progress, g, s, rgb);
+        reduceTyped<float>(src, result, progress, g, s, rgb, part);
     dst.swap(result);
     return true;
+}
+
+ISize deScaleSize(ISize size, float scale)
+{
+    const BlockGrid g = gridFor(size, scale);
+    return {g.outW, g.outH};
+}
+
+Rect deScaleSourcePart(ISize size, float scale, Rect part)
+{
+    if (part.isEmpty() || size.width <= 0 || size.height <= 0)
+        return {};
+    const BlockGrid g = gridFor(size, scale);
+    Rect reach;
+    forBlocks(g, part, [&](int F, int F2, int D, int D2) {
+        const auto [y0, y1] = sourceSpan(D, D2, g.outH, size.height, g.ry);
+        const auto [x0, x1] = sourceSpan(F, F2, g.outW, size.width, g.rx);
+        reach = reach.isEmpty() ? Rect{x0, y0, x1, y1}
+                                : Rect{std::min(reach.x0, x0), std::min(reach.y0, y0), std::max(reach.x1, x1),
+                                       std::max(reach.y1, y1)};
+        return true;
+    });
+    return reach;
 }
 
 } // namespace Vemra::DataStorage

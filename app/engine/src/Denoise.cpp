@@ -59,7 +59,8 @@ void gaussianBlur(const Plane& src, Plane& dst, float sigma, BlurScratch& s)
 }
 
 // out[x] = k in[x], or out[x] += k in[x] when `add`; lane by lane as the scalar loop would.
-GRANDISOR_ROW_KERNEL void addScaled(float* __restrict out, const float* __restrict in, float k, int n, bool add)
+[[gnu::always_inline]] inline void addScaledBody(float* __restrict out, const float* __restrict in, float k, int n,
+                                                 bool add)
 {
     int x = 0;
     if (add) {
@@ -76,8 +77,8 @@ GRANDISOR_ROW_KERNEL void addScaled(float* __restrict out, const float* __restri
 }
 
 // out[x] = k (a[x] - b[x]), or out[x] += k (a[x] - b[x]) when `add`.
-GRANDISOR_ROW_KERNEL void addScaledDifference(float* __restrict out, const float* a, const float* b, float k, int n,
-                                              bool add)
+[[gnu::always_inline]] inline void addScaledDifferenceBody(float* __restrict out, const float* a, const float* b,
+                                                           float k, int n, bool add)
 {
     int x = 0;
     if (add) {
@@ -92,6 +93,12 @@ GRANDISOR_ROW_KERNEL void addScaledDifference(float* __restrict out, const float
             out[x] = k * (a[x] - b[x]);
     }
 }
+
+GRANDISOR_ROW_KERNEL(addScaled, (float* __restrict out, const float* __restrict in, float k, int n, bool add),
+                     (out, in, k, n, add), addScaledBody(out, in, k, n, add))
+GRANDISOR_ROW_KERNEL(addScaledDifference,
+                     (float* __restrict out, const float* a, const float* b, float k, int n, bool add),
+                     (out, a, b, k, n, add), addScaledDifferenceBody(out, a, b, k, n, add))
 
 // Row y of p extended by r repeated samples on each side.
 void extendRow(const Plane& p, int y, int r, std::vector<float>& ext)
@@ -235,27 +242,18 @@ template <bool Rgb, bool Clipped>
     }
 }
 
-GRANDISOR_ROW_KERNEL void meansRowGray(const MeansInput& in, int y, int x0, int x1, float* outL)
-{
-    meansRowBody<false, false>(in, y, x0, x1, outL, nullptr, nullptr);
-}
-
-GRANDISOR_ROW_KERNEL void meansRowGrayClipped(const MeansInput& in, int y, int x0, int x1, float* outL)
-{
-    meansRowBody<false, true>(in, y, x0, x1, outL, nullptr, nullptr);
-}
-
-GRANDISOR_ROW_KERNEL void meansRowRgb(const MeansInput& in, int y, int x0, int x1, float* outL, float* outCb,
-                                      float* outCr)
-{
-    meansRowBody<true, false>(in, y, x0, x1, outL, outCb, outCr);
-}
-
-GRANDISOR_ROW_KERNEL void meansRowRgbClipped(const MeansInput& in, int y, int x0, int x1, float* outL, float* outCb,
-                                             float* outCr)
-{
-    meansRowBody<true, true>(in, y, x0, x1, outL, outCb, outCr);
-}
+GRANDISOR_ROW_KERNEL(meansRowGray, (const MeansInput& in, int y, int x0, int x1, float* outL),
+                     (in, y, x0, x1, outL), meansRowBody<false, false>(in, y, x0, x1, outL, nullptr, nullptr))
+GRANDISOR_ROW_KERNEL(meansRowGrayClipped, (const MeansInput& in, int y, int x0, int x1, float* outL),
+                     (in, y, x0, x1, outL), meansRowBody<false, true>(in, y, x0, x1, outL, nullptr, nullptr))
+GRANDISOR_ROW_KERNEL(meansRowRgb,
+                     (const MeansInput& in, int y, int x0, int x1, float* outL, float* outCb, float* outCr),
+                     (in, y, x0, x1, outL, outCb, outCr),
+                     meansRowBody<true, false>(in, y, x0, x1, outL, outCb, outCr))
+GRANDISOR_ROW_KERNEL(meansRowRgbClipped,
+                     (const MeansInput& in, int y, int x0, int x1, float* outL, float* outCb, float* outCr),
+                     (in, y, x0, x1, outL, outCb, outCr),
+                     meansRowBody<true, true>(in, y, x0, x1, outL, outCb, outCr))
 
 // What every piece of one run shares.
 struct Run {
@@ -388,7 +386,7 @@ bool denoisePiece(const Run& run, const Rect& piece, PieceScratch<T>& s)
 
 template <typename T>
 bool denoiseTyped(const PixelPlane& src, PixelPlane& copy, const DenoiseParams& params, bool rgb, int blockEdge,
-                  ProgressData* progress)
+                  const Rect& part, ProgressData* progress)
 {
     const ISize size = src.size();
     const BoxBlurKernel pre(3, params.preSigma, params.preSigma);
@@ -413,8 +411,11 @@ bool denoiseTyped(const PixelPlane& src, PixelPlane& copy, const DenoiseParams& 
     int64_t rows = 0;
     for (int y = 0; y < size.height; y += edge)
         for (int x = 0; x < size.width; x += edge) {
-            pieces.push_back({x, y, std::min(x + edge, size.width), std::min(y + edge, size.height)});
-            rows += pieces.back().height();
+            const Rect piece{x, y, std::min(x + edge, size.width), std::min(y + edge, size.height)};
+            if (!part.isEmpty() && !piece.overlaps(part))
+                continue;
+            pieces.push_back(piece);
+            rows += piece.height();
         }
     // One unit per piece row, counted by whichever worker holds the piece.
     if (progress)
@@ -435,7 +436,7 @@ bool denoiseTyped(const PixelPlane& src, PixelPlane& copy, const DenoiseParams& 
 } // namespace
 
 bool FilterDenoiseGrade(const PixelPlane& src, PixelPlane& dst, const DenoiseParams& params, ProgressData* progress,
-                        int blockEdge)
+                        int blockEdge, Rect part)
 {
     qCDebug(logCategoryDs, "FilterDenoiseGrade() exec");
     const unsigned colour = src.channelMask(MaskColor);
@@ -454,11 +455,11 @@ bool FilterDenoiseGrade(const PixelPlane& src, PixelPlane& dst, const DenoisePar
     const int edge = std::max(blockEdge, 16);
     bool done = false;
     if (type == TypeUInt8)
-        done = denoiseTyped<unsigned char>(src, copy, params, rgb, edge, progress);
+        done = denoiseTyped<unsigned char>(src, copy, params, rgb, edge, part, progress);
     else if (type == TypeUInt16)
-        done = denoiseTyped<unsigned short>(src, copy, params, rgb, edge, progress);
+        done = denoiseTyped<unsigned short>(src, copy, params, rgb, edge, part, progress);
     else
-        done = denoiseTyped<float>(src, copy, params, rgb, edge, progress);
+        done = denoiseTyped<float>(src, copy, params, rgb, edge, part, progress);
     if (done)
         dst.swap(copy);
     return done;

@@ -1,10 +1,12 @@
 #pragma once
 // Eight float lanes for the engine's row loops, as a compiler vector: one AVX register in the
-// functions built for AVX2 (see GRANDISOR_ROW_KERNEL), two SSE registers elsewhere. The
+// kernels built for AVX2 (see GRANDISOR_ROW_KERNEL), two SSE registers elsewhere. The
 // helpers are always inlined, so vectors never cross a call between code built for different
 // ISAs. Each lane computes exactly what the scalar expression would (the engine is built
 // without contraction into fused multiply-adds), so a row loop with a scalar tail gives the
 // same floats whatever the machine.
+
+#include "kernel/CpuLevel.h"
 
 #include <cstring>
 
@@ -79,11 +81,24 @@ template <typename T>
 
 } // namespace Vemra::DataStorage::Detail
 
-// Row kernels are built twice, for AVX2 and for the x86-64 baseline, and the loader picks one
-// per machine; FMA stays off so both give the same floats. Under ThreadSanitizer only the
-// baseline is built: the loader's choice runs before the sanitizer's runtime is ready.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
-#define GRANDISOR_ROW_KERNEL __attribute__((target_clones("avx2", "default")))
+// Defines the row kernel `name` (parameters `params`, passed on as `args`) whose body is the
+// statement after them, a call of always-inlined code: built twice, for AVX2 (name##Avx2)
+// and for the x86-64 baseline (name##Baseline), each call taking the one that
+// the instruction-set level allows (kernel/CpuLevel.h), so that a test can run both in one
+// process. FMA stays off in both (AVX2 alone does not enable it, and the engine is built
+// without contraction), so both give the same floats.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define GRANDISOR_ROW_KERNEL(name, params, args, ...)                                                             \
+    __attribute__((target("avx2"))) void name##Avx2 params { __VA_ARGS__; }                                      \
+    void name##Baseline params { __VA_ARGS__; }                                                                   \
+    void name params                                                                                              \
+    {                                                                                                             \
+        if (::Vemra::cpuLevel() == ::Vemra::CpuLevel::Avx2)                                                       \
+            name##Avx2 args;                                                                                      \
+        else                                                                                                      \
+            name##Baseline args;                                                                                  \
+    }
 #else
-#define GRANDISOR_ROW_KERNEL
+#define GRANDISOR_ROW_KERNEL(name, params, args, ...)                                                             \
+    void name params { __VA_ARGS__; }
 #endif

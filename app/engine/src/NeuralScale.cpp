@@ -137,7 +137,8 @@ void clampUnit(float* values, size_t count)
         values[i] = std::clamp(values[i], 0.0f, 1.0f);
 }
 
-bool cubicOnly(const PixelPlane& src, PixelPlane& dst, QString& message, ProgressData* progress, ISize target)
+bool cubicOnly(const PixelPlane& src, PixelPlane& dst, QString& message, ProgressData* progress, ISize target,
+               const Rect& part)
 {
     const ISize size = src.size();
     if (size.width <= 0 || size.height <= 0 || target.width <= 0 || target.height <= 0) {
@@ -154,11 +155,11 @@ bool cubicOnly(const PixelPlane& src, PixelPlane& dst, QString& message, Progres
     dst = planeLike(src, target);
     ProgressStage stage(progress);
     if (type == DS::TypeFloat)
-        DS::rescaleBSpline<float, PixelPlane, PixelPlane>(&src, &dst, progress, false);
+        DS::rescaleBSpline<float, PixelPlane, PixelPlane>(&src, &dst, progress, false, part);
     else if (type == DS::TypeUInt16)
-        DS::rescaleBSpline<unsigned short, PixelPlane, PixelPlane>(&src, &dst, progress, false);
+        DS::rescaleBSpline<unsigned short, PixelPlane, PixelPlane>(&src, &dst, progress, false, part);
     else
-        DS::rescaleBSpline<unsigned char, PixelPlane, PixelPlane>(&src, &dst, progress, false);
+        DS::rescaleBSpline<unsigned char, PixelPlane, PixelPlane>(&src, &dst, progress, false, part);
     clampAlpha(dst);
     return !canceled(progress);
 }
@@ -182,6 +183,32 @@ std::optional<QString> neuralUnavailable(const PixelPlane& src, NN::ModelType ty
     if (tile <= margin)
         return QStringLiteral("tile size %1 is not above the margin %2 of %3").arg(tile).arg(margin).arg(modelName(type));
     return std::nullopt;
+}
+
+// Per axis, the source span [first, last) of whole-run tiles whose outputs are all that
+// source pixels [from, to) of an axis of `length` get: the tiles that cover them, plus the one
+// before when that would be the window's only tile (the first tile of a window is never moved
+// or mirrored, unlike the last tile of the image). Tiled alone, the span gives those tiles
+// exactly as the whole run does; only the first tile's leading overlap, which the pixels lie
+// beyond, lacks the blend with its predecessor.
+std::pair<int32_t, int32_t> tileSpan(int32_t from, int32_t to, int32_t length, int32_t tile, int32_t margin)
+{
+    const int32_t step = tile - margin;
+    const int32_t count = std::max<int32_t>(1, (length + tile - 2 * margin - 1) / step);
+    const int32_t reachBack = from - tile + 1;
+    int32_t first = std::clamp(reachBack <= 0 ? 0 : (reachBack + step - 1) / step, 0, count - 1);
+    const int32_t last = std::clamp((to - 1) / step, 0, count - 1);
+    if (first == last && first > 0)
+        --first;
+    return {first * step, std::min(length, last * step + tile)};
+}
+
+// The source window whose tiles give network output pixels `part` as the whole run does.
+Rect tileWindow(ISize size, int32_t tile, int32_t margin, int32_t scale, const Rect& part)
+{
+    const auto [x0, x1] = tileSpan(part.x0 / scale, (part.x1 + scale - 1) / scale, size.width, tile, margin);
+    const auto [y0, y1] = tileSpan(part.y0 / scale, (part.y1 + scale - 1) / scale, size.height, tile, margin);
+    return {x0, y0, x1, y1};
 }
 
 template <typename T>
@@ -641,6 +668,28 @@ NeuralMemory neuralMemory(const PixelPlane& src, ISize target, NN::ModelType typ
     return memoryOf(src, target, planFor(src, target, type));
 }
 
+Rect nnSourcePart(ISize size, int32_t kind, ISize target, Rect part)
+{
+    if (part.isEmpty() || size.width <= 0 || size.height <= 0 || target.width <= 0 || target.height <= 0)
+        return {};
+    // A cubic road that shrinks an axis to half or less reduces by area first: all of it.
+    if (!(size.width / 2 < target.width && size.height / 2 < target.height))
+        return {0, 0, size.width, size.height};
+    // The cubic road is also the network's fallback.
+    const Rect cubic = DS::cubicSourcePart(size, target, part);
+    const double x = (double(target.width) / size.width + double(target.height) / size.height) / 2.0;
+    const NeuralChoice choice = x <= 1.5 || kind == -1 ? NeuralChoice{} : chooseNetwork(kind, x);
+    if (choice.type == NN::ModelType::Unknown || NN::tileSize(choice.type) <= NN::tileMargin(choice.type))
+        return cubic;
+    const int32_t scale = NN::scaleFactor(choice.type);
+    const ISize netSize{scale * size.width, scale * size.height};
+    const bool fit = netSize.width != target.width || netSize.height != target.height;
+    const Rect netPart = fit ? DS::cubicSourcePart(netSize, target, part) : part;
+    const Rect tiles = tileWindow(size, NN::tileSize(choice.type), NN::tileMargin(choice.type), scale, netPart);
+    return {std::min(cubic.x0, tiles.x0), std::min(cubic.y0, tiles.y0), std::max(cubic.x1, tiles.x1),
+            std::max(cubic.y1, tiles.y1)};
+}
+
 bool nn_scale(const PixelPlane& src, PixelPlane& dst, int32_t kind, QString& message, ProgressData* progress, double x)
 {
     const ISize size = src.size();
@@ -654,7 +703,7 @@ bool nn_scale(const PixelPlane& src, PixelPlane& dst, int32_t kind, QString& mes
 }
 
 bool nn_scale(const PixelPlane& src, PixelPlane& dst, int32_t kind, QString& message, ProgressData* progress,
-              ISize target)
+              ISize target, Rect part)
 {
     const ISize size = src.size();
     if (size.width <= 0 || size.height <= 0 || target.width <= 0 || target.height <= 0) {
@@ -663,7 +712,7 @@ bool nn_scale(const PixelPlane& src, PixelPlane& dst, int32_t kind, QString& mes
     }
     const double x = (double(target.width) / size.width + double(target.height) / size.height) / 2.0;
     if (x <= 1.5 || kind == -1)
-        return cubicOnly(src, dst, message, progress, target);
+        return cubicOnly(src, dst, message, progress, target, part);
     const NeuralChoice choice = chooseNetwork(kind, x);
     if (choice.type == NN::ModelType::Unknown)
         return false;
@@ -674,7 +723,7 @@ bool nn_scale(const PixelPlane& src, PixelPlane& dst, int32_t kind, QString& mes
         // under the default rules and goes back to the caller for the user.
         message = QStringLiteral("Neural enlargement unavailable (%1): cubic resampling").arg(*reason);
         qCCritical(logCategoryDs, "%s", qUtf8Printable(message));
-        return cubicOnly(src, dst, message, progress, target);
+        return cubicOnly(src, dst, message, progress, target, part);
     }
     const NeuralPlan plan = planFor(src, target, type);
     if (plan.strategy >= 2)
@@ -696,6 +745,17 @@ bool nn_scale(const PixelPlane& src, PixelPlane& dst, int32_t kind, QString& mes
     if (!Vemra::fitsMemoryBudget(memory.planes + uint64_t(runs) * memory.perTile, target, message))
         return false;
 
+    // A part of the target needs the tiles of a window of the source only.
+    const Rect netPart = part.isEmpty() ? Rect{} : fit ? DS::cubicSourcePart(netSize, target, part) : part;
+    const Rect window = part.isEmpty() ? src.rect() : tileWindow(size, tile, margin, scale, netPart);
+    const bool windowed = window != src.rect();
+    PixelPlane windowSource;
+    if (windowed) {
+        windowSource = planeLike(src, {window.width(), window.height()});
+        windowSource.copyRect(src, allChannels, window, {0, 0});
+    }
+    const PixelPlane& source = windowed ? windowSource : src;
+
     const bool hasAlpha = src.hasChannel(DS::IdAlpha);
     const DataChannel* srcAlpha = src.channel(DS::IdAlpha);
     unsigned char alphaValue[8] = {};
@@ -712,10 +772,10 @@ bool nn_scale(const PixelPlane& src, PixelPlane& dst, int32_t kind, QString& mes
     // (a plane without profile: the RGB working profile).
     PixelPlane converted;
     if (layout == ColourLayout::Converted) {
-        converted = PixelPlane(nnWorkFormat, size);
-        converted.convertFrom(src, src.rect(), {0, 0});
+        converted = PixelPlane(nnWorkFormat, source.size());
+        converted.convertFrom(source, source.rect(), {0, 0});
     }
-    const PixelPlane& input = layout == ColourLayout::Converted ? converted : src;
+    const PixelPlane& input = layout == ColourLayout::Converted ? converted : source;
     PixelPlane network;
     if (direct)
         dst = planeLike(src, target);
@@ -730,9 +790,16 @@ bool nn_scale(const PixelPlane& src, PixelPlane& dst, int32_t kind, QString& mes
         // The job's cancel stops the tiles in the network at once, not only between tiles.
         NN::RunGroup group;
         const DS::CancelHook stopRuns(progress, [&group] { group.cancel(); });
+        PixelPlane& whole = direct ? dst : network;
+        PixelPlane tiled;
+        if (windowed)
+            tiled = PixelPlane(whole.pixelFormat(allChannels), {scale * window.width(), scale * window.height()},
+                               whole.profile());
         Tiler tiler(input, type, tile, margin, scale, runs, progress, group, message);
-        if (!tiler.run(direct ? dst : network, strategy))
+        if (!tiler.run(windowed ? tiled : whole, strategy))
             return false;
+        if (windowed)
+            whole.copyRect(tiled, DS::MaskRGB, tiled.rect(), {scale * window.x0, scale * window.y0});
     }
     if (canceled(progress))
         return false;
@@ -741,7 +808,7 @@ bool nn_scale(const PixelPlane& src, PixelPlane& dst, int32_t kind, QString& mes
         PixelPlane fitted(nnWorkFormat, target);
         if (progress)
             progress->nextStage(weights.fraction(QStringLiteral("spline")));
-        DS::rescaleBSpline<float, PixelPlane, PixelPlane>(&network, &fitted, progress, true);
+        DS::rescaleBSpline<float, PixelPlane, PixelPlane>(&network, &fitted, progress, true, part);
         if (canceled(progress))
             return false;
         network = std::move(fitted);
@@ -750,10 +817,11 @@ bool nn_scale(const PixelPlane& src, PixelPlane& dst, int32_t kind, QString& mes
     converted = PixelPlane();
     if (!direct) {
         dst = planeLike(src, target);
+        const Rect written = part.isEmpty() ? network.rect() : part;
         if (layout == ColourLayout::Converted)
-            dst.convertFrom(network, network.rect(), {0, 0});
+            dst.convertFrom(network, written, {written.x0, written.y0});
         else
-            dst.copyRect(network, DS::MaskRGB, network.rect(), {0, 0});
+            dst.copyRect(network, DS::MaskRGB, written, {written.x0, written.y0});
     }
 
     if (canceled(progress))

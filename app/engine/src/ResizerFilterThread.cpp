@@ -22,6 +22,14 @@ bool sameSize(ISize a, ISize b)
     return a.width == b.width && a.height == b.height;
 }
 
+// The requested part within the output; empty when it is the whole output.
+Detail::RectT<int> partOf(const ResizeRequest& request)
+{
+    const Detail::RectT<int> whole{0, 0, request.outputWidth, request.outputHeight};
+    const Detail::RectT<int> part = request.part.intersected(whole);
+    return request.part.isEmpty() || part.isEmpty() || part == whole ? Detail::RectT<int>{} : part;
+}
+
 } // namespace
 
 int resizeRoad(ISize source, int32_t outputWidth, int32_t outputHeight)
@@ -58,10 +66,10 @@ void ResizerFilterThread::setParameters(ResizeJob* job, const ResizeRequest& req
     const int road = resizeRoad(source, request.outputWidth, request.outputHeight);
     if (request.outputWidth != last.outputWidth || request.outputHeight != last.outputHeight
         || request.model != last.model || !sameSize(job->resultPlane.size(), {last.outputWidth, last.outputHeight})
-        || (road < 0 && request.sharpness != last.sharpness))
+        || (road < 0 && request.sharpness != last.sharpness) || partOf(request) != partOf(last))
         changes_ |= ChangeScale;
     if (denoiseLevel(road, request.denoise) != job->workingDenoiseLevel
-        || !sameSize(job->workingPlane.size(), source))
+        || !sameSize(job->workingPlane.size(), source) || partOf(request) != job->workingPart)
         changes_ |= ChangeDenoise;
     if (!sameSize(job->outputPlane.size(), target))
         changes_ |= ChangeOutput;
@@ -99,16 +107,18 @@ void ResizerFilterThread::run()
         qCCritical(logCategoryDs, "ResizerFilterThread::run() error: %s", qUtf8Printable(errorText_));
 }
 
-bool ResizerFilterThread::denoise(float level, double share)
+bool ResizerFilterThread::denoise(float level, double share, const Detail::RectT<int>& sourcePart)
 {
     ResizeJob& job = *job_;
     job.workingPlane = job.sourcePlane;
     job.workingDenoiseLevel = 0.0f;
+    job.workingPart = {};
     if (level == 0.0f)
         return true;
     progress_.nextStage(share);
     const DataStorage::DenoiseParams params{0.9f, 1.2f, level, 4.5f};
-    const bool done = DataStorage::FilterDenoiseGrade(job.workingPlane, job.workingPlane, params, &progress_);
+    const bool done =
+        DataStorage::FilterDenoiseGrade(job.workingPlane, job.workingPlane, params, &progress_, 1024, sourcePart);
     if (progress_.isCanceled())
         return false;
     if (!done) {
@@ -116,6 +126,7 @@ bool ResizerFilterThread::denoise(float level, double share)
         return false;
     }
     job.workingDenoiseLevel = level;
+    job.workingPart = partOf(job.request);
     return true;
 }
 
@@ -151,17 +162,29 @@ bool ResizerFilterThread::runRoad()
 
     const int road = resizeRoad(source, target.width, target.height);
     const float level = denoiseLevel(road, request.denoise);
+    // A part of the output: each pass computes what the part needs, on the whole run's grid.
+    const Detail::RectT<int> part = partOf(request);
     if (road == 0) {
         job.resultPlane = job.sourcePlane;
         job.outputPlane = job.sourcePlane;
     } else if (road < 0) {
         const bool denoising = level != 0.0f && (changes_ & ChangeDenoise);
         const double share = denoising ? 0.5 : 0.0;
-        if ((changes_ & ChangeDenoise) && !denoise(level, share))
-            return false;
         // One factor for the sharpened reduction (the larger axis ratio, so that no axis is
         // reduced below its target), then an exact fit of the other axis.
         const float f = std::max(float(target.width) / float(source.width), float(target.height) / float(source.height));
+        Detail::RectT<int> reducedPart = part;
+        Detail::RectT<int> sourcePart = part;
+        if (!part.isEmpty() && f < 1.0f) {
+            const ISize reduced = DataStorage::deScaleSize(source, f);
+            if (!sameSize(reduced, target))
+                reducedPart = nnSourcePart(reduced, -1, target, part);
+            sourcePart = DataStorage::deScaleSourcePart(source, f, reducedPart);
+        } else if (!part.isEmpty()) {
+            sourcePart = nnSourcePart(source, -1, target, part);
+        }
+        if ((changes_ & ChangeDenoise) && !denoise(level, share, sourcePart))
+            return false;
         qCWarning(logCategoryDs, "scale = %f", double(f));
         QString message;
         bool done = true;
@@ -169,7 +192,8 @@ bool ResizerFilterThread::runRoad()
             const bool fit = std::lround(double(f) * source.width) != target.width
                 || std::lround(double(f) * source.height) != target.height;
             progress_.nextStage((1.0 - share) * (fit ? 0.8 : 1.0));
-            const bool reduced = DataStorage::DeScale(job.workingPlane, job.resultPlane, &progress_, f, request.sharpness);
+            const bool reduced =
+                DataStorage::DeScale(job.workingPlane, job.resultPlane, &progress_, f, request.sharpness, reducedPart);
             if (progress_.isCanceled())
                 return false;
             if (!reduced) {
@@ -179,12 +203,12 @@ bool ResizerFilterThread::runRoad()
             if (!sameSize(job.resultPlane.size(), target)) {
                 progress_.nextStage(1.0);
                 PixelPlane fitted;
-                done = nn_scale(job.resultPlane, fitted, -1, message, &progress_, target);
+                done = nn_scale(job.resultPlane, fitted, -1, message, &progress_, target, part);
                 job.resultPlane = std::move(fitted);
             }
         } else {
             progress_.nextStage(1.0 - share);
-            done = nn_scale(job.workingPlane, job.resultPlane, -1, message, &progress_, target);
+            done = nn_scale(job.workingPlane, job.resultPlane, -1, message, &progress_, target, part);
         }
         if (progress_.isCanceled())
             return false;
@@ -200,12 +224,15 @@ bool ResizerFilterThread::runRoad()
         weights.add(QStringLiteral("scale"), (changes_ & (ChangeScale | ChangeDenoise)) ? 0.9 : 0.0);
         qCDebug(logCategoryDs, "Grandify: denoiseAmount=%d, Scale=%f, sizeOut=%dx%d, type=%d",
                 request.denoise, request.scale, target.width, target.height, request.model);
-        if ((changes_ & ChangeDenoise) && !denoise(level, weights.fraction(QStringLiteral("filter"))))
+        if ((changes_ & ChangeDenoise)
+            && !denoise(level, weights.fraction(QStringLiteral("filter")),
+                        nnSourcePart(source, request.model, target, part)))
             return false;
         if (changes_ & (ChangeScale | ChangeDenoise)) {
             progress_.nextStage(weights.fraction(QStringLiteral("scale")));
             QString message;
-            const bool done = nn_scale(job.workingPlane, job.resultPlane, request.model, message, &progress_, target);
+            const bool done =
+                nn_scale(job.workingPlane, job.resultPlane, request.model, message, &progress_, target, part);
             if (progress_.isCanceled())
                 return false;
             if (!done) {

@@ -20,9 +20,10 @@ constexpr int tabbedMode = 1;
 constexpr int resultTab = 0;
 constexpr int sourceTab = 1;
 
-int roundHalfUp(double value)
+// The pixels a rectangle of fractional pixel coordinates touches.
+Vemra::Detail::RectT<int> touchedPixels(double x0, double y0, double x1, double y1)
 {
-    return int(std::floor(value + 0.5));
+    return {int(std::floor(x0)), int(std::floor(y0)), int(std::ceil(x1)), int(std::ceil(y1))};
 }
 
 } // namespace
@@ -40,21 +41,23 @@ bool PluginUI::previewsDue() const
 Vemra::Detail::RectT<int> PluginUI::previewRegion()
 {
     using Region = Vemra::Detail::RectT<int>;
+    const ISize result = dataUtils.workPlane.size();
+    Region region;
     if (tabbedView() && mainView->splitTabbedIndex() == sourceTab) {
         const Vemra::GPU::FastViewport* before = mainView->slaveViewport();
         if (!before)
             return {};
         const Vemra::GPU::DRect visible = before->VisibleImageRect(&dataUtils.sourcePyramid, true);
-        return Region{int(visible.x0), int(visible.y0), int(visible.x1), int(visible.y1)};
+        const ISize source = fullJob.sourcePlane.size();
+        const double rx = double(result.width) / source.width, ry = double(result.height) / source.height;
+        region = touchedPixels(visible.x0 * rx, visible.y0 * ry, visible.x1 * rx, visible.y1 * ry);
+    } else {
+        const Vemra::GPU::DRect visible =
+            mainView->masterViewport()->VisibleImageRect(&dataUtils.resultPyramid, true);
+        region = touchedPixels(visible.x0, visible.y0, visible.x1, visible.y1);
     }
-    // The result view shows the scaled image: its part in view, back in source pixels, with
-    // the partly visible pixels at the far edges.
-    const Vemra::GPU::DRect visible = mainView->masterViewport()->VisibleImageRect(&dataUtils.resultPyramid, true);
-    const ISize source = fullJob.sourcePlane.size();
-    const double r = double(source.width) / dataUtils.workPlane.size().width;
-    Region region{int(visible.x0 * r), int(visible.y0 * r), int(visible.x1 * r + 1), int(visible.y1 * r + 1)};
     if (!region.isEmpty())
-        region = region.intersected({0, 0, source.width, source.height});
+        region = region.intersected({0, 0, result.width, result.height});
     return region;
 }
 
@@ -66,19 +69,16 @@ bool PluginUI::startPreview()
         runState = RunState::Idle;
         return false;
     }
-    if (region != previewCrop) {
+    if (region != previewPart) {
         qWarning("PUI.R.!=");
         previewJob = Vemra::ResizeJob();
-        previewCrop = region;
-        // The crop keeps the source's profile, so it is copied unconverted.
-        const Vemra::DataStorage::PixelPlane& source = fullJob.sourcePlane;
-        Vemra::DataStorage::PixelPlane crop(source.pixelFormat(Vemra::DataStorage::MaskAllSlots),
-                                            ISize{region.width(), region.height()}, source.profile());
-        crop.convertFrom(source, region, {0, 0});
-        previewJob.sourcePlane = crop;
+        previewPart = region;
+        // The whole source (its tiles shared): the engine reads around the part what the
+        // full run's passes read there, so the part comes out as the full run makes it.
+        previewJob.sourcePlane = fullJob.sourcePlane;
     }
     qWarning("PUI.R.2-b");
-    setRunParameters(previewJob);
+    setRunParameters(previewJob, previewPart);
     if (fltThread.changes() == 0) {
         runState = RunState::Idle;
         return false;
@@ -117,13 +117,12 @@ void PluginUI::endPreview()
     // An engine error is a failure like a cancel: nothing of it is shown as a result.
     if (!cancelled && error.isEmpty()) {
         qWarning("PUI.tFE.2a");
-        const double scale = previewJob.request.scale / 100.0;
-        fullJob.outputPlane.convertFrom(previewJob.outputPlane, previewJob.outputPlane.rect(),
-                                        {roundHalfUp(previewCrop.x0 * scale), roundHalfUp(previewCrop.y0 * scale)});
+        const Vemra::Detail::RectT<int> part = previewPart.intersected(previewJob.outputPlane.rect());
+        fullJob.outputPlane.convertFrom(previewJob.outputPlane, part, {part.x0, part.y0});
         dataUtils.resultPyramid.assign(fullJob.outputPlane);
         // The part in view was the whole image: that is the result to apply, at the
         // resolution in the form.
-        resultComplete = previewJob.outputPlane.size() == dataUtils.workPlane.size();
+        resultComplete = part == previewJob.outputPlane.rect() && part == dataUtils.workPlane.rect();
         if (resultComplete && runResolution > 0) {
             dataUtils.resolutionX = runResolution;
             dataUtils.resolutionY = runResolution;
@@ -131,7 +130,7 @@ void PluginUI::endPreview()
     } else {
         // A cancel may come after the engine finished: its job then looks done, though
         // nothing of it was shown. The next preview computes its part afresh.
-        previewCrop = {};
+        previewPart = {};
     }
     runState = RunState::Idle;
     qWarning("PUI.tFE.3");
@@ -146,7 +145,7 @@ void PluginUI::showScaledImage()
         fltThread.setCancel();
     fullJob.outputPlane = dataUtils.workPlane;
     dataUtils.resultPyramid.assign(dataUtils.workPlane);
-    previewCrop = {};
+    previewPart = {};
 }
 
 PluginUI::ViewPlace PluginUI::viewPlace() const

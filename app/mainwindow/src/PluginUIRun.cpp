@@ -68,7 +68,7 @@ bool PluginUI::runFilter(bool preview)
     return preview ? startPreview() : runFull();
 }
 
-void PluginUI::setRunParameters(Vemra::ResizeJob& job)
+void PluginUI::setRunParameters(Vemra::ResizeJob& job, Vemra::Detail::RectT<int> part)
 {
     // A cancelled or refused rescale put the displayed size back: that is what runs.
     runParams.scale = fields->scale();
@@ -78,6 +78,7 @@ void PluginUI::setRunParameters(Vemra::ResizeJob& job)
     const ISize source = job.sourcePlane.size();
     runParams.outputWidth = int32_t(std::lround(source.width * runParams.scale / 100.0));
     runParams.outputHeight = int32_t(std::lround(source.height * runParams.scale / 100.0));
+    runParams.part = part;
     fltThread.setParameters(&job, runParams);
 }
 

@@ -233,3 +233,7 @@ TEST_F(PluginUIPresetsTest, TheNavigatorFollowsTheViewAndTheRulersTakeTheSkinsCo
 }
 
 } // namespace
+
+// Profiles and settings of the test program in temporary folders: the language and window
+// settings of the user running the tests are neither read nor written.
+static const auto* const sandbox = ::testing::AddGlobalTestEnvironment(new ViewTest::Sandbox);

@@ -197,11 +197,10 @@ TEST_F(PluginUIPreviewTest, APreviewPastesThePartInViewWhereTheFullRunPutsIt)
 
     ASSERT_TRUE(window->runFilter());
     const Snapshot full(window->job().resultPyramid);
-    // The reduction's filter reaches a few pixels over the part's cut edges (the far edges
-    // are the image's own), and the two computations round a few samples a few levels
-    // apart; one pixel off its place would differ by far more on this picture.
-    const Rect inner{pasted.x0 + 4, pasted.y0 + 4, pasted.x1, pasted.y1};
-    EXPECT_EQ(differing(assembled, full, inner, 4 * 257), 0);
+    // Tolerance 0 up to the cut edges: the preview computes its part on the full run's grid
+    // (reduction blocks, denoise pieces, resampling taps), reading around it what the full
+    // run reads there, so the part comes out byte for byte, wherever the view puts it.
+    EXPECT_EQ(differing(assembled, full, pasted, 0), 0);
     EXPECT_EQ(started, 2);
 }
 

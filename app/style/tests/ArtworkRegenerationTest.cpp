@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -31,6 +32,10 @@ TEST(SkinArtwork, RegeneratesToTheCommittedTree)
     QTemporaryDir output;
     ASSERT_TRUE(output.isValid());
     QProcess generator;
+    // Drawn for another screen than the committed tree was: the files must not carry it.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_FONT_DPI"), QStringLiteral("144"));
+    generator.setProcessEnvironment(environment);
     generator.start(QStringLiteral(SKIN_ARTWORK_GENERATOR), {output.path()});
     ASSERT_TRUE(generator.waitForFinished(120000));
     ASSERT_EQ(generator.exitStatus(), QProcess::NormalExit);

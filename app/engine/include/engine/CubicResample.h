@@ -46,16 +46,28 @@ void rescaleBSpline(const DataChannel* src, DataChannel* dst, ProgressData* prog
 // destination must hold a channel of type T for each (else std::invalid_argument). A
 // pre-reduction by area uses the plane form of rescaleSumming (colour weighted by alpha).
 // Instantiated with PixelPlane for both plane types.
+//
+// With a non-empty `part` (destination pixels) the cubic passes write only the 64-row bands
+// that hold the part's rows, each row exactly as the whole run writes it; the rest of the
+// destination keeps what it held. Within the part the result depends only on the source
+// pixels of cubicSourcePart, so a source that is right there suffices.
 template <typename T, typename SrcPlane, typename DstPlane>
     requires(!std::is_same_v<SrcPlane, DataChannel>)
-void rescaleBSpline(const SrcPlane* src, DstPlane* dst, ProgressData* progress, bool clamp);
+void rescaleBSpline(const SrcPlane* src, DstPlane* dst, ProgressData* progress, bool clamp,
+                    Vemra::Detail::RectT<int> part = {});
 
 extern template void rescaleBSpline<unsigned char, PixelPlane, PixelPlane>(const PixelPlane*, PixelPlane*,
-                                                                            ProgressData*, bool);
+                                                                            ProgressData*, bool,
+                                                                            Vemra::Detail::RectT<int>);
 extern template void rescaleBSpline<unsigned short, PixelPlane, PixelPlane>(const PixelPlane*, PixelPlane*,
-                                                                             ProgressData*, bool);
+                                                                             ProgressData*, bool,
+                                                                             Vemra::Detail::RectT<int>);
 extern template void rescaleBSpline<float, PixelPlane, PixelPlane>(const PixelPlane*, PixelPlane*, ProgressData*,
-                                                                    bool);
+                                                                    bool, Vemra::Detail::RectT<int>);
+
+// The source pixels that destination pixels `part` of a cubic resampling from -> to are
+// computed from (its taps, repeated edge samples included); empty for an empty part.
+Vemra::Detail::RectT<int> cubicSourcePart(ISize from, ISize to, Vemra::Detail::RectT<int> part);
 extern template void rescaleBSpline<unsigned char>(const DataChannel*, DataChannel*, ProgressData*, bool);
 extern template void rescaleBSpline<unsigned short>(const DataChannel*, DataChannel*, ProgressData*, bool);
 extern template void rescaleBSpline<float>(const DataChannel*, DataChannel*, ProgressData*, bool);

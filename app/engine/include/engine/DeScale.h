@@ -31,7 +31,19 @@
 
 namespace Vemra::DataStorage {
 
-bool DeScale(const PixelPlane& src, PixelPlane& dst, ProgressData* progress, float scale, float sharpness);
+// With a non-empty `part` (destination pixels) only the blocks that hold part of it are
+// computed, each exactly as the whole run computes it; the rest of the destination is left
+// zero (alpha is resampled whole). Within the part the result depends only on the source
+// pixels of deScaleSourcePart.
+bool DeScale(const PixelPlane& src, PixelPlane& dst, ProgressData* progress, float scale, float sharpness,
+             Vemra::Detail::RectT<int> part = {});
+
+// The size of the reduction of a plane of `size` by `scale`.
+ISize deScaleSize(ISize size, float scale);
+
+// The source pixels that the blocks holding destination pixels `part` of a reduction of a
+// plane of `size` by `scale` read; empty for an empty part.
+Vemra::Detail::RectT<int> deScaleSourcePart(ISize size, float scale, Vemra::Detail::RectT<int> part);
 
 // Cubic convolution (a = -0.5) of one float plane from sw x sh to dw x dh with pixel
 // centres aligned; taps outside the source are dropped and the rest renormalised, so

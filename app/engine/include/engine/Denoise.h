@@ -33,7 +33,9 @@ struct DenoiseParams {
     float chromaExponent = 4.5f; // chroma strength 10^-chromaExponent
 };
 
+// With a non-empty `part` only the pieces that hold pixels of it are denoised, each exactly as
+// the whole run denoises it; the rest of the plane passes through unchanged.
 bool FilterDenoiseGrade(const PixelPlane& src, PixelPlane& dst, const DenoiseParams& params, ProgressData* progress,
-                        int blockEdge = 1024);
+                        int blockEdge = 1024, Vemra::Detail::RectT<int> part = {});
 
 } // namespace Vemra::DataStorage

@@ -80,8 +80,18 @@ NeuralChoice chooseNetwork(int32_t kind, double x);
 // profile. Factors up to 1.5 (x = the mean of the two axis ratios) and kind -1 use cubic
 // resampling only; otherwise the network chosen for the kind and x, then a cubic fit to the
 // target when the network's output differs from it in either axis.
+//
+// With a non-empty `part` (target pixels) only that part is computed, byte for byte as the
+// whole run computes it: the cubic passes write the bands of its rows, the network runs the
+// whole run's tiles that reach it (read from a window of the source on the whole run's tile
+// grid); alpha is resampled whole. The rest of dst is unspecified.
 bool nn_scale(const Vemra::DataStorage::PixelPlane& src, Vemra::DataStorage::PixelPlane& dst, int32_t kind,
-              QString& message, Vemra::DataStorage::ProgressData* progress, ISize target);
+              QString& message, Vemra::DataStorage::ProgressData* progress, ISize target,
+              Vemra::Detail::RectT<int> part = {});
+// The source pixels that target pixels `part` of nn_scale of a plane of `size` depend on
+// (the cubic road's taps, or the window of whole-run tiles of the chosen network, whichever
+// road the enlargement takes); empty for an empty part.
+Vemra::Detail::RectT<int> nnSourcePart(ISize size, int32_t kind, ISize target, Vemra::Detail::RectT<int> part);
 // The same for target (round(x w), round(x h)), rounding half away from zero.
 bool nn_scale(const Vemra::DataStorage::PixelPlane& src, Vemra::DataStorage::PixelPlane& dst, int32_t kind,
               QString& message, Vemra::DataStorage::ProgressData* progress, double x);

@@ -21,6 +21,10 @@ struct ResizeRequest {
     int32_t denoise = 0;    // 0..25, 0 = no denoise
     int32_t model = 0;      // neural model kind: 0 photo, 1 hard, 2 universal
     float sharpness = 6.0f; // reduction sharpness 1.9 (sharpest) .. 6.0
+    // The part of the output to compute (output pixels), byte for byte as the run of the whole
+    // output computes it; empty for the whole output. The output plane keeps the full size,
+    // its pixels outside the part unspecified.
+    Vemra::Detail::RectT<int> part;
 
     friend bool operator==(const ResizeRequest&, const ResizeRequest&) = default;
 };
@@ -38,6 +42,8 @@ public:
     // The denoise strength that turned sourcePlane into workingPlane; 0 when workingPlane is
     // the source itself. A kept working plane is reused only for the same strength.
     float workingDenoiseLevel = 0.0f;
+    // The output part whose source pixels the working plane's denoise covers (empty: all).
+    Vemra::Detail::RectT<int> workingPart;
     // The resized working plane.
     DataStorage::PixelPlane resultPlane;
     // What the owner writes back: the result with the source's colour profile.

@@ -65,7 +65,7 @@ private:
     bool runRoad();
     // workingPlane := sourcePlane denoised at level (a plain copy for level 0), counted as
     // the next stage of share.
-    bool denoise(float level, double share);
+    bool denoise(float level, double share, const Detail::RectT<int>& sourcePart);
 
     ResizeJob* job_ = nullptr;
     int32_t changes_ = 0;

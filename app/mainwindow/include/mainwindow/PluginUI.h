@@ -168,14 +168,16 @@ private:
     // The parameter controls and the top bar (disabled during the full run).
     void setControlsEnabled(bool enabled);
     // The request from the form for the job's source, handed to the worker; what the
-    // worker found to recompute is fltThread.changes().
-    void setRunParameters(Vemra::ResizeJob& job);
+    // worker found to recompute is fltThread.changes(). A non-empty part (result pixels)
+    // asks for that part of the whole result only.
+    void setRunParameters(Vemra::ResizeJob& job, Vemra::Detail::RectT<int> part = {});
     // The worker on its way, with the progress bar over the view after delayMs.
     void startWorker(int barMode, int delayMs, RunState state, QThread::Priority priority);
     // The rest of runFilter for the whole image, and for the part in view.
     bool runFull();
     bool startPreview();
-    // The part of the source in view, in source pixels; empty when nothing is.
+    // The part of the result in view, in result pixels, partly visible pixels included (from
+    // the source tab, the result pixels of the source part in view); empty when nothing is.
     Vemra::Detail::RectT<int> previewRegion();
     // Cancels a running preview and waits until it has stopped and its end is handled.
     void stopPreview();
@@ -249,10 +251,11 @@ private:
     // The full run's job: the whole source in, the result out. Between runs its output
     // holds the shown result: the quick rescale with the finished previews pasted in.
     Vemra::ResizeJob fullJob;
-    // The previews' job: the part of the source in view (previewCrop, in source pixels) in,
-    // its enlargement out. An empty crop makes the next preview start afresh.
+    // The previews' job: the whole source in, the part of the result in view (previewPart, in
+    // result pixels) computed as the full run computes it. An empty part makes the next
+    // preview start afresh.
     Vemra::ResizeJob previewJob;
-    Vemra::Detail::RectT<int> previewCrop;
+    Vemra::Detail::RectT<int> previewPart;
     // The resolution in the form when the running run started.
     int runResolution = 0;
     // Declared after the job it reads; the destructor stops it first.
