@@ -210,7 +210,7 @@ void ImageWindow::timerEvent(QTimerEvent* event)
     lastViewport = active;
     lastScale = scale;
     lastVisible = visible;
-    layoutOfWindow->ZoomBox()->setValue(scale.x * 100);
+    ShowZoom();
     emit DefferedUpdate();
     if (activeTool && (activeTool->viewportMask() & (1 << views->ActiveIndex())))
         activeTool->viewChanged();
@@ -273,15 +273,25 @@ void ImageWindow::EndDragScrolls()
     RestartTimer(kAfterCommandMs);
 }
 
+void ImageWindow::ShowZoom()
+{
+    // The view's zoom, as the navigator shows it: side by side or divided the other image is
+    // drawn at whatever scale matches it, which is no zoom of the view.
+    if (views->HasImage())
+        layoutOfWindow->ZoomBox()->setValue(views->ImageZoom() * 100);
+}
+
 void ImageWindow::OnSetBaseImage()
 {
     UpdateScrolls();
+    ShowZoom();
     emit SetBaseImage();
 }
 
 void ImageWindow::OnImageZoomed(double imageZoom)
 {
     UpdateScrolls();
+    ShowZoom();
     for (AbstractTool* tool : {temporaryTool, activeTool})
         if (tool && tool->viewportMask() != 0)
             tool->imageZoomed(imageZoom);
@@ -365,6 +375,7 @@ void ImageWindow::onTabClicked(int tabIndex, bool emitSignal)
         return;
     }
     layoutOfWindow->SwitchTab(tabIndex);
+    ShowZoom();
     if (!emitSignal)
         return;
     if (activeTool)

@@ -181,6 +181,33 @@ TEST_F(ImageWindowTest, AnAcceptedCustomColourOfTheSplitPanelPaintsTheViewportBa
     EXPECT_TRUE(shows(window->gpuWidget()->rect().center(), kBlue)) << "the image itself is unchanged";
 }
 
+TEST_F(ImageWindowTest, TheSplitPanelsBackgroundChoiceOutlivesASkinChange)
+{
+    using Vemra::GUI::SplitPanel;
+    showBoth({100, 100});
+    QWidget host;
+    new QHBoxLayout(&host);
+    SplitPanel panel;
+    panel.init(&host, window.get(), QString());
+    const auto gray = [] { return extendedColor(Vemra::Style::TabRealBackgroundColor, QColor(0x88, 0x88, 0x88)); };
+    const QColor darkGray = gray();
+
+    QTest::mouseClick(panel.backgroundButton(SplitPanel::Black), Qt::LeftButton);
+    ViewTest::installSkin("ModernLightShadow");
+    EXPECT_EQ(window->viewportBackground(), QColor(Qt::black)) << "the chosen black stays";
+    EXPECT_TRUE(panel.backgroundButton(SplitPanel::Black)->isChecked());
+
+    const QColor lightGray = gray();
+    ASSERT_NE(lightGray, darkGray) << "the two skins must differ for this test";
+    QTest::mouseClick(panel.backgroundButton(SplitPanel::Gray), Qt::LeftButton);
+    EXPECT_EQ(window->viewportBackground(), lightGray) << "gray is the new skin's";
+
+    ViewTest::installSkin("ModernDarkShadow");
+    EXPECT_EQ(panel.grayColor(), darkGray);
+    EXPECT_EQ(window->viewportBackground(), darkGray) << "the chosen gray follows the skin";
+    EXPECT_TRUE(shows({5, 5}, darkGray)) << "outside the small image";
+}
+
 TEST_F(ImageWindowTest, CaptionsSitInTheOuterCornersOfASplit)
 {
     showBoth();
@@ -295,6 +322,40 @@ TEST_F(ImageWindowTest, ChangesOfTheViewAreReportedOnceTheySettle)
     window->restartDeferredUpdate(false);
     spinFor(300);
     EXPECT_EQ(updates, 1) << "an unchanged view is not reported again";
+}
+
+TEST_F(ImageWindowTest, TheZoomBoxShowsTheViewsZoomWhicheverImageTheUserLastPointedAt)
+{
+    // The result twice the size of the source, as after an enlargement to 200 %.
+    window->setSplitMode(1, 0);
+    window->setSplitTabbedIndex(0, false);
+    window->masterViewport()->ConnectSource(&pyramids.make({2000, 1500}, kRed), {}, 0, 1, nullptr, 0);
+    window->slaveViewport()->ConnectSource(&pyramids.make({1000, 750}, kBlue), {}, 0, 1, nullptr, 0);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    settle();
+    QDoubleSpinBox* box = layout().ZoomBox();
+
+    window->setSplitMode(3, 0);
+    window->SetImageZoom(1);
+    window->multiViewport()->SetActiveIndex(1);
+    window->resize(900, 650);
+    ASSERT_TRUE(spinUntil([&] { return updates > 0; }, 2000));
+    ASSERT_DOUBLE_EQ(window->slaveViewport()->ImageScale().x, 2.0) << "the source is drawn to match the result";
+    EXPECT_DOUBLE_EQ(box->value(), 100);
+
+    // Tabbed: each tab's zoom at once, and leaving the box changes nothing.
+    window->setSplitMode(1, 0);
+    window->setSplitTabbedIndex(0, true);
+    window->SetImageZoom(0.5);
+    EXPECT_DOUBLE_EQ(box->value(), 50);
+    window->setSplitTabbedIndex(1, true);
+    EXPECT_DOUBLE_EQ(box->value(), window->imageZoom() * 100);
+    window->setSplitTabbedIndex(0, true);
+    EXPECT_DOUBLE_EQ(box->value(), 50);
+    box->setFocus();
+    emit box->editingFinished();
+    EXPECT_DOUBLE_EQ(window->imageZoom(), 0.5);
 }
 
 TEST_F(ImageWindowTest, TypingAZoomIntoTheZoomBoxZooms)

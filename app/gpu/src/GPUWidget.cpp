@@ -22,6 +22,7 @@ public:
     void SetContext(std::unique_ptr<OGL::Context> newContext)
     {
         context = std::move(newContext);
+        currentFailed = false;
         if (!OGL::Create(*context))
             DestroyContext();
     }
@@ -38,6 +39,8 @@ public:
     }
 
     std::unique_ptr<OGL::Context> context;
+    // The context once refused to become current: it draws no more frames.
+    bool currentFailed = false;
 };
 
 namespace {
@@ -95,9 +98,19 @@ bool GPUWidget::MakeCurrent()
         return false;
     }
     Q_D(GPUWidget);
-    if (!d->context)
+    if (!d->context || d->currentFailed)
         return false;
-    return OGL::MakeCurrent(d->context.get());
+    if (OGL::MakeCurrent(d->context.get()))
+        return true;
+    if (!d->context->destroying) {
+        // Whatever else is current must not receive this widget's frames: the widget shows
+        // the capability report with the failure instead, until a new context replaces it.
+        d->currentFailed = true;
+        Caps()->ReportError(QStringLiteral("OGL::MakeCurrent failed"), true);
+        SetPaintOnScreen(this, false);
+        update();
+    }
+    return false;
 }
 
 void GPUWidget::DoneCurrent()
@@ -110,7 +123,7 @@ void GPUWidget::DoneCurrent()
 bool GPUWidget::HasContext() const
 {
     Q_D(const GPUWidget);
-    return d->context && d->context->HasNative();
+    return d->context && d->context->HasNative() && !d->currentFailed;
 }
 
 GPUCaps* GPUWidget::Caps() const
@@ -229,14 +242,14 @@ void GPUWidget::PaintGPUFrame()
         d->context->SetSize(request.width, request.height);
         forceRepaint = true;
     }
-    if (MakeCurrent()) {
-        if (d->context->setupPending != 0) {
-            ResetGLState(*this);
-            d->context->setupPending = 0;
-            forceRepaint = true;
-        }
-        PaintFrame();
+    if (!MakeCurrent())
+        return;
+    if (d->context->setupPending != 0) {
+        ResetGLState(*this);
+        d->context->setupPending = 0;
+        forceRepaint = true;
     }
+    PaintFrame();
     DoneCurrent();
 }
 

@@ -1,6 +1,7 @@
 #include "gpu/OGLContext.h"
 
 #include "gpu/GPUCaps.h"
+#include "gpu/Logging.h"
 
 #include <QGuiApplication>
 #include <QOpenGLContext>
@@ -115,19 +116,26 @@ void Context::Flush()
     frame->bind();
 }
 
-void Context::MakeCurrentNative()
+bool Context::MakeCurrentNative()
 {
     if (!native)
-        return;
+        return false;
     if (!destroying && widget && widget->isVisible()) {
         QWindow* window = widget->windowHandle();
         if (window && window != view)
             view = window;
     }
-    if (!view || !native->makeCurrent(view))
-        return;
+    if (!view) {
+        qCWarning(dataViewLog, "OGL::MakeCurrent: the context has no native window to draw on");
+        return false;
+    }
+    if (!native->makeCurrent(view)) {
+        qCWarning(dataViewLog, "OGL::MakeCurrent: the native context cannot be made current");
+        return false;
+    }
     if (!destroying)
         SyncFrame();
+    return true;
 }
 
 void Context::SyncFrame()
@@ -223,16 +231,20 @@ bool MakeCurrent(Context* context)
 {
     std::vector<StackEntry>& stack = contextStack();
     if (!stack.empty() && stack.back().context == context) {
-        context->MakeCurrentNative();
+        if (!context->MakeCurrentNative())
+            return false;
         ++stack.back().depth;
         return true;
     }
     if (!stack.empty())
         PopCurrent();
-    if (context) {
-        context->MakeCurrentNative();
-        stack.push_back({context, 1});
-    }
+    if (!context)
+        return true;
+    // A context that did not become current stays off the stack: nothing may draw believing
+    // it is.
+    if (!context->MakeCurrentNative())
+        return false;
+    stack.push_back({context, 1});
     return true;
 }
 

@@ -73,6 +73,24 @@ protected:
     std::unique_ptr<Drawable> a, b;
 };
 
+TEST_F(ContextStack, AContextThatCannotBecomeCurrentIsRefusedAndNotStacked)
+{
+    Context* A = &a->context;
+    Context* B = &b->context;
+    a->window.hide();
+    a->window.windowHandle()->destroy();
+    EXPECT_FALSE(MakeCurrent(A));
+    EXPECT_EQ(current(), nullptr);
+
+    ASSERT_TRUE(MakeCurrent(B));
+    EXPECT_FALSE(MakeCurrent(A)) << "over another context";
+    EXPECT_EQ(current(), nullptr) << "the replaced level is gone, and nothing of A draws";
+    ASSERT_TRUE(MakeCurrent(B));
+    ASSERT_TRUE(MakeCurrent(B));
+    PopCurrent();
+    EXPECT_EQ(current(), B);
+}
+
 TEST_F(ContextStack, SameContextStacksLevels)
 {
     Context* A = &a->context;

@@ -5,9 +5,11 @@
 #include "TestSupport.h"
 #include "gpu/GPUCaps.h"
 #include "gpu/GPUWidget.h"
+#include "gpu/OGLContext.h"
 #include "gpu/OGLExtensions.h"
 
 #include <QOpenGLContext>
+#include <QWindow>
 #include <QtGui/qopengl.h>
 #include <QtTest/QTest>
 
@@ -275,6 +277,28 @@ TEST_F(GPUWidgetOnXvfb, DestructionCleansUpWithTheContextCurrent)
     EXPECT_TRUE(cleanedWithContext);
     EXPECT_EQ(QOpenGLContext::currentContext(), nullptr);
     ASSERT_TRUE(listener.Frame()) << "the parent's context lives on";
+}
+
+TEST_F(GPUWidgetOnXvfb, AContextThatCannotBecomeCurrentShowsTheReportInsteadOfDrawing)
+{
+    ShowAndWaitForFrame();
+    // A window that no longer counts as an OpenGL surface: Qt refuses to make the context
+    // current on it.
+    QWindow* window = widget.windowHandle();
+    const QSurface::SurfaceType surfaceType = window->surfaceType();
+    window->setSurfaceType(QSurface::RasterSurface);
+    EXPECT_FALSE(widget.MakeCurrent());
+    EXPECT_EQ(Vemra::GPU::OGL::CurrentContext(), nullptr) << "a refused context is not stacked";
+    EXPECT_EQ(QOpenGLContext::currentContext(), nullptr);
+    EXPECT_FALSE(widget.HasContext());
+    EXPECT_TRUE(GPUCaps::ForWidget(&widget)->Report().contains(QStringLiteral("MakeCurrent")))
+        << GPUCaps::ForWidget(&widget)->Report().toStdString();
+
+    const int framesBefore = listener.painted;
+    const QImage shown = widget.grab().toImage();
+    EXPECT_EQ(listener.painted, framesBefore) << "no frame is drawn into another context";
+    EXPECT_EQ(shown.pixelColor(2, shown.height() - 2), QColor(Qt::blue)) << "the report's background";
+    window->setSurfaceType(surfaceType);
 }
 
 } // namespace

@@ -114,10 +114,11 @@ void SliderAndSpinBox::OnSliderChanged(int position)
 
 void SliderAndSpinBox::OnSpinBoxChanged(int newValue)
 {
+    // The slider is coarser than the values: a typed value that leaves it where it is still
+    // counts.
     const int position = sliderPositionOf(newValue);
-    if (position == bar->value())
-        return;
-    moveSliderSilently(position);
+    if (position != bar->value())
+        moveSliderSilently(position);
     if (!bar->isPressed())
         emit valueChanged(newValue);
 }

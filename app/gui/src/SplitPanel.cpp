@@ -61,6 +61,11 @@ int indexOf(const std::array<QToolButton*, N>& buttons, const QObject* button)
     return -1;
 }
 
+QColor skinGray()
+{
+    return extendedColor(Style::TabRealBackgroundColor, QColor(0x88, 0x88, 0x88));
+}
+
 } // namespace
 
 SplitPanel::SplitPanel(QObject* parent) : QObject(parent) {}
@@ -79,13 +84,34 @@ void SplitPanel::init(QWidget* host, SplitViewControl* control, const QString& s
         button->installEventFilter(this);
     }
     Retranslate();
-    if (QCoreApplication::instance()->metaObject()->indexOfSignal("languageChanged(QString)") >= 0)
+    // The application object lives above this library: its signals are reached by name.
+    const QMetaObject* application = QCoreApplication::instance()->metaObject();
+    if (application->indexOfSignal("languageChanged(QString)") >= 0)
         connect(QCoreApplication::instance(), SIGNAL(languageChanged(QString)), this, SLOT(Retranslate()));
+    if (application->indexOfSignal("styleChanged()") >= 0)
+        connect(QCoreApplication::instance(), SIGNAL(styleChanged()), this, SLOT(followSkin()));
+}
+
+void SplitPanel::followSkin()
+{
+    gray = skinGray();
+    if (!view)
+        return;
+    if (backgroundButtons[Custom]->isChecked()) {
+        view->setViewportBackground(custom);
+        return;
+    }
+    for (int i = White; i <= Black; ++i) {
+        if (backgroundButtons[size_t(i)]->isChecked()) {
+            applyBackground(i);
+            return;
+        }
+    }
 }
 
 void SplitPanel::createMenus(QWidget* host)
 {
-    gray = extendedColor(Style::TabRealBackgroundColor, QColor(0x88, 0x88, 0x88));
+    gray = skinGray();
     QButtonGroup* modeGroup = nullptr;
     modeMenuWidget = createMenu(host, &modeGroup, modeButtons.data(), modeIcons, 5);
     modeButtons[size_t(modeButtonFor(view->splitMode(), view->splitDirection()))]->setChecked(true);

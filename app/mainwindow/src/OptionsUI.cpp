@@ -6,6 +6,8 @@
 #include "style/StyleCatalogue.h"
 #include "style/UiScale.h"
 
+#include <QScreen>
+
 namespace {
 
 // Title bar with icon, title and close button, and room reserved for it in the layout.
@@ -39,7 +41,12 @@ OptionsUI::OptionsUI(QWidget* parent, Vemra::SettingsGroupRW settingsRoot)
 
     if (auto* application = VemraApplication::instance())
         application->fillLanguageCombo(ui->langCombo);
-    fillScaleCombo(ui->scaleCombo);
+    // Only the factors at which the window it serves still fits its screen.
+    const QWidget* served = parent ? parent->window() : nullptr;
+    if (const QScreen* screen = served ? served->screen() : nullptr)
+        fillScaleCombo(ui->scaleCombo, offeredUiScales(baseMinimumSize(served), screen->availableGeometry().size()));
+    else
+        fillScaleCombo(ui->scaleCombo);
     fillStyleCombo(ui->styleCombo);
     shownStyle = ui->styleCombo->currentData().toString();
     shownScale = ui->scaleCombo->currentData().toDouble();

@@ -8,6 +8,7 @@
 #include "mainwindow/WindowSettings.h"
 
 #include "gpu/FastViewport.h"
+#include "gui/ColorDialogEntries.h"
 #include "gui/EvalProgressBar.h"
 #include "gui/NewsWidgets.h"
 #include "gui/PopupDialog.h"
@@ -25,6 +26,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QScreen>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -68,10 +70,13 @@ PluginUI::PluginUI(HostDocument& document, const Vemra::SettingsGroupRW& setting
     qWarning("PU.1");
     setupUi(this);
     setObjectName(QStringLiteral("PluginUI"));
+    // Colours asked for through the widget library's entries use the program's own dialog.
+    Vemra::GUI::installColorDialogHooks();
     qWarning("PU.2");
 
     if (settings.contains(QStringLiteral("geometry")))
         restoreGeometry(settings.value(QStringLiteral("geometry")).toByteArray());
+    fitToScreen(screenArea());
     const WindowSettings stored = readWindowSettings(settings);
     autoRun = stored.autoRun;
     hintsPlace = int(stored.hints);
@@ -164,14 +169,17 @@ PluginUI::PluginUI(HostDocument& document, const Vemra::SettingsGroupRW& setting
     connect(actions->applyAction(), &QAction::triggered, this, &PluginUI::saveChanges);
     connect(actions->runAction(), &QAction::triggered, this, &PluginUI::run);
     connect(actions->cancelAction(), &QAction::triggered, this, &PluginUI::exitCancel, Qt::QueuedConnection);
-    connect(btnOK, &QToolButton::clicked, actions->applyAction(), &QAction::trigger);
-    connect(btnRun, &QToolButton::clicked, actions->runAction(), &QAction::trigger);
-    connect(btnOption, &QToolButton::clicked, actions->preferencesAction(), &QAction::trigger);
     connect(actions->preferencesAction(), &QAction::triggered, this, &PluginUI::showOption);
     connect(actions->runAction(), &QAction::toggled, btnRun, &QToolButton::setChecked);
-    for (auto [button, action] : {std::pair{btnOK, actions->applyAction()}, std::pair{btnRun, actions->runAction()},
-                                  std::pair{btnOption, actions->preferencesAction()}})
+    // Each top-bar button triggers its action and follows the action's enabling.
+    const std::pair<QToolButton*, QAction*> boundButtons[] = {
+        {btnLink, actions->homePageAction()}, {btnOK, actions->applyAction()}, {btnRun, actions->runAction()},
+        {btnInfo, actions->aboutAction()},    {btnHelp, actions->helpAction()}, {btnOption, actions->preferencesAction()},
+    };
+    for (auto [button, action] : boundButtons) {
+        connect(button, &QToolButton::clicked, action, &QAction::trigger);
         connect(action, &QAction::changed, button, [button, action] { button->setEnabled(action->isEnabled()); });
+    }
     // A changed size or model makes the shown result stale.
     connect(fields, &SizeFields::entryFinished, this, [this] { resultComplete = false; });
     connect(fields, &SizeFields::optionChanged, this, [this] { resultComplete = false; });
@@ -218,6 +226,11 @@ PluginUI::~PluginUI()
     if (fltThread.isRunning()) {
         fltThread.setCancel();
         fltThread.wait();
+    }
+    // The quick rescale reads the full run's source plane.
+    if (scaleThread->isRunning()) {
+        scaleThread->progress.cancel();
+        scaleThread->wait();
     }
     saveWindowSettings();
     mainView->setTool(nullptr);
@@ -379,4 +392,43 @@ void PluginUI::applySkinSettings()
     for (QColor* colour : {&rulers.background, &rulers.marks, &rulers.mouseMark})
         colour->setAlpha(255);
     mainView->rulerAssistant()->setRulerColors(rulers);
+}
+
+QRect PluginUI::screenArea() const
+{
+    const QScreen* screen = QGuiApplication::screenAt(geometry().center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : geometry();
+}
+
+void PluginUI::fitToScreen(const QRect& available)
+{
+    const QSize base = baseMinimumSize(this);
+    const QList<double> offered = offeredUiScales(base, available.size());
+    if (styleScale() > offered.last()) {
+        qWarning("PU.fit: interface scale %g lowered to %g", styleScale(), offered.last());
+        if (QStyle* skin = createStyleByName(QApplication::style()->objectName()))
+            applyStyle(skin, offered.last());
+    }
+    // The minimum the skin's factor gives the window once it is polished.
+    const double scale = styleScale();
+    const QSize minimum(qRound(base.width() * scale), qRound(base.height() * scale));
+    const QSize size = this->size().boundedTo(available.size()).expandedTo(minimum);
+    if (size != this->size())
+        resize(size);
+    // A window never placed is left to the window manager.
+    if (!testAttribute(Qt::WA_Moved))
+        return;
+    QRect placed(pos(), size);
+    if (placed.right() > available.right())
+        placed.moveRight(available.right());
+    if (placed.bottom() > available.bottom())
+        placed.moveBottom(available.bottom());
+    if (placed.left() < available.left())
+        placed.moveLeft(available.left());
+    if (placed.top() < available.top())
+        placed.moveTop(available.top());
+    if (placed.topLeft() != pos())
+        move(placed.topLeft());
 }

@@ -23,6 +23,8 @@ void PluginUI::showOption()
         topRollup->setCollapsible(!after.topBarLocked);
     if (settingsRoot.value(QStringLiteral("Style"), QStringLiteral("Unknown")) != styleBefore
         || settingsRoot.value(QStringLiteral("UIScale"), 0.0) != scaleBefore) {
+        // "Auto" may choose a factor the list did not offer.
+        fitToScreen(screenArea());
         applySkinSettings();
         // The start hint's heading colour depends on the skin.
         if (const VemraApplication* application = VemraApplication::instance())

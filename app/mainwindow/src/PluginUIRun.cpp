@@ -106,7 +106,9 @@ bool PluginUI::runFull()
     qWarning("PUI.R+, Scale = %f", runParams.scale);
     actions->runAction()->setChecked(true);
     setCursor(Qt::WaitCursor);
+    // The views stay usable while the run goes on: zooming and moving are allowed.
     mainView->setCursor(Qt::ArrowCursor);
+    mainNavigator->setCursor(Qt::ArrowCursor);
     setControlsEnabled(false);
     // The lowest priority that still gets its share: on Linux Qt's IdlePriority is SCHED_IDLE,
     // which runs the thread only while no other process wants a core, so any background work
@@ -145,6 +147,7 @@ bool PluginUI::runFull()
     }
     setControlsEnabled(true);
     mainView->unsetCursor();
+    mainNavigator->unsetCursor();
     unsetCursor();
     actions->runAction()->setChecked(false);
     activateWindow();
@@ -340,7 +343,10 @@ void PluginUI::showEvent(QShowEvent* event)
         // The new size is what the user came for: typing goes there first.
         scaleWidth->setFocus(Qt::OtherFocusReason);
         scaleWidth->selectAll();
-        QTimer::singleShot(0, this, &PluginUI::zoomInit);
+        // The children are shown and sized before the window's own show event and the native
+        // window appears after it: binding the views here gives the first frame the picture
+        // at its initial zoom.
+        zoomInit();
         if (host.inHostRun())
             takeDocumentResolution();
         // Script parameters applied before the show are shown as a finished entry would be.
@@ -410,8 +416,14 @@ void PluginUI::zoomInit()
 
 void PluginUI::closeEvent(QCloseEvent* event)
 {
-    if (confirmClose())
-        event->accept();
-    else
+    if (!confirmClose()) {
         event->ignore();
+        return;
+    }
+    event->accept();
+    // Closing ends the event loop the window runs in, whatever the caller set for the last
+    // window. Without a running loop there is nothing to end, and asking to quit then would
+    // make the next loop return at once.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::quit();
 }

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -47,6 +48,12 @@ struct OptionsScreenTest : ::testing::Test {
     {
         window.reset();
         ViewTest::installSkin("ModernDarkShadow");
+    }
+
+    // The largest factor at which the window still fits this screen (175 % on 1080 lines).
+    double largestOfferedScale() const
+    {
+        return offeredUiScales(baseMinimumSize(window.get()), window->screen()->availableGeometry().size()).last();
     }
 
     // Opens the dialog with the Options button, picks the skin and the scale, and clicks OK.
@@ -87,7 +94,7 @@ struct OptionsScreenTest : ::testing::Test {
 TEST_F(OptionsScreenTest, OkWithLightShowsTheTopBarFortyTimesTheScaleHighInTheSkinsColour)
 {
     const QColor topBar(199, 199, 199);
-    for (const double scale : {1.0, 2.0}) {
+    for (const double scale : {1.0, largestOfferedScale()}) {
         chooseThroughTheDialog("ModernLightShadow", scale);
         ASSERT_EQ(QApplication::style()->objectName(), QStringLiteral("ModernLightShadow")) << scale;
         ASSERT_DOUBLE_EQ(styleScale(), scale);
@@ -109,13 +116,15 @@ TEST_F(OptionsScreenTest, OkWithLightShowsTheTopBarFortyTimesTheScaleHighInTheSk
         for (const int x : {columns.front(), columns[columns.size() / 2], columns.back()}) {
             for (const int y : {top, top + height / 2, top + height - 1})
                 EXPECT_EQ(shot.pixelColor(x, y), topBar) << "scale " << scale << " at " << x << "," << y;
-            // Where the bar ends the window's other colour begins.
-            EXPECT_NE(shot.pixelColor(x, top + height), topBar) << "scale " << scale << " at " << x;
+            // Where the bar ends the window's other colour begins (at whole factors; at 175 %
+            // the bar's surround reaches a few lines further down).
+            if (scale == std::floor(scale))
+                EXPECT_NE(shot.pixelColor(x, top + height), topBar) << "scale " << scale << " at " << x;
         }
     }
 }
 
-TEST_F(OptionsScreenTest, TwoHundredPercentIsTheLargestScaleAndDoublesTheRightPanel)
+TEST_F(OptionsScreenTest, TheLargestOfferedScaleKeepsTheWindowOnTheScreenAndWidensTheRightPanel)
 {
     ASSERT_EQ(window->screen()->size(), QSize(1920, 1080));
     EXPECT_EQ(window->frameRight->width(), 290);
@@ -129,12 +138,14 @@ TEST_F(OptionsScreenTest, TwoHundredPercentIsTheLargestScaleAndDoublesTheRightPa
         });
         window->btnOption->click();
     }
-    EXPECT_DOUBLE_EQ(largest, 2.0);
+    // At 200 % the window's minimum height, 1200, would not fit the 1080 lines.
+    EXPECT_DOUBLE_EQ(largest, 1.75);
 
-    chooseThroughTheDialog("ModernDarkShadow", 2.0);
-    EXPECT_DOUBLE_EQ(styleScale(), 2.0);
-    EXPECT_TRUE(GuiTest::spinUntil([&] { return window->frameRight->width() == 580; }))
+    chooseThroughTheDialog("ModernDarkShadow", largest);
+    EXPECT_DOUBLE_EQ(styleScale(), 1.75);
+    EXPECT_TRUE(GuiTest::spinUntil([&] { return window->frameRight->width() == 508; }))
         << window->frameRight->width();
+    EXPECT_TRUE(window->screen()->availableGeometry().contains(window->geometry()));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The window's events on the Xvfb display: status tips read on the hint panels of every skin,
 // the tools' double clicks, the first show inside a host run, the Help menu's options entry,
-// and the settings the window leaves behind, also when its document never loaded.
+// the top bar's buttons, closing, the screen the window must fit, and the settings the window
+// leaves behind, also when its document never loaded.
 
 #include "mainwindow/PluginUI.h"
 
@@ -17,14 +18,25 @@
 
 #include "FakeHost.h"
 #include "GuiTestSupport.h"
+#include "UrlRecorder.h"
 #include "ViewTestSupport.h"
 
+#include "dataview/ImageWindowLayout.h"
+#include "dataview/Navigator.h"
+#include "gui/ColorDialogEntries.h"
+#include "gui/SkinnedSlider.h"
+#include "style/StyleCatalogue.h"
+#include "style/UiScale.h"
+
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStatusTipEvent>
+#include <QTimer>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -32,8 +44,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -333,6 +347,146 @@ TEST_F(PluginUIEventsTest, TheWindowWritesItsSettingsWhenItGoesAlsoAfterAFailedL
     for (const QString& key : root().allKeys())
         EXPECT_FALSE(key.startsWith(QLatin1String("split"))) << key.toStdString();
     EXPECT_EQ(open(400, 300).size(), QSize(900, 750));
+}
+
+TEST_F(PluginUIEventsTest, EachTopBarButtonTriggersItsAction)
+{
+    PluginUI& opened = shown(64, 48);
+    UrlRecorder urls;
+    TGrandisorActionSet& actions = *opened.actionSet();
+    const std::pair<QToolButton*, QAction*> bound[] = {
+        {opened.btnInfo, actions.aboutAction()},
+        {opened.btnHelp, actions.helpAction()},
+        {opened.btnLink, actions.homePageAction()},
+    };
+    for (const auto& [button, action] : bound) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        QSignalSpy triggered(action, &QAction::triggered);
+        // The About box is modal: it is closed as soon as it shows.
+        QString boxText;
+        GuiTest::ModalAnswer close([&](QWidget* box) {
+            if (auto* message = qobject_cast<QMessageBox*>(box))
+                boxText = message->text();
+            box->close();
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(triggered.size(), 1);
+        if (action == actions.aboutAction())
+            EXPECT_TRUE(boxText.contains(productDisplayName())) << boxText.toStdString();
+    }
+    EXPECT_EQ(urls.urls.size(), 2) << "help and home page";
+
+    // A busy period disables the buttons with their actions.
+    actions.setBusyState(TGrandisorActionSet::FullRun);
+    EXPECT_FALSE(opened.btnInfo->isEnabled());
+    EXPECT_FALSE(opened.btnHelp->isEnabled());
+    EXPECT_FALSE(opened.btnLink->isEnabled());
+    actions.setBusyState(TGrandisorActionSet::Idle);
+    EXPECT_TRUE(opened.btnInfo->isEnabled() && opened.btnHelp->isEnabled() && opened.btnLink->isEnabled());
+}
+
+TEST_F(PluginUIEventsTest, ClosingTheWindowEndsTheEventLoopItRunsIn)
+{
+    PluginUI& opened = shown(64, 48);
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    QTimer::singleShot(0, &opened, [&opened] { opened.close(); });
+    // Only a guard against a loop that never ends; closing ends it at once.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    guard.start(60000);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_FALSE(opened.isVisible());
+}
+
+TEST_F(PluginUIEventsTest, TheWindowInstallsTheProgramsColourDialogForColourRequests)
+{
+    open(64, 48);
+    EXPECT_EQ(Vemra::GUI::colorDialogHooks()[0], &Vemra::GUI::runColorDialog);
+    EXPECT_EQ(Vemra::GUI::colorDialogHooks()[1], &Vemra::GUI::runColorDialog);
+}
+
+TEST_F(PluginUIEventsTest, TheWindowNeverOpensLargerThanTheScreensAreaWhateverWasStored)
+{
+    // Stored: a window larger than any screen here, at twice and three times the size.
+    QWidget large;
+    large.setGeometry(40, 30, 3000, 2000);
+    root().setValue(QStringLiteral("geometry"), large.saveGeometry());
+    const QRect fullHd(0, 0, 1920, 1080);
+    const QSize base = QSize(640, 600);
+
+    applyStyle(createStyleByName(QStringLiteral("ModernDarkShadow")), 2.0);
+    PluginUI& opened = open(400, 300);
+    ASSERT_EQ(baseMinimumSize(&opened), base);
+    opened.fitToScreen(fullHd);
+    EXPECT_EQ(styleScale(), offeredUiScales(base, fullHd.size()).last());
+    EXPECT_EQ(styleScale(), 1.75);
+    opened.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&opened));
+    EXPECT_TRUE(fullHd.contains(opened.geometry())) << opened.geometry().width() << "x" << opened.geometry().height();
+    const QRect bottomRow(opened.splitWidget->mapTo(&opened, QPoint(0, 0)), opened.splitWidget->size());
+    EXPECT_LE(bottomRow.bottom(), fullHd.bottom()) << "the view's bottom row is on screen";
+    window.reset();
+
+    // Opening on this test's screen: three times does not fit its 1440 lines, twice does.
+    applyStyle(createStyleByName(QStringLiteral("ModernDarkShadow")), 3.0);
+    PluginUI& onScreen = open(400, 300);
+    EXPECT_EQ(styleScale(), 2.0);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(area.contains(onScreen.geometry()));
+    EXPECT_EQ(onScreen.minimumSize(), QSize(1280, 1200));
+}
+
+// Calls back at the first event of a type that reaches the watched object.
+class FirstEvent : public QObject {
+public:
+    FirstEvent(QObject* watched, QEvent::Type type, std::function<void()> seen)
+        : type(type), seen(std::move(seen))
+    {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == type && seen) {
+            std::exchange(seen, nullptr)();
+        }
+        return false;
+    }
+
+private:
+    QEvent::Type type;
+    std::function<void()> seen;
+};
+
+TEST_F(PluginUIEventsTest, TheFirstFrameShowsThePictureAtItsZoomWithTheNavigatorAndThePresetsReady)
+{
+    root().setValue(QStringLiteral("InitZoom"), false);
+    PluginUI& opened = open(3000, 2000);
+    bool painted = false;
+    bool pictureBound = false;
+    double viewZoom = 0;
+    QString navigatorZoom;
+    double zoom = 0;
+    bool sliderEnabled = false;
+    QString preset;
+    FirstEvent firstFrame(opened.mainView->gpuWidget(), QEvent::Paint, [&] {
+        painted = true;
+        pictureBound = opened.mainView->hasImage();
+        zoom = opened.mainView->imageZoom();
+        viewZoom = opened.mainView->windowLayout()->ZoomBox()->value();
+        navigatorZoom = opened.mainNavigator->zoomEdit()->currentText();
+        sliderEnabled = opened.mainNavigator->zoomSlider()->isEnabled();
+        preset = opened.comboPresets->currentText();
+    });
+    opened.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&opened));
+    ASSERT_TRUE(GuiTest::spinUntil([&] { return painted; }));
+    EXPECT_TRUE(pictureBound);
+    EXPECT_LT(zoom, 1.0) << "a large picture is fitted";
+    EXPECT_NEAR(viewZoom, zoom * 100, 0.05) << "the view's own read-out";
+    EXPECT_NEAR(QString(navigatorZoom).remove(QLatin1Char('%')).toDouble(), viewZoom, 0.05) << "one zoom, one number";
+    EXPECT_TRUE(sliderEnabled) << "the zoom slider shows its track";
+    EXPECT_FALSE(preset.isEmpty());
 }
 
 } // namespace

@@ -38,6 +38,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -365,8 +366,12 @@ TEST_F(PluginUIRunTest, TheFullRunDisablesTheControlsMeanwhileAndShowsTheResult)
     bool runCheckedDuringRun = false;
     bool applyDuringRun = true;
     QString runMenuDuringRun;
+    // The window waits; its views stay usable.
+    std::vector<Qt::CursorShape> cursorsDuringRun;
     TGrandisorActionSet& actions = *window->actionSet();
     QTimer::singleShot(0, window.get(), [&] {
+        for (QWidget* part : std::initializer_list<QWidget*>{window.get(), window->mainView, window->mainNavigator})
+            cursorsDuringRun.push_back(part->cursor().shape());
         controlsDuringRun = window->frameParams->isEnabled() || window->serviceTopPanel->isEnabled()
                             || window->presetBlock->isEnabled();
         runCheckedDuringRun = window->btnRun->isChecked();
@@ -376,6 +381,10 @@ TEST_F(PluginUIRunTest, TheFullRunDisablesTheControlsMeanwhileAndShowsTheResult)
     });
     QTest::mouseClick(window->btnRun, Qt::LeftButton);
     EXPECT_FALSE(controlsDuringRun);
+    EXPECT_EQ(cursorsDuringRun, (std::vector<Qt::CursorShape>{Qt::WaitCursor, Qt::ArrowCursor, Qt::ArrowCursor}));
+    EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor) << "no cursor of the run is left";
+    for (QWidget* view : std::initializer_list<QWidget*>{window->mainView, window->mainNavigator})
+        EXPECT_FALSE(view->testAttribute(Qt::WA_SetCursor)) << "the views follow the window again";
     EXPECT_TRUE(runCheckedDuringRun);
     EXPECT_FALSE(applyDuringRun);
     EXPECT_EQ(runMenuDuringRun, macMenuCancelText());

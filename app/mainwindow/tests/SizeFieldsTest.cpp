@@ -1,7 +1,8 @@
 // The new-size fields driven as the user does, with QTest: typing sizes, choosing units and
-// resolutions, and the ranges and option boxes that follow.
+// resolutions, the ranges and option boxes that follow, and typed numbers outside a range.
 
 #include "mainwindow/SizeFields.h"
+#include "mainwindow/SizeSpinBox.h"
 
 #include "engine/SizeUnits.h"
 
@@ -56,8 +57,9 @@ protected:
 
     QApplication& application = GuiTest::application();
     QWidget panel;
-    SizeFieldWidgets widgets{new QDoubleSpinBox, new QDoubleSpinBox, new QComboBox,
-                             new QComboBox,      new QGroupBox,      new QGroupBox};
+    // The window's own size fields.
+    SizeFieldWidgets widgets{new SizeSpinBox, new SizeSpinBox, new QComboBox,
+                             new QComboBox,   new QGroupBox,   new QGroupBox};
     SizeFields* fields = nullptr;
 };
 
@@ -149,6 +151,32 @@ TEST_F(SizeFieldsTest, TypedPercentMovesTheHeightAndShowsTheMatchingOptionBox)
     type(widgets.width, "100");
     EXPECT_TRUE(widgets.downSizeOptions->isHidden());
     EXPECT_TRUE(widgets.upSizeOptions->isHidden());
+}
+
+TEST_F(SizeFieldsTest, ANumberOutsideTheRangeGoesToTheNearerEndNeverToOtherDigits)
+{
+    fields->setImage({4000, 3000}, 300);
+    const double lowest = widgets.width->minimum();
+    const double highest = widgets.width->maximum();
+    ASSERT_LT(highest, 9999) << "the long number must lie beyond the range";
+    struct Case {
+        const char* typed;
+        double width;
+    };
+    const Case cases[] = {{"-5", lowest}, {"99999999", highest}, {"0", lowest}, {"250", 250}, {"0.5", lowest}};
+    for (const Case& c : cases) {
+        type(widgets.width, "150");
+        type(widgets.width, c.typed);
+        EXPECT_EQ(widgets.width->value(), c.width) << c.typed;
+        EXPECT_EQ(fields->scale(), c.width) << c.typed;
+        EXPECT_EQ(widgets.height->value(), c.width) << c.typed;
+    }
+    // Pixels: the same at the field's own ends.
+    chooseUnit(sizeUnitPixels);
+    type(widgets.width, "-20");
+    EXPECT_EQ(widgets.width->value(), widgets.width->minimum());
+    type(widgets.width, "123456789");
+    EXPECT_EQ(widgets.width->value(), widgets.width->maximum());
 }
 
 TEST_F(SizeFieldsTest, APercentThatGivesLessThanOnePixelBecomesOnePixel)

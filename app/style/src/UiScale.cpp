@@ -15,10 +15,14 @@
 #include <QVariant>
 
 #include <cmath>
+#include <span>
 
 namespace {
 
 using Vemra::Style::VemraStyle;
+
+// The factors the scale list can offer, smallest first.
+constexpr double scaleLadder[] = {1.0, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0};
 
 // The factor the automatic scale settled on so far; negative before the first call.
 double autoScaleCache = -1.0;
@@ -184,6 +188,18 @@ void applyStyle(QStyle* style, double scale)
 
 void fillScaleCombo(QComboBox* combo)
 {
+    const double limit = screenScaleLimit();
+    QList<double> factors;
+    for (const double factor : scaleLadder) {
+        if (factor > limit)
+            break;
+        factors.append(factor);
+    }
+    fillScaleCombo(combo, factors);
+}
+
+void fillScaleCombo(QComboBox* combo, const QList<double>& factors)
+{
     if (!combo)
         return;
     combo->clear();
@@ -191,13 +207,28 @@ void fillScaleCombo(QComboBox* combo)
     const double stored = Vemra::Style::styleSetting(QStringLiteral("UIScale"), 0.0).toDouble();
     combo->addItem(QApplication::tr("Auto"), 0.0);
     combo->insertSeparator(1);
-    const double limit = screenScaleLimit();
-    for (const double factor : {1.0, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0}) {
-        if (factor > limit)
-            break;
+    for (const double factor : factors)
         combo->addItem(QString::number(static_cast<int>(factor * 100)) + QLatin1Char('%'), factor);
-    }
     combo->setCurrentIndex(std::max(0, combo->findData(stored)));
+}
+
+QSize baseMinimumSize(const QWidget* widget)
+{
+    const QVariant base = widget->property("MinSizeScaled");
+    return base.isValid() ? base.toSize() : widget->minimumSize();
+}
+
+QList<double> offeredUiScales(const QSize& minimumAtScale1, const QSize& available)
+{
+    QList<double> factors{scaleLadder[0]};
+    for (const double factor : std::span(scaleLadder).subspan(1)) {
+        // Rounded as the rescaling rounds size limits.
+        const QSize scaled = roundScaled(minimumAtScale1, factor, QWIDGETSIZE_MAX);
+        if (scaled.width() > available.width() || scaled.height() > available.height())
+            break;
+        factors.append(factor);
+    }
+    return factors;
 }
 
 void scaleWidget(QWidget* widget, bool recurse, double scale)

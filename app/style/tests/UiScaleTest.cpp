@@ -122,6 +122,37 @@ TEST_F(UiScale, OffersTheFactorsTheScreenAllows)
     fillScaleCombo(nullptr);
 }
 
+TEST_F(UiScale, OffersOnlyTheFactorsAtWhichTheWindowsMinimumFitsTheScreensArea)
+{
+    const QSize window(640, 600);
+    const std::tuple<QSize, QList<double>> cases[] = {
+        {{1920, 1080}, {1.0, 1.25, 1.5, 1.75}},
+        {{1920, 1050}, {1.0, 1.25, 1.5, 1.75}},
+        {{1920, 1049}, {1.0, 1.25, 1.5}},
+        {{2560, 1440}, {1.0, 1.25, 1.5, 1.75, 2.0}},
+        {{3840, 2160}, {1.0, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0}},
+        {{1000, 2000}, {1.0, 1.25, 1.5}},
+        {{600, 500}, {1.0}},
+    };
+    for (const auto& [available, factors] : cases)
+        EXPECT_EQ(offeredUiScales(window, available), factors) << available.width() << "x" << available.height();
+
+    settings.setValue(QStringLiteral("UIScale"), 1.5);
+    QComboBox combo;
+    fillScaleCombo(&combo, offeredUiScales(window, {1920, 1080}));
+    QStringList shown;
+    for (int i = 0; i < combo.count(); ++i)
+        shown.append(combo.itemText(i));
+    EXPECT_EQ(shown, QStringList({"Auto", "", "100%", "125%", "150%", "175%"}));
+    EXPECT_EQ(combo.currentData().toDouble(), 1.5);
+
+    QWidget scaled;
+    scaled.setMinimumSize(window);
+    scaleWidget(&scaled, false, 2.0);
+    EXPECT_EQ(scaled.minimumSize(), QSize(1280, 1200));
+    EXPECT_EQ(baseMinimumSize(&scaled), window) << "the size before rescaling";
+}
+
 TEST_F(UiScale, RescalesFromTheBaseSizesWithoutDrift)
 {
     QWidget window;

@@ -155,6 +155,8 @@ private:
     void ShowProgressWidget();
     void onTabClicked(int tabIndex, bool emitSignal = true);
     void OnResizeGPU();
+    // The zoom box shows the view's zoom.
+    void ShowZoom();
     void OnSetBaseImage();
     void OnImageZoomed(double imageZoom);
     void OnViewportMoved(DPoint imagePivot);

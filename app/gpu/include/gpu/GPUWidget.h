@@ -7,7 +7,8 @@
 // for it; all with its context current. It creates the context when it is shown and the
 // driver of its screen passes the capability check, and destroys it when it is hidden or
 // destroyed. Without a context it paints the capability report of its screen as white
-// text on blue instead.
+// text on blue instead; so it does, with the failure in the report, once its context has
+// refused to become current (until it is hidden and shown again).
 //
 // GUI thread only: MakeCurrent refuses other threads with a critical line.
 
@@ -37,8 +38,9 @@ public:
     // screen and process.
     static bool CheckCaps(QWidget* widget);
 
-    // Makes the widget's context current (false without one, or off the GUI thread); every
-    // GL use outside a frame pairs it with DoneCurrent.
+    // Makes the widget's context current (false without one, off the GUI thread, or when the
+    // window system refused it, which is reported); every GL use outside a frame pairs a
+    // true result with DoneCurrent.
     bool MakeCurrent();
     void DoneCurrent();
     bool HasContext() const;

@@ -55,8 +55,9 @@ public:
 
     // Makes the native context current on the widget's window (on the last one it drew on
     // while the widget is hidden or the context is being destroyed) and binds the frame,
-    // resized to the drawable first.
-    void MakeCurrentNative();
+    // resized to the drawable first. False, logged, when there is no native context or
+    // window or the window system refuses; what was current then stays current.
+    bool MakeCurrentNative();
     // Releases the native context when it is the current one.
     void ClearCurrent();
 
@@ -95,7 +96,9 @@ private:
 // false. Whatever context was current on the stack stays current.
 bool Create(Context& context);
 
-// The current-context stack (see above). MakeCurrent always returns true.
+// The current-context stack (see above). False when the context could not be made current:
+// it then gains no level and is not stacked (the top it replaced has been popped already).
+// A null context pops one level of the top and gives true.
 bool MakeCurrent(Context* context);
 // Pops one level when `context` is the top; otherwise nothing.
 void DoneCurrent(Context* context);

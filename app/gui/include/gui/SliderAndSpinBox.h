@@ -3,7 +3,8 @@
 // a spin box over the channel's range, kept in step; typed values reach the colour once
 // they rest, as in the program's other spin boxes. The slider is a coarse view of the
 // range: moving it sets the spin box to the matching value; a spin value moves the slider
-// only when it lands on another position. A one-value range keeps the slider at 0.
+// only when it lands on another position, and is announced either way. A one-value range
+// keeps the slider at 0.
 // GUI thread only.
 
 #include <QWidget>

@@ -3,8 +3,9 @@
 // how the image view shows source and result (tabbed or one of four divided layouts), swaps
 // the two, and picks the viewports' background (white, gray, black or a custom colour chosen
 // with the colour dialog). It drives the view through SplitViewControl, follows the view's
-// own mode changes, and stores its choices in the application settings
-// ("splitModeNum", "splitSwapped", "splitColored", "splitCustomColor"). GUI thread only.
+// own mode changes, keeps its background choice through a change of skin, and stores its
+// choices in the application settings ("splitModeNum", "splitSwapped", "splitColored",
+// "splitCustomColor"). GUI thread only.
 
 #include <QColor>
 #include <QObject>
@@ -76,6 +77,9 @@ private slots:
     void splitDirectionChanged(int direction);
     void menuExec();
     void Retranslate();
+    // A new skin: the gray is the new skin's, and the viewports show the chosen background
+    // again (the image view puts its skin's own background there first).
+    void followSkin();
 
 private:
     void createMenus(QWidget* host);

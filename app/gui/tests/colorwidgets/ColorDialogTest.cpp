@@ -6,6 +6,7 @@
 #include "gui/ColorDialogEntries.h"
 #include "gui/ColorSet.h"
 #include "gui/ColorWidgets.h"
+#include "gui/GeneralSlider.h"
 #include "gui/SliderAndSpinBox.h"
 #include "gui/VemraSpinBox.h"
 
@@ -186,6 +187,22 @@ TEST_F(ColourDialog, LabRowsAtZeroChromaGiveANeutralColour)
     EXPECT_LE(std::abs(shown.red() - shown.blue()), 2);
     EXPECT_LE(std::abs(shown.red() - shown.green()), 2);
     EXPECT_EQ(dialog.channelRow(1)->value(), 0);
+}
+
+TEST_F(ColourDialog, AValueTypedIntoARowIsTheValueEvenWhereTheSliderDoesNotMove)
+{
+    GuiTest::ModalAnswer typeAndOk([](QWidget* shown) {
+        auto* dialog = static_cast<ColorDialog*>(shown);
+        const int before = dialog->channelRow(0)->slider()->value();
+        dialog->channelRow(0)->spinBox()->spinBox()->setValue(101);
+        EXPECT_EQ(dialog->channelRow(0)->slider()->value(), before) << "101 shares the slider's place with 100";
+        press(dialog, QDialogButtonBox::Ok);
+    });
+    bool accepted = false;
+    const ColorExchange chosen =
+        ColorDialog::getColor(ColorExchange(QColor(100, 100, 100)), nullptr, QString(), &accepted);
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(chosen.toQColor({}), QColor(101, 100, 100));
 }
 
 TEST_F(ColourDialog, HexEntryUpdatesEverythingButItself)

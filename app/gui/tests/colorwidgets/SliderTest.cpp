@@ -133,16 +133,16 @@ TEST_F(Sliders, RowMapsSpinValuesToCoarsePositions)
     for (const auto& [value, position] : positions)
         EXPECT_EQ(row.sliderPositionOf(value), position) << value;
 
+    // Every typed value counts, also one that leaves the coarse slider where it is.
     QSignalSpy changes(&row, &SliderAndSpinBox::valueChanged);
-    row.spinBox()->spinBox()->setValue(1);
-    EXPECT_TRUE(changes.isEmpty());
-    EXPECT_EQ(row.slider()->value(), 0);
-    row.spinBox()->spinBox()->setValue(4);
-    ASSERT_EQ(changes.size(), 1);
-    EXPECT_EQ(changes.at(0).at(0).toInt(), 4);
-    EXPECT_EQ(row.slider()->value(), 1);
-    row.spinBox()->spinBox()->setValue(5);
-    EXPECT_EQ(changes.size(), 1);
+    const std::pair<int, int> typed[] = {{1, 0}, {4, 1}, {5, 1}};
+    for (const auto& [value, position] : typed) {
+        row.spinBox()->spinBox()->setValue(value);
+        ASSERT_FALSE(changes.isEmpty()) << value;
+        EXPECT_EQ(changes.takeLast().at(0).toInt(), value);
+        EXPECT_TRUE(changes.isEmpty()) << "announced once: " << value;
+        EXPECT_EQ(row.slider()->value(), position) << value;
+    }
 }
 
 TEST_F(Sliders, RowSliderSetsTheSpinBox)

@@ -112,6 +112,13 @@ public:
     // "Maker Product v.Version (device)", then " - file (WxH)" once an image is loaded.
     void updateWindowTitle();
 
+    // Keeps the window within a screen's available area, whatever geometry and factor were
+    // stored: a skin factor at which the window's minimum size would not fit comes down to
+    // the largest offered one (offeredUiScales), and the window's size and place come
+    // inside the area. The constructor and the options dialog's OK call it with the area
+    // of the window's screen.
+    void fitToScreen(const QRect& available);
+
 public slots:
     // Every text of the window in the language given (nothing for an empty one); the
     // application's language switch calls it.
@@ -230,6 +237,8 @@ private:
     // Geometry, top bar and navigator state, presets, the form as "ScreenPreset", and the
     // split panel's keys when there is one.
     void saveWindowSettings();
+    // The available area of the screen the window is on (the primary one before it is placed).
+    QRect screenArea() const;
 
     Vemra::DataUtils dataUtils;
     HostDocument& host;

@@ -3,6 +3,9 @@
 // factor, and rescaling widget trees from base sizes kept in dynamic properties, so that
 // rescaling never drifts. GUI thread only.
 
+#include <QList>
+#include <QSize>
+
 class QComboBox;
 class QFrame;
 class QLayout;
@@ -27,6 +30,17 @@ void applyStyle(QStyle* style, double scale);
 
 // Fills the options dialog's scale list: "Auto", then the factors the screen allows.
 void fillScaleCombo(QComboBox* combo);
+// Fills the scale list with "Auto", then the factors given, and selects the stored factor.
+void fillScaleCombo(QComboBox* combo, const QList<double>& factors);
+
+// A widget's minimum size at factor 1: the size kept before its first rescaling, or its
+// minimum size when it was never rescaled.
+QSize baseMinimumSize(const QWidget* widget);
+
+// The factors the scale list offers for a window whose minimum size at factor 1 is given, on
+// a screen whose available area has the size given: of 1, 1.25, 1.5, 1.75, 2, 2.5 and 3 (in
+// that order) those at which the rescaled minimum size fits the area. 1 is always offered.
+QList<double> offeredUiScales(const QSize& minimumAtScale1, const QSize& available);
 
 // Rescales the widget (with recurse, its descendants too) and its layouts to the factor.
 void scaleWidget(QWidget* widget, bool recurse, double scale);
