@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -387,8 +388,14 @@ void DataChannel::collectChangedTiles(const DataChannel& a, const DataChannel& b
     if (list.size() == 1 && list.bounds() == a.rect())
         return;
     for (int ty = 0; ty < a.sizeInTiles_.height; ++ty) {
-        std::shared_lock lockA(a.mtxs_[size_t(ty)]);
-        std::shared_lock lockB(b.mtxs_[size_t(ty)]);
+        // Both rows in one fixed order (by address), whichever channel the caller names first,
+        // so two threads comparing the same pair the other way round cannot wait on each other.
+        std::shared_mutex* rowA = &a.mtxs_[size_t(ty)];
+        std::shared_mutex* rowB = &b.mtxs_[size_t(ty)];
+        if (std::less<>()(rowB, rowA))
+            std::swap(rowA, rowB);
+        std::shared_lock first(*rowA);
+        std::shared_lock second(*rowB);
         for (int tx = 0; tx < a.sizeInTiles_.width; ++tx) {
             const size_t n = size_t(ty) * size_t(a.sizeInTiles_.width) + size_t(tx);
             if (a.tiles_[n].get() != b.tiles_[n].get())

@@ -294,6 +294,21 @@ TEST(DataChannel, CollectChangedTiles)
     EXPECT_EQ(all.rects()[0], (Rect{0, 0, 200, 100}));
 }
 
+// Two comparisons of one pair named in opposite orders take the rows' locks in one order:
+// ThreadSanitizer reports the inversion (and a writer-preferring lock would deadlock on it).
+TEST(DataChannel, CollectChangedTilesTakesBothRowsInOneOrder)
+{
+    DataChannel a({200, 100}, -1);
+    DataChannel b(a);
+    setElement8(b, 70, 70, 1);
+    RectList ab;
+    RectList ba;
+    DataChannel::collectChangedTiles(a, b, ab);
+    DataChannel::collectChangedTiles(b, a, ba);
+    ASSERT_EQ(ab.size(), 1u);
+    EXPECT_EQ(ab.rects(), ba.rects());
+}
+
 TEST(DataChannel, ShareTileWithinOneRow)
 {
     DataChannel ch({256, 64}, -1);
