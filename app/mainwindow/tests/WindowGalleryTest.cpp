@@ -68,14 +68,10 @@ QStringList offeredSkins()
     return skins;
 }
 
-double largestOfferedScale()
+// The largest scale the options dialog offers for the window on its screen.
+double largestOfferedScale(const QWidget& window)
 {
-    QComboBox combo;
-    fillScaleCombo(&combo);
-    double largest = 1.0;
-    for (int i = 0; i < combo.count(); ++i)
-        largest = std::max(largest, combo.itemData(i).toDouble());
-    return largest;
+    return offeredUiScales(baseMinimumSize(&window), window.screen()->availableGeometry().size()).last();
 }
 
 struct WindowGallery : ::testing::Test {
@@ -123,7 +119,9 @@ struct WindowGallery : ::testing::Test {
         ASSERT_EQ(QGuiApplication::primaryScreen()->size(), QSize(1920, 1080));
         const QStringList skins = offeredSkins();
         ASSERT_FALSE(skins.isEmpty());
-        const double largest = largestOfferedScale();
+        applyStyle(createStyleByName(skins.first()), 1.0);
+        open();
+        const double largest = largestOfferedScale(*window);
         for (const QString& skin : skins)
             for (const double scale : {1.0, largest}) {
                 const QString name =

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QPushButton>
+#include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
 #include <QStyleOptionSpinBox>
 #include <QTabWidget>
@@ -122,7 +123,16 @@ QSize ModernDarkShadow::sizeFromContents(ContentsType type, const QStyleOption* 
             width = sv(noMargins ? 2 : 10) + width;
         const int side = noMargins ? 1 : 12;
         width += sv(hasShape(widget, "PushLeft") ? 1 : side) + sv(hasShape(widget, "PushRight") ? 1 : side);
-        return {std::max(sv(76), width), sv(22) & ~1};
+        QSize size{std::max(sv(76), width), sv(22) & ~1};
+        // The contents rectangle the text is drawn in lies inside the frame: at some scales the
+        // slim margins above are narrower than the frame, so the text gets what it lacks there.
+        if (const auto* buttonOption = qstyleoption_cast<const QStyleOptionButton*>(option)) {
+            QStyleOptionButton sized(*buttonOption);
+            sized.rect = QRect(QPoint(), size);
+            const int inner = subElementRect(SE_PushButtonContents, &sized, widget).width();
+            size.rwidth() += std::max(0, contentsSize.width() - inner);
+        }
+        return size;
     }
     case CT_SpinBox:
         if (optionOf<QStyleOptionSpinBox>(option))
