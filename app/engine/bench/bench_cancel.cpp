@@ -12,10 +12,8 @@
 
 #include "datastorage/PixelFormat.h"
 #include "datastorage/PlaneTransfer.h"
-#include "nn/FileLookup.h"
-#include "nn/Log.h"
-#include "nn/Manager.h"
-#include "nn/Startup.h"
+
+#include "ShippedNetworks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,13 +26,9 @@
 #include <vector>
 
 using namespace Vemra::DataStorage;
-namespace NN = Vemra::NN;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-const std::string runtimeLibrary = GRANDISOR_BINARY_DIR "/bin/libonnxruntime.so.1";
-const std::string shippedModels = GRANDISOR_BINARY_DIR "/share/grandisor/models";
 
 // A smooth image with some texture, like a photograph more than like noise.
 PixelPlane photo(int width, int height)
@@ -53,37 +47,12 @@ PixelPlane photo(int width, int height)
     return plane;
 }
 
-class Layer {
-public:
-    Layer()
-    {
-        NN::setLogFunction([](unsigned, std::string) {});
-        NN::FileLookup lookup;
-        lookup.modelFile = [](const std::string& name) { return shippedModels + "/" + name; };
-        lookup.configFile = [] { return std::string(); };
-        NN::setFileLookup(lookup);
-        NN::init(NN::FrameworkType::Onxxruntime, "", runtimeLibrary, "");
-    }
-    ~Layer()
-    {
-        NN::ManagerCore::destroyInstance();
-        NN::shutdown();
-    }
-    bool running() const { return NN::isFrameworkRunning() && NN::tileSize(NN::ModelType::PhotoX4) > 0; }
-};
-
-Layer& layer()
-{
-    static Layer instance;
-    return instance;
-}
-
 enum class Cancel { Job, FlagOnly };
 
 // model: 0 photo, 1 hard; percent: 200 or 800.
 void cancelDuringNetwork(benchmark::State& state, int model, int percent, Cancel how)
 {
-    if (!layer().running()) {
+    if (!ShippedNetworks::layer().running()) {
         state.SkipWithError("ONNX Runtime or the shipped models are missing");
         return;
     }

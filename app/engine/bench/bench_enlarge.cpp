@@ -9,12 +9,11 @@
 
 #include "datastorage/PixelFormat.h"
 #include "datastorage/PlaneTransfer.h"
-#include "nn/FileLookup.h"
-#include "nn/Log.h"
 #include "nn/Manager.h"
-#include "nn/Startup.h"
 #include "nn/Tensor.h"
 #include "nn/TensorConvert.h"
+
+#include "ShippedNetworks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,9 +32,6 @@ namespace {
 constexpr int width = 2000;
 constexpr int height = 1500;
 constexpr int factor = 4;
-
-const std::string runtimeLibrary = GRANDISOR_BINARY_DIR "/bin/libonnxruntime.so.1";
-const std::string shippedModels = GRANDISOR_BINARY_DIR "/share/grandisor/models";
 
 // A smooth image with some texture, like a photograph more than like noise.
 PixelPlane photo()
@@ -80,31 +76,6 @@ void resetPeak()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-class Layer {
-public:
-    Layer()
-    {
-        NN::setLogFunction([](unsigned, std::string) {});
-        NN::FileLookup lookup;
-        lookup.modelFile = [](const std::string& name) { return shippedModels + "/" + name; };
-        lookup.configFile = [] { return std::string(); };
-        NN::setFileLookup(lookup);
-        NN::init(NN::FrameworkType::Onxxruntime, "", runtimeLibrary, "");
-    }
-    ~Layer()
-    {
-        NN::ManagerCore::destroyInstance();
-        NN::shutdown();
-    }
-    bool running() const { return NN::isFrameworkRunning() && NN::tileSize(NN::ModelType::PhotoX4) > 0; }
-};
-
-Layer& layer()
-{
-    static Layer instance;
-    return instance;
-}
-
 const PixelPlane& source()
 {
     static const PixelPlane plane = photo();
@@ -125,7 +96,7 @@ void warmUp()
 
 bool prepare(benchmark::State& state)
 {
-    if (!layer().running()) {
+    if (!ShippedNetworks::layer().running()) {
         state.SkipWithError("ONNX Runtime or the shipped models are missing");
         return false;
     }
