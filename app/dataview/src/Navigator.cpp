@@ -147,7 +147,7 @@ Navigator::Navigator(QWidget* parent) : QFrame(parent), gpu(new GPU::GPUWidget(t
     slider->setSingleStep(100);
     slider->setPageStep(8000);
     slider->setValue(kSliderRange / 2);
-    slider->setMaximumWidth(style()->pixelMetric(QStyle::PM_CustomBase) + 16);
+    slider->setMaximumWidth(style()->pixelMetric(QStyle::PixelMetric(QStyle::PM_CustomBase + 16)));
     QSizePolicy sliderPolicy(modern ? QSizePolicy::Expanding : QSizePolicy::Maximum, QSizePolicy::Fixed);
     sliderPolicy.setHorizontalStretch(140);
     slider->setSizePolicy(sliderPolicy);

@@ -18,6 +18,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QScreen>
+#include <QSlider>
+#include <QStyleOptionSlider>
 #include <QToolButton>
 #include <QtTest/QTest>
 
@@ -104,6 +106,20 @@ TEST_F(NavigatorTest, TheSliderAndTheEditSetTheZoom)
     EXPECT_EQ(navigator->zoomSlider()->value(), int(zoom_to_slider(12.5) * 160000));
     navigator->zoomOutButton()->click();
     EXPECT_DOUBLE_EQ(window->imageZoom(), 12.0);
+}
+
+// The slider takes the width the skin gives the navigator's zoom slider, so its track shows
+// beside the knob, not the knob alone.
+TEST_F(NavigatorTest, TheZoomSliderIsAsWideAsTheSkinAllows)
+{
+    QSlider* slider = navigator->zoomSlider();
+    const int allowed = navigator->style()->pixelMetric(QStyle::PixelMetric(QStyle::PM_CustomBase + 16));
+    EXPECT_EQ(slider->maximumWidth(), allowed);
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = Qt::Horizontal;
+    const int knob = slider->style()->pixelMetric(QStyle::PM_SliderLength, &option, slider);
+    EXPECT_GT(slider->width(), 4 * knob) << "the slider shows its track";
 }
 
 TEST_F(NavigatorTest, TheFrameLiesOverTheVisiblePartAndPressesAndDragsMoveTheView)
