@@ -37,7 +37,13 @@ QApplication& application()
     return *instance;
 }
 
-const QString galleryFolder = QStringLiteral(GRANDISOR_BINARY_DIR "/test-artifacts/gallery");
+// Each test writes its pages into a folder of its own: tests that run at once and draw the same
+// skin and scale would otherwise remove and rewrite each other's pages while they are read.
+QString galleryFolder()
+{
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    return QStringLiteral(GRANDISOR_BINARY_DIR "/test-artifacts/gallery/") + QString::fromLatin1(test->name());
+}
 
 class GalleryPages : public ::testing::Test {
 protected:
@@ -61,7 +67,7 @@ protected:
         for (const char* kind : {"states", "widgets", "custom"})
             QFile::remove(pagePath(skin, scale, kind));
         QProcess gallery;
-        gallery.start(QStringLiteral(STYLE_GALLERY), {QString::fromLatin1(skin), QString::number(scale), galleryFolder});
+        gallery.start(QStringLiteral(STYLE_GALLERY), {QString::fromLatin1(skin), QString::number(scale), galleryFolder()});
         ASSERT_TRUE(gallery.waitForFinished(60000));
         EXPECT_EQ(gallery.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(gallery.exitCode(), 0) << gallery.readAllStandardError().constData();
@@ -71,7 +77,7 @@ protected:
     {
         const QString name = QStringLiteral("%1-%2-%3.png")
                                  .arg(QString::fromLatin1(skin), QString::number(scale), QString::fromLatin1(kind));
-        return QDir(galleryFolder).filePath(name);
+        return QDir(galleryFolder()).filePath(name);
     }
 
     static QImage page(const char* skin, double scale, const char* kind)
