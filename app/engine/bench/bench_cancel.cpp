@@ -11,15 +11,13 @@
 #include "engine/ResizerFilterThread.h"
 
 #include "datastorage/PixelFormat.h"
-#include "datastorage/PlaneTransfer.h"
 
+#include "PhotoLikePicture.h"
 #include "ShippedNetworks.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -29,23 +27,6 @@ using namespace Vemra::DataStorage;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-// A smooth image with some texture, like a photograph more than like noise.
-PixelPlane photo(int width, int height)
-{
-    PixelPlane plane(MaskRGB, TypeUInt8, {width, height});
-    std::vector<uint8_t> pixels(size_t(width) * height * 3);
-    uint32_t s = 7;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < 3; ++c) {
-                s = s * 1664525u + 1013904223u;
-                const double v = 128 + 90 * std::sin(0.013 * x + 0.7 * c) * std::cos(0.017 * y) + double(s >> 28);
-                pixels[(size_t(y) * width + x) * 3 + c] = uint8_t(std::clamp(v, 0.0, 255.0));
-            }
-    tSetData(plane, plane.rect(), pixels.data(), 0, PixelFormat(MaskRGB, TypeUInt8));
-    return plane;
-}
 
 enum class Cancel { Job, FlagOnly };
 
@@ -59,7 +40,7 @@ void cancelDuringNetwork(benchmark::State& state, int model, int percent, Cancel
     const int width = percent == 200 ? 2000 : 1000;
     const int height = percent == 200 ? 1500 : 750;
     Vemra::ResizeJob job;
-    job.sourcePlane = photo(width, height);
+    job.sourcePlane = photoLikePicture(width, height);
     Vemra::ResizeRequest request;
     request.outputWidth = width * percent / 100;
     request.outputHeight = height * percent / 100;

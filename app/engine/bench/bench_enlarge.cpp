@@ -13,6 +13,7 @@
 #include "nn/Tensor.h"
 #include "nn/TensorConvert.h"
 
+#include "PhotoLikePicture.h"
 #include "ShippedNetworks.h"
 
 #include <benchmark/benchmark.h>
@@ -32,23 +33,6 @@ namespace {
 constexpr int width = 2000;
 constexpr int height = 1500;
 constexpr int factor = 4;
-
-// A smooth image with some texture, like a photograph more than like noise.
-PixelPlane photo()
-{
-    PixelPlane plane(MaskRGB, TypeUInt8, {width, height});
-    std::vector<uint8_t> pixels(size_t(width) * height * 3);
-    uint32_t s = 7;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < 3; ++c) {
-                s = s * 1664525u + 1013904223u;
-                const double v = 128 + 90 * std::sin(0.013 * x + 0.7 * c) * std::cos(0.017 * y) + double(s >> 28);
-                pixels[(size_t(y) * width + x) * 3 + c] = uint8_t(std::clamp(v, 0.0, 255.0));
-            }
-    tSetData(plane, plane.rect(), pixels.data(), 0, PixelFormat(MaskRGB, TypeUInt8));
-    return plane;
-}
 
 // Resident-set high-water mark in bytes, and its reset to the current size.
 int64_t peakResident()
@@ -78,7 +62,7 @@ void resetPeak()
 
 const PixelPlane& source()
 {
-    static const PixelPlane plane = photo();
+    static const PixelPlane plane = photoLikePicture(width, height);
     return plane;
 }
 
