@@ -37,14 +37,16 @@ struct ImageLayout {
 };
 
 // Puts 'kVIM' = value into a new descriptor and hands it to the host in place of the event's
-// parameters. Does nothing without descriptor parameters.
-void reportError(std::int32_t value);
+// parameters; a system error number other than 0 goes beside it as 'kVEn', so that the program
+// can tell the user why (a full temporary folder). Does nothing without descriptor parameters.
+void reportError(std::int32_t value, int systemError = 0);
 
 // Opens a command's block file; a refused path or a failed open is reported as a file failure.
 std::optional<BlockFile::TempFile> openBlockFile(const std::string& path, BlockFile::TempFile::Access access);
 
-// Reports a file failure, removes the block file and returns result.
-OSErr abandonBlockFile(BlockFile::TempFile& file, OSErr result);
+// Reports a file failure (with the system's error number when one is known), removes the
+// block file and returns result.
+OSErr abandonBlockFile(BlockFile::TempFile& file, OSErr result, int systemError = 0);
 
 // Sets the input and output rectangles (the 32-bit ones when the filter uses them); an empty
 // Rect asks for nothing.

@@ -55,7 +55,7 @@ PIRect32 toRect32(const Rect& r) { return {r.top, r.left, r.bottom, r.right}; }
 
 namespace Vemra::BlockFilter {
 
-void reportError(std::int32_t value)
+void reportError(std::int32_t value, int systemError)
 {
     FilterRecord* record = currentRecord();
     if (!record || !record->descriptorParameters)
@@ -64,6 +64,8 @@ void reportError(std::int32_t value)
     if (!token)
         return;
     putInteger(token, keyBlockFilterError, value);
+    if (systemError != 0)
+        putInteger(token, keyBlockFilterSystemError, systemError);
     PIDescriptorParameters& parameters = *record->descriptorParameters;
     if (parameters.descriptor)
         disposeHandle(parameters.descriptor);
@@ -80,9 +82,9 @@ std::optional<BlockFile::TempFile> openBlockFile(const std::string& path, BlockF
     return file;
 }
 
-OSErr abandonBlockFile(BlockFile::TempFile& file, OSErr result)
+OSErr abandonBlockFile(BlockFile::TempFile& file, OSErr result, int systemError)
 {
-    reportError(kBlockFilterFileFailure);
+    reportError(kBlockFilterFileFailure, systemError);
     file.remove();
     return result;
 }

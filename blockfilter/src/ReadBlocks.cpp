@@ -10,6 +10,7 @@
 #include "pluginapi/PIErrors.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <span>
 
 namespace Vemra::BlockFilter {
@@ -54,6 +55,9 @@ OSErr readBlocks(FilterRecord& record, const ImageLayout& image, const std::stri
     if (!file)
         return kPINoErr;
     auto errorExit = [&](OSErr result) { return abandonBlockFile(*file, result); };
+    // A write the system refused (a full temporary folder) goes back with its reason.
+    BlockWriter writer(file->fd());
+    auto writeFailed = [&] { return abandonBlockFile(*file, kPINoErr, writer.systemError()); };
 
     const BlockFile::PixelLayout& pixels = image.pixels;
     const std::int64_t blockCount = BlockFile::blockCountFor(pixels.width, pixels.height);
@@ -67,9 +71,8 @@ OSErr readBlocks(FilterRecord& record, const ImageLayout& image, const std::stri
     header.vResolution = record.imageVRes;
     header.blockCount = std::int32_t(blockCount);
 
-    BlockWriter writer(file->fd());
     if (!writer.writeHeader(header) || !writeProfile(record, header.profileSize, writer))
-        return errorExit(kPINoErr);
+        return writeFailed();
 
     setPlanes(record, image);
     // Only input is asked for: reading must leave the document as it is, whatever a host
@@ -80,14 +83,17 @@ OSErr readBlocks(FilterRecord& record, const ImageLayout& image, const std::stri
         if (const OSErr err = advanceState())
             return errorExit(err);
         const std::int64_t rowBytes = pixels.rowBytes(rect);
-        if (!inputHolds(record, rowBytes) || !writer.beginBlock(rect))
+        if (!inputHolds(record, rowBytes))
             return errorExit(kPINoErr);
-        if (!writer.writeRows(static_cast<const std::uint8_t*>(record.inData), rect.height(),
-                              std::size_t(rowBytes), record.inRowBytes))
-            return errorExit(kPINoErr);
+        if (!writer.beginBlock(rect)
+            || !writer.writeRows(static_cast<const std::uint8_t*>(record.inData), rect.height(),
+                                 std::size_t(rowBytes), record.inRowBytes))
+            return writeFailed();
     }
-    if (!writer.flush() || !file->close())
-        return errorExit(kPINoErr);
+    if (!writer.flush())
+        return writeFailed();
+    if (!file->close())
+        return abandonBlockFile(*file, kPINoErr, errno);
     return kPINoErr;
 }
 

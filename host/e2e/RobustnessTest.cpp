@@ -336,34 +336,47 @@ TEST_F(RobustnessRun, ChannelFoldersAnotherUserMadeFirstDoNotStopARunWithoutFold
 
 TEST_F(RobustnessRun, AFullTemporaryFolderIsNamedWithTheFileAndTheReason)
 {
-    // The temporary folder is a small file system of the run's own: it takes the document's
-    // block file (about 9 KB) but not the result's (about 150 KB). The channel lives in the
-    // user's runtime folder.
+    // The temporary folder is a small file system of each run's own (96 KB); the channel lives
+    // in the user's runtime folder. A 64 x 48 document's block file (about 9 KB) fits but its
+    // result's (about 150 KB) does not; a 256 x 192 document's own block file (about 147 KB),
+    // which the block filter writes inside the host, does not fit either.
+    struct Case {
+        int width;
+        int height;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {64, 48, "Error saving image data back to host application"},
+        {256, 192, "Error loading image data from host application"},
+    };
     const fs::path runtime = workspace.path() / "runtime";
     fs::create_directories(runtime);
     fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
-    const fs::path input = workspace.path() / "in.png";
-    writeImageFile(makePicture(64, 48, ColorMode::RGB, SampleDepth::Bits8), input.string());
-    const fs::path output = workspace.path() / "out.png";
-    const fs::path errors = workspace.path() / "errors.txt";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failure);
+        const fs::path input = workspace.path() / "in.png";
+        writeImageFile(makePicture(c.width, c.height, ColorMode::RGB, SampleDepth::Bits8), input.string());
+        const fs::path output = workspace.path() / "out.png";
+        const fs::path errors = workspace.path() / "errors.txt";
 
-    HostProcess host({"--width", "400", "--unit", "percent", input.string(), output.string()}, errors, [&] {
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        return ownMounts() && ::mount("tmpfs", temporary().c_str(), "tmpfs", 0, "size=96k,mode=1777") == 0;
-    });
-    EXPECT_EQ(host.wait(), 4) << textOf(errors);
-    const std::string text = textOf(errors);
-    EXPECT_NE(text.find("Error saving image data back to host application: no space left in the temporary folder "
-                        + temporary().string() + " for the file grandisor-blocks-"),
-              std::string::npos)
-        << text;
-    EXPECT_NE(text.find("(No space left on device)"), std::string::npos) << text;
-    EXPECT_NE(text.find("grandisor-host: the plug-in could not write a file: no space left (-34); " + output.string()
-                        + " was not written"),
-              std::string::npos)
-        << text;
-    EXPECT_FALSE(fs::exists(output));
-    EXPECT_EQ(channelSemaphores(host.pid), std::vector<std::string>{});
+        HostProcess host({"--width", "400", "--unit", "percent", input.string(), output.string()}, errors, [&] {
+            ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+            return ownMounts() && ::mount("tmpfs", temporary().c_str(), "tmpfs", 0, "size=96k,mode=1777") == 0;
+        });
+        EXPECT_EQ(host.wait(), 4) << textOf(errors);
+        const std::string text = textOf(errors);
+        EXPECT_NE(text.find(std::string(c.failure) + ": no space left in the temporary folder " + temporary().string()
+                            + " for the file grandisor-blocks-"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("(No space left on device)"), std::string::npos) << text;
+        EXPECT_NE(text.find("grandisor-host: the plug-in could not write a file: no space left (-34); "
+                            + output.string() + " was not written"),
+                  std::string::npos)
+            << text;
+        EXPECT_FALSE(fs::exists(output));
+        EXPECT_EQ(channelSemaphores(host.pid), std::vector<std::string>{});
+    }
 }
 
 // A process id that has just ended.

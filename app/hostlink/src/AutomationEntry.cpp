@@ -203,12 +203,22 @@ int32_t silentRun(ScriptParams& params)
     clock.start();
     qint64 loadMs = 0;
     qint64 engineMs = 0;
-    const int32_t loaded = loadFromHost(*job);
+    // A block file the system refused is not the user's cancel: the user reads the folder, the
+    // file and the reason, and the host learns that a file could not be written.
+    const auto blockFileRefused = [&](const QString& what, const BlockFileProblem& problem) {
+        showRunMessage(tr("Error"), what + QStringLiteral(": ") + QString::fromStdString(describeBlockFileProblem(problem)));
+        result = isFullFolder(problem) ? kPIDiskFullErr : kPIWriteErr;
+    };
+    BlockFileProblem loadProblem;
+    const int32_t loaded = loadFromHost(*job, &loadProblem);
     loadMs = clock.restart();
     if (loaded != 0) {
         qCWarning(log, "UI.11-err");
-        showRunMessage("Error", loaded == 1 ? "Please select all color channels,  except additional channels"
-                                            : "Error loading image data from host application");
+        if (loadProblem.error != 0)
+            blockFileRefused(tr("Error loading image data from host application"), loadProblem);
+        else
+            showRunMessage("Error", loaded == 1 ? "Please select all color channels,  except additional channels"
+                                                : "Error loading image data from host application");
         return finish();
     }
 
@@ -274,10 +284,7 @@ int32_t silentRun(ScriptParams& params)
         if (!worker->noticeText().isEmpty())
             reportWarning(worker->noticeText());
     } else if (problem.error != 0) {
-        // Not the user's cancel: the host learns that a file could not be written.
-        showRunMessage(tr("Error"), tr("Error saving image data back to host application") + QStringLiteral(": ")
-                                        + QString::fromStdString(describeBlockFileProblem(problem)));
-        result = isFullFolder(problem) ? kPIDiskFullErr : kPIWriteErr;
+        blockFileRefused(tr("Error saving image data back to host application"), problem);
     } else {
         showRunMessage("Error", "Error saving image data back to host application");
     }

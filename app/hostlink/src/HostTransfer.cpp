@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <system_error>
 
@@ -31,7 +32,9 @@ constexpr int32_t resultFileFailure = 2;
             return error_;                                                                                             \
     } while (0)
 
-int32_t playBlockFilter(int32_t command, const std::string& path)
+// Plays the block filter; its error value is the result. When it reports a file failure with
+// the system's error number, that number goes to `systemError`.
+int32_t playBlockFilter(int32_t command, const std::string& path, int* systemError = nullptr)
 {
     ScopedHostDescriptor descriptor;
     HOST_TRY(hostDescriptorMake(descriptor.out()));
@@ -48,6 +51,13 @@ int32_t playBlockFilter(int32_t command, const std::string& path)
         return 0;
     int32_t value = 0;
     HOST_TRY(hostDescriptorGetInteger(result.get(), keyBlockFilterError, &value));
+    PIBoolean hasSystemError = false;
+    HOST_TRY(hostDescriptorHasKey(result.get(), keyBlockFilterSystemError, &hasSystemError));
+    if (hasSystemError && systemError) {
+        int32_t number = 0;
+        HOST_TRY(hostDescriptorGetInteger(result.get(), keyBlockFilterSystemError, &number));
+        *systemError = number;
+    }
     if (command == kBlockCommandWrite)
         qCDebug(logCategoryAdobePlugin(), "Grandisor subsidiary filter returned error %d", value);
     return value;
@@ -94,13 +104,20 @@ std::string tempFilePath(int* error)
     }
 }
 
-int32_t subsidiaryFilterRead(std::string& path)
+int32_t subsidiaryFilterRead(std::string& path, BlockFileProblem* problem)
 {
-    path = tempFilePath();
-    if (path.empty())
+    int error = 0;
+    path = tempFilePath(&error);
+    if (path.empty()) {
+        if (problem)
+            *problem = {BF::temporaryDirectory(), {}, error};
         return resultFileFailure;
+    }
     qCDebug(logCategoryAdobePlugin(), "Grandisor temp file: %s", path.c_str());
-    return playBlockFilter(kBlockCommandRead, path);
+    const int32_t played = playBlockFilter(kBlockCommandRead, path, &error);
+    if (played == resultFileFailure && error != 0 && problem)
+        *problem = {BF::temporaryDirectory(), std::filesystem::path(path).filename().string(), error};
+    return played;
 }
 
 int32_t subsidiaryFilterWrite(const std::string& path)
@@ -122,12 +139,12 @@ int32_t resizeHostDocument(double resolution, int32_t width, int32_t height)
     return 0;
 }
 
-int32_t loadFromHost(Vemra::DataUtils& job)
+int32_t loadFromHost(Vemra::DataUtils& job, BlockFileProblem* problem)
 {
     const auto& log = logCategoryAdobePlugin();
     qCWarning(log, "loadFromHost.start");
     std::string path;
-    const int32_t played = subsidiaryFilterRead(path);
+    const int32_t played = subsidiaryFilterRead(path, problem);
     std::optional<BF::TempFile> file;
     if (played != 0) {
         removeBlockFile(file, path);

@@ -45,12 +45,15 @@ std::string describeBlockFileProblem(const BlockFileProblem& problem);
 // True for a folder without room (no space left, quota reached).
 bool isFullFolder(const BlockFileProblem& problem);
 
-int32_t loadFromHost(Vemra::DataUtils& job);
+// Both fill `problem` (when given) where the system refused the block file: none could be
+// made, or it could not be written (by the block filter when loading, by the program when
+// saving).
+int32_t loadFromHost(Vemra::DataUtils& job, BlockFileProblem* problem = nullptr);
 int32_t saveToHost(Vemra::DataUtils& job, BlockFileProblem* problem = nullptr);
 
 // Plays the filter with the read command and a new block file, whose path comes back in
 // `path` (also on failure, when one was made; empty when none could be made: result 2).
-int32_t subsidiaryFilterRead(std::string& path);
+int32_t subsidiaryFilterRead(std::string& path, BlockFileProblem* problem = nullptr);
 // Plays the filter with the write command and the given block file.
 int32_t subsidiaryFilterWrite(const std::string& path);
 // The host's image-size event with the new size in pixels and the resolution in dots per inch.

@@ -12,7 +12,9 @@ PI_EXTERN_C_BEGIN
 enum {
     keyBlockCommand = PI_CODE('k', 'V', 'C', 'd'),   /* integer: 0 read blocks, 1 write blocks */
     keyBlockFilePath = PI_CODE('k', 'V', 'T', 'f'),  /* string: the temporary block file */
-    keyBlockFilterError = PI_CODE('k', 'V', 'I', 'M') /* integer in the result: 1 mode, 2 file/host */
+    keyBlockFilterError = PI_CODE('k', 'V', 'I', 'M'), /* integer in the result: 1 mode, 2 file/host */
+    keyBlockFilterSystemError = PI_CODE('k', 'V', 'E', 'n') /* integer in the result beside a file failure:
+                                                              the system's error number, when one is known */
 };
 enum { kBlockCommandRead = 0, kBlockCommandWrite = 1 };
 enum { kBlockFilterModeMismatch = 1, kBlockFilterFileFailure = 2 };
