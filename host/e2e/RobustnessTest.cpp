@@ -8,6 +8,7 @@
 #include "host/ImageFile.h"
 
 #include "platform/ProcessLiveness.h"
+#include "testsupport/EndedProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,6 @@
 #include <sys/mount.h>
 #include <semaphore.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -379,20 +379,9 @@ TEST_F(RobustnessRun, AFullTemporaryFolderIsNamedWithTheFileAndTheReason)
     }
 }
 
-// A process id that has just ended.
-pid_t endedPid()
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return child;
-}
-
 TEST_F(RobustnessRun, FilesOfKilledRunsAreRemovedByTheNextRun)
 {
-    const pid_t ended = endedPid();
+    const pid_t ended = Vemra::Testing::endedProcessId();
     const fs::path channels = temporary() / ("grandisor-" + std::to_string(::getuid()));
     fs::create_directories(channels);
     fs::permissions(channels, fs::perms::owner_all, fs::perm_options::replace);

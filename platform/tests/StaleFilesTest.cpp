@@ -1,9 +1,9 @@
 #include "platform/StaleFiles.h"
+#include "testsupport/EndedProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,17 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using Vemra::Platform::removeFilesOfEndedProcesses;
 using Vemra::Platform::removeFoldersOfEndedProcesses;
-
-// A process id that has just ended and been reaped.
-pid_t endedPid()
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return child;
-}
+using Vemra::Testing::endedProcessId;
 
 // "left-<pid>" carries its pid; nothing else does.
 pid_t ownerOf(std::string_view name)
@@ -44,7 +34,7 @@ TEST(StaleFiles, OnlyRegularFilesOfEndedProcessesGo)
     char pattern[] = "/tmp/stale-files-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     const fs::path folder = pattern;
-    const std::string ended = std::to_string(endedPid());
+    const std::string ended = std::to_string(endedProcessId());
     const std::string running = std::to_string(::getpid());
     const fs::path target = folder / "target";
     for (const std::string& name : {"left-" + ended, "left-" + running, "other-" + ended, std::string("target")})
@@ -72,12 +62,12 @@ TEST(StaleFiles, OnlyFoldersOfEndedProcessesGoWithTheFilesInThem)
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     const fs::path folder = pattern;
     const auto named = [&](pid_t pid) { return folder / ("left-" + std::to_string(pid)); };
-    const fs::path stale = named(endedPid());
+    const fs::path stale = named(endedProcessId());
     const fs::path running = named(::getpid());
-    const fs::path nested = named(endedPid());
-    const fs::path foreign = named(endedPid());
-    const fs::path file = named(endedPid());
-    const fs::path link = named(endedPid());
+    const fs::path nested = named(endedProcessId());
+    const fs::path foreign = named(endedProcessId());
+    const fs::path file = named(endedProcessId());
+    const fs::path link = named(endedProcessId());
     for (const fs::path& made : {stale, running, nested, foreign}) {
         fs::create_directory(made);
         std::ofstream(made / "channel") << "x";

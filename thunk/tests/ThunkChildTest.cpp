@@ -3,6 +3,7 @@
 #include "ThunkTestSupport.h"
 
 #include "rpc/RpcMasterBroker.h"
+#include "testsupport/EndedProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -53,13 +54,7 @@ int freshFolderStory()
     if (!makeFoldersAsAnotherUser({"/tmp/" + user, "/var/tmp/" + user}))
         return 12;
     // A fresh folder a killed host left, and one of a host that runs (this process).
-    const pid_t ended = [] {
-        const pid_t child = ::fork();
-        if (child == 0)
-            ::_exit(0);
-        ::waitpid(child, nullptr, 0);
-        return child;
-    }();
+    const pid_t ended = Vemra::Testing::endedProcessId();
     const fs::path stale = "/tmp/" + user + "-" + hexPid(ended) + "-Ab12Cd";
     const fs::path live = "/var/tmp/" + user + "-" + hexPid(::getpid()) + "-Ab12Cd";
     for (const fs::path& folder : {stale, live}) {

@@ -1,5 +1,5 @@
 #include "IccFixtures.h"
-#include "LogCapture.h"
+#include "testsupport/LogCapture.h"
 #include "ProfileTestSupport.h"
 
 #include "cmm/BuiltinProfiles.h"
@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+using Vemra::Testing::LogCapture;
 using namespace Vemra::CMM;
 using ProfileTestSupport::Sig;
 

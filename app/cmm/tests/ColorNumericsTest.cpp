@@ -3,7 +3,7 @@
 #include "cmm/Crc32.h"
 #include "cmm/WhitePoint.h"
 
-#include "LogCapture.h"
+#include "testsupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 
+using Vemra::Testing::LogCapture;
 using namespace Vemra::CMM;
 
 TEST(WhitePoint, DaylightAt6504K)

@@ -1,6 +1,6 @@
 #include "cmm/Interpolation.h"
 
-#include "LogCapture.h"
+#include "testsupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+using Vemra::Testing::LogCapture;
 using namespace Vemra::CMM;
 
 namespace {

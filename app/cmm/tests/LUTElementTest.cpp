@@ -1,5 +1,5 @@
 #include "IccFixtures.h"
-#include "LogCapture.h"
+#include "testsupport/LogCapture.h"
 #include "ProfileTestSupport.h"
 
 #include "cmm/ProfileTags.h"
@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+using Vemra::Testing::LogCapture;
 using namespace Vemra::CMM;
 using namespace IccFixtures;
 using ProfileTestSupport::Load;

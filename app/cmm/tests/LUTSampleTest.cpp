@@ -1,13 +1,14 @@
 #include "cmm/ColorNumerics.h"
 #include "cmm/LUT.h"
 
-#include "LogCapture.h"
+#include "testsupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
+using Vemra::Testing::LogCapture;
 using namespace Vemra::CMM;
 
 namespace {

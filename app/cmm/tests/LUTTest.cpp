@@ -1,12 +1,13 @@
 #include "cmm/LUT.h"
 
-#include "LogCapture.h"
+#include "testsupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
+using Vemra::Testing::LogCapture;
 using namespace Vemra::CMM;
 
 namespace {

@@ -6,7 +6,7 @@
 #include "cmm/Saturate.h"
 
 #include "IccFixtures.h"
-#include "LogCapture.h"
+#include "testsupport/LogCapture.h"
 #include "ProfileTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+using Vemra::Testing::LogCapture;
 using namespace Vemra::CMM;
 using ProfileTestSupport::Load;
 using ProfileTestSupport::Sig;

@@ -2,7 +2,7 @@
 #include "cmm/DefCMMProcessing.h"
 #include "cmm/ProcessorFactory.h"
 
-#include "LogCapture.h"
+#include "testsupport/LogCapture.h"
 #include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <typeinfo>
 #include <vector>
 
+using Vemra::Testing::LogCapture;
 using namespace Vemra;
 using namespace Vemra::CMM;
 using namespace ColorFormat;

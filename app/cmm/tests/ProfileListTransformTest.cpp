@@ -10,7 +10,7 @@
 
 #include "IccFixtures.h"
 #include "LcmsReference.h"
-#include "LogCapture.h"
+#include "testsupport/LogCapture.h"
 #include "ProfileTestSupport.h"
 
 #include "pixelformat/ColorFormatCode.h"
@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <vector>
 
+using Vemra::Testing::LogCapture;
 using namespace Vemra::CMM;
 using ProfileTestSupport::Load;
 

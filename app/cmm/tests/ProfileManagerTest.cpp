@@ -1,4 +1,4 @@
-#include "LogCapture.h"
+#include "testsupport/LogCapture.h"
 #include "ManagerTestSupport.h"
 
 #include "cmm/ColorSpace.h"
@@ -10,6 +10,7 @@
 
 #include <thread>
 
+using Vemra::Testing::LogCapture;
 using namespace Vemra::DataStorage;
 using Vemra::CMM::cProfile;
 using Vemra::CMM::IccSignature;

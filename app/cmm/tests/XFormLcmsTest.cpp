@@ -35,7 +35,6 @@
 #include "cmm/XForm.h"
 
 #include "IccFixtures.h"
-#include "LogCapture.h"
 #include "ProfileTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -4,13 +4,14 @@
 #include "cmm/XForm.h"
 
 #include "IccFixtures.h"
-#include "LogCapture.h"
+#include "testsupport/LogCapture.h"
 #include "ProfileTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
+using Vemra::Testing::LogCapture;
 using namespace Vemra::CMM;
 using ProfileTestSupport::Load;
 

@@ -1,6 +1,7 @@
 // The capability query and the requirement check, with drivers played by a fake.
 
 #include "TestSupport.h"
+#include "testsupport/LogCapture.h"
 #include "gpu/GPUCaps.h"
 #include "gpu/TextureFormats.h"
 
@@ -14,7 +15,7 @@
 namespace {
 
 using namespace Vemra::GPU;
-using GpuTest::LogCapture;
+using Vemra::Testing::LogCapture;
 
 const char* const allRequired = "GL_APPLE_texture_range GL_NV_blend_square GL_ARB_multitexture "
                                 "GL_ARB_texture_border_clamp GL_SGIS_generate_mipmap GL_ARB_texture_env_combine "

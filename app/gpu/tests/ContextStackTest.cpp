@@ -2,6 +2,7 @@
 
 #include "GLTestSupport.h"
 #include "TestSupport.h"
+#include "testsupport/LogCapture.h"
 #include "gpu/GPUCaps.h"
 #include "gpu/OGLContext.h"
 #include "gpu/TextureFormats.h"
@@ -188,7 +189,7 @@ TEST_F(ContextStack, AWidgetWithoutWindowGetsNoContextAndAReport)
     request.colorBpp = 24;
     Context context;
     context.Init(request, &alien);
-    GpuTest::LogCapture log;
+    Vemra::Testing::LogCapture log;
     EXPECT_FALSE(Create(context));
     EXPECT_FALSE(context.HasNative());
     EXPECT_EQ(current(), A) << "the stack's context stays current";
@@ -226,7 +227,7 @@ TEST_F(ContextStack, AContextDestroyedWithCachedTexturesForgetsThemWithoutTouchi
     ASSERT_FALSE(A->cache.IsEmpty());
     const unsigned name = tile.GLName();
 
-    GpuTest::LogCapture log;
+    Vemra::Testing::LogCapture log;
     A->Destroy(); // no Cleanup before
     ASSERT_EQ(log.of(QtCriticalMsg).size(), 1u);
     EXPECT_EQ(log.of(QtCriticalMsg)[0].text, QStringLiteral("MonotoneCache has texture object\n"));

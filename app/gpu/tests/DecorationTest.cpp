@@ -3,6 +3,7 @@
 
 #include "ManagerSandbox.h"
 #include "TestSupport.h"
+#include "testsupport/LogCapture.h"
 
 #include "gpu/Decoration.h"
 #include "gpu/FastViewport.h"
@@ -154,7 +155,7 @@ TEST_F(Decorations, TheViewportOrdersThemByZOrder)
     EXPECT_EQ(viewport.Decorations(), (std::vector<Decoration*>{&c, &a, &b}));
     EXPECT_TRUE(viewport.IsConnected(&a));
 
-    GpuTest::LogCapture log;
+    Vemra::Testing::LogCapture log;
     viewport.ConnectDecoration(&a, 1, nullptr);
     viewport.DisconnectDecoration(&a);
     viewport.DisconnectDecoration(&a);

@@ -1,7 +1,7 @@
 // The extension word search and the probes' entry-point loading.
 
-#include "TestSupport.h"
 #include "gpu/OGLExtensions.h"
+#include "testsupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 namespace {
 
 using namespace Vemra::GPU::OGL;
-using GpuTest::LogCapture;
+using Vemra::Testing::LogCapture;
 
 struct WordCase {
     const char* extensions;

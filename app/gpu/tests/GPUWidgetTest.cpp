@@ -3,6 +3,7 @@
 
 #include "GLTestSupport.h"
 #include "TestSupport.h"
+#include "testsupport/LogCapture.h"
 #include "gpu/GPUCaps.h"
 #include "gpu/GPUWidget.h"
 #include "gpu/OGLContext.h"
@@ -22,7 +23,7 @@
 namespace {
 
 using namespace Vemra::GPU;
-using GpuTest::LogCapture;
+using Vemra::Testing::LogCapture;
 using GpuTest::pixel;
 using GpuTest::screenshot;
 using GpuTest::spinUntil;

@@ -2,6 +2,7 @@
 // from what it delivered.
 
 #include "TestSupport.h"
+#include "testsupport/LogCapture.h"
 #include "gpu/OGLPixelFormat.h"
 
 #include <QRect>
@@ -11,7 +12,7 @@
 namespace {
 
 using namespace Vemra::GPU::OGL;
-using GpuTest::LogCapture;
+using Vemra::Testing::LogCapture;
 
 struct DepthStencilCase {
     int colorBpp, depth, stencil;

@@ -1,8 +1,8 @@
 #include "ManagerSandbox.h"
-#include "TestSupport.h"
 #include "WideGamutProfile.h"
 
 #include "gpu/TextureCacheEntry.h"
+#include "testsupport/LogCapture.h"
 
 #include "datastorage/ColorProcessing.h"
 #include "datastorage/PixelPlane.h"
@@ -219,7 +219,7 @@ TEST(CacheEntries, ExtraChannelsAndUnsupportedSets)
     EXPECT_EQ(alpha.DisplayFormat(), formatOf({13}));
     EXPECT_EQ(read(alpha, 0, {9, 9, 10, 10}, 1)[0], pattern(0, 9, 9));
 
-    GpuTest::LogCapture log;
+    Vemra::Testing::LogCapture log;
     auto mixed = pyramidOf(formatOf({1, 2}), {64, 64}, {}, pattern);
     sCacheEntry unusable(mixed.get(), 0x6, {});
     EXPECT_EQ(unusable.TextureFormat(), 8);

@@ -3,6 +3,7 @@
 // capability record it asks for.
 
 #include "TestSupport.h"
+#include "testsupport/LogCapture.h"
 #include "gpu/GPUCaps.h"
 #include "gpu/GPUWidget.h"
 #include "gpu/OGLContext.h"
@@ -19,7 +20,7 @@
 namespace {
 
 using namespace Vemra::GPU;
-using GpuTest::LogCapture;
+using Vemra::Testing::LogCapture;
 
 class TextureTables : public ::testing::Test {
 protected:

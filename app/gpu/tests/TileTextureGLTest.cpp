@@ -1,6 +1,7 @@
 // Tile textures uploaded through a real context: what GL holds afterwards, and what draws.
 
 #include "DrawFixture.h"
+#include "testsupport/LogCapture.h"
 #include "gpu/MonotoneCache.h"
 #include "gpu/OGLContext.h"
 #include "gpu/OGLExtensions.h"
@@ -9,7 +10,7 @@ namespace {
 
 using namespace Vemra::GPU;
 using GpuTest::Describe;
-using GpuTest::LogCapture;
+using Vemra::Testing::LogCapture;
 using GpuTest::Near;
 
 class TileTextures : public GpuTest::DrawFixture {
@@ -105,7 +106,7 @@ TEST_F(TileTextures, UniformTilesShareOneTextureUntilOneGetsItsOwnData)
     EXPECT_NE(a.GLName(), b.GLName());
 
     // A part of a shared texture cannot be updated: the others would change with it.
-    GpuTest::LogCapture log;
+    Vemra::Testing::LogCapture log;
     sTextureLock part;
     const Vemra::Detail::RectT<int> corner{0, 0, 8, 8};
     EXPECT_FALSE(b.LockRect(part, corner, 0));

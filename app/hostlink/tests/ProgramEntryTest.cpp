@@ -6,6 +6,7 @@
 #include "rpc/Messages.h"
 
 #include "pluginapi/PIAutomation.h"
+#include "pluginapi/PIErrors.h"
 #include "rpctest/TestMaster.h"
 
 #include <gtest/gtest.h>
@@ -189,7 +190,7 @@ TEST_P(FilterSelector, IsAnsweredWithAnErrorFromThePlaceholderEntry)
         result = reply.result;
         data = reply.data;
     }
-    EXPECT_EQ(result, -128);
+    EXPECT_EQ(result, kPIUserCanceledErr);
     EXPECT_EQ(data, 7) << "the data word comes back as it went";
     master.stop();
     EXPECT_EQ(master.waitForExit(), 0);

@@ -18,6 +18,7 @@
 #include "gui/VemraParam.h"
 #include "dataview/Navigator.h"
 #include "dataview/RulerAssistant.h"
+#include "pluginapi/PIErrors.h"
 #include "style/ExtendedColorRole.h"
 #include "style/PaletteFiles.h"
 #include "style/StyleCatalogue.h"
@@ -185,7 +186,7 @@ PluginUI::PluginUI(HostDocument& document, const Vemra::SettingsGroupRW& setting
     connect(fields, &SizeFields::optionChanged, this, [this] { resultComplete = false; });
 
     if (const int loaded = host.load(dataUtils); loaded != 0) {
-        *resultCode = -128;
+        *resultCode = kPIUserCanceledErr;
         reportLoadFailure(this, loaded);
         return;
     }

@@ -12,6 +12,7 @@
 #include "gui/VemraMessageBox.h"
 #include "gui/WarningDlg.h"
 #include "kernel/ProductInfo.h"
+#include "pluginapi/PIErrors.h"
 #include "engine/MemoryBudget.h"
 #include "dataview/Navigator.h"
 #include "gpu/FastViewport.h"
@@ -307,7 +308,7 @@ void PluginUI::saveChanges()
                                                      "The result could not be written back to the document (error %1).")
                              .arg(saved);
         QMessageBox::critical(this, QCoreApplication::translate("Grandisor", "Error"), text, QMessageBox::Ok);
-        *resultCode = -128;
+        *resultCode = kPIUserCanceledErr;
     } else {
         qWarning("PUI.K5");
         *resultCode = 0;
@@ -339,7 +340,7 @@ void PluginUI::showEvent(QShowEvent* event)
 {
     if (!shownOnce) {
         shownOnce = true;
-        *resultCode = -128;
+        *resultCode = kPIUserCanceledErr;
         // The new size is what the user came for: typing goes there first.
         scaleWidth->setFocus(Qt::OtherFocusReason);
         scaleWidth->selectAll();

@@ -15,6 +15,7 @@
 #include "hostlink/WindowDocument.h"
 #include "kernel/ProductInfo.h"
 #include "kernel/SettingsMap.h"
+#include "pluginapi/PIErrors.h"
 
 #include "FakeHost.h"
 #include "GuiTestSupport.h"
@@ -245,7 +246,7 @@ TEST_F(PluginUIEventsTest, TheFirstShowTakesTheDocumentsResolutionInsideAHostRun
         EXPECT_DOUBLE_EQ(opened.scaleWidth->value(), 50);
         ASSERT_TRUE(GuiTest::spinUntil([&] { return opened.job().workPlane.size().width == 200; }))
             << opened.job().workPlane.size().width;
-        EXPECT_EQ(result, -128);
+        EXPECT_EQ(result, kPIUserCanceledErr);
 
         // A second show after a hide changes nothing.
         opened.scaleDpiCBox->setEditText("96");
@@ -339,7 +340,7 @@ TEST_F(PluginUIEventsTest, TheWindowWritesItsSettingsWhenItGoesAlsoAfterAFailedL
         host = std::make_unique<FakeHost>(WindowTest::rgbDocument(400, 300, 72));
         host->setFilterRead(FakeHost::FilterRead::ModeMismatch);
         PluginUI failed(document, root(), &result, Vemra::GUI::NewsSource{[] { return QString(); }, 1000});
-        ASSERT_EQ(result, -128);
+        ASSERT_EQ(result, kPIUserCanceledErr);
     }
     EXPECT_EQ(boxes, 1);
     for (const char* key : {"geometry", "Topbar/isExpanded", "boxNavgExpanded", "ScreenPreset", "UserPresetCount"})

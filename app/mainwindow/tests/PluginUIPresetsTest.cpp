@@ -13,6 +13,7 @@
 #include "gui/SkinnedSlider.h"
 #include "hostlink/WindowDocument.h"
 #include "kernel/SettingsMap.h"
+#include "pluginapi/PIErrors.h"
 #include "style/ExtendedColorRole.h"
 #include "style/PaletteFiles.h"
 
@@ -78,7 +79,7 @@ struct PluginUIPresetsTest : ::testing::Test {
 TEST_F(PluginUIPresetsTest, APresetFillsTheFormAndAMovedRowProposesANewName)
 {
     auto window = open(1000, 800, 72);
-    ASSERT_EQ(result, -128) << "shown";
+    ASSERT_EQ(result, kPIUserCanceledErr) << "shown";
     QComboBox* combo = window->comboPresets;
     ASSERT_EQ(combo->count(), 17);
     EXPECT_EQ(combo->currentText(), "Original");

@@ -18,6 +18,7 @@
 #include "hostlink/WindowDocument.h"
 #include "kernel/SettingsMap.h"
 #include "mainwindow/HostDocument.h"
+#include "pluginapi/PIErrors.h"
 #include "style/ExtendedColorRole.h"
 #include "style/PaletteFiles.h"
 
@@ -285,7 +286,7 @@ TEST_F(PluginUITest, AFailedLoadSaysWhyOnceAndNeverShowsTheWindow)
     host = std::make_unique<FakeHost>(WindowTest::rgbDocument(400, 300, 72));
     host->setFilterRead(FakeHost::FilterRead::ModeMismatch);
     PluginUI window(document, Vemra::SettingsGroupRW(&settings, QString()), &result, offline());
-    EXPECT_EQ(result, -128);
+    EXPECT_EQ(result, kPIUserCanceledErr);
     EXPECT_EQ(boxes, 1);
     EXPECT_EQ(text, "Please select all color channels,  except additional channels");
     EXPECT_FALSE(window.isVisible());
@@ -360,7 +361,7 @@ struct PluginUIRunTest : PluginUITest {
 TEST_F(PluginUIRunTest, TheFullRunDisablesTheControlsMeanwhileAndShowsTheResult)
 {
     auto window = shown(256, 256);
-    EXPECT_EQ(result, -128) << "the result reads cancelled from the first show";
+    EXPECT_EQ(result, kPIUserCanceledErr) << "the result reads cancelled from the first show";
     showPercent(*window, 50);
     bool controlsDuringRun = true;
     bool runCheckedDuringRun = false;
@@ -396,7 +397,7 @@ TEST_F(PluginUIRunTest, TheFullRunDisablesTheControlsMeanwhileAndShowsTheResult)
     EXPECT_TRUE(window->frameParams->isEnabled());
     EXPECT_TRUE(window->serviceTopPanel->isEnabled());
     EXPECT_FALSE(window->btnRun->isChecked());
-    EXPECT_EQ(result, -128) << "running applies nothing";
+    EXPECT_EQ(result, kPIUserCanceledErr) << "running applies nothing";
 
     // A changed size makes the result stale: applying runs again at the new size.
     setPercent(*window, 25);
@@ -428,7 +429,7 @@ TEST_F(PluginUIRunTest, CancellingTheFullRunAsksFirstAndKeepsTheDisplay)
     EXPECT_FALSE(window->resultIsComplete());
     EXPECT_TRUE(window->frameParams->isEnabled());
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(result, -128);
+    EXPECT_EQ(result, kPIUserCanceledErr);
 }
 
 TEST_F(PluginUIRunTest, ClosingWithAnUnappliedResultAsksWhetherToApplyIt)
@@ -439,7 +440,8 @@ TEST_F(PluginUIRunTest, ClosingWithAnUnappliedResultAsksWhetherToApplyIt)
         int result;
         int writes;
     };
-    for (const Case& c : {Case{"Apply", true, 0, 1}, Case{"Cancel", false, -128, 0}, Case{"Don't Apply", true, -128, 0}}) {
+    for (const Case& c : {Case{"Apply", true, 0, 1}, Case{"Cancel", false, kPIUserCanceledErr, 0},
+                          Case{"Don't Apply", true, kPIUserCanceledErr, 0}}) {
         SCOPED_TRACE(c.answer);
         auto window = shown(256, 256);
         setPercent(*window, 50);
@@ -459,9 +461,9 @@ TEST_F(PluginUIRunTest, AWindowWithoutAResultClosesAsCancelledWithoutAsking)
     // Two windows in one process: the second starts from its own state.
     for (int window = 0; window < 2; ++window) {
         auto opened = shown(64, 48);
-        EXPECT_EQ(result, -128);
+        EXPECT_EQ(result, kPIUserCanceledErr);
         EXPECT_TRUE(opened->close());
-        EXPECT_EQ(result, -128);
+        EXPECT_EQ(result, kPIUserCanceledErr);
         EXPECT_EQ(host->filterWrites(), 0);
     }
 }
@@ -476,7 +478,7 @@ TEST_F(PluginUIRunTest, AnEngineErrorIsOneMessageAndNothingIsApplied)
     Vemra::setMemoryBudget(0);
     ASSERT_EQ(answers.texts.size(), 1);
     EXPECT_TRUE(answers.texts[0].startsWith("Not enough memory")) << answers.texts[0].toStdString();
-    EXPECT_EQ(result, -128);
+    EXPECT_EQ(result, kPIUserCanceledErr);
     EXPECT_FALSE(window->resultIsComplete());
     EXPECT_EQ(resultSize(*window), QSize(512, 512)) << "the quick rescale stays on show";
     EXPECT_EQ(host->filterWrites(), 0);
@@ -498,7 +500,7 @@ TEST_F(PluginUIRunTest, AFailedSaveIsOneMessageAndTheWindowStays)
         Answers answers("OK");
         window->saveChanges();
         EXPECT_EQ(answers.texts, QStringList{c.text});
-        EXPECT_EQ(result, -128);
+        EXPECT_EQ(result, kPIUserCanceledErr);
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(host->filterWrites(), 0);
     }

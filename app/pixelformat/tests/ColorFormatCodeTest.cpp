@@ -1,12 +1,12 @@
 #include "pixelformat/ColorFormatCode.h"
-
-#include "LogCapture.h"
+#include "testsupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 using Vemra::DataStorage::PixelFormat;
+using Vemra::Testing::LogCapture;
 namespace DS = Vemra::DataStorage;
 
 namespace {

@@ -3,10 +3,9 @@
 // against the same hovered button in Qt's Fusion style: the hovered repaint should stay under
 // twice the time.
 
-#include "kernel/SettingsMap.h"
 #include "style/StyleCatalogue.h"
-#include "style/StyleEnvironment.h"
 #include "style/UiScale.h"
+#include "testsupport/OffscreenApplication.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -17,24 +16,9 @@
 
 namespace {
 
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "bench_style";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto* app = new QApplication(argc, argv);
-        static Vemra::SettingsMap settings;
-        Vemra::Style::setStyleSettings(&settings);
-        return app;
-    }();
-    return *instance;
-}
-
 void repaintButton(benchmark::State& state, const char* style, double scale, bool hovered)
 {
-    application();
+    Vemra::Testing::offscreenSkinApplication("bench_style");
     if (QByteArray(style) == "Fusion")
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     else

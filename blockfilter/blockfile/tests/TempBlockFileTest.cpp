@@ -1,13 +1,13 @@
 #include "blockfile/TempBlockFile.h"
 
 #include "blockfilterharness/TestBlockFiles.h"
+#include "testsupport/EndedProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace Vemra::BlockFile {
@@ -59,11 +59,7 @@ TEST(TempBlockFile, FilesOfEndedProcessesAreSweptAway)
     TempFolder folder;
     const std::string mine = createBlockFile();
     EXPECT_EQ(blockFileOwner(fs::path(mine).filename().string()), ::getpid());
-    const pid_t ended = ::fork();
-    if (ended == 0)
-        ::_exit(0);
-    int status = 0;
-    ::waitpid(ended, &status, 0);
+    const pid_t ended = Vemra::Testing::endedProcessId();
     const std::string left = "grandisor-blocks-" + std::to_string(ended) + "-aB3xYz";
     const std::string older = "grandisor-blocks-Xy12Ab"; // no process id: not ours to judge
     for (const std::string& name : {left, older})

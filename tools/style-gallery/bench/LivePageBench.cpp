@@ -4,10 +4,10 @@
 
 #include "WidgetPage.h"
 
-#include "kernel/SettingsMap.h"
 #include "style/StyleCatalogue.h"
 #include "style/StyleEnvironment.h"
 #include "style/UiScale.h"
+#include "testsupport/OffscreenApplication.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -18,28 +18,13 @@
 
 namespace {
 
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "bench_style_gallery";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto* app = new QApplication(argc, argv);
-        static Vemra::SettingsMap settings;
-        Vemra::Style::setStyleSettings(&settings);
-        // The offscreen screen is small; a 2560 x 1440 desktop allows scale 2.
-        Vemra::Style::setScreenInfoOverride(Vemra::Style::ScreenInfo{QSize(2560, 1440), 96.0});
-        return app;
-    }();
-    return *instance;
-}
-
 // Installs a skin of the program at the scale, or Qt's Fusion style with its own palette.
 // Returns the device pixel ratio to paint at: Fusion does not scale its widgets itself.
 double install(const char* style, double scale)
 {
-    application();
+    Vemra::Testing::offscreenSkinApplication("bench_style_gallery");
+    // The offscreen screen is small; a 2560 x 1440 desktop allows scale 2.
+    Vemra::Style::setScreenInfoOverride(Vemra::Style::ScreenInfo{QSize(2560, 1440), 96.0});
     if (QByteArray(style) == "Fusion") {
         QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
         QApplication::setStyle(fusion);

@@ -4,9 +4,10 @@
 // and the host's document.
 //
 // Construction writes 0 into the caller's result slot and loads the document; when the load
-// fails it sets the slot to -128, tells the user why once and stops: the caller destroys the
-// window without showing it. From the first show on the slot reads -128 until the result has
-// been written back to the document (0). GUI thread only.
+// fails it sets the slot to kPIUserCanceledErr (-128), tells the user why once and stops: the
+// caller destroys the window without showing it. From the first show on the slot reads
+// kPIUserCanceledErr until the result has been written back to the document (0). GUI thread
+// only.
 //
 // Status tips (a pointer resting on a control, a menu entry) show in the hint panels; an
 // empty one leaves the last hint. When the window goes it writes its geometry, the top bar's
