@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <cmath>
+
 namespace {
 
 bool askedYes(QWidget* parent, const char* question)
@@ -123,6 +125,19 @@ void PresetPanel::optionValueChanged(bool startRun)
             widgets.presets->setEditText(unique_name(list.presets, displayName(index)));
     }
     emit parametersChanged(startRun);
+}
+
+void PresetPanel::sizeEntered()
+{
+    if (loadingPreset || list.presetChanged || list.currentPreset < 0 || list.currentPreset >= list.presets.size())
+        return;
+    const FormValues preset = presetFormValues(list.presets[list.currentPreset]);
+    const FormValues shown = form.formValues();
+    // Half the finest step a size field shows.
+    constexpr double sameSize = 0.005;
+    if (shown.unit == preset.unit && std::abs(shown.width - preset.width) < sameSize)
+        return;
+    optionValueChanged(false);
 }
 
 void PresetPanel::resetParamClicked()

@@ -183,6 +183,31 @@ TEST_F(PresetPanelTest, ResetShowsTheSelectedPresetAgain)
     EXPECT_EQ(block.form.values.denoise, 10);
 }
 
+TEST_F(PresetPanelTest, AFinishedSizeEntryWithAnotherSizeThanThePresetsMakesItChanged)
+{
+    Block block(settings);
+    block.panel->sizeEntered();
+    EXPECT_FALSE(block.editable()) << "the preset's own size";
+
+    // As after typing 200 % under "Original" and running: the list must not name it.
+    block.form.values.width = block.form.values.height = 200;
+    block.panel->sizeEntered();
+    EXPECT_TRUE(block.editable());
+    EXPECT_EQ(block.text(), "Original (1)");
+    EXPECT_TRUE(block.widgets.save->isEnabled());
+    ASSERT_EQ(block.changed->count(), 1);
+    EXPECT_FALSE(block.changed->at(0).at(0).toBool()) << "the entry starts its own preview";
+
+    // A chosen preset whose size is entered again stays; another unit is another size.
+    block.choose(5);
+    block.panel->sizeEntered();
+    EXPECT_FALSE(block.editable());
+    EXPECT_EQ(block.text(), "400% A");
+    block.form.values.unit = sizeUnitPixels;
+    block.panel->sizeEntered();
+    EXPECT_EQ(block.text(), "400% A (1)");
+}
+
 TEST_F(PresetPanelTest, SavingOverAUserPresetAsksFirst)
 {
     Block block(settings);
