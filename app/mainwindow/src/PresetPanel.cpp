@@ -229,7 +229,9 @@ void PresetPanel::applyParams(const ScriptParams& params)
     loadingPreset = true;
     form.showParams(params);
     loadingPreset = false;
-    widgets.presets->setEditText(QString());
+    // Parameters of no preset are a changed "Original": the list proposes its next free name
+    // as for any change, never an empty box.
+    widgets.presets->setEditText(unique_name(list.presets, displayName(list.currentPreset)));
 }
 
 void PresetPanel::savePresets()

@@ -221,7 +221,7 @@ TEST_F(PluginUIPresetsTest, ScriptParametersGoIntoTheFormAndComeBackAsShown)
     other.sharpness = 3.0f;
     window->applyParams(other);
     EXPECT_TRUE(combo->isEditable());
-    EXPECT_EQ(combo->currentText(), "");
+    EXPECT_EQ(combo->currentText(), "Original (1)");
     EXPECT_TRUE(window->rbUni->isChecked());
     EXPECT_EQ(window->descaleDenoise->value(), 7);
 

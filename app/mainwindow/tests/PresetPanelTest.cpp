@@ -301,7 +301,7 @@ TEST_F(PresetPanelTest, ASecondWindowOnTheSameSettingsShowsTheSavedPresetsAndSel
     EXPECT_EQ(third.form.values, (FormValues{1, 250, 250, sizeUnitPercent, 300, 1, 60}));
 }
 
-TEST_F(PresetPanelTest, ScriptParametersSelectAPresetOrAreShownWithoutAName)
+TEST_F(PresetPanelTest, ScriptParametersSelectAPresetOrAreShownAsAChangedOriginal)
 {
     Block block(settings);
     block.choose(14);
@@ -327,7 +327,7 @@ TEST_F(PresetPanelTest, ScriptParametersSelectAPresetOrAreShownWithoutAName)
     block.panel->applyParams(other);
     EXPECT_EQ(block.widgets.presets->currentIndex(), 0);
     EXPECT_TRUE(block.editable());
-    EXPECT_EQ(block.text(), "");
+    EXPECT_EQ(block.text(), "Original (1)") << "never an empty box";
     EXPECT_TRUE(block.widgets.save->isEnabled());
     EXPECT_TRUE(block.widgets.reset->isEnabled());
     EXPECT_FALSE(block.widgets.remove->isEnabled());

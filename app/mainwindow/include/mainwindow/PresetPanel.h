@@ -49,7 +49,7 @@ public:
     // the stored changed parameters (in percent); then connects the widgets.
     void start();
     // Selects the preset that the script parameters ask for, or shows them as changed
-    // parameters without a name.
+    // parameters under the name proposed for a changed "Original".
     void applyParams(const ScriptParams& params);
     // The form changed an option; ignored while a preset is being shown.
     void optionValueChanged(bool startRun);
