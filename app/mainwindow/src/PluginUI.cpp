@@ -132,6 +132,7 @@ PluginUI::PluginUI(HostDocument& document, const Vemra::SettingsGroupRW& setting
         connect(denoise, qOverload<int>(&VemraParam::valueChanged), presets,
                 [this] { presets->optionValueChanged(true); });
     connect(fields, &SizeFields::optionChanged, presets, [this] { presets->optionValueChanged(true); });
+    connect(fields, &SizeFields::entryFinished, this, [this] { presets->sizeEntered(); });
     // Other options or another preset make the shown result stale.
     connect(presets, &PresetPanel::parametersChanged, this, &PluginUI::optionsChanged);
     connect(presets, &PresetPanel::presetChosen, this, [this] { optionsChanged(true); });

@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <cmath>
+
 namespace {
 
 bool askedYes(QWidget* parent, const char* question)
@@ -125,6 +127,19 @@ void PresetPanel::optionValueChanged(bool startRun)
     emit parametersChanged(startRun);
 }
 
+void PresetPanel::sizeEntered()
+{
+    if (loadingPreset || list.presetChanged || list.currentPreset < 0 || list.currentPreset >= list.presets.size())
+        return;
+    const FormValues preset = presetFormValues(list.presets[list.currentPreset]);
+    const FormValues shown = form.formValues();
+    // Half the finest step a size field shows.
+    constexpr double sameSize = 0.005;
+    if (shown.unit == preset.unit && std::abs(shown.width - preset.width) < sameSize)
+        return;
+    optionValueChanged(false);
+}
+
 void PresetPanel::resetParamClicked()
 {
     int index = widgets.presets->currentIndex();
@@ -214,7 +229,9 @@ void PresetPanel::applyParams(const ScriptParams& params)
     loadingPreset = true;
     form.showParams(params);
     loadingPreset = false;
-    widgets.presets->setEditText(QString());
+    // Parameters of no preset are a changed "Original": the list proposes its next free name
+    // as for any change, never an empty box.
+    widgets.presets->setEditText(unique_name(list.presets, displayName(list.currentPreset)));
 }
 
 void PresetPanel::savePresets()

@@ -1,7 +1,7 @@
 // The window's events on the Xvfb display: status tips read on the hint panels of every skin,
-// the tools' double clicks, the first show inside a host run, the Help menu's options entry,
-// the top bar's buttons, closing, the screen the window must fit, and the settings the window
-// leaves behind, also when its document never loaded.
+// the tools' double clicks, the first show (also inside a host run) and its first frame, the
+// Help menu's options entry, the top bar's buttons, closing, the screen the window must fit,
+// and the settings the window leaves behind, also when its document never loaded.
 
 #include "mainwindow/PluginUI.h"
 
@@ -24,12 +24,16 @@
 
 #include "dataview/ImageWindowLayout.h"
 #include "dataview/Navigator.h"
+#include "gpu/FastViewport.h"
+#include "gpu/GPUWidget.h"
 #include "gui/ColorDialogEntries.h"
 #include "gui/SkinnedSlider.h"
 #include "style/StyleCatalogue.h"
 #include "style/UiScale.h"
 
 #include <QComboBox>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QDoubleSpinBox>
 #include <QDialogButtonBox>
 #include <QMessageBox>
@@ -45,6 +49,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -488,6 +494,91 @@ TEST_F(PluginUIEventsTest, TheFirstFrameShowsThePictureAtItsZoomWithTheNavigator
     EXPECT_NEAR(QString(navigatorZoom).remove(QLatin1Char('%')).toDouble(), viewZoom, 0.05) << "one zoom, one number";
     EXPECT_TRUE(sliderEnabled) << "the zoom slider shows its track";
     EXPECT_FALSE(preset.isEmpty());
+}
+
+// An RGB document of one colour.
+Vemra::Host::Document uniformDocument(int width, int height, const QColor& colour)
+{
+    Vemra::Host::Document document(width, height, Vemra::Host::ColorMode::RGB, Vemra::Host::SampleDepth::Bits8, false);
+    document.setResolution({72, 72});
+    const int values[3] = {colour.red(), colour.green(), colour.blue()};
+    for (int plane = 0; plane < 3; ++plane)
+        std::ranges::fill(document.planeBytes(plane), std::uint8_t(values[plane]));
+    return document;
+}
+
+TEST_F(PluginUIEventsTest, TheFirstFrameDrawsEveryTileOfThePictureNotTheBackground)
+{
+    // Larger than the view: its first frame needs many tiles.
+    const QColor colour(200, 120, 60);
+    window.reset();
+    host.reset();
+    host = std::make_unique<FakeHost>(uniformDocument(4000, 3000, colour));
+    window = std::make_unique<PluginUI>(document, root(), &result, Vemra::GUI::NewsSource{[] { return QString(); }, 1000});
+    PluginUI& opened = *window;
+    Vemra::GPU::GPUWidget& view = *opened.mainView->gpuWidget();
+    int frames = 0;
+    QObject::connect(&view, &Vemra::GPU::GPUWidget::PaintGPU, [&frames] { ++frames; });
+
+    // The paint that draws the first frame is delivered here and its frame read at once.
+    QImage firstFrame;
+    QRect picture;
+    bool capturing = false;
+    struct AfterFirstFrame : QObject {
+        std::function<bool(QObject*, QEvent*)> filter;
+        bool eventFilter(QObject* watched, QEvent* event) override { return filter(watched, event); }
+    } afterFirstFrame;
+    afterFirstFrame.filter = [&](QObject* watched, QEvent* event) {
+        if (event->type() != QEvent::Paint)
+            return false;
+        if (capturing || !firstFrame.isNull())
+            return false;
+        const int before = frames;
+        capturing = true;
+        QCoreApplication::sendEvent(watched, event);
+        if (frames == before) {
+            capturing = false;
+            return true;
+        }
+        Vemra::GPU::FastViewport* shown = opened.mainView->activeViewport();
+        const Vemra::GPU::IRect place = shown->View().geometry();
+        const Vemra::GPU::DRect image = shown->View().imageToViewportRect(
+            {0, 0, double(shown->View().baseImageSize().width), double(shown->View().baseImageSize().height)});
+        picture = QRect(QPoint(int(std::ceil(image.x0)), int(std::ceil(image.y0))),
+                        QPoint(int(std::floor(image.x1)) - 1, int(std::floor(image.y1)) - 1))
+                      .translated(place.x0, place.y0)
+                      .intersected(QRect(place.x0, place.y0, place.width(), place.height()));
+        // The frame as drawn, read back from the widget's frame buffer before any other paint:
+        // each presentation copies this buffer to the screen.
+        if (view.MakeCurrent()) {
+            QImage drawn(view.width(), view.height(), QImage::Format_RGBA8888);
+            QOpenGLContext::currentContext()->functions()->glReadPixels(0, 0, drawn.width(), drawn.height(), GL_RGBA,
+                                                                        GL_UNSIGNED_BYTE, drawn.bits());
+            view.DoneCurrent();
+            firstFrame = drawn.mirrored();
+        }
+        capturing = false;
+        return true;
+    };
+    view.installEventFilter(&afterFirstFrame);
+    opened.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&opened));
+    ASSERT_TRUE(GuiTest::spinUntil([&] { return !firstFrame.isNull(); }));
+    ASSERT_GE(picture.width(), 200) << "the picture fills much of the view";
+    ASSERT_GE(picture.height(), 150);
+
+    // A grid of samples over the whole picture, edges included.
+    QStringList wrong;
+    for (int row = 0; row <= 8; ++row)
+        for (int column = 0; column <= 8; ++column) {
+            const QPoint at(picture.left() + (picture.width() - 1) * column / 8,
+                            picture.top() + (picture.height() - 1) * row / 8);
+            const QColor seen = firstFrame.pixelColor(at);
+            if (std::abs(seen.red() - colour.red()) > 6 || std::abs(seen.green() - colour.green()) > 6
+                || std::abs(seen.blue() - colour.blue()) > 6)
+                wrong.append(QStringLiteral("(%1,%2) %3").arg(at.x()).arg(at.y()).arg(seen.name()));
+        }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " of 81 samples: " << wrong.join(QStringLiteral(", ")).toStdString();
 }
 
 } // namespace

@@ -60,6 +60,20 @@ struct PluginUIPresetsTest : ::testing::Test {
             QTest::keyClick(combo, combo->currentIndex() < index ? Qt::Key_Down : Qt::Key_Up);
     }
 
+    static void typeWidth(PluginUI& window, const char* text)
+    {
+        window.scaleWidth->setFocus();
+        window.scaleWidth->selectAll();
+        QTest::keyClicks(window.scaleWidth, text);
+        QTest::keyClick(window.scaleWidth, Qt::Key_Return);
+    }
+
+    static void runToTheEnd(PluginUI& window)
+    {
+        QTest::mouseClick(window.btnRun, Qt::LeftButton);
+        ASSERT_TRUE(GuiTest::spinUntil([&] { return window.resultIsComplete(); }, 120000));
+    }
+
     // One step of the row's slider with the keyboard, then the row's commit.
     static void moveSlider(VemraParam* row)
     {
@@ -117,16 +131,13 @@ TEST_F(PluginUIPresetsTest, APresetFillsTheFormAndAMovedRowProposesANewName)
     EXPECT_EQ(combo->currentText(), "400% A (2)");
 }
 
-TEST_F(PluginUIPresetsTest, AnotherUnitOrModelChangesThePresetAndTypedSizesDoNot)
+TEST_F(PluginUIPresetsTest, AnotherUnitOrModelChangesThePresetAndRetypingItsSizeDoesNot)
 {
     auto window = open(1000, 800, 72);
     QComboBox* combo = window->comboPresets;
     choose(*window, 5);
-    window->scaleWidth->setFocus();
-    window->scaleWidth->selectAll();
-    QTest::keyClicks(window->scaleWidth, "250");
-    QTest::keyClick(window->scaleWidth, Qt::Key_Return);
-    EXPECT_FALSE(combo->isEditable()) << "edits of the size are no option change";
+    typeWidth(*window, "400");
+    EXPECT_FALSE(combo->isEditable()) << "the preset's own size";
 
     QTest::mouseClick(window->rbUni, Qt::LeftButton, {}, QPoint(5, window->rbUni->height() / 2));
     EXPECT_EQ(combo->currentText(), "400% A (1)");
@@ -137,6 +148,27 @@ TEST_F(PluginUIPresetsTest, AnotherUnitOrModelChangesThePresetAndTypedSizesDoNot
     window->scaleUnitCBox->setFocus();
     QTest::keyClick(window->scaleUnitCBox, Qt::Key_Down);
     EXPECT_TRUE(combo->isEditable());
+}
+
+TEST_F(PluginUIPresetsTest, AfterARunTheListShowsThePresetInEffect)
+{
+    auto window = open(400, 300, 72);
+    QComboBox* combo = window->comboPresets;
+
+    // A size typed under "Original": the preset is changed before and after the run.
+    typeWidth(*window, "200");
+    EXPECT_TRUE(combo->isEditable());
+    EXPECT_EQ(combo->currentText(), "Original (1)");
+    runToTheEnd(*window);
+    EXPECT_EQ(combo->currentText(), "Original (1)");
+    EXPECT_TRUE(window->savePreset->isEnabled());
+
+    // A chosen preset stays named through its run.
+    choose(*window, 1);
+    runToTheEnd(*window);
+    EXPECT_EQ(combo->currentText(), "200% A");
+    EXPECT_FALSE(combo->isEditable());
+    EXPECT_DOUBLE_EQ(window->scaleWidth->value(), 200);
 }
 
 TEST_F(PluginUIPresetsTest, AnImageResolutionOtherThanThePresetsMakesItChanged)
@@ -190,7 +222,7 @@ TEST_F(PluginUIPresetsTest, ScriptParametersGoIntoTheFormAndComeBackAsShown)
     other.sharpness = 3.0f;
     window->applyParams(other);
     EXPECT_TRUE(combo->isEditable());
-    EXPECT_EQ(combo->currentText(), "");
+    EXPECT_EQ(combo->currentText(), "Original (1)");
     EXPECT_TRUE(window->rbUni->isChecked());
     EXPECT_EQ(window->descaleDenoise->value(), 7);
 

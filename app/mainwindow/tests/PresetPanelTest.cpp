@@ -183,6 +183,31 @@ TEST_F(PresetPanelTest, ResetShowsTheSelectedPresetAgain)
     EXPECT_EQ(block.form.values.denoise, 10);
 }
 
+TEST_F(PresetPanelTest, AFinishedSizeEntryWithAnotherSizeThanThePresetsMakesItChanged)
+{
+    Block block(settings);
+    block.panel->sizeEntered();
+    EXPECT_FALSE(block.editable()) << "the preset's own size";
+
+    // As after typing 200 % under "Original" and running: the list must not name it.
+    block.form.values.width = block.form.values.height = 200;
+    block.panel->sizeEntered();
+    EXPECT_TRUE(block.editable());
+    EXPECT_EQ(block.text(), "Original (1)");
+    EXPECT_TRUE(block.widgets.save->isEnabled());
+    ASSERT_EQ(block.changed->count(), 1);
+    EXPECT_FALSE(block.changed->at(0).at(0).toBool()) << "the entry starts its own preview";
+
+    // A chosen preset whose size is entered again stays; another unit is another size.
+    block.choose(5);
+    block.panel->sizeEntered();
+    EXPECT_FALSE(block.editable());
+    EXPECT_EQ(block.text(), "400% A");
+    block.form.values.unit = sizeUnitPixels;
+    block.panel->sizeEntered();
+    EXPECT_EQ(block.text(), "400% A (1)");
+}
+
 TEST_F(PresetPanelTest, SavingOverAUserPresetAsksFirst)
 {
     Block block(settings);
@@ -276,7 +301,7 @@ TEST_F(PresetPanelTest, ASecondWindowOnTheSameSettingsShowsTheSavedPresetsAndSel
     EXPECT_EQ(third.form.values, (FormValues{1, 250, 250, sizeUnitPercent, 300, 1, 60}));
 }
 
-TEST_F(PresetPanelTest, ScriptParametersSelectAPresetOrAreShownWithoutAName)
+TEST_F(PresetPanelTest, ScriptParametersSelectAPresetOrAreShownAsAChangedOriginal)
 {
     Block block(settings);
     block.choose(14);
@@ -302,7 +327,7 @@ TEST_F(PresetPanelTest, ScriptParametersSelectAPresetOrAreShownWithoutAName)
     block.panel->applyParams(other);
     EXPECT_EQ(block.widgets.presets->currentIndex(), 0);
     EXPECT_TRUE(block.editable());
-    EXPECT_EQ(block.text(), "");
+    EXPECT_EQ(block.text(), "Original (1)") << "never an empty box";
     EXPECT_TRUE(block.widgets.save->isEnabled());
     EXPECT_TRUE(block.widgets.reset->isEnabled());
     EXPECT_FALSE(block.widgets.remove->isEnabled());

@@ -3,8 +3,8 @@
 // the "changed" state, and the form the presets fill and are read from.
 //
 // A preset chosen, reset, saved or matched by script parameters is unchanged: the list is
-// not editable and only Delete (for a user preset) is enabled. Any option change makes it
-// changed: the list becomes editable and shows a name for a new preset (a built-in name
+// not editable and only Delete (for a user preset) is enabled. Any option change, and a size
+// entry that leaves the form with another size than the preset's, makes it changed: the list becomes editable and shows a name for a new preset (a built-in name
 // with the first free " (n)"), Save and Reset are enabled, Delete is not. Save refuses a
 // name that a record string cannot carry.
 //
@@ -49,10 +49,14 @@ public:
     // the stored changed parameters (in percent); then connects the widgets.
     void start();
     // Selects the preset that the script parameters ask for, or shows them as changed
-    // parameters without a name.
+    // parameters under the name proposed for a changed "Original".
     void applyParams(const ScriptParams& params);
     // The form changed an option; ignored while a preset is being shown.
     void optionValueChanged(bool startRun);
+    // A size entry was finished: a size other than the unchanged preset's makes it changed
+    // (without a preview: the entry starts its own), so the list never names a preset whose
+    // size is not the one in effect.
+    void sizeEntered();
     // Writes the user presets and the selection, with the form's values while changed.
     void savePresets();
     // The built-in names in the current language.
