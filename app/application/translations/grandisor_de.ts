@@ -452,6 +452,14 @@
         <translation>Das Bild konnte nicht vom Host gelesen werden: seine temporäre Datei fehlte oder war beschädigt.</translation>
     </message>
     <message>
+        <source>The image could not be read from the host: %1.</source>
+        <translation>Das Bild konnte nicht vom Host gelesen werden: %1.</translation>
+    </message>
+    <message>
+        <source>The result could not be written back to the document: %1.</source>
+        <translation>Das Ergebnis konnte nicht in das Dokument zurückgeschrieben werden: %1.</translation>
+    </message>
+    <message>
         <source>The host could not hand over the image (error %1).</source>
         <translation>Der Host konnte das Bild nicht übergeben (Fehler %1).</translation>
     </message>

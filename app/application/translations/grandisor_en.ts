@@ -452,6 +452,14 @@
         <translation>The image could not be read from the host: its temporary file was missing or damaged.</translation>
     </message>
     <message>
+        <source>The image could not be read from the host: %1.</source>
+        <translation>The image could not be read from the host: %1.</translation>
+    </message>
+    <message>
+        <source>The result could not be written back to the document: %1.</source>
+        <translation>The result could not be written back to the document: %1.</translation>
+    </message>
+    <message>
         <source>The host could not hand over the image (error %1).</source>
         <translation>The host could not hand over the image (error %1).</translation>
     </message>

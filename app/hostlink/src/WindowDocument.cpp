@@ -3,14 +3,26 @@
 #include "hostlink/AutomationEntry.h"
 #include "hostlink/HostTransfer.h"
 
+#include "pluginapi/PIErrors.h"
+
 int32_t WindowDocument::load(Vemra::DataUtils& job)
 {
-    return loadFromHost(job);
+    problem = {};
+    return loadFromHost(job, &problem);
 }
 
 int32_t WindowDocument::save(Vemra::DataUtils& job)
 {
-    return saveToHost(job);
+    problem = {};
+    return saveToHost(job, &problem);
+}
+
+std::optional<FileRefusal> WindowDocument::lastRefusal() const
+{
+    if (problem.error == 0)
+        return std::nullopt;
+    return FileRefusal{QString::fromStdString(describeBlockFileProblem(problem)),
+                       isFullFolder(problem) ? kPIDiskFullErr : kPIWriteErr};
 }
 
 QString WindowDocument::title()

@@ -5,12 +5,14 @@
 
 #include <QCoreApplication>
 
-QString loadFailureText(int result)
+QString loadFailureText(int result, const QString& reason)
 {
     switch (result) {
     case loadModeMismatch:
         return QCoreApplication::translate("Grandisor", "Please select all color channels,  except additional channels");
     case loadFileFailure:
+        if (!reason.isEmpty())
+            return QCoreApplication::translate("Grandisor", "The image could not be read from the host: %1.").arg(reason);
         return QCoreApplication::translate("Grandisor",
                                            "The image could not be read from the host: its temporary file was "
                                            "missing or damaged.");
@@ -20,9 +22,9 @@ QString loadFailureText(int result)
     }
 }
 
-void reportLoadFailure(QWidget* parent, int result)
+void reportLoadFailure(QWidget* parent, int result, const QString& reason)
 {
     qWarning("PU.11");
     VemraMessageBox::critical(parent, vendorDisplayName() + QLatin1Char(' ') + productDisplayName(),
-                              loadFailureText(result));
+                              loadFailureText(result, reason));
 }

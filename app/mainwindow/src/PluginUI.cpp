@@ -187,8 +187,10 @@ PluginUI::PluginUI(HostDocument& document, const Vemra::SettingsGroupRW& setting
     connect(fields, &SizeFields::optionChanged, this, [this] { resultComplete = false; });
 
     if (const int loaded = host.load(dataUtils); loaded != 0) {
-        *resultCode = kPIUserCanceledErr;
-        reportLoadFailure(this, loaded);
+        // A file the system refused is no cancel: the host learns that a file failed.
+        const std::optional<FileRefusal> refusal = host.lastRefusal();
+        *resultCode = refusal ? refusal->hostError : kPIUserCanceledErr;
+        reportLoadFailure(this, loaded, refusal ? refusal->reason : QString());
         return;
     }
     qWarning("PU.12");

@@ -302,11 +302,14 @@ void PluginUI::saveChanges()
     if (saved != 0) {
         qWarning("PUI.K4");
         // Every failure is told: the document was left as it was.
+        const std::optional<FileRefusal> refusal = host.lastRefusal();
         const QString text =
-            saved == 2 ? QCoreApplication::translate("Grandisor", "An error was detected while working with temporary file")
-                       : QCoreApplication::translate("Grandisor",
-                                                     "The result could not be written back to the document (error %1).")
-                             .arg(saved);
+            refusal ? QCoreApplication::translate("Grandisor", "The result could not be written back to the document: %1.")
+                          .arg(refusal->reason)
+            : saved == 2 ? QCoreApplication::translate("Grandisor", "An error was detected while working with temporary file")
+                         : QCoreApplication::translate("Grandisor",
+                                                       "The result could not be written back to the document (error %1).")
+                               .arg(saved);
         QMessageBox::critical(this, QCoreApplication::translate("Grandisor", "Error"), text, QMessageBox::Ok);
         *resultCode = kPIUserCanceledErr;
     } else {

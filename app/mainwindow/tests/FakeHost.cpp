@@ -8,6 +8,7 @@
 #include "pluginapi/GrandisorTerms.h"
 #include "pluginapi/PIErrors.h"
 
+#include <cerrno>
 #include <cmath>
 #include <stdexcept>
 #include <vector>
@@ -113,6 +114,10 @@ OSErr FakeHost::playBlockFilter(const ActionDescriptor& parameters, ActionDescri
         return kPIParamErr;
     switch (readAnswer) {
     case FilterRead::ModeMismatch: result.put(keyBlockFilterError, {std::int32_t{kBlockFilterModeMismatch}}); return 0;
+    case FilterRead::FullFolder:
+        result.put(keyBlockFilterError, {std::int32_t{kBlockFilterFileFailure}});
+        result.put(keyBlockFilterSystemError, {std::int32_t{ENOSPC}});
+        return 0;
     case FilterRead::HostError: return playError;
     case FilterRead::Blocks:
     case FilterRead::DamagedFile: break;

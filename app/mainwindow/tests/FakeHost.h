@@ -19,6 +19,7 @@ public:
         Blocks,       // writes the document into the block file
         ModeMismatch, // reports that not every colour channel is selected
         DamagedFile,  // writes a block file cut short
+        FullFolder,   // reports a file failure with the system's "no space left"
         HostError     // the host fails to play the event
     };
     // How it answers a write command (the result handed back).

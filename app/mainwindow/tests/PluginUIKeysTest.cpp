@@ -262,6 +262,7 @@ TEST_F(PluginUIKeysTest, EveryTextOfTheWindowHasAnEnglishAndAGermanTranslation)
     // The messages of a failed load, asked when one happens.
     for (const int result : {loadModeMismatch, loadFileFailure, -1})
         loadFailureText(result);
+    loadFailureText(loadFileFailure, QStringLiteral("no space left"));
     QCoreApplication::removeTranslator(&recorder);
     ASSERT_GT(recorder.keys.size(), 40u);
 

@@ -274,23 +274,45 @@ TEST_F(PluginUITest, ADocumentWithoutPixelsGivesTheRangesOfAThousandPixelSquare)
 
 TEST_F(PluginUITest, AFailedLoadSaysWhyOnceAndNeverShowsTheWindow)
 {
-    int boxes = 0;
-    QString text;
-    GuiTest::ModalAnswer answer([&](QWidget* modal) {
-        auto* box = qobject_cast<VemraMessageBox*>(modal);
-        ASSERT_NE(box, nullptr);
-        ++boxes;
-        text = box->textLabel()->text();
-        box->buttonBox()->button(QDialogButtonBox::Ok)->click();
-    });
-    host = std::make_unique<FakeHost>(WindowTest::rgbDocument(400, 300, 72));
-    host->setFilterRead(FakeHost::FilterRead::ModeMismatch);
-    PluginUI window(document, Vemra::SettingsGroupRW(&settings, QString()), &result, offline());
-    EXPECT_EQ(result, kPIUserCanceledErr);
-    EXPECT_EQ(boxes, 1);
-    EXPECT_EQ(text, "Please select all color channels,  except additional channels");
-    EXPECT_FALSE(window.isVisible());
-    EXPECT_EQ(window.job().sourcePyramid.levelCount(), 0);
+    struct Case {
+        FakeHost::FilterRead answer;
+        int result;
+        QStringList parts; // what the message says, in this order
+    };
+    const Case cases[] = {
+        {FakeHost::FilterRead::ModeMismatch, kPIUserCanceledErr,
+         {"Please select all color channels,  except additional channels"}},
+        // A full temporary folder is no cancel, and the user reads where and why.
+        {FakeHost::FilterRead::FullFolder, kPIDiskFullErr,
+         {"The image could not be read from the host: no space left in the temporary folder ",
+          " for the file grandisor-blocks-", " (No space left on device)."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.parts.front().toStdString());
+        int boxes = 0;
+        QString text;
+        GuiTest::ModalAnswer answer([&](QWidget* modal) {
+            auto* box = qobject_cast<VemraMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            ++boxes;
+            text = box->textLabel()->text();
+            box->buttonBox()->button(QDialogButtonBox::Ok)->click();
+        });
+        host.reset(); // one host at a time
+        host = std::make_unique<FakeHost>(WindowTest::rgbDocument(400, 300, 72));
+        host->setFilterRead(c.answer);
+        PluginUI window(document, Vemra::SettingsGroupRW(&settings, QString()), &result, offline());
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(boxes, 1);
+        EXPECT_TRUE(text.startsWith(c.parts.front())) << text.toStdString();
+        int at = 0;
+        for (const QString& part : c.parts) {
+            at = text.indexOf(part, at);
+            EXPECT_NE(at, -1) << part.toStdString() << " in " << text.toStdString();
+        }
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_EQ(window.job().sourcePyramid.levelCount(), 0);
+    }
 }
 
 // The run, applying and closing. Questions and messages are answered as they come: each
@@ -504,6 +526,24 @@ TEST_F(PluginUIRunTest, AFailedSaveIsOneMessageAndTheWindowStays)
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(host->filterWrites(), 0);
     }
+}
+
+TEST_F(PluginUIRunTest, ASaveTheSystemRefusesSaysWhereAndWhyAndTheWindowStays)
+{
+    auto window = shown(256, 256);
+    setPercent(*window, 50);
+    // No block file can be made where the temporary folder is missing.
+    const QByteArray kept = qgetenv("TMPDIR");
+    const QByteArray missing = QDir::temp().filePath("grandisor-no-such-folder").toUtf8();
+    qputenv("TMPDIR", missing);
+    Answers answers("OK");
+    window->saveChanges();
+    qputenv("TMPDIR", kept);
+    EXPECT_EQ(answers.texts, QStringList{"The result could not be written back to the document: no new file can be made "
+                                         "in the temporary folder " + QString::fromUtf8(missing)
+                                         + " (No such file or directory)."});
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(host->filterWrites(), 0);
 }
 
 TEST_F(PluginUIRunTest, AFinishedSizeShowsTheQuickRescaleAndACancelKeepsTheOneShown)

@@ -3,6 +3,7 @@
 // filter (HostTransfer.h) and the title from the host's document properties. Main thread
 // only, inside a run (the host suites are acquired).
 
+#include "hostlink/HostTransfer.h"
 #include "mainwindow/HostDocument.h"
 
 class WindowDocument final : public HostDocument {
@@ -11,4 +12,8 @@ public:
     int32_t save(Vemra::DataUtils& job) override;
     QString title() override;
     bool inHostRun() const override;
+    std::optional<FileRefusal> lastRefusal() const override;
+
+private:
+    BlockFileProblem problem;
 };

@@ -6,10 +6,18 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace Vemra {
 class DataUtils;
 }
+
+// A file the system refused while the document went to or from the host (no room in the
+// temporary folder, a failed write): the reason in the user's words and the host's error code.
+struct FileRefusal {
+    QString reason;
+    int32_t hostError = 0;
+};
 
 class HostDocument {
 public:
@@ -24,4 +32,6 @@ public:
     // True once the host has started a run of the program on the document; a document
     // outside such a run (a tool's, a test's) is not in one.
     virtual bool inHostRun() const { return false; }
+    // The refusal behind the last failed load or save; nothing when the system named none.
+    virtual std::optional<FileRefusal> lastRefusal() const { return std::nullopt; }
 };

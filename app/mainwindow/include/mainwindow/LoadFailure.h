@@ -14,7 +14,8 @@ class QWidget;
 inline constexpr int loadModeMismatch = 1;
 inline constexpr int loadFileFailure = 2;
 
-// The message for a failed load's result (translated in context "Grandisor").
-QString loadFailureText(int result);
+// The message for a failed load's result (translated in context "Grandisor"); a file failure
+// whose reason the system named (a full temporary folder) says that reason.
+QString loadFailureText(int result, const QString& reason = QString());
 // A critical box with the message, titled with the maker's and the product's names.
-void reportLoadFailure(QWidget* parent, int result);
+void reportLoadFailure(QWidget* parent, int result, const QString& reason = QString());
