@@ -67,6 +67,41 @@ TEST(LayerOrder, FlagsIncludesOfHigherLibrariesOnly)
     }
 }
 
+struct NestedHeaderCase {
+    const char* header;    // the header's file, relative to app/
+    const char* includer;  // the file that includes it as "zoomscale/ZoomScale.h"
+    bool flagged;
+};
+
+TEST(LayerOrder, AHeaderRanksWithTheLibraryFolderThatHoldsIt)
+{
+    const NestedHeaderCase cases[] = {
+        {"dataview/zoomscale/include/zoomscale/ZoomScale.h", "gpu/src/ViewTransform.cpp", true},
+        {"dataview/zoomscale/include/zoomscale/ZoomScale.h", "dataview/src/Navigator.cpp", false},
+        {"gpu/zoomscale/include/zoomscale/ZoomScale.h", "gpu/src/ViewTransform.cpp", false},
+        {"gpu/zoomscale/include/zoomscale/ZoomScale.h", "dataview/src/Navigator.cpp", false},
+        {"gpu/zoomscale/include/zoomscale/ZoomScale.h", "gui/src/Slider.cpp", true},
+        {"gpu/zoomscale/tests/include/zoomscale/ZoomScale.h", "gui/src/Slider.cpp", false},
+    };
+    for (const NestedHeaderCase& c : cases) {
+        QTemporaryDir app;
+        ASSERT_TRUE(app.isValid());
+        const std::filesystem::path root = app.path().toStdString();
+        for (const char* file : {c.header, c.includer})
+            std::filesystem::create_directories((root / file).parent_path());
+        std::ofstream(root / c.header) << "#pragma once\n";
+        std::ofstream(root / c.includer) << "#include \"zoomscale/ZoomScale.h\"\n";
+
+        const std::vector<std::string> found = LayerOrder::findViolations(root);
+        if (c.flagged) {
+            ASSERT_EQ(found.size(), 1u) << c.header << " in " << c.includer << "\n" << joined(found);
+            EXPECT_EQ(found[0].rfind(std::string(c.includer) + ":1: ", 0), 0u) << found[0];
+        } else {
+            EXPECT_TRUE(found.empty()) << c.header << " in " << c.includer << "\n" << joined(found);
+        }
+    }
+}
+
 TEST(LayerOrder, CodeInALibraryOutsideTheOrderIsNamed)
 {
     QTemporaryDir app;
