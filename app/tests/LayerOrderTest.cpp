@@ -26,6 +26,27 @@ std::string joined(const std::vector<std::string>& lines)
     return text;
 }
 
+// Writes text into the file under root, making its folders.
+void writeFile(const std::filesystem::path& root, const std::string& relative, const std::string& text)
+{
+    const std::filesystem::path file = root / relative;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+}
+
+// The violations under app: one, at line of file, when flagged; none otherwise.
+void expectViolation(const std::filesystem::path& app, bool flagged, const std::string& file, int line,
+                     const std::string& what)
+{
+    const std::vector<std::string> found = LayerOrder::findViolations(app);
+    if (flagged) {
+        ASSERT_EQ(found.size(), 1u) << what << "\n" << joined(found);
+        EXPECT_EQ(found[0].rfind(file + ":" + std::to_string(line) + ": ", 0), 0u) << found[0];
+    } else {
+        EXPECT_TRUE(found.empty()) << what << "\n" << joined(found);
+    }
+}
+
 TEST(LayerOrder, FlagsIncludesOfHigherLibrariesOnly)
 {
     const IncludeCase cases[] = {
@@ -53,17 +74,8 @@ TEST(LayerOrder, FlagsIncludesOfHigherLibrariesOnly)
     for (const IncludeCase& c : cases) {
         QTemporaryDir app;
         ASSERT_TRUE(app.isValid());
-        const std::filesystem::path file = std::filesystem::path(app.path().toStdString()) / c.file;
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file) << "#pragma once\n" << c.include << "\n";
-
-        const std::vector<std::string> found = LayerOrder::findViolations(app.path().toStdString());
-        if (c.flagged) {
-            ASSERT_EQ(found.size(), 1u) << c.file << ": " << c.include << "\n" << joined(found);
-            EXPECT_EQ(found[0].rfind(std::string(c.file) + ":2: ", 0), 0u) << found[0];
-        } else {
-            EXPECT_TRUE(found.empty()) << c.file << ": " << c.include << "\n" << joined(found);
-        }
+        writeFile(app.path().toStdString(), c.file, std::string("#pragma once\n") + c.include + "\n");
+        expectViolation(app.path().toStdString(), c.flagged, c.file, 2, std::string(c.file) + ": " + c.include);
     }
 }
 
@@ -87,18 +99,9 @@ TEST(LayerOrder, AHeaderRanksWithTheLibraryFolderThatHoldsIt)
         QTemporaryDir app;
         ASSERT_TRUE(app.isValid());
         const std::filesystem::path root = app.path().toStdString();
-        for (const char* file : {c.header, c.includer})
-            std::filesystem::create_directories((root / file).parent_path());
-        std::ofstream(root / c.header) << "#pragma once\n";
-        std::ofstream(root / c.includer) << "#include \"zoomscale/ZoomScale.h\"\n";
-
-        const std::vector<std::string> found = LayerOrder::findViolations(root);
-        if (c.flagged) {
-            ASSERT_EQ(found.size(), 1u) << c.header << " in " << c.includer << "\n" << joined(found);
-            EXPECT_EQ(found[0].rfind(std::string(c.includer) + ":1: ", 0), 0u) << found[0];
-        } else {
-            EXPECT_TRUE(found.empty()) << c.header << " in " << c.includer << "\n" << joined(found);
-        }
+        writeFile(root, c.header, "#pragma once\n");
+        writeFile(root, c.includer, "#include \"zoomscale/ZoomScale.h\"\n");
+        expectViolation(root, c.flagged, c.includer, 1, std::string(c.header) + " in " + c.includer);
     }
 }
 
