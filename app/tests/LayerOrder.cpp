@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <utility>
@@ -63,6 +64,34 @@ bool isSourceFile(const std::filesystem::path& path)
     return extensions.count(path.extension().string()) != 0;
 }
 
+// The relative paths of every source file under appDir.
+std::vector<std::string> sourceFiles(const std::filesystem::path& appDir)
+{
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(appDir))
+        if (entry.is_regular_file() && isSourceFile(entry.path()))
+            files.push_back(entry.path().lexically_relative(appDir).generic_string());
+    return files;
+}
+
+// Public headers by the path they are included with ("zoomscale/ZoomScale.h" for
+// gpu/zoomscale/include/zoomscale/ZoomScale.h), ranked by the library folder that holds them,
+// so a library nested in a higher layer's folder ranks with that layer whatever its prefix.
+std::map<std::string, int> rankedHeaders(const std::vector<std::string>& files)
+{
+    static constexpr std::string_view includeFolder = "/include/";
+    std::map<std::string, int> headers;
+    for (const std::string& file : files) {
+        const size_t at = file.rfind(includeFolder);
+        const std::optional<int> rank = rankOfFile(file);
+        if (at == std::string::npos || !rank)
+            continue;
+        int& known = headers.try_emplace(file.substr(at + includeFolder.size()), *rank).first->second;
+        known = std::max(known, *rank);
+    }
+    return headers;
+}
+
 } // namespace
 
 std::optional<int> rankOfFile(std::string_view relativePath)
@@ -90,12 +119,11 @@ std::optional<int> rankOfHeader(std::string_view includedPath)
 std::vector<std::string> findViolations(const std::filesystem::path& appDir)
 {
     static const std::regex includeLine(R"(^\s*#\s*include\s*[<"]([^>"]+)[>"])");
+    const std::vector<std::string> files = sourceFiles(appDir);
+    const std::map<std::string, int> headers = rankedHeaders(files);
     std::vector<std::string> violations;
     std::set<std::string> unranked;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(appDir)) {
-        if (!entry.is_regular_file() || !isSourceFile(entry.path()))
-            continue;
-        const std::string relative = entry.path().lexically_relative(appDir).generic_string();
+    for (const std::string& relative : files) {
         if (inUnrankedLibrary(relative)) {
             unranked.insert(std::string(firstComponent(relative)));
             continue;
@@ -103,13 +131,15 @@ std::vector<std::string> findViolations(const std::filesystem::path& appDir)
         const std::optional<int> fileRank = rankOfFile(relative);
         if (!fileRank)
             continue;
-        std::ifstream in(entry.path());
+        std::ifstream in(appDir / relative);
         std::string line;
         for (int number = 1; std::getline(in, line); ++number) {
             std::smatch match;
             if (!std::regex_search(line, match, includeLine))
                 continue;
-            const std::optional<int> headerRank = rankOfHeader(match[1].str());
+            const auto header = headers.find(match[1].str());
+            const std::optional<int> headerRank =
+                header != headers.end() ? std::optional<int>(header->second) : rankOfHeader(match[1].str());
             if (headerRank && *headerRank > *fileRank)
                 violations.push_back(relative + ":" + std::to_string(number) + ": " + line + " points up");
         }

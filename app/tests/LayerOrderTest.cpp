@@ -26,6 +26,27 @@ std::string joined(const std::vector<std::string>& lines)
     return text;
 }
 
+// Writes text into the file under root, making its folders.
+void writeFile(const std::filesystem::path& root, const std::string& relative, const std::string& text)
+{
+    const std::filesystem::path file = root / relative;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+}
+
+// The violations under app: one, at line of file, when flagged; none otherwise.
+void expectViolation(const std::filesystem::path& app, bool flagged, const std::string& file, int line,
+                     const std::string& what)
+{
+    const std::vector<std::string> found = LayerOrder::findViolations(app);
+    if (flagged) {
+        ASSERT_EQ(found.size(), 1u) << what << "\n" << joined(found);
+        EXPECT_EQ(found[0].rfind(file + ":" + std::to_string(line) + ": ", 0), 0u) << found[0];
+    } else {
+        EXPECT_TRUE(found.empty()) << what << "\n" << joined(found);
+    }
+}
+
 TEST(LayerOrder, FlagsIncludesOfHigherLibrariesOnly)
 {
     const IncludeCase cases[] = {
@@ -53,17 +74,34 @@ TEST(LayerOrder, FlagsIncludesOfHigherLibrariesOnly)
     for (const IncludeCase& c : cases) {
         QTemporaryDir app;
         ASSERT_TRUE(app.isValid());
-        const std::filesystem::path file = std::filesystem::path(app.path().toStdString()) / c.file;
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file) << "#pragma once\n" << c.include << "\n";
+        writeFile(app.path().toStdString(), c.file, std::string("#pragma once\n") + c.include + "\n");
+        expectViolation(app.path().toStdString(), c.flagged, c.file, 2, std::string(c.file) + ": " + c.include);
+    }
+}
 
-        const std::vector<std::string> found = LayerOrder::findViolations(app.path().toStdString());
-        if (c.flagged) {
-            ASSERT_EQ(found.size(), 1u) << c.file << ": " << c.include << "\n" << joined(found);
-            EXPECT_EQ(found[0].rfind(std::string(c.file) + ":2: ", 0), 0u) << found[0];
-        } else {
-            EXPECT_TRUE(found.empty()) << c.file << ": " << c.include << "\n" << joined(found);
-        }
+struct NestedHeaderCase {
+    const char* header;    // the header's file, relative to app/
+    const char* includer;  // the file that includes it as "zoomscale/ZoomScale.h"
+    bool flagged;
+};
+
+TEST(LayerOrder, AHeaderRanksWithTheLibraryFolderThatHoldsIt)
+{
+    const NestedHeaderCase cases[] = {
+        {"dataview/zoomscale/include/zoomscale/ZoomScale.h", "gpu/src/ViewTransform.cpp", true},
+        {"dataview/zoomscale/include/zoomscale/ZoomScale.h", "dataview/src/Navigator.cpp", false},
+        {"gpu/zoomscale/include/zoomscale/ZoomScale.h", "gpu/src/ViewTransform.cpp", false},
+        {"gpu/zoomscale/include/zoomscale/ZoomScale.h", "dataview/src/Navigator.cpp", false},
+        {"gpu/zoomscale/include/zoomscale/ZoomScale.h", "gui/src/Slider.cpp", true},
+        {"gpu/zoomscale/tests/include/zoomscale/ZoomScale.h", "gui/src/Slider.cpp", false},
+    };
+    for (const NestedHeaderCase& c : cases) {
+        QTemporaryDir app;
+        ASSERT_TRUE(app.isValid());
+        const std::filesystem::path root = app.path().toStdString();
+        writeFile(root, c.header, "#pragma once\n");
+        writeFile(root, c.includer, "#include \"zoomscale/ZoomScale.h\"\n");
+        expectViolation(root, c.flagged, c.includer, 1, std::string(c.header) + " in " + c.includer);
     }
 }
 

@@ -533,7 +533,7 @@ void ImageWindowLayout::SetProgressWidget(QWidget* widget)
         return;
     }
     if (QLayout* own = widget->layout(); own && own->parentWidget() != widget) {
-        qCCritical(dataViewLog, "ProgressWidget has parent layout\n");
+        qCCritical(gpuLog, "ProgressWidget has parent layout\n");
         return;
     }
     progress = widget;

@@ -443,9 +443,9 @@ void MultiViewport::OnViewportSized(ISize viewportSize)
         emit ViewportSized(viewportSize);
 }
 
-void MultiViewport::OnEffectSchemeChanged(int effect)
+void MultiViewport::OnEffectSchemeChanged(GPU::ViewportEffect effect)
 {
-    if (effect == 0 && viewports[1])
+    if (effect == GPU::ViewportEffect::Background && viewports[1])
         viewports[1]->SetBackgroundColor(viewports[0]->BackgroundColor());
     emit EffectSchemeChanged(effect);
 }

@@ -404,28 +404,27 @@ void Navigator::OnDestroyedGPU()
     gpu = nullptr;
 }
 
-void Navigator::OnSyncViewportEffectSchemeChanged(int effect)
+void Navigator::OnSyncViewportEffectSchemeChanged(GPU::ViewportEffect effect)
 {
     GPU::FastViewport* after = bound ? bound->Viewport(0) : nullptr;
     if (!after)
         return;
+    using Effect = GPU::ViewportEffect;
     switch (effect) {
-    case 0:
+    case Effect::Background:
         view->SetBackgroundColor(after->BackgroundColor());
         break;
-    case 1:
+    case Effect::Transparency:
         view->SetTransparencyPattern(thumbnailPattern(after->GetTransparencyPattern()));
         break;
-    case 2:
+    case Effect::Overlay:
         view->SetOverlayPattern(thumbnailPattern(after->GetOverlayPattern()));
         break;
-    case 3:
+    case Effect::MaskColour:
         view->SetMaskColor(after->MaskColor());
         break;
-    case 4:
+    case Effect::LinePattern:
         view->SetLinePattern(after->GetLinePattern());
-        break;
-    default:
         break;
     }
 }

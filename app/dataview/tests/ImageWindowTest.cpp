@@ -35,6 +35,8 @@
 namespace {
 
 using namespace Vemra::DataView;
+using Vemra::GPU::ImageDrawMode;
+using Vemra::GPU::ViewportEffect;
 using ViewTest::spinFor;
 using ViewTest::spinUntil;
 
@@ -61,8 +63,10 @@ struct ImageWindowTest : ::testing::Test {
     {
         window->setSplitMode(1, 0);
         window->setSplitTabbedIndex(1, false);
-        window->masterViewport()->ConnectSource(&pyramids.make(size, kRed), {}, 0, 1, nullptr, 0);
-        window->slaveViewport()->ConnectSource(&pyramids.make(size, kBlue), {}, 0, 1, nullptr, 0);
+        window->masterViewport()->ConnectSource(&pyramids.make(size, kRed), {},
+                                                ImageDrawMode::BaseImage, 1, nullptr, 0);
+        window->slaveViewport()->ConnectSource(&pyramids.make(size, kBlue), {},
+                                               ImageDrawMode::BaseImage, 1, nullptr, 0);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         settle();
@@ -157,11 +161,12 @@ TEST_F(ImageWindowTest, ViewportsAndDividerTakeTheSkinsColours)
     EXPECT_EQ(window->slaveViewport()->BackgroundColor(), background);
     EXPECT_EQ(window->multiViewport()->DividerViewport()->BackgroundColor(), window->palette().color(QPalette::Window));
 
-    std::vector<int> effects;
-    QObject::connect(window.get(), &ImageWindow::EffectSchemeChanged, [&](int effect) { effects.push_back(effect); });
+    std::vector<ViewportEffect> effects;
+    QObject::connect(window.get(), &ImageWindow::EffectSchemeChanged,
+                     [&](ViewportEffect effect) { effects.push_back(effect); });
     window->masterViewport()->SetBackgroundColor(QColor(1, 2, 3));
     EXPECT_EQ(window->slaveViewport()->BackgroundColor(), QColor(1, 2, 3)) << "Before follows After";
-    EXPECT_EQ(effects, std::vector<int>{0});
+    EXPECT_EQ(effects, std::vector{ViewportEffect::Background});
 }
 
 TEST_F(ImageWindowTest, AnAcceptedCustomColourOfTheSplitPanelPaintsTheViewportBackground)
@@ -329,8 +334,10 @@ TEST_F(ImageWindowTest, TheZoomBoxShowsTheViewsZoomWhicheverImageTheUserLastPoin
     // The result twice the size of the source, as after an enlargement to 200 %.
     window->setSplitMode(1, 0);
     window->setSplitTabbedIndex(0, false);
-    window->masterViewport()->ConnectSource(&pyramids.make({2000, 1500}, kRed), {}, 0, 1, nullptr, 0);
-    window->slaveViewport()->ConnectSource(&pyramids.make({1000, 750}, kBlue), {}, 0, 1, nullptr, 0);
+    window->masterViewport()->ConnectSource(&pyramids.make({2000, 1500}, kRed), {},
+                                            ImageDrawMode::BaseImage, 1, nullptr, 0);
+    window->slaveViewport()->ConnectSource(&pyramids.make({1000, 750}, kBlue), {},
+                                           ImageDrawMode::BaseImage, 1, nullptr, 0);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     settle();
@@ -431,7 +438,8 @@ TEST_F(ImageWindowTest, TellsWhetherTheImageExceedsTheViewAndMapsBothWays)
     EXPECT_EQ(inView.height(), 100);
     EXPECT_EQ(window->viewportToImageRect(inView), (IRect{10, 20, 110, 70}));
     window->slaveViewport()->DisconnectAll();
-    window->slaveViewport()->ConnectSource(&pyramids.make({4000, 100}, kBlue), {}, 0, 1, nullptr, 0);
+    window->slaveViewport()->ConnectSource(&pyramids.make({4000, 100}, kBlue), {},
+                                           ImageDrawMode::BaseImage, 1, nullptr, 0);
     EXPECT_TRUE(window->imageExceedsViewport()) << "wider than the view";
 }
 

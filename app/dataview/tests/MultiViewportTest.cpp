@@ -13,6 +13,7 @@
 namespace {
 
 using namespace Vemra::DataView;
+using Vemra::GPU::ImageDrawMode;
 using Vemra::GPU::FastViewport;
 using Vemra::GPU::GPUWidget;
 
@@ -48,7 +49,7 @@ struct MultiViewportTest : ::testing::Test {
     void show(int index, ISize image, IRect place)
     {
         viewport(index).SetGeometry(place);
-        viewport(index).ConnectSource(&pyramids.make(image), {}, 0, 1, nullptr, 0);
+        viewport(index).ConnectSource(&pyramids.make(image), {}, ImageDrawMode::BaseImage, 1, nullptr, 0);
     }
 
     std::unique_ptr<GPUWidget> widget;

@@ -28,6 +28,7 @@
 namespace {
 
 using namespace Vemra::DataView;
+using Vemra::GPU::ImageDrawMode;
 using ViewTest::spinFor;
 using ViewTest::spinUntil;
 
@@ -43,8 +44,10 @@ struct NavigatorTest : ::testing::Test {
         navigator = std::make_unique<Navigator>();
         navigator->setGeometry(1100, 0, 300, 260);
         // One pyramid each: a pyramid's textures belong to the context that drew them first.
-        window->masterViewport()->ConnectSource(&pyramids.make({2000, 1500}, kRed), {}, 0, 1, nullptr, 0);
-        navigator->viewport()->ConnectSource(&pyramids.make({2000, 1500}, kRed), {}, 0, 1, nullptr, 0);
+        window->masterViewport()->ConnectSource(&pyramids.make({2000, 1500}, kRed), {},
+                                                ImageDrawMode::BaseImage, 1, nullptr, 0);
+        navigator->viewport()->ConnectSource(&pyramids.make({2000, 1500}, kRed), {},
+                                             ImageDrawMode::BaseImage, 1, nullptr, 0);
         window->show();
         navigator->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));

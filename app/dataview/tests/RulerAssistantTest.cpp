@@ -52,6 +52,7 @@ public:
 namespace {
 
 using namespace Vemra::DataView;
+using Vemra::GPU::ImageDrawMode;
 using Access = RulerAssistantTestAccess;
 using Vemra::GPU::cShapeLines;
 using Vemra::GPU::Decoration;
@@ -90,7 +91,8 @@ struct RulerAssistantTest : ::testing::Test {
         ViewTest::installSkin("ModernDarkShadow");
         window = std::make_unique<ImageWindow>();
         window->setGeometry(0, 0, 900, 700);
-        window->masterViewport()->ConnectSource(&pyramids.make({2000, 1500}, kImage), {}, 0, 1, nullptr, 0);
+        window->masterViewport()->ConnectSource(&pyramids.make({2000, 1500}, kImage), {},
+                                                ImageDrawMode::BaseImage, 1, nullptr, 0);
     }
 
     void show()
@@ -318,7 +320,8 @@ TEST_F(RulerAssistantTest, SideBySideTheHorizontalRulerHasTwoSegments)
 {
     window->slaveViewport();
     window->setSplitMode(3, 0);
-    window->slaveViewport()->ConnectSource(&pyramids.make({2000, 1500}, kImage), {}, 0, 1, nullptr, 0);
+    window->slaveViewport()->ConnectSource(&pyramids.make({2000, 1500}, kImage), {},
+                                           ImageDrawMode::BaseImage, 1, nullptr, 0);
     show();
     showEverything();
     window->SetImagePivotZoom({1000, 750}, 1);

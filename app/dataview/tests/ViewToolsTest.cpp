@@ -27,6 +27,7 @@
 namespace {
 
 using namespace Vemra::DataView;
+using Vemra::GPU::ImageDrawMode;
 using namespace Vemra::DataStorage;
 using ViewTest::spinFor;
 using ViewTest::spinUntil;
@@ -77,7 +78,8 @@ struct ViewToolsTest : ::testing::Test {
         ViewTest::installSkin("ModernDarkShadow");
         window = std::make_unique<ImageWindow>();
         window->setGeometry(0, 0, 1000, 700);
-        window->masterViewport()->ConnectSource(&pyramids.make({2000, 1500}, kRed), {}, 0, 1, nullptr, 0);
+        window->masterViewport()->ConnectSource(&pyramids.make({2000, 1500}, kRed), {},
+                                                ImageDrawMode::BaseImage, 1, nullptr, 0);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         window->SetImagePivotZoom({1000, 750}, 1.0, true);
@@ -230,7 +232,7 @@ TEST_F(ViewToolsTest, SpaceDragPansTheViewOnScreen)
     plane.fillRect({1000, 0, 2000, 1500}, blue, ViewTest::kRgba);
     DataPyramid halves(plane);
     window->masterViewport()->DisconnectAll();
-    window->masterViewport()->ConnectSource(&halves, {}, 0, 1, nullptr, 0);
+    window->masterViewport()->ConnectSource(&halves, {}, ImageDrawMode::BaseImage, 1, nullptr, 0);
     window->SetImagePivotZoom({1000, 750}, 1.0, true);
     ZoomTool zoom;
     window->setTool(&zoom);

@@ -3,7 +3,7 @@
 #include "FloatPlane.h"
 #include "Lanes.h"
 #include "SampleTraits.h"
-#include "engine/GaussianBlur.h"
+#include "datastorage/GaussianBlur.h"
 #include "datastorage/Logging.h"
 #include "datastorage/PixelFormat.h"
 #include "datastorage/PlaneTransfer.h"

@@ -30,7 +30,7 @@ namespace CMM = Vemra::CMM;
 namespace NN = Vemra::NN;
 namespace DS = Vemra::DataStorage;
 
-PixelFormat nnWorkFormat(DS::MaskRGB, DS::TypeFloat);
+const PixelFormat nnWorkFormat(DS::MaskRGB, DS::TypeFloat);
 
 namespace {
 
@@ -714,8 +714,10 @@ bool nn_scale(const PixelPlane& src, PixelPlane& dst, int32_t kind, QString& mes
     if (x <= 1.5 || kind == -1)
         return cubicOnly(src, dst, message, progress, target, part);
     const NeuralChoice choice = chooseNetwork(kind, x);
-    if (choice.type == NN::ModelType::Unknown)
+    if (choice.type == NN::ModelType::Unknown) {
+        message = QStringLiteral("Unknown model kind (%1)").arg(kind);
         return false;
+    }
 
     const NN::ModelType type = choice.type;
     if (const auto reason = neuralUnavailable(src, type)) {
@@ -726,8 +728,10 @@ bool nn_scale(const PixelPlane& src, PixelPlane& dst, int32_t kind, QString& mes
         return cubicOnly(src, dst, message, progress, target, part);
     }
     const NeuralPlan plan = planFor(src, target, type);
-    if (plan.strategy >= 2)
+    if (plan.strategy >= 2) {
+        message = QStringLiteral("Unsupported tile strategy (%1) of %2").arg(plan.strategy).arg(modelName(type));
         return false;
+    }
     const int32_t tile = plan.tile;
     const int32_t margin = plan.margin;
     const int32_t strategy = plan.strategy;
@@ -766,7 +770,6 @@ bool nn_scale(const PixelPlane& src, PixelPlane& dst, int32_t kind, QString& mes
     weights.add(QStringLiteral("make"), 10);
     weights.add(QStringLiteral("spline"), fit ? 3 : 0);
     weights.add(QStringLiteral("alpha"), hasAlpha && !alphaUniform ? 1 : 0);
-    nnWorkFormat = PixelFormat(DS::MaskRGB, DS::TypeFloat);
 
     // RGB sources are read straight from the image; others first go into the working RGB
     // (a plane without profile: the RGB working profile).

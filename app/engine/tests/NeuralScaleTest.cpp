@@ -176,6 +176,18 @@ TEST_F(NeuralScale, RejectsEmptyAndNonPositiveRequests)
     }
 }
 
+// The job shows the message after "Error of NN-scale: ", so a refusal names its cause.
+TEST_F(NeuralScale, RefusesAModelKindWithoutNetworksAndSaysWhich)
+{
+    const PixelPlane src = planeOf<unsigned char>(MaskRGB, 8, 8, pattern);
+    for (const int32_t kind : {3, 7, -2}) {
+        PixelPlane dst;
+        QString message;
+        EXPECT_FALSE(nn_scale(src, dst, kind, message, nullptr, 4.0)) << kind;
+        EXPECT_EQ(message, QStringLiteral("Unknown model kind (%1)").arg(kind)) << message.toStdString();
+    }
+}
+
 class RuntimeScale : public NeuralScale {
 protected:
     void SetUp() override

@@ -75,7 +75,7 @@ void BM_Viewport_FirstCompleteFrame(benchmark::State& state)
 {
     for (auto _ : state) {
         scene->viewport.DisconnectAll();
-        scene->viewport.ConnectSource(scene->image.get(), {}, 0, 1, nullptr, 1.0f);
+        scene->viewport.ConnectSource(scene->image.get(), {}, ImageDrawMode::BaseImage, 1, nullptr, 1.0f);
         scene->viewport.View().setImagePivotScale({kView.width / 2.0, kImage.height / 2.0}, {1, 1}, false);
         showAt(0);
         settle();
@@ -85,7 +85,7 @@ void BM_Viewport_FirstCompleteFrame(benchmark::State& state)
 void BM_Viewport_ScrollOneColumnPerFrame(benchmark::State& state)
 {
     scene->viewport.DisconnectAll();
-    scene->viewport.ConnectSource(scene->image.get(), {}, 0, 1, nullptr, 1.0f);
+    scene->viewport.ConnectSource(scene->image.get(), {}, ImageDrawMode::BaseImage, 1, nullptr, 1.0f);
     scene->viewport.View().setImagePivotScale({kView.width / 2.0, kImage.height / 2.0}, {1, 1}, false);
     showAt(0);
     settle();

@@ -1,6 +1,6 @@
 #include "gpu/CaptionShadow.h"
 
-#include "engine/GaussianBlur.h"
+#include "datastorage/GaussianBlur.h"
 
 #include <algorithm>
 #include <cmath>

@@ -15,6 +15,7 @@
 #include "cmm/ProfileManager.h"
 #include "cmm/TransformCache.h"
 #include "datastorage/DataPyramid.h"
+#include "style/ExtendedColorRole.h"
 #include "style/PaletteFiles.h"
 
 #include <QApplication>
@@ -31,12 +32,18 @@
 namespace Vemra::GPU {
 namespace {
 
-constexpr int kBackgroundRole = 66;
 constexpr const char* kNavigatorName = "NavigatorViewport";
 
-// Modes 3 to 6 share one layer; the others are their own.
-int layerOf(int drawMode) { return drawMode >= 3 && drawMode <= 6 ? 3 : drawMode; }
-int layerOfItem(const std::unique_ptr<DrawItemWO>& item) { return layerOf(item->DrawMode()); }
+int layerOfItem(const std::unique_ptr<DrawItemWO>& item) { return paintLayerOf(item->DrawMode()); }
+bool isShownBase(const std::unique_ptr<DrawItemWO>& item)
+{
+    return item->DrawMode() == ImageDrawMode::BaseImage && item->IsVisible();
+}
+// Items other than the base image may be moved off the image origin.
+DPoint offsetOf(const DrawItemWO* item)
+{
+    return item && item->DrawMode() != ImageDrawMode::BaseImage ? item->Offset() : DPoint{};
+}
 int zOrderOf(const Decoration* decoration) { return decoration->ZOrder(); }
 
 } // namespace
@@ -78,7 +85,7 @@ FastViewport::FastViewport()
     : hooks(std::make_unique<Hooks>(*this))
     , view(std::make_unique<ViewTransform>(*hooks))
     , throttle(std::make_unique<RepaintThrottle>(*hooks))
-    , backgroundColor(extendedColor(kBackgroundRole, QColor(136, 136, 136)))
+    , backgroundColor(SkinBackgroundColor())
 {
     setObjectName("FastViewport");
     SetUpCaption();
@@ -122,16 +129,19 @@ void FastViewport::SetGPUWidget(GPUWidget* newWidget)
     widget->RequestUpdate();
 }
 
+GPUWidget* FastViewport::WidgetWithContext() const
+{
+    return widget && widget->HasContext() ? widget : nullptr;
+}
+
 void FastViewport::DetachWidget()
 {
     if (!widget)
         return;
     disconnect(widget, nullptr, this, nullptr);
     widget->removeEventFilter(this);
-    if (widget->HasContext() && widget->MakeCurrent()) {
+    if (const CurrentContextScope current(WidgetWithContext()); current.IsCurrent())
         OnCleanupGPU(false);
-        widget->DoneCurrent();
-    }
     monitorProfile = {};
 }
 
@@ -142,24 +152,22 @@ bool FastViewport::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-void FastViewport::ConnectSource(DataPyramid* source, const DPoint& offset, int drawMode, int above,
+void FastViewport::ConnectSource(DataPyramid* source, const DPoint& offset, ImageDrawMode drawMode, int above,
                                  DataPyramid* relativeTo, float parameter)
 {
     if (!source) {
-        qCWarning(dataViewLog, "FastViewport::ConnectSource(DataPyramid==nullptr)");
+        qCWarning(gpuLog, "FastViewport::ConnectSource(DataPyramid==nullptr)");
         return;
     }
     if (IsConnected(source)) {
-        qCWarning(dataViewLog, "Attempt connect data source twice");
+        qCWarning(gpuLog, "Attempt connect data source twice");
         return;
     }
-    const bool hidden = drawMode == 0 && std::any_of(items.begin(), items.end(), [](const auto& item) {
-                            return item->DrawMode() == 0 && item->IsVisible();
-                        });
-    const size_t at = insertionIndex(items, layerOf(drawMode), above == 1, layerOfItem,
+    const bool hidden = drawMode == ImageDrawMode::BaseImage && std::any_of(items.begin(), items.end(), isShownBase);
+    const size_t at = insertionIndex(items, paintLayerOf(drawMode), above == 1, layerOfItem,
                                      [&](const auto& item) { return relativeTo && item->Source() == relativeTo; });
     std::unique_ptr<DrawItemWO> item;
-    if (drawMode == 8)
+    if (drawMode == ImageDrawMode::Selection)
         item = std::make_unique<SelectionDI>(source, offset);
     else
         item = std::make_unique<VirtualImage>(source, offset, drawMode, parameter);
@@ -177,7 +185,7 @@ void FastViewport::ConnectSource(DataPyramid* source, const DPoint& offset, int 
     });
     if (hidden)
         return;
-    if (drawMode == 0)
+    if (drawMode == ImageDrawMode::BaseImage)
         ResetView();
     fullRepaint = true;
     Repaint(1);
@@ -186,7 +194,7 @@ void FastViewport::ConnectSource(DataPyramid* source, const DPoint& offset, int 
 void FastViewport::ConnectDecoration(Decoration* decoration, int above, Decoration* relativeTo)
 {
     if (IsConnected(decoration)) {
-        qCWarning(dataViewLog, "Attempt connect decoration twice");
+        qCWarning(gpuLog, "Attempt connect decoration twice");
         return;
     }
     if (!decoration)
@@ -216,14 +224,14 @@ void FastViewport::DisconnectDecoration(Decoration* decoration)
 {
     const auto found = std::find(decorations.begin(), decorations.end(), decoration);
     if (found == decorations.end()) {
-        qCWarning(dataViewLog, "Decoration not connected to this viewport");
+        qCWarning(gpuLog, "Decoration not connected to this viewport");
         return;
     }
     decorations.erase(found);
-    const bool current = decoration->HasGPUObjects() && widget && widget->HasContext() && widget->MakeCurrent();
-    ReleaseDecoration(decoration, current);
-    if (current)
-        widget->DoneCurrent();
+    {
+        const CurrentContextScope current(decoration->HasGPUObjects() ? WidgetWithContext() : nullptr);
+        ReleaseDecoration(decoration, current.IsCurrent());
+    }
     if (decoration->HasVisibleShape()) {
         fullRepaint = true;
         Repaint(1);
@@ -244,26 +252,26 @@ void FastViewport::DisconnectAll()
     const bool holdsGL =
         std::any_of(items.begin(), items.end(), [](const auto& i) { return i->HasGPUObjects(); }) ||
         std::any_of(decorations.begin(), decorations.end(), [](const auto* d) { return d->HasGPUObjects(); });
-    const bool current = holdsGL && widget && widget->HasContext() && widget->MakeCurrent();
     bool baseRemoved = false;
-    for (const auto& item : items) {
-        disconnect(item->Source(), nullptr, this, nullptr);
-        if (current && item->HasGPUObjects())
-            item->ReleaseGPUObjects(*this);
-        baseRemoved |= item->DrawMode() == 0 && item->IsVisible();
-    }
-    items.clear();
     bool captionShown = false;
     bool captionConnected = false;
-    for (Decoration* decoration : std::exchange(decorations, {})) {
-        if (decoration == &captionDecoration) {
-            captionConnected = true;
-            captionShown = decoration->IsShown();
+    {
+        const CurrentContextScope current(holdsGL ? WidgetWithContext() : nullptr);
+        for (const auto& item : items) {
+            disconnect(item->Source(), nullptr, this, nullptr);
+            if (current.IsCurrent() && item->HasGPUObjects())
+                item->ReleaseGPUObjects(*this);
+            baseRemoved |= isShownBase(item);
         }
-        ReleaseDecoration(decoration, current);
+        items.clear();
+        for (Decoration* decoration : std::exchange(decorations, {})) {
+            if (decoration == &captionDecoration) {
+                captionConnected = true;
+                captionShown = decoration->IsShown();
+            }
+            ReleaseDecoration(decoration, current.IsCurrent());
+        }
     }
-    if (current)
-        widget->DoneCurrent();
     if (captionConnected)
         ReconnectDecoration(&captionDecoration, captionShown);
     fullRepaint = true;
@@ -275,7 +283,7 @@ void FastViewport::DisconnectAll()
 bool FastViewport::IsConnected(DataPyramid* source) const
 {
     if (!source) {
-        qCWarning(dataViewLog, "FastViewport::IsConnected(DataPyramid==nullptr)");
+        qCWarning(gpuLog, "FastViewport::IsConnected(DataPyramid==nullptr)");
         return false;
     }
     return ItemOf(source) != nullptr;
@@ -284,7 +292,7 @@ bool FastViewport::IsConnected(DataPyramid* source) const
 bool FastViewport::IsConnected(Decoration* decoration) const
 {
     if (!decoration) {
-        qCWarning(dataViewLog, "FastViewport::IsConnected(Decoration==nullptr)");
+        qCWarning(gpuLog, "FastViewport::IsConnected(Decoration==nullptr)");
         return false;
     }
     return decoration->IsConnected() &&
@@ -325,12 +333,12 @@ DrawItemWO* FastViewport::ItemOfSender(const char* unknownSender) const
 {
     auto* source = qobject_cast<DataPyramid*>(sender());
     if (!source) {
-        qCWarning(dataViewLog, "%s", unknownSender);
+        qCWarning(gpuLog, "%s", unknownSender);
         return nullptr;
     }
     DrawItemWO* item = ItemOf(source);
     if (!item)
-        qCWarning(dataViewLog, "Data source not connected to this viewport");
+        qCWarning(gpuLog, "Data source not connected to this viewport");
     return item;
 }
 
@@ -358,7 +366,7 @@ void FastViewport::RecreateSender(int transaction, bool shapeChanged)
     if (!item->IsVisible())
         return;
     fullRepaint = true;
-    if (shapeChanged && item->DrawMode() == 0)
+    if (shapeChanged && item->DrawMode() == ImageDrawMode::BaseImage)
         ResetView();
     Repaint(1);
 }
@@ -445,8 +453,7 @@ void FastViewport::SetGeometry(const IRect& rect)
 
 void FastViewport::ResetView()
 {
-    const auto base = std::find_if(items.begin(), items.end(),
-                                   [](const auto& item) { return item->DrawMode() == 0 && item->IsVisible(); });
+    const auto base = std::find_if(items.begin(), items.end(), isShownBase);
     ISize size;
     if (base != items.end() && (*base)->Source()->levelCount() > 0)
         size = (*base)->Source()->level(0).size();
@@ -457,7 +464,7 @@ void FastViewport::ResetView()
 DRect FastViewport::VisibleImageRect(DataPyramid* source, bool clipToImage) const
 {
     const DrawItemWO* item = source ? ItemOf(source) : nullptr;
-    const DPoint offset = item && item->DrawMode() != 0 ? item->Offset() : DPoint{};
+    const DPoint offset = offsetOf(item);
     ISize size = view->baseImageSize();
     if (source)
         size = source->levelCount() > 0 ? source->level(0).size() : ISize{};
@@ -468,7 +475,7 @@ DRect FastViewport::SelectionBounds() const
 {
     DRect bounds;
     for (const auto& item : items) {
-        if (item->DrawMode() != 8 || !item->IsVisible())
+        if (item->DrawMode() != ImageDrawMode::Selection || !item->IsVisible())
             continue;
         const DRect b = static_cast<const SelectionDI&>(*item).Bounds();
         if (b.isEmpty())
@@ -488,22 +495,39 @@ DRect FastViewport::SelectionBounds() const
 DPoint FastViewport::ImageToViewportPoint(DPoint p, DataPyramid* source) const
 {
     const DrawItemWO* item = source ? ItemOf(source) : nullptr;
-    return view->imageToViewport(p, item && item->DrawMode() != 0 ? item->Offset() : DPoint{});
+    return view->imageToViewport(p, offsetOf(item));
 }
 
 DPoint FastViewport::ViewportToImagePoint(DPoint p, DataPyramid* source) const
 {
     const DrawItemWO* item = source ? ItemOf(source) : nullptr;
-    return view->viewportToImage(p, item && item->DrawMode() != 0 ? item->Offset() : DPoint{});
+    return view->viewportToImage(p, offsetOf(item));
 }
 
-void FastViewport::SetBackgroundColor(const QColor& color) { SetColorLook(backgroundColor, color, 0); }
-void FastViewport::SetMaskColor(const QColor& color) { SetColorLook(maskColor, color, 3); }
-void FastViewport::SetTransparencyPattern(const PatternStyle& style) { SetPatternLook(transparencyPattern, style, 1); }
-void FastViewport::SetOverlayPattern(const PatternStyle& style) { SetPatternLook(overlayPattern, style, 2); }
-void FastViewport::SetLinePattern(const PatternStyle& style) { SetPatternLook(linePattern, style, 4); }
+QColor FastViewport::SkinBackgroundColor()
+{
+    return extendedColor(Style::ViewportBackground, QColor(136, 136, 136));
+}
 
-void FastViewport::SetColorLook(QColor& look, const QColor& color, int effect)
+void FastViewport::SetBackgroundColor(const QColor& color)
+{
+    SetColorLook(backgroundColor, color, ViewportEffect::Background);
+}
+void FastViewport::SetMaskColor(const QColor& color) { SetColorLook(maskColor, color, ViewportEffect::MaskColour); }
+void FastViewport::SetTransparencyPattern(const PatternStyle& style)
+{
+    SetPatternLook(transparencyPattern, style, ViewportEffect::Transparency);
+}
+void FastViewport::SetOverlayPattern(const PatternStyle& style)
+{
+    SetPatternLook(overlayPattern, style, ViewportEffect::Overlay);
+}
+void FastViewport::SetLinePattern(const PatternStyle& style)
+{
+    SetPatternLook(linePattern, style, ViewportEffect::LinePattern);
+}
+
+void FastViewport::SetColorLook(QColor& look, const QColor& color, ViewportEffect effect)
 {
     if (look == color)
         return;
@@ -512,7 +536,7 @@ void FastViewport::SetColorLook(QColor& look, const QColor& color, int effect)
     emit EffectSchemeChanged(effect);
 }
 
-void FastViewport::SetPatternLook(Pattern& pattern, const PatternStyle& style, int effect)
+void FastViewport::SetPatternLook(Pattern& pattern, const PatternStyle& style, ViewportEffect effect)
 {
     if (pattern.style == style)
         return;

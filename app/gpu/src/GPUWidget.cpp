@@ -79,10 +79,8 @@ GPUWidget::~GPUWidget()
 {
     Q_D(GPUWidget);
     d->MarkContextDestroying();
-    if (d->context && MakeCurrent()) {
+    if (const CurrentContextScope current(d->context ? this : nullptr); current.IsCurrent())
         Cleanup(false);
-        DoneCurrent();
-    }
     d->DestroyContext();
 }
 
@@ -94,7 +92,7 @@ bool GPUWidget::CheckCaps(QWidget* widget)
 bool GPUWidget::MakeCurrent()
 {
     if (QThread::currentThread() != thread()) {
-        qCCritical(dataViewLog, "Attempt call GPU function from other thread\n");
+        qCCritical(gpuLog, "Attempt call GPU function from other thread\n");
         return false;
     }
     Q_D(GPUWidget);
@@ -201,10 +199,8 @@ void GPUWidget::OnShow()
 void GPUWidget::OnHide()
 {
     Q_D(GPUWidget);
-    if (MakeCurrent()) {
+    if (const CurrentContextScope current(this); current.IsCurrent())
         Cleanup(false);
-        DoneCurrent();
-    }
     d->DestroyContext();
     emit VisibleChanged(false);
 }
@@ -242,7 +238,8 @@ void GPUWidget::PaintGPUFrame()
         d->context->SetSize(request.width, request.height);
         forceRepaint = true;
     }
-    if (!MakeCurrent())
+    const CurrentContextScope current(this);
+    if (!current.IsCurrent())
         return;
     if (d->context->setupPending != 0) {
         ResetGLState(*this);
@@ -250,7 +247,6 @@ void GPUWidget::PaintGPUFrame()
         forceRepaint = true;
     }
     PaintFrame();
-    DoneCurrent();
 }
 
 void GPUWidget::PaintFrame()

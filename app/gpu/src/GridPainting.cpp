@@ -7,7 +7,8 @@
 
 namespace Vemra::GPU {
 
-void PaintGrid(FastViewport& viewport, cTextureGrid& grid, int drawMode, float parameter, const RectList& region)
+void PaintGrid(FastViewport& viewport, cTextureGrid& grid, ImageDrawMode drawMode, float parameter,
+               const RectList& region)
 {
     GPUWidget* widget = viewport.Widget();
     if (!widget)
@@ -20,21 +21,23 @@ void PaintGrid(FastViewport& viewport, cTextureGrid& grid, int drawMode, float p
         void (*finish)(GPUWidget&);
     };
     const auto mode = [&]() -> Mode {
+        using enum ImageDrawMode;
         switch (drawMode) {
-        case 0: return {BeginMode0(w, viewport.TransparencyPattern()), TileMode0, EndMode0};
-        case 1: return {BeginMode1(w, viewport.OverlayPattern(), parameter), TileMode1, EndMode1};
-        case 2:
-        case 7: return {BeginMode2(w, grid.TextureFormat(), parameter), TileMode2, EndMode2};
-        case 3: return {BeginMode3(w), TileMode3, EndMode3};
-        case 4: return {BeginMode4(w), TileMode4, EndMode4};
-        case 5:
-        case 6:
-        case 8:
-            return {BeginMode5(w, viewport.TransparencyPattern(), viewport.MaskColor(), drawMode != 5), TileMode5,
-                    EndMode5};
-        case 9: return {BeginMode9(w), TileMode9, EndMode9};
-        default: return {false, nullptr, nullptr}; // no such mode: nothing is drawn
+        case BaseImage: return {BeginMode0(w, viewport.TransparencyPattern()), TileMode0, EndMode0};
+        case OverlayPattern: return {BeginMode1(w, viewport.OverlayPattern(), parameter), TileMode1, EndMode1};
+        case Translucent:
+        case TranslucentOnTop: return {BeginMode2(w, grid.TextureFormat(), parameter), TileMode2, EndMode2};
+        case AlphaAsGrey: return {BeginMode3(w), TileMode3, EndMode3};
+        case ThreeLevelMask: return {BeginMode4(w), TileMode4, EndMode4};
+        case MaskColourWhereTransparent:
+        case MaskColourWhereOpaque:
+        case Selection:
+            return {BeginMode5(w, viewport.TransparencyPattern(), viewport.MaskColor(),
+                               drawMode != MaskColourWhereTransparent),
+                    TileMode5, EndMode5};
+        case Inversion: return {BeginMode9(w), TileMode9, EndMode9};
         }
+        return {false, nullptr, nullptr}; // no such mode: nothing is drawn
     }();
     if (!mode.begun)
         return;

@@ -40,12 +40,12 @@ IRect tileWindow(const IRect& pixels)
             std::max(firstRow + 1, (pixels.y1 + tile - 1) / tile)};
 }
 
-DPoint allowedItemOffset(int drawMode, DPoint offset)
+DPoint allowedItemOffset(ImageDrawMode drawMode, DPoint offset)
 {
     const double epsilon = static_cast<double>(1e-6f);
-    if (drawMode != 0 || (std::fabs(offset.x) <= epsilon && std::fabs(offset.y) <= epsilon))
+    if (drawMode != ImageDrawMode::BaseImage || (std::fabs(offset.x) <= epsilon && std::fabs(offset.y) <= epsilon))
         return offset;
-    qCCritical(dataViewLog, "At base image, offset not allowed");
+    qCCritical(gpuLog, "At base image, offset not allowed");
     return {};
 }
 

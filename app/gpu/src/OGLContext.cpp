@@ -126,11 +126,11 @@ bool Context::MakeCurrentNative()
             view = window;
     }
     if (!view) {
-        qCWarning(dataViewLog, "OGL::MakeCurrent: the context has no native window to draw on");
+        qCWarning(gpuLog, "OGL::MakeCurrent: the context has no native window to draw on");
         return false;
     }
     if (!native->makeCurrent(view)) {
-        qCWarning(dataViewLog, "OGL::MakeCurrent: the native context cannot be made current");
+        qCWarning(gpuLog, "OGL::MakeCurrent: the native context cannot be made current");
         return false;
     }
     if (!destroying)

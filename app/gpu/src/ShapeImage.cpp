@@ -175,7 +175,7 @@ void cShapeImage::Paint(FastViewport& viewport, const RectList& region)
         return;
     const int style = look.style;
     if (style >= 1 && style <= 9 && style != 8)
-        PaintGrid(viewport, grid, style, look.opacity, region);
+        PaintGrid(viewport, grid, ImageDrawMode(style), look.opacity, region);
 }
 
 bool cShapeImage::MonitorProfileChanged()

@@ -19,7 +19,7 @@ constexpr unsigned kShownChannels = 0x3FFFE;
 
 } // namespace
 
-VirtualImage::VirtualImage(DataStorage::DataPyramid* source, DPoint offset, int drawMode, float parameter)
+VirtualImage::VirtualImage(DataStorage::DataPyramid* source, DPoint offset, ImageDrawMode drawMode, float parameter)
     : source(source)
     , channelMask(source->channelMask(kShownChannels))
     , offset(allowedItemOffset(drawMode, offset))
@@ -30,7 +30,7 @@ VirtualImage::VirtualImage(DataStorage::DataPyramid* source, DPoint offset, int 
 
 void VirtualImage::SetOffset(DPoint newOffset) { offset = allowedItemOffset(drawMode, newOffset); }
 
-void VirtualImage::SetDrawMode(int mode)
+void VirtualImage::SetDrawMode(ImageDrawMode mode)
 {
     drawMode = mode;
     offset = allowedItemOffset(drawMode, offset);
@@ -60,7 +60,8 @@ bool VirtualImage::TestPaint(FastViewport& viewport, RectList& region, const IRe
     const DPoint origin = viewport.ImageToViewportPoint({0, 0}, source);
     const DAffineTransform toScreen = DAffineTransform::scaleAndShift(scale[0], scale[1], origin.x, origin.y);
     // Tiles left to upload continue over the next frames.
-    if (grid.Update(window, choice.level, scale, toScreen, choice.minKind, choice.magKind, drawMode != 0) > 0)
+    if (grid.Update(window, choice.level, scale, toScreen, choice.minKind, choice.magKind,
+                    drawMode != ImageDrawMode::BaseImage) > 0)
         viewport.Repaint(1);
 
     const int x0 = int(std::floor(atLevel.x0 * scale[0] + origin.x));

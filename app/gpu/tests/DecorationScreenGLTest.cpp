@@ -142,7 +142,7 @@ TEST_F(DecorationScreen, AMaskInDrawModeEightMarchesAlongItsEdges)
     PixelPlane plane(gray, {400, 300});
     tSetData(plane, plane.rect(), samples.data(), 0, gray);
     sources.push_back(std::make_unique<DataPyramid>(plane));
-    viewport->ConnectSource(sources.back().get(), {}, 8, 1, nullptr, 1.0f);
+    viewport->ConnectSource(sources.back().get(), {}, ImageDrawMode::Selection, 1, nullptr, 1.0f);
 
     const auto edges = [](const QImage& shot) {
         std::vector<QColor> pixels;

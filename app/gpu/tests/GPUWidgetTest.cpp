@@ -263,6 +263,22 @@ TEST_F(GPUWidgetOnXvfb, WorkerThreadsAreRefused)
     widget.DoneCurrent();
 }
 
+TEST_F(GPUWidgetOnXvfb, AContextScopeHoldsTheContextCurrentUntilItsEnd)
+{
+    ShowAndWaitForFrame();
+    {
+        const CurrentContextScope current(&widget);
+        EXPECT_TRUE(current.IsCurrent());
+        EXPECT_NE(QOpenGLContext::currentContext(), nullptr);
+    }
+    EXPECT_EQ(QOpenGLContext::currentContext(), nullptr);
+    EXPECT_EQ(Vemra::GPU::OGL::CurrentContext(), nullptr) << "the scope's level is taken off the stack";
+
+    const CurrentContextScope none(nullptr);
+    EXPECT_FALSE(none.IsCurrent());
+    EXPECT_EQ(QOpenGLContext::currentContext(), nullptr);
+}
+
 TEST_F(GPUWidgetOnXvfb, DestructionCleansUpWithTheContextCurrent)
 {
     ShowAndWaitForFrame();

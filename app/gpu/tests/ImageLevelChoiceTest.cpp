@@ -28,7 +28,7 @@ TEST(ImageLevelChoice, LevelAndFiltersFollowTheZoom)
 
 TEST(ImageLevelChoice, OnlyTheBaseImageRefusesAnOffset)
 {
-    EXPECT_EQ(allowedItemOffset(0, {5, 0}), (DPoint{0, 0}));
-    EXPECT_EQ(allowedItemOffset(0, {1e-7, -1e-7}), (DPoint{1e-7, -1e-7}));
-    EXPECT_EQ(allowedItemOffset(1, {5, 0}), (DPoint{5, 0}));
+    EXPECT_EQ(allowedItemOffset(ImageDrawMode::BaseImage, {5, 0}), (DPoint{0, 0}));
+    EXPECT_EQ(allowedItemOffset(ImageDrawMode::BaseImage, {1e-7, -1e-7}), (DPoint{1e-7, -1e-7}));
+    EXPECT_EQ(allowedItemOffset(ImageDrawMode::OverlayPattern, {5, 0}), (DPoint{5, 0}));
 }

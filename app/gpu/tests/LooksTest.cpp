@@ -21,6 +21,7 @@ TEST(Looks, EveryChangeIsAnnouncedWithItsEffectAndAnEqualValueIsNot)
 {
     GpuTest::app();
     FastViewport viewport;
+    qRegisterMetaType<ViewportEffect>();
     QSignalSpy changed(&viewport, &FastViewport::EffectSchemeChanged);
     const PatternStyle stripes = viewport.GetLinePattern();
     EXPECT_EQ(stripes, (PatternStyle{Qt::white, Qt::black, 4}));
@@ -29,19 +30,19 @@ TEST(Looks, EveryChangeIsAnnouncedWithItsEffectAndAnEqualValueIsNot)
     struct Case {
         const char* name;
         std::function<void()> same, changed;
-        int effect;
+        ViewportEffect effect;
     };
     const Case cases[] = {
         {"background", [&] { viewport.SetBackgroundColor(QColor(136, 136, 136)); },
-         [&] { viewport.SetBackgroundColor(Qt::blue); }, 0},
+         [&] { viewport.SetBackgroundColor(Qt::blue); }, ViewportEffect::Background},
         {"transparency", [&] { viewport.SetTransparencyPattern(viewport.GetTransparencyPattern()); },
-         [&] { viewport.SetTransparencyPattern({Qt::red, Qt::white, 8}); }, 1},
+         [&] { viewport.SetTransparencyPattern({Qt::red, Qt::white, 8}); }, ViewportEffect::Transparency},
         {"overlay", [&] { viewport.SetOverlayPattern(viewport.GetOverlayPattern()); },
-         [&] { viewport.SetOverlayPattern({QColor(240, 240, 200), QColor(15, 15, 15), 16}); }, 2},
+         [&] { viewport.SetOverlayPattern({QColor(240, 240, 200), QColor(15, 15, 15), 16}); }, ViewportEffect::Overlay},
         {"mask", [&] { viewport.SetMaskColor(QColor(255, 0, 0, 128)); },
-         [&] { viewport.SetMaskColor(QColor(0, 0, 255, 128)); }, 3},
+         [&] { viewport.SetMaskColor(QColor(0, 0, 255, 128)); }, ViewportEffect::MaskColour},
         {"line pattern", [&] { viewport.SetLinePattern(stripes); },
-         [&] { viewport.SetLinePattern({Qt::white, Qt::black, 8}); }, 4},
+         [&] { viewport.SetLinePattern({Qt::white, Qt::black, 8}); }, ViewportEffect::LinePattern},
     };
     for (const Case& c : cases) {
         changed.clear();
@@ -49,7 +50,7 @@ TEST(Looks, EveryChangeIsAnnouncedWithItsEffectAndAnEqualValueIsNot)
         EXPECT_EQ(changed.count(), 0) << c.name;
         c.changed();
         ASSERT_EQ(changed.count(), 1) << c.name;
-        EXPECT_EQ(changed.at(0).at(0).toInt(), c.effect) << c.name;
+        EXPECT_EQ(changed.at(0).at(0).value<ViewportEffect>(), c.effect) << c.name;
     }
     EXPECT_EQ(viewport.BackgroundColor(), QColor(Qt::blue));
     EXPECT_EQ(viewport.GetLinePattern().period, 8);

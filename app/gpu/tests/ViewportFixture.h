@@ -82,7 +82,7 @@ struct Screen : ::testing::Test {
         // No window manager activates it: the throttle's timers serve active applications.
         QApplication::setActiveWindow(&widget);
         viewport->SetGeometry(place);
-        viewport->ConnectSource(&image, {}, 0, 1, nullptr, 1.0f);
+        viewport->ConnectSource(&image, {}, ImageDrawMode::BaseImage, 1, nullptr, 1.0f);
         viewport->View().fitToViewport(true);
     }
 

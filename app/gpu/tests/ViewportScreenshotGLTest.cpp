@@ -55,10 +55,10 @@ TEST_F(Screen, ConnectingKeepsTheOrderAndUpdatesRepaintByName)
     DataPyramid& alpha = pyramid({50, 50});
     showFitted(base);
     // Modes 5 and 3 share a layer: in connection order after the base image.
-    viewport->ConnectSource(&overlay, {}, 5, 1, nullptr, 1.0f);
-    viewport->ConnectSource(&alpha, {}, 3, 1, nullptr, 1.0f);
+    viewport->ConnectSource(&overlay, {}, ImageDrawMode::MaskColourWhereTransparent, 1, nullptr, 1.0f);
+    viewport->ConnectSource(&alpha, {}, ImageDrawMode::AlphaAsGrey, 1, nullptr, 1.0f);
     const DPoint scale = viewport->ImageScale();
-    viewport->ConnectSource(&second, {}, 0, 1, nullptr, 1.0f);
+    viewport->ConnectSource(&second, {}, ImageDrawMode::BaseImage, 1, nullptr, 1.0f);
     using Order = std::vector<std::pair<DataPyramid*, bool>>;
     EXPECT_EQ(viewport->Sources(), (Order{{&base, true}, {&second, false}, {&overlay, true}, {&alpha, true}}));
     EXPECT_EQ(viewport->ImageScale(), scale); // a hidden second base image does not reset the view
@@ -68,7 +68,7 @@ TEST_F(Screen, ConnectingKeepsTheOrderAndUpdatesRepaintByName)
     EXPECT_EQ(viewport->Throttle().interval(), 1);
     viewport->DisconnectAll();
     viewport->setObjectName("NavigatorViewport");
-    viewport->ConnectSource(&base, {}, 0, 1, nullptr, 1.0f);
+    viewport->ConnectSource(&base, {}, ImageDrawMode::BaseImage, 1, nullptr, 1.0f);
     GpuTest::spinUntil([&] { return viewport->Throttle().timerId() == 0; });
     base = DataPyramid(quadrantPlane({800, 400}));
     EXPECT_EQ(viewport->Throttle().interval(), 500);
@@ -117,7 +117,7 @@ TEST_F(Screen, DrawModeTenPaintsNothing)
     DataPyramid& base = pyramid({800, 400});
     showFitted(base);
     viewport->DisconnectAll();
-    viewport->ConnectSource(&base, {}, 10, 1, nullptr, 1.0f);
+    viewport->ConnectSource(&base, {}, ImageDrawMode(10), 1, nullptr, 1.0f);
     viewport->Repaint(1);
     const QImage shot = shotWhen(200, 150, QColor(136, 136, 136));
     EXPECT_EQ(GpuTest::pixel(shot, 200, 150), QColor(136, 136, 136));

@@ -401,10 +401,12 @@ void PluginUI::zoomInit()
         mainView->setNavigator(mainNavigator);
         // The result side and the navigator show the result pyramid, the other side the
         // document as loaded.
-        mainNavigator->viewport()->ConnectSource(&dataUtils.resultPyramid, {}, 0, 1, nullptr, 0);
-        mainView->masterViewport()->ConnectSource(&dataUtils.resultPyramid, {}, 0, 1, nullptr, 0);
+        mainNavigator->viewport()->ConnectSource(&dataUtils.resultPyramid, {},
+                                                 Vemra::GPU::ImageDrawMode::BaseImage, 1, nullptr, 0);
+        mainView->masterViewport()->ConnectSource(&dataUtils.resultPyramid, {},
+                                                  Vemra::GPU::ImageDrawMode::BaseImage, 1, nullptr, 0);
         if (Vemra::GPU::FastViewport* before = mainView->slaveViewport())
-            before->ConnectSource(&dataUtils.sourcePyramid, {}, 0, 1, nullptr, 0);
+            before->ConnectSource(&dataUtils.sourcePyramid, {}, Vemra::GPU::ImageDrawMode::BaseImage, 1, nullptr, 0);
         // The restored layout asks for nothing; from here on the user's view changes do.
         connect(mainView, &Vemra::DataView::ImageWindow::DefferedUpdate, this, &PluginUI::viewAreaChanged);
         connect(mainView, &Vemra::DataView::ImageWindow::SplitModeChanged, this, &PluginUI::splitModeChanged);

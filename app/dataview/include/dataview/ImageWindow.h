@@ -9,6 +9,7 @@
 #include "dataview/PenTracker.h"
 
 #include "gpu/ViewTransform.h"
+#include "gpu/ViewportEffect.h"
 #include "gui/SplitPanel.h"
 
 #include <QFrame>
@@ -136,7 +137,7 @@ signals:
     void ViewportMoved(Vemra::GPU::DPoint imagePivot);
     void ViewportSized(ISize viewportSize);
     void NavigatorSized(ISize viewportSize);
-    void EffectSchemeChanged(int effect);
+    void EffectSchemeChanged(Vemra::GPU::ViewportEffect effect);
 
 protected:
     bool event(QEvent* event) override;

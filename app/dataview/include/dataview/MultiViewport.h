@@ -14,6 +14,7 @@
 
 #include "gpu/Decoration.h"
 #include "gpu/ViewTransform.h"
+#include "gpu/ViewportEffect.h"
 
 #include <QObject>
 #include <QPoint>
@@ -137,14 +138,14 @@ signals:
     void ViewportSized(ISize viewportSize);
     // A look of viewport 0 changed (0 background, 1 transparency, 2 overlay, 3 mask colour,
     // 4 line pattern); viewport 1 has taken its background already.
-    void EffectSchemeChanged(int effect);
+    void EffectSchemeChanged(Vemra::GPU::ViewportEffect effect);
 
 private:
     void OnSetBaseImage();
     void OnImageZoomed(double imageZoom);
     void OnViewportMoved(Vemra::GPU::DPoint imagePivot);
     void OnViewportSized(ISize viewportSize);
-    void OnEffectSchemeChanged(int effect);
+    void OnEffectSchemeChanged(Vemra::GPU::ViewportEffect effect);
     // Sets the view of the leading viewport: pivot and scale, or with no scale only the pivot
     // (test then means testPivotChange).
     void DriveLeading(DPoint imagePivot, std::optional<DPoint> imageScale, bool test);

@@ -8,6 +8,7 @@
 #include "gpu/Decoration.h"
 #include "gpu/GPUWidget.h"
 #include "gpu/ViewTransform.h"
+#include "gpu/ViewportEffect.h"
 
 #include <QColor>
 #include <QFrame>
@@ -72,7 +73,7 @@ private slots:
     void OnFitImage();
     void OnSyncImageZoomed(double imageZoom);
     void OnDefferedEndDrag();
-    void OnSyncViewportEffectSchemeChanged(int effect);
+    void OnSyncViewportEffectSchemeChanged(Vemra::GPU::ViewportEffect effect);
     void OnZoomEdit();
     void OnZoomSlider(int value);
     void OnZoomButtonOut();

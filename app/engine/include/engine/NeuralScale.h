@@ -20,7 +20,8 @@
 // follow the image's extent on each axis, so a thin image costs what its pixels do.
 //
 // Failures: false, with a text in `message` where there is one (the runtime's error text,
-// "Invalid parameters", "Too small buffer (..) for result (..)"); a set cancel flag gives
+// "Invalid parameters", "Unknown model kind (..)", "Unsupported tile strategy (..) of ..",
+// "Too small buffer (..) for result (..)"); a set cancel flag gives
 // false without text. The destination may already have been replaced then. Exceptions of
 // the services called propagate. When no network can run (no framework, the null framework
 // that stands in for a missing or unusable runtime, a tile not larger than its margin,
@@ -38,7 +39,6 @@
 // thread in reading order, so the result is the same whatever the number of runs at once. A
 // failed tile ends the enlargement with its error before anything after it is written; the
 // runs still going are waited for. Transfers and resampling use the worker pool too.
-// `nnWorkFormat` is process-wide and rewritten with the same value per run.
 #include "datastorage/Geometry.h"
 #include "datastorage/PixelFormat.h"
 #include "datastorage/PixelPlane.h"
@@ -55,7 +55,7 @@ class RunGroup;
 #include <vector>
 
 // Three float channels red, green, blue: the layout of every tile buffer.
-extern Vemra::DataStorage::PixelFormat nnWorkFormat;
+extern const Vemra::DataStorage::PixelFormat nnWorkFormat;
 
 // width x height pixels of three floats, rows top to bottom, channels R, G, B.
 struct TileBuffer {

@@ -8,6 +8,7 @@
 //
 // GUI thread only; TestPaint, Paint and ReleaseGPUObjects with the widget's context current.
 
+#include "gpu/ImageDrawMode.h"
 #include "gpu/ViewTransform.h"
 
 #include "datastorage/RectList.h"
@@ -49,8 +50,8 @@ public:
     virtual DataStorage::DataPyramid* Source() const = 0;
     virtual DPoint Offset() const = 0;
     virtual void SetOffset(DPoint offset) = 0;
-    virtual int DrawMode() const = 0;
-    virtual void SetDrawMode(int mode) = 0;
+    virtual ImageDrawMode DrawMode() const = 0;
+    virtual void SetDrawMode(ImageDrawMode mode) = 0;
     virtual float Parameter() const = 0;
     virtual void SetParameter(float value) = 0;
     virtual bool IsVisible() const = 0;

@@ -1,7 +1,8 @@
 #pragma once
 // The fixed-function GL state the renderer draws with: the reset at the start of a frame,
 // the depth mask that restricts a paint pass to a region, the closed set of draw modes in
-// which image tiles are shown, and the lines and areas of the decorations.
+// which image tiles are shown (named by ImageDrawMode), and the lines and areas of the
+// decorations.
 //
 // A draw mode is a set-up, a tile operation per tile and a finish (called only when the
 // set-up returned true). Between set-up and finish the GL state belongs to the mode; modes

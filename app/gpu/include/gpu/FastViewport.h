@@ -10,6 +10,7 @@
 #include "gpu/FramePlan.h"
 #include "gpu/RepaintThrottle.h"
 #include "gpu/ViewTransform.h"
+#include "gpu/ViewportEffect.h"
 
 #include "cmm/Profile.h"
 #include "datastorage/RectList.h"
@@ -67,11 +68,11 @@ public:
     void SetGPUWidget(GPUWidget* widget);
     GPUWidget* Widget() const { return widget; }
 
-    // Shows a pyramid with a draw mode. Items paint by layer (modes 3 to 6 share one); above
+    // Shows a pyramid with a draw mode. Items paint by layer (the mask views share one); above
     // places the new one after its equals, relativeTo next to (or at the near end of its
-    // layer from) the item of that source. A second base image (mode 0) starts hidden.
-    void ConnectSource(DataPyramid* source, const DPoint& offset, int drawMode, int above, DataPyramid* relativeTo,
-                       float parameter);
+    // layer from) the item of that source. A second base image starts hidden.
+    void ConnectSource(DataPyramid* source, const DPoint& offset, ImageDrawMode drawMode, int above,
+                       DataPyramid* relativeTo, float parameter);
     // Lays a decoration over the items, ordered by its z-order like the items by layer.
     void ConnectDecoration(Decoration* decoration, int above, Decoration* relativeTo);
     void DisconnectDecoration(Decoration* decoration);
@@ -108,10 +109,12 @@ public:
     cTileTexture& LinePattern() { return *linePattern.texture; }
     QColor MaskColor() const { return maskColor; }
     QColor BackgroundColor() const { return backgroundColor; }
+    // The skin's viewport background, mid grey where the skin has none.
+    static QColor SkinBackgroundColor();
 
     // The looks. A change repaints a visible viewport in full and is announced with
-    // EffectSchemeChanged (0 background, 1 transparency, 2 overlay, 3 mask colour, 4 line
-    // pattern), also while hidden, so that the image view can copy it to its other viewports.
+    // EffectSchemeChanged, also while hidden, so that the image view can copy it to its other
+    // viewports. The background follows the skin's "ViewportBackground" colour at first.
     void SetBackgroundColor(const QColor& color);
     void SetMaskColor(const QColor& color);
     void SetTransparencyPattern(const PatternStyle& style);
@@ -150,7 +153,7 @@ signals:
     void ImageZoomed(double imageZoom);
     void ViewportMoved(Vemra::GPU::DPoint imagePivot);
     void ViewportSized(ISize viewportSize);
-    void EffectSchemeChanged(int effect);
+    void EffectSchemeChanged(Vemra::GPU::ViewportEffect effect);
 
 protected:
     void timerEvent(QTimerEvent* event) override;
@@ -185,10 +188,12 @@ private:
     void RecreateSender(int transaction, bool shapeChanged);
     DrawItemWO* ItemOfSender(const char* unknownSender) const;
     DrawItemWO* ItemOf(const DataPyramid* source) const;
+    // The widget when it has a context to release GL objects in, else null.
+    GPUWidget* WidgetWithContext() const;
     void DetachWidget();
     void BuildPatterns();
-    void SetColorLook(QColor& look, const QColor& color, int effect);
-    void SetPatternLook(Pattern& pattern, const PatternStyle& style, int effect);
+    void SetColorLook(QColor& look, const QColor& color, ViewportEffect effect);
+    void SetPatternLook(Pattern& pattern, const PatternStyle& style, ViewportEffect effect);
     void RepaintLooks();
     void SetUpCaption();
     void RenderCaption();

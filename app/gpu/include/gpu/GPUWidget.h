@@ -40,7 +40,7 @@ public:
 
     // Makes the widget's context current (false without one, off the GUI thread, or when the
     // window system refused it, which is reported); every GL use outside a frame pairs a
-    // true result with DoneCurrent.
+    // true result with DoneCurrent, through CurrentContextScope.
     bool MakeCurrent();
     void DoneCurrent();
     bool HasContext() const;
@@ -103,6 +103,26 @@ private:
     bool NativeWindowExposed() const;
 
     std::vector<SavedCursor> cursorStack;
+};
+
+// Holds a widget's context current for a scope: MakeCurrent at construction (nothing for a
+// null widget; a refusal is reported by the widget as ever), DoneCurrent at the end when it
+// became current.
+class CurrentContextScope {
+public:
+    explicit CurrentContextScope(GPUWidget* widget) : widget(widget && widget->MakeCurrent() ? widget : nullptr) {}
+    ~CurrentContextScope()
+    {
+        if (widget)
+            widget->DoneCurrent();
+    }
+    CurrentContextScope(const CurrentContextScope&) = delete;
+    CurrentContextScope& operator=(const CurrentContextScope&) = delete;
+
+    bool IsCurrent() const { return widget != nullptr; }
+
+private:
+    GPUWidget* const widget;
 };
 
 } // namespace Vemra::GPU

@@ -4,6 +4,7 @@
 // further and the source smooths (a palette decides its own kind); magnification is linear
 // only between 1x and 2x, so larger zooms show sharp texels.
 
+#include "gpu/ImageDrawMode.h"
 #include "gpu/ViewTransform.h"
 
 namespace Vemra::DataStorage {
@@ -31,8 +32,8 @@ IRect levelPixels(const DataStorage::DataPyramid& source, int level, const DRect
 // one of each.
 IRect tileWindow(const IRect& pixels);
 
-// The base image (draw mode 0) is always drawn at the image origin: any other offset is
-// refused with a critical line and becomes (0, 0). Other modes keep their offset.
-DPoint allowedItemOffset(int drawMode, DPoint offset);
+// The base image is always drawn at the image origin: any other offset is refused with a
+// critical line and becomes (0, 0). Other modes keep their offset.
+DPoint allowedItemOffset(ImageDrawMode drawMode, DPoint offset);
 
 } // namespace Vemra::GPU

@@ -1,6 +1,6 @@
 #pragma once
 // The draw item that shows the outline of a mask pyramid as marching black-and-white lines
-// (draw mode 8). It traces the mask when the source changes and rebuilds its line lists
+// (draw mode Selection). It traces the mask when the source changes and rebuilds its line lists
 // when the view changes; while shown it asks for a frame every animation tick.
 //
 // GUI thread only; Paint with the widget's context current.
@@ -24,8 +24,8 @@ public:
     DataStorage::DataPyramid* Source() const override { return source; }
     DPoint Offset() const override { return offset; }
     void SetOffset(DPoint newOffset) override { offset = newOffset; }
-    int DrawMode() const override { return 8; }
-    void SetDrawMode(int) override {}
+    ImageDrawMode DrawMode() const override { return ImageDrawMode::Selection; }
+    void SetDrawMode(ImageDrawMode) override {}
     float Parameter() const override { return 1.0f; }
     void SetParameter(float) override {}
     bool IsVisible() const override { return visible; }

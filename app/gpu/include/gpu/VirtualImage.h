@@ -13,7 +13,7 @@ namespace Vemra::GPU {
 
 class VirtualImage final : public DrawItemWO {
 public:
-    VirtualImage(DataStorage::DataPyramid* source, DPoint offset, int drawMode, float parameter);
+    VirtualImage(DataStorage::DataPyramid* source, DPoint offset, ImageDrawMode drawMode, float parameter);
 
     bool TestPaint(FastViewport& viewport, RectList& region, const IRect& clip, bool tick,
                    int& repaintRequests) override;
@@ -25,8 +25,8 @@ public:
     DataStorage::DataPyramid* Source() const override { return source; }
     DPoint Offset() const override { return offset; }
     void SetOffset(DPoint newOffset) override;
-    int DrawMode() const override { return drawMode; }
-    void SetDrawMode(int mode) override;
+    ImageDrawMode DrawMode() const override { return drawMode; }
+    void SetDrawMode(ImageDrawMode mode) override;
     float Parameter() const override { return parameter; }
     void SetParameter(float value) override { parameter = value; }
     bool IsVisible() const override { return visible; }
@@ -41,7 +41,7 @@ private:
     DataStorage::DataPyramid* source;
     unsigned channelMask;
     DPoint offset;
-    int drawMode;
+    ImageDrawMode drawMode;
     float parameter;
     cTextureGrid grid;
     bool visible = true;

@@ -1,4 +1,4 @@
-#include "engine/GaussianBlur.h"
+#include "datastorage/GaussianBlur.h"
 
 #include "datastorage/SimdConvert.h"
 
