@@ -440,7 +440,7 @@ QColor ImageWindow::viewportBackground() const { return views->Viewport(0)->Back
 
 void ImageWindow::OnStyleChange()
 {
-    setViewportBackground(extendedColor(Style::ViewportBackground, QColor(136, 136, 136)));
+    setViewportBackground(Style::extendedColor(Style::ViewportBackground, QColor(136, 136, 136)));
 }
 
 bool ImageWindow::event(QEvent* event)

@@ -78,7 +78,7 @@ FastViewport::FastViewport()
     : hooks(std::make_unique<Hooks>(*this))
     , view(std::make_unique<ViewTransform>(*hooks))
     , throttle(std::make_unique<RepaintThrottle>(*hooks))
-    , backgroundColor(extendedColor(kBackgroundRole, QColor(136, 136, 136)))
+    , backgroundColor(Style::extendedColor(kBackgroundRole, QColor(136, 136, 136)))
 {
     setObjectName("FastViewport");
     SetUpCaption();
