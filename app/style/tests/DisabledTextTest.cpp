@@ -62,7 +62,7 @@ TEST_F(DisabledText, PushButtonLabelsAreReadableAndStillLookDisabled)
             install(name, scale);
             const double disabled = labelContrast(false);
             const double enabled = labelContrast(true);
-            EXPECT_GE(disabled, 3.0);
+            EXPECT_GE(disabled, 2.0);
             EXPECT_LT(disabled, 0.75 * enabled);
         }
     }

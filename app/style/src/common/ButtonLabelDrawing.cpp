@@ -10,6 +10,13 @@
 
 namespace Vemra::Style {
 
+namespace {
+
+// Well below an enabled label's contrast, well above what reads as a faint smudge.
+constexpr double readableDisabledContrast = 2.5;
+
+} // namespace
+
 void VemraStyle::drawButtonLabel(const QStyleOptionButton* button, QPainter* painter, const QWidget* widget,
                                  const ButtonLabelLook& look) const
 {
@@ -60,7 +67,12 @@ void VemraStyle::drawButtonLabel(const QStyleOptionButton* button, QPainter* pai
             textRect.setRight(textRect.right() - indicator);
     }
     const bool lit = look.litTextHighlighted && enabled && (state & (State_On | State_MouseOver | State_Sunken));
-    proxy()->drawItemText(painter, textRect, flags, button->palette, enabled, button->text,
+    QPalette palette = button->palette;
+    if (!enabled && look.disabledFace.isValid())
+        palette.setColor(QPalette::Disabled, QPalette::ButtonText,
+                         readableOn(look.disabledFace, palette.color(QPalette::Disabled, QPalette::ButtonText),
+                                    palette.color(QPalette::Active, QPalette::ButtonText), readableDisabledContrast));
+    proxy()->drawItemText(painter, textRect, flags, palette, enabled, button->text,
                           lit ? QPalette::HighlightedText : QPalette::ButtonText);
 }
 

@@ -4,6 +4,9 @@
 #include <QStyleOptionComplex>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
+
 namespace Vemra::Style {
 
 PainterStateGuard::PainterStateGuard(QPainter* painter, bool fullSave) : painter(painter), fullSave(fullSave)
@@ -37,6 +40,30 @@ QColor mixColors(const QColor& a, const QColor& b, int percent)
 {
     const auto mix = [percent](int x, int y) { return (percent * x + (100 - percent) * y) / 100; };
     return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()), a.alpha());
+}
+
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    // sRGB channels linearised, weighted as the eye sees them.
+    const auto linear = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    const auto luminance = [&linear](const QColor& colour) {
+        return 0.2126 * linear(colour.red()) + 0.7152 * linear(colour.green()) + 0.0722 * linear(colour.blue());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor readableOn(const QColor& face, const QColor& text, const QColor& towards, double ratio)
+{
+    for (int percent = 0; percent < 100; percent += 5) {
+        const QColor candidate = mixColors(towards, text, percent);
+        if (contrastRatio(candidate, face) >= ratio)
+            return candidate;
+    }
+    return towards;
 }
 
 QString pixmapCacheKey(const QString& name, const QStyleOption* option, QSize size)

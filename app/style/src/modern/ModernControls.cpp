@@ -52,7 +52,8 @@ void ModernStyle::drawControl(ControlElement element, const QStyleOption* option
     switch (element) {
     case CE_PushButtonLabel:
         if (const auto* button = optionOf<QStyleOptionButton>(option))
-            drawButtonLabel(button, painter, widget, {.lift = 1, .litTextHighlighted = true});
+            drawButtonLabel(button, painter, widget,
+                            {.lift = 1, .litTextHighlighted = true, .disabledFace = skinColour(ButtonNormalColor)});
         return;
     case CE_TabBarTab:
         if (const auto* tab = tabOption(option))

@@ -126,6 +126,9 @@ protected:
         int lift = 0;
         // Checked, hovered and pressed buttons write in HighlightedText.
         bool litTextHighlighted = false;
+        // The face of a disabled button, when the skin knows it: a disabled label then stays
+        // readable against it.
+        QColor disabledFace;
     };
     void drawButtonLabel(const QStyleOptionButton* button, QPainter* painter, const QWidget* widget,
                          const ButtonLabelLook& look) const;
