@@ -94,7 +94,7 @@ ElementView* colourSlider()
         gradient.setColorAt(0.5, Qt::yellow);
         gradient.setColorAt(1, Qt::blue);
         slider.brush = QBrush(gradient);
-        slider.margin = static_cast<int>(6 * styleScale());
+        slider.margin = static_cast<int>(6 * Vemra::Style::styleScale());
         slider.handlePosition = w->width() / 3;
         w->style()->drawComplexControl(Vemra::Style::CC_ColorSlider, &slider, p, w);
     });
@@ -189,7 +189,7 @@ CustomPage grabCustomPage()
     status->setFixedWidth(360);
     add("Status bar", status);
 
-    applyStyleScale(&window, true);
+    Vemra::Style::applyStyleScale(&window, true);
     window.show();
     QApplication::processEvents();
     // The bars lie outside any layout: they take their size once polished in the skin.
@@ -200,7 +200,7 @@ CustomPage grabCustomPage()
 
     CustomPage page;
     page.image = window.grab().toImage();
-    const double s = styleScale();
+    const double s = Vemra::Style::styleScale();
     const QRect selected = bar->tabRect(bar->currentIndex());
     page.selectedTab = bar->mapTo(&window, QPoint(selected.left() + static_cast<int>(3 * s), selected.center().y()));
     page.textPopup = textPopup->mapTo(&window, QPoint(static_cast<int>(10 * s), textPopup->height() / 2));

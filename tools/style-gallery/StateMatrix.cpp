@@ -2,7 +2,7 @@
 
 #include "style/ComplexControlOptions.h"
 #include "style/StyledTabOption.h"
-#include "style/VemraStyle.h"
+#include "style/classic/VemraStyle.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -130,7 +130,7 @@ std::unique_ptr<QWidget> showWidgetPage(Samples* samples)
     layout->addWidget(controlColumn(false, samples));
     layout->addWidget(viewColumn(samples));
     // Margins, spacings and fixed sizes follow the UI scale like the program's own windows.
-    applyStyleScale(window.get(), true);
+    Vemra::Style::applyStyleScale(window.get(), true);
     window->show();
     // Without a window manager nothing activates the window; the line edit needs it for focus.
     QApplication::setActiveWindow(window.get());
@@ -159,7 +159,7 @@ WidgetPage grabWidgetPage()
     page.window = QPoint(1, 1);
     const QWidget* viewport = samples.tree->viewport();
     page.base = on(viewport, viewport->rect().bottomRight() - QPoint(4, 4));
-    const int inset = static_cast<int>(4 * styleScale());
+    const int inset = static_cast<int>(4 * Vemra::Style::styleScale());
     page.button = on(samples.button, QPoint(inset, samples.button->height() / 2));
     page.focus = on(samples.edit, QPoint(samples.edit->width() / 2, 0));
     return page;

@@ -37,12 +37,12 @@ int main(int argc, char** argv)
 
     Vemra::SettingsMap settings;
     Vemra::Style::setStyleSettings(&settings);
-    applyStyle(createStyleByName(skin), scale);
+    Vemra::Style::applyStyle(Vemra::Style::createStyleByName(skin), scale);
 
     const QString prefix = QStringLiteral("%1-%2-").arg(skin, QString::number(scale));
     const Gallery::MatrixPage matrix = Gallery::drawStateMatrix(scale);
     const QImage widgets = Gallery::grabWidgetPage().image;
-    const QImage custom = isShadowStyle() ? Gallery::grabCustomPage().image : QImage();
+    const QImage custom = Vemra::Style::isShadowStyle() ? Gallery::grabCustomPage().image : QImage();
     Vemra::Style::setStyleSettings(nullptr);
     for (const QString& leak : matrix.painterLeaks)
         std::fprintf(stderr, "painter state changed by %s\n", qPrintable(leak));

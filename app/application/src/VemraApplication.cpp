@@ -179,9 +179,9 @@ void VemraApplication::startStyle()
     // The widget library keeps its keys (colour dialog, split panel, colour set) there too.
     Vemra::GUI::setWidgetSettings(&settingsStore);
     const Vemra::SettingsGroupRW root = settingsGroup(QString());
-    QStyle* style = createStyleByName(resolveStyleName(root.value(QStringLiteral("Style")).toString()));
-    const double scale = root.value(QStringLiteral("UIScale"), autoUiScale()).toDouble();
-    applyStyle(style, scale);
+    QStyle* style = Vemra::Style::createStyleByName(Vemra::Style::resolveStyleName(root.value(QStringLiteral("Style")).toString()));
+    const double scale = root.value(QStringLiteral("UIScale"), Vemra::Style::autoUiScale()).toDouble();
+    Vemra::Style::applyStyle(style, scale);
 }
 
 Vemra::SettingsGroupRW VemraApplication::settingsGroup(const QString& group)

@@ -72,7 +72,7 @@ TEST_F(StyleStart, StartsAtTheStoredScaleWhenTheScreenAllowsIt)
             store("UIScale", stored);
         VemraApplication app;
         EXPECT_EQ(app.currentStyleScale(), scale) << stored.toString().toStdString();
-        EXPECT_EQ(styleScale(), scale);
+        EXPECT_EQ(Vemra::Style::styleScale(), scale);
         EXPECT_EQ(QApplication::font().pixelSize(), static_cast<int>(12 * scale));
     }
 }
@@ -87,13 +87,13 @@ TEST_F(StyleStart, NamesTheSkinsInTheUsersLanguage)
     for (const auto& [language, names] : languages) {
         app.switchLanguage(QString::fromLatin1(language));
         QComboBox skins;
-        fillStyleCombo(&skins);
+        Vemra::Style::fillStyleCombo(&skins);
         QStringList shown;
         for (int i = 0; i < skins.count(); ++i)
             shown.append(skins.itemText(i));
         EXPECT_EQ(shown, names) << language;
         QComboBox scales;
-        fillScaleCombo(&scales);
+        Vemra::Style::fillScaleCombo(&scales);
         EXPECT_EQ(scales.itemText(0), QString::fromLatin1(std::strcmp(language, "de") ? "Auto" : "Automatisch"));
     }
 }

@@ -42,10 +42,10 @@ int dividedPivotClamp(int direction) { return direction == 0 ? 1 : -1; }
 void ScrollBarsJoint::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const QColor central = extendedColor(Style::ImageWindowCentralWidgetColor, palette().color(QPalette::Window));
-    if (isModernStyle() && hasShadowStyles()) {
+    const QColor central = Style::extendedColor(Style::ImageWindowCentralWidgetColor, palette().color(QPalette::Window));
+    if (Style::isModernStyle() && Style::hasShadowStyles()) {
         painter.fillRect(QRect(1, 0, width() - 1, height()), central);
-    } else if (isModernStyle()) {
+    } else if (Style::isModernStyle()) {
         painter.fillRect(rect(), central);
     } else {
         painter.setPen(palette().color(QPalette::Midlight));
@@ -70,13 +70,13 @@ ImageWindowLayout::ImageWindowLayout(QWidget* parent, MultiViewport* multiViewpo
     vertical->setObjectName(QStringLiteral("VertScroll"));
     vertical->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     vertical->setProperty("noScrollRightBorder", true);
-    setButtonShape(vertical, "ScrollBig");
+    Style::setButtonShape(vertical, "ScrollBig");
 
     horizontal = new QScrollBar(Qt::Horizontal, parent);
     horizontal->setObjectName(QStringLiteral("HorzScroll"));
     horizontal->setProperty("noDownBorder", true);
     horizontal->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    setButtonShape(horizontal, "ScrollBig");
+    Style::setButtonShape(horizontal, "ScrollBig");
 
     zoomBox = new QDoubleSpinBox(parent);
     zoomBox->setObjectName(QStringLiteral("ZoomBox"));
@@ -149,7 +149,7 @@ void ImageWindowLayout::setGeometry(const QRect& rect)
     int top = rect.top();
     int right = rect.right() + 1;
     int bottom = rect.bottom() + 1;
-    const bool modern = isModernStyle();
+    const bool modern = Style::isModernStyle();
     const int m = modern ? 1 : 0;
 
     if (multiViewport->SplitMode() == 1) {
@@ -175,7 +175,7 @@ void ImageWindowLayout::setGeometry(const QRect& rect)
     const int hs = horizontal->sizeHint().height();
     vertical->setGeometry(
         QRect(QPoint(right - vs, top - m + (ruledModern ? d : 0)), QPoint(right - 1, bottom - hs + m - 1)));
-    if (modern && isShadowStyle())
+    if (modern && Style::isShadowStyle())
         joint->setGeometry(QRect(QPoint(right - vs, bottom - hs + 1), QPoint(right - 1, bottom - 1)));
     else if (modern)
         joint->setGeometry(QRect(QPoint(right - vs, bottom - hs), QPoint(right, bottom - 1)));
@@ -509,7 +509,7 @@ void ImageWindowLayout::UpdateSplitterColor()
     const int role = IsDivided() ? Style::ViewportSplitterLine : Style::ViewportSplitterLineDisabled;
     GPU::Decoration& line = multiViewport->DividerLine();
     line.BeginUpdate();
-    line.SetShapeColor(1, extendedColor(role, QColor()));
+    line.SetShapeColor(1, Style::extendedColor(role, QColor()));
     line.EndUpdate();
 }
 

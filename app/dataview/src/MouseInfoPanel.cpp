@@ -32,7 +32,7 @@ QPoint place_info_panel(QPoint pointer, int offset, QSize size, const QRect& ava
 
 MouseInfoPanel::MouseInfoPanel(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
 {
-    if (isModernStyle()) {
+    if (Style::isModernStyle()) {
         setAttribute(Qt::WA_TranslucentBackground);
         setAutoFillBackground(false);
     }

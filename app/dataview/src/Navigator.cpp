@@ -71,7 +71,7 @@ QString zoomEditText(double zoom)
 Navigator::Navigator(QWidget* parent) : QFrame(parent), gpu(new GPU::GPUWidget(this)), view(new GPU::FastViewport)
 {
     setObjectName(QStringLiteral("Navigator"));
-    const bool modern = isModernStyle();
+    const bool modern = Style::isModernStyle();
     gpu->setObjectName(QStringLiteral("NavigatorGPU"));
     if (modern)
         gpu->setMinimumHeight(130);
@@ -120,7 +120,7 @@ Navigator::Navigator(QWidget* parent) : QFrame(parent), gpu(new GPU::GPUWidget(t
     }
     line->setCompleter(nullptr);
     edit->setProperty("navigatorZoomEdit", true);
-    setIgnoreScale(edit->view()->parentWidget(), true, true);
+    Style::setIgnoreScale(edit->view()->parentWidget(), true, true);
     edit->setInsertPolicy(QComboBox::NoInsert);
     edit->setFixedWidth(80);
     edit->setMaxVisibleItems(edit->count());
@@ -135,8 +135,8 @@ Navigator::Navigator(QWidget* parent) : QFrame(parent), gpu(new GPU::GPUWidget(t
         button->setVisible(!modern);
         button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
-    setStyledIcon(zoomOut, "skin/palette-button-minus", "None", QSize());
-    setStyledIcon(zoomIn, "skin/palette-button-plus", "None", QSize());
+    Style::setStyledIcon(zoomOut, "skin/palette-button-minus", "None", QSize());
+    Style::setStyledIcon(zoomIn, "skin/palette-button-plus", "None", QSize());
 
     slider = new VemraSlider(this);
     slider->setObjectName(QStringLiteral("ZoomSlider"));
@@ -327,7 +327,7 @@ void Navigator::PlaceViewRect()
         return;
     }
     DRect v = view->View().imageToViewportBounds({r.x0 / ratio.x, r.y0 / ratio.y, r.x1 / ratio.x, r.y1 / ratio.y});
-    const bool modern = isModernStyle();
+    const bool modern = Style::isModernStyle();
     v.x0 -= 1;
     v.x1 += 1;
     if (!modern) {
@@ -337,7 +337,7 @@ void Navigator::PlaceViewRect()
     frameRect = v;
     frame.BeginUpdate();
     const QColor colour = dragging ? dragColour
-                          : modern ? extendedColor(Style::NavigatorImageFrameColor, QColor())
+                          : modern ? Style::extendedColor(Style::NavigatorImageFrameColor, QColor())
                                    : frameColour;
     frame.SetShapeColor(-1, colour);
     frame.SetArea(-1, false, 0, 0, v.x1 - v.x0 - 1, v.y1 - v.y0 - 1);

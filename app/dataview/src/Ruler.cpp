@@ -111,7 +111,7 @@ void Ruler::renderTicks(FastViewport* viewport, int offset, const RulerColors& c
         start = horizontal ? mapped.x0 : mapped.y0;
         end = horizontal ? mapped.x1 : mapped.y1;
     }
-    const double uiScale = styleScale();
+    const double uiScale = Style::styleScale();
     const double unitPixels =
         pixels_per_unit(colors.unit, scale, assistant->resolution(axis), end - start);
 
@@ -119,7 +119,7 @@ void Ruler::renderTicks(FastViewport* viewport, int offset, const RulerColors& c
     const int w = ticks.width(), h = ticks.height();
     const QRect segment = horizontal ? QRect(QPoint(offset, 0), QPoint(offset + extent, h - 1))
                                      : QRect(QPoint(0, offset), QPoint(w - 1, offset + extent));
-    if (isModernStyle() && offset == 0)
+    if (Style::isModernStyle() && offset == 0)
         painter.fillRect(ticks.rect(), colors.background);
     painter.setClipRect(segment);
     painter.fillRect(horizontal ? segment : segment.adjusted(0, 0, -1, 0), colors.background);

@@ -44,9 +44,9 @@ void setLines(GPU::Decoration& decoration, int shape, const std::vector<DPoint>&
 } // namespace
 
 RulerColors::RulerColors()
-    : background(extendedColor(Style::RulersBackground, Qt::white)),
-      marks(extendedColor(Style::RulersMarks, Qt::black)),
-      mouseMark(extendedColor(Style::RulersMouseMark, QColor(136, 136, 136)))
+    : background(Style::extendedColor(Style::RulersBackground, Qt::white)),
+      marks(Style::extendedColor(Style::RulersMarks, Qt::black)),
+      mouseMark(Style::extendedColor(Style::RulersMouseMark, QColor(136, 136, 136)))
 {
 }
 
@@ -148,7 +148,7 @@ void RulerAssistant::retranslate()
         ruler->retranslateUnits();
 }
 
-int RulerAssistant::rulerThickness() const { return int(13 * styleScale()); }
+int RulerAssistant::rulerThickness() const { return int(13 * Style::styleScale()); }
 
 void RulerAssistant::layoutRulers(QRect& area)
 {

@@ -138,7 +138,7 @@ TEST_F(ImageWindowTest, DividedModeShowsBeforeLeftAndAfterRight)
     EXPECT_EQ(strip.x0, int(std::lround(0.5 * (w - 3))));
     EXPECT_TRUE(shows({w / 4, h / 2}, kBlue));
     EXPECT_TRUE(shows({3 * w / 4, h / 2}, kRed));
-    const QColor line = extendedColor(Vemra::Style::ViewportSplitterLine, QColor());
+    const QColor line = Vemra::Style::extendedColor(Vemra::Style::ViewportSplitterLine, QColor());
     ASSERT_TRUE(line.isValid());
     EXPECT_TRUE(shows({strip.x0 + 1, h / 2}, line)) << "the line runs along the middle of the strip";
     EXPECT_TRUE(shows({strip.x0, h / 2}, window->palette().color(QPalette::Window)));
@@ -148,15 +148,15 @@ TEST_F(ImageWindowTest, ViewportsAndDividerTakeTheSkinsColours)
 {
     showBoth();
     window->setSplitMode(3, 0);
-    const QColor dimmed = extendedColor(Vemra::Style::ViewportSplitterLineDisabled, QColor());
+    const QColor dimmed = Vemra::Style::extendedColor(Vemra::Style::ViewportSplitterLineDisabled, QColor());
     const auto lineColour = [this] { return window->multiViewport()->DividerLine().Shapes().at(0)->look.color; };
     EXPECT_EQ(lineColour(), dimmed) << "not divided: the dimmed line";
     window->setSplitMode(2, 0);
-    EXPECT_EQ(lineColour(), extendedColor(Vemra::Style::ViewportSplitterLine, QColor()));
+    EXPECT_EQ(lineColour(), Vemra::Style::extendedColor(Vemra::Style::ViewportSplitterLine, QColor()));
     window->setSplitMode(3, 0);
     EXPECT_EQ(lineColour(), dimmed);
     ViewTest::installSkin("ModernGray");
-    const QColor background = extendedColor(Vemra::Style::ViewportBackground, QColor(136, 136, 136));
+    const QColor background = Vemra::Style::extendedColor(Vemra::Style::ViewportBackground, QColor(136, 136, 136));
     EXPECT_EQ(window->masterViewport()->BackgroundColor(), background);
     EXPECT_EQ(window->slaveViewport()->BackgroundColor(), background);
     EXPECT_EQ(window->multiViewport()->DividerViewport()->BackgroundColor(), window->palette().color(QPalette::Window));
@@ -194,7 +194,7 @@ TEST_F(ImageWindowTest, TheSplitPanelsBackgroundChoiceOutlivesASkinChange)
     new QHBoxLayout(&host);
     SplitPanel panel;
     panel.init(&host, window.get(), QString());
-    const auto gray = [] { return extendedColor(Vemra::Style::TabRealBackgroundColor, QColor(0x88, 0x88, 0x88)); };
+    const auto gray = [] { return Vemra::Style::extendedColor(Vemra::Style::TabRealBackgroundColor, QColor(0x88, 0x88, 0x88)); };
     const QColor darkGray = gray();
 
     QTest::mouseClick(panel.backgroundButton(SplitPanel::Black), Qt::LeftButton);

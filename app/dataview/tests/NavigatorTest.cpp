@@ -139,7 +139,7 @@ TEST_F(NavigatorTest, TheFrameLiesOverTheVisiblePartAndPressesAndDragsMoveTheVie
     EXPECT_NEAR(frame.bottom(), bottomRight.y(), 1.5);
 
     // The frame's line is on screen in the skin's frame colour, along the visible part's edge.
-    const QColor frameColour = extendedColor(Vemra::Style::NavigatorImageFrameColor, QColor());
+    const QColor frameColour = Vemra::Style::extendedColor(Vemra::Style::NavigatorImageFrameColor, QColor());
     ASSERT_TRUE(frameColour.isValid()) << "the skin names the frame colour";
     const auto lineShown = [&](QPoint inThumbnail) {
         const QImage shot = navigator->screen()->grabWindow(navigator->winId()).toImage();

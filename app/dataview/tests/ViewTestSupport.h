@@ -63,7 +63,7 @@ inline VemraApplication& application()
 
 inline void installSkin(const char* name)
 {
-    applyStyle(createStyleByName(QString::fromLatin1(name)), 1.0);
+    Vemra::Style::applyStyle(Vemra::Style::createStyleByName(QString::fromLatin1(name)), 1.0);
     QPixmapCache::clear();
 }
 

@@ -506,7 +506,7 @@ DPoint FastViewport::ViewportToImagePoint(DPoint p, DataPyramid* source) const
 
 QColor FastViewport::SkinBackgroundColor()
 {
-    return extendedColor(Style::ViewportBackground, QColor(136, 136, 136));
+    return Style::extendedColor(Style::ViewportBackground, QColor(136, 136, 136));
 }
 
 void FastViewport::SetBackgroundColor(const QColor& color)

@@ -55,7 +55,7 @@ void addHalo(QImage& image, const QColor& colour)
 
 void FastViewport::SetUpCaption()
 {
-    captionStyle.color = extendedColor(kCaptionRole, QColor(255, 255, 255, 160));
+    captionStyle.color = Style::extendedColor(kCaptionRole, QColor(255, 255, 255, 160));
     captionStyle.font = QFont("Verdana");
     captionStyle.font.setWeight(75);
     captionStyle.font.setItalic(false);

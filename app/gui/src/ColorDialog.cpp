@@ -133,7 +133,7 @@ ColorDialog::ColorDialog(ColorDialogSource* colorSource, QWidget* parent)
                  QColor(0, 255, 0),   QColor(0, 255, 127), QColor(0, 255, 255), QColor(0, 127, 255),
                  QColor(0, 0, 255),   QColor(127, 0, 255), QColor(255, 0, 255)};
 
-    setStyledIcon(eyedropperButton, "tools/eyedropper", "ToolType", QSize());
+    Style::setStyledIcon(eyedropperButton, "tools/eyedropper", "ToolType", QSize());
     eyedropperButton->setCheckable(true);
     eyedropperButton->setEnabled(canSampleScreen());
     connect(eyedropperButton, &QPushButton::clicked, this, &ColorDialog::onEyedropperToggled);

@@ -7,7 +7,7 @@
 #include "style/StyleCatalogue.h"
 #include "style/StyleIcons.h"
 #include "style/UiScale.h"
-#include "style/VemraStyle.h"
+#include "style/classic/VemraStyle.h"
 
 #include <QApplication>
 #include <QBitmap>
@@ -35,19 +35,19 @@ constexpr int kTitleBarReserve = 27;
 
 int scaledInt(double x)
 {
-    return int(x * styleScale());
+    return int(x * Style::styleScale());
 }
 
 int scaledRound(double x)
 {
-    return int(std::lround(x * styleScale()));
+    return int(std::lround(x * Style::styleScale()));
 }
 
 QToolButton* makeTitleButton(QWidget* parent, const char* iconName)
 {
     auto* button = new QToolButton(parent);
     button->setFocusPolicy(Qt::NoFocus);
-    setStyledIcon(button, iconName, "None", QSize(16, 16));
+    Style::setStyledIcon(button, iconName, "None", QSize(16, 16));
     return button;
 }
 
@@ -85,7 +85,7 @@ QPixmap ShadowDialogWidget::renderShadow() const
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(Qt::color1);
-        const double radius = 9 * styleScale();
+        const double radius = 9 * Style::styleScale();
         painter.drawRoundedRect(QRectF(-0.5, -0.5, shape.width() + 1, shape.height() + 1), radius, radius);
     }
     QRegion region(mask);
@@ -203,7 +203,7 @@ void FileOptionsDialog::maximizeWindow()
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
         setGeometry(available.adjusted(3, 3, 20, 20));
         if (maximizeButton)
-            setStyledIcon(maximizeButton, "skin/top-icon-restoresize", "None", QSize(16, 16));
+            Style::setStyledIcon(maximizeButton, "skin/top-icon-restoresize", "None", QSize(16, 16));
         return;
     }
     maximized = false;
@@ -211,7 +211,7 @@ void FileOptionsDialog::maximizeWindow()
         return;
     setGeometry(QRect(savedPosition, savedSize.size()));
     if (maximizeButton)
-        setStyledIcon(maximizeButton, "skin/top-icon-maxw", "None", QSize(16, 16));
+        Style::setStyledIcon(maximizeButton, "skin/top-icon-maxw", "None", QSize(16, 16));
 }
 
 void FileOptionsDialog::buttonMenuClick()
@@ -353,18 +353,18 @@ void FileOptionsDialog::mouseReleaseEvent(QMouseEvent* event)
 void FileOptionsDialog::paintEvent(QPaintEvent*)
 {
     const int w = width(), h = height();
-    const double s = styleScale();
+    const double s = Style::styleScale();
     const int titleHeight = int(27 * s);
 
-    QColor titleColour = extendedColor(Style::WindowBase, palette().color(QPalette::Window));
+    QColor titleColour = Style::extendedColor(Style::WindowBase, palette().color(QPalette::Window));
     QColor bodyColour = titleColour;
-    if (isShadowStyle()) {
+    if (Style::isShadowStyle()) {
         if (const auto* skin = qobject_cast<const Style::VemraStyle*>(style())) {
             titleColour = Style::extendedPaletteColor(*skin->extendedPalette(), Style::TabBackgroundColor, titleColour);
             bodyColour = Style::extendedPaletteColor(*skin->extendedPalette(), Style::TabRealBackgroundColor, bodyColour);
         }
     }
-    const QColor border = extendedColor(Style::FloatingDockFrameColor, palette().color(QPalette::Mid));
+    const QColor border = Style::extendedColor(Style::FloatingDockFrameColor, palette().color(QPalette::Mid));
 
     QPainter painter(this);
     QLinearGradient gradient(0, 0, 0, h);
@@ -396,7 +396,7 @@ void FileOptionsDialog::paintEvent(QPaintEvent*)
         QFont font = QApplication::font();
         font.setWeight(75);
         painter.setFont(font);
-        painter.setPen(extendedColor(Style::WindowTitle, palette().color(QPalette::WindowText)));
+        painter.setPen(Style::extendedColor(Style::WindowTitle, palette().color(QPalette::WindowText)));
         const QFontMetrics metrics(font);
         const QString title =
             metrics.elidedText(windowTitle(), Qt::ElideRight, w - 2 * iconRect.width() - int(8 * s));
@@ -404,7 +404,7 @@ void FileOptionsDialog::paintEvent(QPaintEvent*)
         painter.drawText(QPoint(iconRect.right() + int(4 * s), baseline), title);
     }
     if (flags & (DialogIcon | DialogTitle | DialogClose | DialogMaximize)) {
-        painter.setPen(extendedColor(Style::TabBorder, palette().color(QPalette::Mid)));
+        painter.setPen(Style::extendedColor(Style::TabBorder, palette().color(QPalette::Mid)));
         painter.drawLine(0, titleHeight - 1, w - 1, titleHeight - 1);
     }
 }

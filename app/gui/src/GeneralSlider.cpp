@@ -187,7 +187,7 @@ ColorSliderNew::ColorSliderNew(QWidget* parent) : GeneralSlider(parent)
 
 int ColorSliderNew::ownHalfLength()
 {
-    return int(5 * styleScale());
+    return int(5 * Style::styleScale());
 }
 
 int ColorSliderNew::markerPosition() const

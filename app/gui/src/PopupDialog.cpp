@@ -34,7 +34,7 @@ PopupDialog::PopupDialog(QWidget* parent, bool movable)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), movable(movable)
 {
     // The modern skins draw a rounded frame, which needs a compositor behind it.
-    if (isModernStyle() && compositingManagerRunning()) {
+    if (Style::isModernStyle() && compositingManagerRunning()) {
         setAttribute(Qt::WA_TranslucentBackground);
         setAutoFillBackground(false);
     }

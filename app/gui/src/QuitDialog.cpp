@@ -27,11 +27,11 @@ int askSaveChanges(QWidget* parent, const QString& documentName)
 {
     std::unique_ptr<QDialog> dialog;
     Vemra::GUI::RoundedShadowdedDialog* framed = nullptr;
-    if (isModernStyle()) {
+    if (Vemra::Style::isModernStyle()) {
         framed = new Vemra::GUI::RoundedShadowdedDialog(parent);
         dialog.reset(framed);
     } else {
-        dialog = std::make_unique<QDialog>(parent, fixedDialogFlags());
+        dialog = std::make_unique<QDialog>(parent, Vemra::Style::fixedDialogFlags());
     }
     dialog->setWindowTitle(quitText("Attention"));
 

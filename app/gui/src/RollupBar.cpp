@@ -43,7 +43,7 @@ RollupBar::RollupBar(QWidget* parent, int side, QWidget* panel)
     connect(button, &QToolButton::clicked, this, &RollupBar::my_rollupBtn_clicked);
     expandedBrush = collapsedBrush = button->palette().brush(QPalette::Window);
 
-    setIgnoreScale(this, true, false);
+    Style::setIgnoreScale(this, true, false);
     auto* layout = new QBoxLayout(QBoxLayout::TopToBottom, this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -96,7 +96,7 @@ QIcon RollupBar::buttonIcon(bool forExpanded) const
     default:
         return QIcon();  // no picture is drawn for a bar without a side
     }
-    return styleIcon(QStringLiteral("png/expand_to_") + QLatin1String(direction));
+    return Style::styleIcon(QStringLiteral("png/expand_to_") + QLatin1String(direction));
 }
 
 void RollupBar::updateButtonLook()
@@ -321,7 +321,7 @@ void RollupBar::showPopup()
         panel->show();
     }
     const int W = width(), H = height();
-    updateGeometryRecursive(container);
+    Style::updateGeometryRecursive(container);
     const QSize hint = container->sizeHint();
     const int w = hint.width(), h = hint.height();
     QSize size = hint;

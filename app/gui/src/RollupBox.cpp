@@ -41,8 +41,8 @@ RollupHeaderWidget::RollupHeaderWidget(QWidget* parent) : QWidget(parent)
 void RollupHeaderWidget::applyHeaderPalette()
 {
     QPalette p = palette();
-    p.setColor(QPalette::WindowText, extendedColor(Style::RollupHeaderTextColor, p.color(QPalette::WindowText)));
-    p.setColor(QPalette::Window, extendedColor(Style::RollupHeaderColor, p.color(QPalette::Window)));
+    p.setColor(QPalette::WindowText, Style::extendedColor(Style::RollupHeaderTextColor, p.color(QPalette::WindowText)));
+    p.setColor(QPalette::Window, Style::extendedColor(Style::RollupHeaderColor, p.color(QPalette::Window)));
     setPalette(p);
 }
 
@@ -72,7 +72,7 @@ RollupBox::RollupBox(QWidget* parent) : QWidget(parent)
     contentArea = new QWidget(this);
     check = new QCheckBox(this);
     heightAnimation->setEasingCurve(QEasingCurve::InQuint);
-    setIgnoreScale(this, true, false);
+    Style::setIgnoreScale(this, true, false);
 
     QFont bold = caption->font();
     bold.setWeight(75);
@@ -91,7 +91,7 @@ RollupBox::RollupBox(QWidget* parent) : QWidget(parent)
     headerWidget->installEventFilter(this);
     check->hide();
     check->setChecked(true);
-    applyStyleScale(headerWidget, false);
+    Style::applyStyleScale(headerWidget, false);
 
     auto* headerLayout = new QHBoxLayout(headerWidget);
     headerLayout->setContentsMargins(10, 0, 10, 0);
@@ -101,13 +101,13 @@ RollupBox::RollupBox(QWidget* parent) : QWidget(parent)
     headerLayout->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
     headerLayout->addWidget(menu);
     headerLayout->addWidget(expander);
-    scaleLayout(headerLayout, styleScale());
+    Style::scaleLayout(headerLayout, Style::styleScale());
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(headerWidget);
-    if (isModernStyle()) {
+    if (Style::isModernStyle()) {
         auto* line = new QFrame(this);
         line->setFrameShape(QFrame::HLine);
         line->setFrameShadow(QFrame::Plain);
@@ -117,8 +117,8 @@ RollupBox::RollupBox(QWidget* parent) : QWidget(parent)
     layout->addWidget(contentArea);
     applyFixedHeight(expanded ? expandedHeight() : collapsedHeight());
 
-    setStyledIcon(expander, "Docking/expander", "None", QSize());
-    setStyledIcon(menu, "Docking/menu_c", "None", QSize());
+    Style::setStyledIcon(expander, "Docking/expander", "None", QSize());
+    Style::setStyledIcon(menu, "Docking/menu_c", "None", QSize());
 
     connect(expander, &QToolButton::toggled, this, &RollupBox::OnExpandToggled);
     connect(check, &QCheckBox::clicked, this, [this](bool v) {
@@ -271,7 +271,7 @@ bool RollupBox::eventFilter(QObject* watched, QEvent* event)
 bool RollupBox::event(QEvent* event)
 {
     if (event->type() == QEvent::StyleChange) {
-        updateGeometryRecursive(contentArea);
+        Style::updateGeometryRecursive(contentArea);
         applyFixedHeight(expanded ? expandedHeight() : collapsedHeight());
         if (content)
             content->update();

@@ -63,7 +63,7 @@ int indexOf(const std::array<QToolButton*, N>& buttons, const QObject* button)
 
 QColor skinGray()
 {
-    return extendedColor(Style::TabRealBackgroundColor, QColor(0x88, 0x88, 0x88));
+    return Style::extendedColor(Style::TabRealBackgroundColor, QColor(0x88, 0x88, 0x88));
 }
 
 } // namespace
@@ -129,7 +129,7 @@ QMenu* SplitPanel::createMenu(QWidget* host, QButtonGroup** buttonGroup, QToolBu
                               const char* const* icons, int count)
 {
     auto* menu = new QMenu(host);
-    setButtonShape(menu, "ToolType");
+    Style::setButtonShape(menu, "ToolType");
     *buttonGroup = new QButtonGroup(menu);
     (*buttonGroup)->setExclusive(true);
     auto* container = new QWidget;
@@ -152,7 +152,7 @@ QToolButton* SplitPanel::addPanelButton(QLayout* layout, QButtonGroup* buttonGro
         buttonGroup->addButton(button);
     }
     if (icon)
-        setStyledIcon(button, icon, "None", QSize());
+        Style::setStyledIcon(button, icon, "None", QSize());
     connect(button, &QToolButton::clicked, this, &SplitPanel::setSplitMode);
     return button;
 }

@@ -35,7 +35,7 @@ QPixmap makeBusyTexture()
 
 QPixmap skinPixmap(const char* name)
 {
-    return QPixmap(styleResourcePath(QString::fromLatin1(name)));
+    return QPixmap(Vemra::Style::styleResourcePath(QString::fromLatin1(name)));
 }
 
 // The painter's transform that turns the bar's rectangle into a frame (0, 0, length,

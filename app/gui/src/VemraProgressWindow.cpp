@@ -59,11 +59,11 @@ VemraProgressWindow::VemraProgressWindow(const QString& text, const QString& tit
     setWindowTitle(title);
     form_->status->setText(text);
     form_->icon->setText(QString());
-    form_->icon->setPixmap(appIconPixmap(32, true));
+    form_->icon->setPixmap(Vemra::Style::appIconPixmap(32, true));
     form_->icon->setScaledContents(true);
     setRange(minimum, maximum);
     setValue(0);
-    if (!skinsActive())
+    if (!Vemra::Style::skinsActive())
         form_->bar->setStyle(barStyle_.get());
     adjustSize();
 }

@@ -5,7 +5,7 @@
 #include "gui/FileOptionsDialog.h"
 #include "style/ExtendedColorRole.h"
 #include "style/PaletteFiles.h"
-#include "style/VemraStyle.h"
+#include "style/classic/VemraStyle.h"
 
 #include <QHoverEvent>
 #include <QImage>
@@ -30,7 +30,7 @@ protected:
     {
         const auto* skin = qobject_cast<const Vemra::Style::VemraStyle*>(QApplication::style());
         return Vemra::Style::extendedPaletteColor(*skin->extendedPalette(), role,
-                                                  extendedColor(Vemra::Style::WindowBase, Qt::magenta));
+                                                  Vemra::Style::extendedColor(Vemra::Style::WindowBase, Qt::magenta));
     }
 
     static QToolButton* titleButton(FileOptionsDialog& dialog, const char* icon)
@@ -57,7 +57,7 @@ TEST_F(DialogFrame, StandardFlagsDrawIconBoldTitleCloseButtonAndSeparatorOverThe
         const int band = int(27 * scale);
         const QColor title = skinColour(Vemra::Style::TabBackgroundColor);
         const QColor body = skinColour(Vemra::Style::TabRealBackgroundColor);
-        const QColor separator = extendedColor(Vemra::Style::TabBorder, Qt::magenta);
+        const QColor separator = Vemra::Style::extendedColor(Vemra::Style::TabBorder, Qt::magenta);
         for (int y = 2; y < band - 1; ++y)
             EXPECT_EQ(image.pixelColor(300, y), title) << "scale " << scale << " row " << y;
         EXPECT_EQ(image.pixelColor(300, band - 1), separator) << scale;

@@ -6,7 +6,7 @@
 #include "gui/VemraMessageBox.h"
 #include "style/ExtendedColorRole.h"
 #include "style/PaletteFiles.h"
-#include "style/VemraStyle.h"
+#include "style/classic/VemraStyle.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -27,7 +27,7 @@ QColor skinColour(int role)
 {
     const auto* skin = qobject_cast<const Vemra::Style::VemraStyle*>(QApplication::style());
     return Vemra::Style::extendedPaletteColor(*skin->extendedPalette(), role,
-                                              extendedColor(Vemra::Style::WindowBase, Qt::magenta));
+                                              Vemra::Style::extendedColor(Vemra::Style::WindowBase, Qt::magenta));
 }
 
 QImage screenOf(const QWidget* widget)
@@ -57,7 +57,7 @@ TEST_F(DialogScreen, WarningBoxShowsTitleBandIconTextAndOneCentredButtonThatAnsw
             const QColor title = skinColour(Vemra::Style::TabBackgroundColor);
             EXPECT_EQ(shot.pixelColor(x, band / 2), title) << scale;
             EXPECT_EQ(shot.pixelColor(x, band - 2), title) << scale;
-            EXPECT_EQ(shot.pixelColor(x, band - 1), extendedColor(Vemra::Style::TabBorder, Qt::magenta)) << scale;
+            EXPECT_EQ(shot.pixelColor(x, band - 1), Vemra::Style::extendedColor(Vemra::Style::TabBorder, Qt::magenta)) << scale;
             EXPECT_EQ(shot.pixelColor(x, band), skinColour(Vemra::Style::TabRealBackgroundColor)) << scale;
             // A rounded corner would leave this pixel transparent, which shows black here.
             EXPECT_EQ(shot.pixelColor(1, 1), title) << "square, opaque corners without a compositor";

@@ -88,7 +88,7 @@ protected:
 
     void install(const char* name, double scale)
     {
-        applyStyle(createStyleByName(QString::fromLatin1(name)), scale);
+        Vemra::Style::applyStyle(Vemra::Style::createStyleByName(QString::fromLatin1(name)), scale);
         QPixmapCache::clear();
     }
 

@@ -165,7 +165,7 @@ TEST_F(MessageDialogs, SaveQuestionUnderAClassicSkinIsAPlainDialogWithoutCloseBu
     GuiTest::ModalAnswer answer([](QWidget* modal) {
         EXPECT_EQ(qobject_cast<Vemra::GUI::FileOptionsDialog*>(modal), nullptr);
         EXPECT_NE(qobject_cast<QDialog*>(modal), nullptr);
-        EXPECT_EQ(modal->windowFlags(), fixedDialogFlags());
+        EXPECT_EQ(modal->windowFlags(), Vemra::Style::fixedDialogFlags());
         EXPECT_FALSE(modal->windowFlags() & Qt::WindowCloseButtonHint);
         buttonWithText(modal, "&Apply")->click();
     });

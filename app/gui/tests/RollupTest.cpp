@@ -140,17 +140,17 @@ TEST_F(Rollup, NotCollapsibleExpandsAndHidesTheButton)
 
 TEST_F(Rollup, SideSetsDirectionIconAndSizePolicy)
 {
-    const QImage top = iconImage(styleIcon("png/expand_to_top"));
+    const QImage top = iconImage(Vemra::Style::styleIcon("png/expand_to_top"));
     EXPECT_EQ(iconImage(bar->rollupButton()->icon()), top);
     bar->setArea(RollupBar::TopSide);
     EXPECT_EQ(iconImage(bar->rollupButton()->icon()), top);
     bar->setArea(RollupBar::LeftSide);
-    EXPECT_EQ(iconImage(bar->rollupButton()->icon()), iconImage(styleIcon("png/expand_to_left")));
+    EXPECT_EQ(iconImage(bar->rollupButton()->icon()), iconImage(Vemra::Style::styleIcon("png/expand_to_left")));
     EXPECT_EQ(bar->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
     EXPECT_EQ(bar->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
     bar->setExpanded(false);
-    EXPECT_EQ(iconImage(bar->rollupButton()->icon()), iconImage(styleIcon("png/expand_to_right")));
-    EXPECT_NE(iconImage(styleIcon("png/expand_to_left")), iconImage(styleIcon("png/expand_to_right")));
+    EXPECT_EQ(iconImage(bar->rollupButton()->icon()), iconImage(Vemra::Style::styleIcon("png/expand_to_right")));
+    EXPECT_NE(iconImage(Vemra::Style::styleIcon("png/expand_to_left")), iconImage(Vemra::Style::styleIcon("png/expand_to_right")));
 }
 
 TEST_F(Rollup, ExternalButtonsSwitchTheBarAndShowOneAtATime)

@@ -73,7 +73,7 @@ struct Environment {
         auto application = std::make_unique<VemraApplication>();
         Vemra::Style::setStyleSettings(&styleSettings);
         Vemra::Style::registerStyleResources();
-        applyStyle(createStyleByName(QStringLiteral("ModernDarkShadow")), 1.0);
+        Vemra::Style::applyStyle(Vemra::Style::createStyleByName(QStringLiteral("ModernDarkShadow")), 1.0);
         return application;
     }
 

@@ -36,18 +36,18 @@ OptionsUI::OptionsUI(QWidget* parent, Vemra::SettingsGroupRW settingsRoot)
     ui->setupUi(this);
     reserveTitleBar(ui->mainLayout, reservedTitleFlag);
     // The separators are one plain pixel in the skin's line colour, as in the main window.
-    makeSeparatorLine(ui->line, true);
-    makeSeparatorLine(ui->line_2, true);
+    Vemra::Style::makeSeparatorLine(ui->line, true);
+    Vemra::Style::makeSeparatorLine(ui->line_2, true);
 
     if (auto* application = VemraApplication::instance())
         application->fillLanguageCombo(ui->langCombo);
     // Only the factors at which the window it serves still fits its screen.
     const QWidget* served = parent ? parent->window() : nullptr;
     if (const QScreen* screen = served ? served->screen() : nullptr)
-        fillScaleCombo(ui->scaleCombo, offeredUiScales(baseMinimumSize(served), screen->availableGeometry().size()));
+        Vemra::Style::fillScaleCombo(ui->scaleCombo, Vemra::Style::offeredUiScales(Vemra::Style::baseMinimumSize(served), screen->availableGeometry().size()));
     else
-        fillScaleCombo(ui->scaleCombo);
-    fillStyleCombo(ui->styleCombo);
+        Vemra::Style::fillScaleCombo(ui->scaleCombo);
+    Vemra::Style::fillStyleCombo(ui->styleCombo);
     shownStyle = ui->styleCombo->currentData().toString();
     shownScale = ui->scaleCombo->currentData().toDouble();
 
@@ -72,7 +72,7 @@ void OptionsUI::on_btnOk_clicked()
     settings.setValue(QStringLiteral("Style"), style);
     settings.setValue(QStringLiteral("UIScale"), scale);
     if (style != shownStyle || scale != shownScale)
-        applyStyle(createStyleByName(style), scale);
+        Vemra::Style::applyStyle(Vemra::Style::createStyleByName(style), scale);
 
     settings.setValue(QStringLiteral("autorun"), ui->chkAutoRun->isChecked());
     settings.setValue(QStringLiteral("InitZoom"), ui->btnZoom100->isChecked());
@@ -88,7 +88,7 @@ void OptionsUI::on_btnCancel_clicked()
 
 void OptionsUI::on_btnReset_clicked()
 {
-    selectByData(ui->styleCombo, defaultStyleName());
+    selectByData(ui->styleCombo, Vemra::Style::defaultStyleName());
     ui->scaleCombo->setCurrentIndex(0);
     ui->chkAutoRun->setChecked(false);
     ui->btnZoom100->setChecked(true);

@@ -83,10 +83,10 @@ PluginUI::PluginUI(HostDocument& document, const Vemra::SettingsGroupRW& setting
     hintsPlace = int(stored.hints);
     placeHints(stored.hints, PLtextInfo, line_3, PLtextInfo_2, line_4);
 
-    setButtonShape(serviceTopPanel, "TopBar");
+    Vemra::Style::setButtonShape(serviceTopPanel, "TopBar");
     QApplication::style()->polish(serviceTopPanel);
     for (QFrame* separator : {maskLine, line, line_3, line_4, lineCropTool, topLine})
-        makeSeparatorLine(separator, true);
+        Vemra::Style::makeSeparatorLine(separator, true);
     setUpTopBar(topRollup, serviceTopPanel, btnTopbarMini, btnTopbarMaxi, stored.topBarLocked, stored.topBarExpanded);
     qWarning("PU.3a");
 
@@ -96,11 +96,11 @@ PluginUI::PluginUI(HostDocument& document, const Vemra::SettingsGroupRW& setting
     boxNavigator->doExpand(stored.navigatorExpanded, false);
     for (QScrollBar* bar : {scrollArea->verticalScrollBar(), PLtextInfo->verticalScrollBar(),
                             PLtextInfo_2->verticalScrollBar()})
-        setButtonShape(bar, "ScrollMidi");
+        Vemra::Style::setButtonShape(bar, "ScrollMidi");
     qWarning("PU.4");
 
     for (const StyledButton& styled : styledButtons)
-        setStyledIcon(this->*styled.button, styled.icon, styled.shape, QSize());
+        Vemra::Style::setStyledIcon(this->*styled.button, styled.icon, styled.shape, QSize());
     for (QWidget* hidden : {btnFileLoad, btnFileSave, btnPrint, btnBatch})
         hidden->hide();
     qWarning("PU.6");
@@ -346,7 +346,7 @@ void PluginUI::onNotificationsPressed()
     if (!newsPopup->isCloseTimerIdle())
         return;
     const QRect contents = contentsRect();
-    const int width = std::min(contents.width(), int(300 * styleScale()));
+    const int width = std::min(contents.width(), int(300 * Vemra::Style::styleScale()));
     const int top = serviceTopPanel->mapTo(this, QPoint(0, serviceTopPanel->height() - 1)).y();
     newsPopup->resize(width, contents.height() - top);
     newsPopup->showAt(mapToGlobal(QPoint(contents.width() - width, top)));
@@ -356,12 +356,12 @@ void PluginUI::applySkinSettings()
 {
     using namespace Vemra::Style;
     const QPalette standard = QApplication::style()->standardPalette();
-    const QColor topBar = extendedColor(TopBarBackground, standard.color(QPalette::Window));
+    const QColor topBar = Vemra::Style::extendedColor(TopBarBackground, standard.color(QPalette::Window));
     topRollup->setBrushes(QBrush(topBar), QBrush(topBar));
 
     serviceTopPanel->setFixedHeight(style()->pixelMetric(QStyle::PixelMetric(QStyle::PM_CustomBase + 19)));
 
-    const bool modern = isModernStyle();
+    const bool modern = Vemra::Style::isModernStyle();
     line_2->setFrameShadow(modern ? QFrame::Plain : QFrame::Sunken);
     lineCropTool->setVisible(!modern);
 
@@ -385,14 +385,14 @@ void PluginUI::applySkinSettings()
     setPalette(window);
 
     QPalette tools = standard;
-    tools.setBrush(QPalette::Window, extendedColor(ToolBarBackground, QColor()));
+    tools.setBrush(QPalette::Window, Vemra::Style::extendedColor(ToolBarBackground, QColor()));
     toolsPanel->setAutoFillBackground(true);
     toolsPanel->setPalette(tools);
 
     Vemra::DataView::RulerColors rulers = mainView->rulerAssistant()->rulerColors();
-    rulers.background = extendedColor(RulersBackground, Qt::white);
-    rulers.marks = extendedColor(RulersMarks, Qt::black);
-    rulers.mouseMark = extendedColor(RulersMouseMark, QColor(136, 136, 136));
+    rulers.background = Vemra::Style::extendedColor(RulersBackground, Qt::white);
+    rulers.marks = Vemra::Style::extendedColor(RulersMarks, Qt::black);
+    rulers.mouseMark = Vemra::Style::extendedColor(RulersMouseMark, QColor(136, 136, 136));
     for (QColor* colour : {&rulers.background, &rulers.marks, &rulers.mouseMark})
         colour->setAlpha(255);
     mainView->rulerAssistant()->setRulerColors(rulers);
@@ -408,15 +408,15 @@ QRect PluginUI::screenArea() const
 
 void PluginUI::fitToScreen(const QRect& available)
 {
-    const QSize base = baseMinimumSize(this);
-    const QList<double> offered = offeredUiScales(base, available.size());
-    if (styleScale() > offered.last()) {
-        qWarning("PU.fit: interface scale %g lowered to %g", styleScale(), offered.last());
-        if (QStyle* skin = createStyleByName(QApplication::style()->objectName()))
-            applyStyle(skin, offered.last());
+    const QSize base = Vemra::Style::baseMinimumSize(this);
+    const QList<double> offered = Vemra::Style::offeredUiScales(base, available.size());
+    if (Vemra::Style::styleScale() > offered.last()) {
+        qWarning("PU.fit: interface scale %g lowered to %g", Vemra::Style::styleScale(), offered.last());
+        if (QStyle* skin = Vemra::Style::createStyleByName(QApplication::style()->objectName()))
+            Vemra::Style::applyStyle(skin, offered.last());
     }
     // The minimum the skin's factor gives the window once it is polished.
-    const double scale = styleScale();
+    const double scale = Vemra::Style::styleScale();
     const QSize minimum(qRound(base.width() * scale), qRound(base.height() * scale));
     const QSize size = this->size().boundedTo(available.size()).expandedTo(minimum);
     if (size != this->size())

@@ -53,7 +53,7 @@ struct OptionsScreenTest : ::testing::Test {
     // The largest factor at which the window still fits this screen (175 % on 1080 lines).
     double largestOfferedScale() const
     {
-        return offeredUiScales(baseMinimumSize(window.get()), window->screen()->availableGeometry().size()).last();
+        return Vemra::Style::offeredUiScales(Vemra::Style::baseMinimumSize(window.get()), window->screen()->availableGeometry().size()).last();
     }
 
     // Opens the dialog with the Options button, picks the skin and the scale, and clicks OK.
@@ -97,7 +97,7 @@ TEST_F(OptionsScreenTest, OkWithLightShowsTheTopBarFortyTimesTheScaleHighInTheSk
     for (const double scale : {1.0, largestOfferedScale()}) {
         chooseThroughTheDialog("ModernLightShadow", scale);
         ASSERT_EQ(QApplication::style()->objectName(), QStringLiteral("ModernLightShadow")) << scale;
-        ASSERT_DOUBLE_EQ(styleScale(), scale);
+        ASSERT_DOUBLE_EQ(Vemra::Style::styleScale(), scale);
         const int height = int(40 * scale);
         // The window lays itself out and paints after the skin change: wait for the bar to
         // show on screen at its new height.
@@ -142,7 +142,7 @@ TEST_F(OptionsScreenTest, TheLargestOfferedScaleKeepsTheWindowOnTheScreenAndWide
     EXPECT_DOUBLE_EQ(largest, 1.75);
 
     chooseThroughTheDialog("ModernDarkShadow", largest);
-    EXPECT_DOUBLE_EQ(styleScale(), 1.75);
+    EXPECT_DOUBLE_EQ(Vemra::Style::styleScale(), 1.75);
     EXPECT_TRUE(GuiTest::spinUntil([&] { return window->frameRight->width() == 508; }))
         << window->frameRight->width();
     EXPECT_TRUE(window->screen()->availableGeometry().contains(window->geometry()));

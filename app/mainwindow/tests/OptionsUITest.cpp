@@ -30,7 +30,7 @@ protected:
     void SetUp() override
     {
         ViewTest::application();
-        applyStyle(createStyleByName(QStringLiteral("ModernDarkShadow")), 1.0);
+        Vemra::Style::applyStyle(Vemra::Style::createStyleByName(QStringLiteral("ModernDarkShadow")), 1.0);
         {
             Vemra::SettingsXML store(path);
             Vemra::SettingsGroupRW root(&store, QString());
@@ -117,7 +117,7 @@ TEST_F(OptionsUITest, DefaultRestoresTheDefaultsWhichOkStores)
     OptionsUI dialog(nullptr, root);
     auto& form = dialog.form();
     form.btnReset->click();
-    EXPECT_EQ(form.styleCombo->currentData().toString(), defaultStyleName());
+    EXPECT_EQ(form.styleCombo->currentData().toString(), Vemra::Style::defaultStyleName());
     EXPECT_EQ(form.scaleCombo->currentIndex(), 0);
     form.btnOk->click();
 
@@ -174,7 +174,7 @@ TEST_F(OptionsUITest, ControlsKeepClearOfTheEdgesAndTheirTextsFitInEverySkinScal
         for (const double scale : {1.0, 2.0})
             for (const char* language : {"en", "de"}) {
                 SCOPED_TRACE(std::string(skin) + " " + std::to_string(scale) + " " + language);
-                applyStyle(createStyleByName(QString::fromLatin1(skin)), scale);
+                Vemra::Style::applyStyle(Vemra::Style::createStyleByName(QString::fromLatin1(skin)), scale);
                 application.switchLanguage(QString::fromLatin1(language));
                 OptionsUI dialog(nullptr, root);
                 dialog.show();
@@ -208,7 +208,7 @@ TEST_F(OptionsUITest, SeparatorsAreOneLineInTheSkinsLineColour)
 {
     for (const char* skin : {"ModernDarkShadow", "ModernLightShadow", "ModernMidShadow"}) {
         SCOPED_TRACE(skin);
-        applyStyle(createStyleByName(QString::fromLatin1(skin)), 1.0);
+        Vemra::Style::applyStyle(Vemra::Style::createStyleByName(QString::fromLatin1(skin)), 1.0);
         OptionsUI dialog(nullptr, root);
         dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));

@@ -422,12 +422,12 @@ TEST_F(PluginUIEventsTest, TheWindowNeverOpensLargerThanTheScreensAreaWhateverWa
     const QRect fullHd(0, 0, 1920, 1080);
     const QSize base = QSize(640, 600);
 
-    applyStyle(createStyleByName(QStringLiteral("ModernDarkShadow")), 2.0);
+    Vemra::Style::applyStyle(Vemra::Style::createStyleByName(QStringLiteral("ModernDarkShadow")), 2.0);
     PluginUI& opened = open(400, 300);
-    ASSERT_EQ(baseMinimumSize(&opened), base);
+    ASSERT_EQ(Vemra::Style::baseMinimumSize(&opened), base);
     opened.fitToScreen(fullHd);
-    EXPECT_EQ(styleScale(), offeredUiScales(base, fullHd.size()).last());
-    EXPECT_EQ(styleScale(), 1.75);
+    EXPECT_EQ(Vemra::Style::styleScale(), Vemra::Style::offeredUiScales(base, fullHd.size()).last());
+    EXPECT_EQ(Vemra::Style::styleScale(), 1.75);
     opened.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&opened));
     EXPECT_TRUE(fullHd.contains(opened.geometry())) << opened.geometry().width() << "x" << opened.geometry().height();
@@ -436,9 +436,9 @@ TEST_F(PluginUIEventsTest, TheWindowNeverOpensLargerThanTheScreensAreaWhateverWa
     window.reset();
 
     // Opening on this test's screen: three times does not fit its 1440 lines, twice does.
-    applyStyle(createStyleByName(QStringLiteral("ModernDarkShadow")), 3.0);
+    Vemra::Style::applyStyle(Vemra::Style::createStyleByName(QStringLiteral("ModernDarkShadow")), 3.0);
     PluginUI& onScreen = open(400, 300);
-    EXPECT_EQ(styleScale(), 2.0);
+    EXPECT_EQ(Vemra::Style::styleScale(), 2.0);
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(area.contains(onScreen.geometry()));
     EXPECT_EQ(onScreen.minimumSize(), QSize(1280, 1200));

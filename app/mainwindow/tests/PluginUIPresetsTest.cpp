@@ -259,9 +259,9 @@ TEST_F(PluginUIPresetsTest, TheNavigatorFollowsTheViewAndTheRulersTakeTheSkinsCo
     ASSERT_TRUE(GuiTest::spinUntil([&] { return window->mainView->navigator() == window->mainNavigator; }));
     using namespace Vemra::Style;
     const Vemra::DataView::RulerColors rulers = window->mainView->rulerAssistant()->rulerColors();
-    EXPECT_EQ(rulers.background, extendedColor(RulersBackground, Qt::white));
-    EXPECT_EQ(rulers.marks, extendedColor(RulersMarks, Qt::black));
-    EXPECT_EQ(rulers.mouseMark, extendedColor(RulersMouseMark, Qt::red));
+    EXPECT_EQ(rulers.background, Vemra::Style::extendedColor(RulersBackground, Qt::white));
+    EXPECT_EQ(rulers.marks, Vemra::Style::extendedColor(RulersMarks, Qt::black));
+    EXPECT_EQ(rulers.mouseMark, Vemra::Style::extendedColor(RulersMouseMark, Qt::red));
     EXPECT_NE(rulers.background, QColor(Qt::white)) << "the skin has its own";
 }
 

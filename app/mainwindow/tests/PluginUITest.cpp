@@ -108,7 +108,7 @@ TEST_F(PluginUITest, OpensWithTheDefaultLayoutAndTheSkinsColours)
     const QString kept = QDir(QCoreApplication::applicationDirPath()).filePath("plugin-window.png");
     EXPECT_TRUE(shot.save(kept)) << kept.toStdString();
 
-    const QColor topBar = extendedColor(Vemra::Style::TopBarBackground, Qt::magenta);
+    const QColor topBar = Vemra::Style::extendedColor(Vemra::Style::TopBarBackground, Qt::magenta);
     const QPoint inTopBar = window->serviceTopPanel->mapTo(window.get(), QPoint(window->serviceTopPanel->width() / 2, 2));
     EXPECT_TRUE(near(shot.pixelColor(inTopBar), topBar)) << shot.pixelColor(inTopBar).name().toStdString();
 
@@ -147,7 +147,7 @@ TEST_F(PluginUITest, TheFormFollowsTheSkinsFamily)
         EXPECT_EQ(window->serviceTopPanel->height(),
                   window->style()->pixelMetric(QStyle::PixelMetric(QStyle::PM_CustomBase + 19)))
             << c.skin;
-        const QColor toolBar = extendedColor(Vemra::Style::ToolBarBackground, QColor());
+        const QColor toolBar = Vemra::Style::extendedColor(Vemra::Style::ToolBarBackground, QColor());
         EXPECT_EQ(window->toolsPanel->palette().color(QPalette::Window), toolBar) << c.skin;
         EXPECT_EQ(window->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Base)) << c.skin;
     }

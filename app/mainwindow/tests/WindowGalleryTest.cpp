@@ -61,7 +61,7 @@ Vemra::Host::Document photoDocument()
 QStringList offeredSkins()
 {
     QComboBox combo;
-    fillStyleCombo(&combo);
+    Vemra::Style::fillStyleCombo(&combo);
     QStringList skins;
     for (int i = 0; i < combo.count(); ++i)
         skins.append(combo.itemData(i).toString());
@@ -71,7 +71,7 @@ QStringList offeredSkins()
 // The largest scale the options dialog offers for the window on its screen.
 double largestOfferedScale(const QWidget& window)
 {
-    return offeredUiScales(baseMinimumSize(&window), window.screen()->availableGeometry().size()).last();
+    return Vemra::Style::offeredUiScales(Vemra::Style::baseMinimumSize(&window), window.screen()->availableGeometry().size()).last();
 }
 
 struct WindowGallery : ::testing::Test {
@@ -119,7 +119,7 @@ struct WindowGallery : ::testing::Test {
         ASSERT_EQ(QGuiApplication::primaryScreen()->size(), QSize(1920, 1080));
         const QStringList skins = offeredSkins();
         ASSERT_FALSE(skins.isEmpty());
-        applyStyle(createStyleByName(skins.first()), 1.0);
+        Vemra::Style::applyStyle(Vemra::Style::createStyleByName(skins.first()), 1.0);
         open();
         const double largest = largestOfferedScale(*window);
         for (const QString& skin : skins)
@@ -127,7 +127,7 @@ struct WindowGallery : ::testing::Test {
                 const QString name =
                     QStringLiteral("%1-%2-%3").arg(skin, QLatin1String(language)).arg(qRound(scale * 100));
                 SCOPED_TRACE(name.toStdString());
-                applyStyle(createStyleByName(skin), scale);
+                Vemra::Style::applyStyle(Vemra::Style::createStyleByName(skin), scale);
                 QPixmapCache::clear();
                 VemraApplication::instance()->switchLanguage(QString::fromLatin1(language));
                 open();

@@ -22,7 +22,7 @@ void repaintButton(benchmark::State& state, const char* style, double scale, boo
     if (QByteArray(style) == "Fusion")
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     else
-        applyStyle(createStyleByName(QString::fromLatin1(style)), scale);
+        Vemra::Style::applyStyle(Vemra::Style::createStyleByName(QString::fromLatin1(style)), scale);
     QToolButton button;
     button.setProperty("vemraShape", QStringLiteral("None"));
     button.setToolButtonStyle(Qt::ToolButtonTextOnly);

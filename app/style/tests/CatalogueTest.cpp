@@ -1,9 +1,10 @@
 // Which skins exist, which are offered, how a stored name maps to an offered one, and the
 // options dialog's skin list.
 
-#include "SkinOffer.h"
+#include "services/SkinOffer.h"
 #include "StyleTestSupport.h"
-#include "style/SkinStyles.h"
+#include "style/classic/ClassicSkins.h"
+#include "style/shadow/ShadowStyle.h"
 
 #include <QComboBox>
 #include <QTranslator>

@@ -2,7 +2,7 @@
 // distinct colours, at scales 1 and 2.
 
 #include "DrawingTestSupport.h"
-#include "TextHalo.h"
+#include "common/TextHalo.h"
 #include "style/ComplexControlOptions.h"
 #include "style/ExtendedColorRole.h"
 #include "style/PaletteFiles.h"

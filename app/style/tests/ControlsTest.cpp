@@ -4,6 +4,7 @@
 #include "DrawingTestSupport.h"
 #include "style/ExtendedColorRole.h"
 #include "style/PaletteFiles.h"
+#include "style/SkinMetrics.h"
 #include "style/StyleHelpers.h"
 #include "style/StyledTabOption.h"
 
@@ -45,7 +46,7 @@ TEST_F(Controls, BusyProgressBarMovesOneChunkAndHasNoLabel)
 {
     VemraStyle& style = skin();
     const QColor item = extendedColor(ProgressBarItem, QColor(Qt::gray));
-    const int chunk = style.pixelMetric(static_cast<QStyle::PixelMetric>(QStyle::PM_CustomBase + 27));
+    const int chunk = style.pixelMetric(PM_ProgressBarBusyChunk);
     ASSERT_EQ(chunk, 82);
     const QStyleOptionProgressBar bar = progressBar(0, 0, 0);
     // The chunk starts at 2 - 82 + step: 20..101, then 70..151; blocks of 15 with gaps of 1.

@@ -3,7 +3,7 @@
 // checking that every element gives the painter back with its pen, brush and clip.
 
 #include "StyleTestSupport.h"
-#include "style/VemraStyle.h"
+#include "style/classic/VemraStyle.h"
 
 #include <QPainter>
 

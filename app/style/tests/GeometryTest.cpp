@@ -2,7 +2,7 @@
 // and its hit tests.
 
 #include "StyleTestSupport.h"
-#include "style/VemraStyle.h"
+#include "style/classic/VemraStyle.h"
 
 #include <QMenu>
 #include <QPushButton>

@@ -4,7 +4,7 @@
 
 #include "StyleTestSupport.h"
 #include "style/StyleIcons.h"
-#include "style/VemraStyle.h"
+#include "style/classic/VemraStyle.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // mask and standard icons.
 
 #include "StyleTestSupport.h"
-#include "style/VemraStyle.h"
+#include "style/classic/VemraStyle.h"
 
 #include <QComboBox>
 #include <QDialog>

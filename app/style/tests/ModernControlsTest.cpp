@@ -3,7 +3,7 @@
 
 #include "DrawingTestSupport.h"
 #include "style/ExtendedColorRole.h"
-#include "style/ModernStyle.h"
+#include "style/modern/ModernStyle.h"
 #include "style/PaletteFiles.h"
 
 #include <QComboBox>

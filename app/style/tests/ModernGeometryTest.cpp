@@ -3,7 +3,7 @@
 
 #include "StyleTestSupport.h"
 #include "style/ExtendedColorRole.h"
-#include "style/ModernStyle.h"
+#include "style/modern/ModernStyle.h"
 #include "style/StyleIcons.h"
 
 #include <QComboBox>
@@ -23,6 +23,8 @@
 #include <QWheelEvent>
 
 namespace {
+
+using namespace Vemra::Style;
 
 using StyleTest::StyleFixture;
 

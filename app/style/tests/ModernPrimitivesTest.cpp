@@ -3,10 +3,10 @@
 
 #include "DrawingTestSupport.h"
 #include "style/ExtendedColorRole.h"
-#include "style/ModernStyle.h"
+#include "style/modern/ModernStyle.h"
 #include "style/PaletteFiles.h"
 #include "style/StyleIcons.h"
-#include "style/StylePanels.h"
+#include "style/modern/ModernPanels.h"
 
 #include <QFrame>
 #include <QPixmapCache>

@@ -4,7 +4,7 @@
 #include "StyleTestSupport.h"
 #include "style/ExtendedColorRole.h"
 #include "style/PaletteFiles.h"
-#include "style/VemraStyle.h"
+#include "style/classic/VemraStyle.h"
 
 #include <QXmlStreamReader>
 

@@ -5,7 +5,8 @@
 #include "style/ComplexControlOptions.h"
 #include "style/ExtendedColorRole.h"
 #include "style/PaletteFiles.h"
-#include "style/SkinStyles.h"
+#include "style/shadow/ShadowStyle.h"
+#include "style/SkinMetrics.h"
 #include "style/StyleHelpers.h"
 
 #include <QComboBox>
@@ -123,7 +124,7 @@ TEST_F(ShadowStyle, Metrics)
     EXPECT_EQ(s.pixelMetric(QStyle::PM_CheckBoxLabelSpacing), 7);
     EXPECT_EQ(s.pixelMetric(QStyle::PM_MenuBarItemSpacing), 8);
     EXPECT_EQ(s.pixelMetric(QStyle::PM_SliderThickness), 30);
-    EXPECT_EQ(s.pixelMetric(QStyle::PixelMetric(QStyle::PM_CustomBase + 24)), 80);
+    EXPECT_EQ(s.pixelMetric(Vemra::Style::PM_ParameterSpinBoxWidth), 80);
 }
 
 TEST_F(ShadowStyle, GroupBoxSubControls)
@@ -323,8 +324,8 @@ TEST_F(ShadowStyle, ToolButtonPanelsMixTheirFillAndRestOnTheSkinsBackground)
             option.state = QStyle::State_Enabled;
             return panel(&shaped);
         }();
-        EXPECT_EQ(resting.pixelColor(0, 0), extendedColor(TooLButtonBorder, QColor()));
-        EXPECT_EQ(resting.pixelColor(29, 23), extendedColor(TooLButtonBorder, QColor()));
+        EXPECT_EQ(resting.pixelColor(0, 0), Vemra::Style::extendedColor(TooLButtonBorder, QColor()));
+        EXPECT_EQ(resting.pixelColor(29, 23), Vemra::Style::extendedColor(TooLButtonBorder, QColor()));
         EXPECT_EQ(resting.pixelColor(28, 12), extended(ButtonNormalColor));
         QToolButton plain;
         option.state = QStyle::State_Enabled;

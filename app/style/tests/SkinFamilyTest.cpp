@@ -3,9 +3,9 @@
 
 #include "DrawingTestSupport.h"
 #include "style/PaletteFiles.h"
-#include "style/SkinStyles.h"
+#include "style/classic/ClassicSkins.h"
 #include "style/StyleIcons.h"
-#include "style/VemraOldStyle.h"
+#include "style/old/VemraOldStyle.h"
 
 #include <QFile>
 #include <QStyleOptionSlider>

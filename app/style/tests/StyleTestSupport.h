@@ -2,7 +2,7 @@
 // What the style tests share: one QApplication for the test program, a settings store and a
 // screen handed to the style code, and installing a skin by name.
 
-#include "AutoScaleCache.h"
+#include "services/AutoScaleCache.h"
 #include "kernel/SettingsMap.h"
 #include "style/StyleCatalogue.h"
 #include "style/StyleEnvironment.h"
@@ -70,7 +70,7 @@ protected:
 
     void install(const char* name, double scale)
     {
-        applyStyle(createStyleByName(QString::fromLatin1(name)), scale);
+        Vemra::Style::applyStyle(Vemra::Style::createStyleByName(QString::fromLatin1(name)), scale);
     }
 
     Vemra::SettingsMap settings;

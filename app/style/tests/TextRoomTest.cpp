@@ -13,6 +13,8 @@
 
 namespace {
 
+using namespace Vemra::Style;
+
 using StyleTest::DrawingFixture;
 using StyleTest::knownPalette;
 

@@ -2,7 +2,7 @@
 // rescaling widget trees without drift.
 
 #include "StyleTestSupport.h"
-#include "style/VemraStyle.h"
+#include "style/classic/VemraStyle.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -15,6 +15,8 @@
 #include <limits>
 
 namespace {
+
+using namespace Vemra::Style;
 
 using StyleTest::StyleFixture;
 

@@ -2,7 +2,7 @@
 // drawing, icon greying, the busy animation, and the shared drawing helpers.
 
 #include "StyleTestSupport.h"
-#include "style/SkinStyles.h"
+#include "style/shadow/ShadowStyle.h"
 #include "style/StyleHelpers.h"
 #include "style/StyleIcons.h"
 

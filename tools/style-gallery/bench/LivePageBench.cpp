@@ -31,7 +31,7 @@ double install(const char* style, double scale)
         QApplication::setPalette(fusion->standardPalette());
         return scale;
     }
-    applyStyle(createStyleByName(QString::fromLatin1(style)), scale);
+    Vemra::Style::applyStyle(Vemra::Style::createStyleByName(QString::fromLatin1(style)), scale);
     return 1.0;
 }
 

@@ -13,7 +13,7 @@
 #include "style/StyleCatalogue.h"
 #include "style/StyleEnvironment.h"
 #include "style/UiScale.h"
-#include "style/VemraStyle.h"
+#include "style/classic/VemraStyle.h"
 
 #include <QApplication>
 #include <QDir>
@@ -57,7 +57,7 @@ protected:
     QStyle* install(const char* skin, double scale)
     {
         QPixmapCache::clear();
-        applyStyle(createStyleByName(QString::fromLatin1(skin)), scale);
+        Vemra::Style::applyStyle(Vemra::Style::createStyleByName(QString::fromLatin1(skin)), scale);
         return QApplication::style();
     }
 
@@ -127,17 +127,17 @@ TEST_F(GalleryPages, AreWrittenAndShowTheSkinsColoursTwiceAsLargeAtScaleTwo)
 
         // A hovered menu item is filled with the menu highlight.
         const QRect menuCell = layout.cellRect(row("CE_MenuItem"), CellState::Hovered);
-        const QColor highlight = extendedColor(Vemra::Style::MenuItemHighlight, QColor());
+        const QColor highlight = Vemra::Style::extendedColor(Vemra::Style::MenuItemHighlight, QColor());
         EXPECT_EQ(QColor(states.pixel(menuCell.left() + layout.margin() + 1, menuCell.center().y())),
                   over(window, highlight));
 
         // Progress chunks in the progress-bar item colour over the groove.
         const QRect barCell = layout.cellRect(row("CE_ProgressBar"), CellState::Normal);
         const int firstChunk = static_cast<int>(scale) + 2;
-        const QColor item = extendedColor(Vemra::Style::ProgressBarItem, QColor(Qt::gray));
+        const QColor item = Vemra::Style::extendedColor(Vemra::Style::ProgressBarItem, QColor(Qt::gray));
         EXPECT_EQ(QColor(states.pixel(barCell.left() + layout.margin() + firstChunk, barCell.center().y())),
                   over(window, item));
-        EXPECT_NE(item, extendedColor(Vemra::Style::ProgressBarBackground, QColor()));
+        EXPECT_NE(item, Vemra::Style::extendedColor(Vemra::Style::ProgressBarBackground, QColor()));
 
         // The page's own background, and a spin box: Base in its field, Shadow in its buttons.
         EXPECT_EQ(QColor(states.pixel(1, 1)), window);

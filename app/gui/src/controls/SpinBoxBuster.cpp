@@ -29,10 +29,10 @@ public:
     // The drag cursor at the current UI scale; a failed load is tried again next time.
     void refresh()
     {
-        const double scale = styleScale();
+        const double scale = Vemra::Style::styleScale();
         if (!drag.pixmap().isNull() && scale == dragScale)
             return;
-        drag = loadSvgCursor("slider_cursor.svg", 18, 6);
+        drag = Vemra::Style::loadSvgCursor("slider_cursor.svg", 18, 6);
         dragScale = scale;
     }
 };

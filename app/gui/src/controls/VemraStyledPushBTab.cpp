@@ -28,7 +28,7 @@ bool VemraStyledPushBTab::event(QEvent* event)
 
 void VemraStyledPushBTab::paintEvent(QPaintEvent* event)
 {
-    if (!skinsActive()) {
+    if (!Vemra::Style::skinsActive()) {
         QPushButton::paintEvent(event);
         return;
     }

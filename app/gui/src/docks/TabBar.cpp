@@ -154,11 +154,11 @@ QSize TabBar::tabSizeHint(int index, QString text, QIcon icon) const
     const int hFrame = style()->pixelMetric(QStyle::PM_TabBarTabHSpace, &option, this);
     const int vFrame = style()->pixelMetric(QStyle::PM_TabBarTabVSpace, &option, this);
     QFont font = this->font();
-    if (isModernStyle() || (index == currentIndex() && isTriangular(shape())))
+    if (Style::isModernStyle() || (index == currentIndex() && isTriangular(shape())))
         font.setWeight(QFont::Bold);
     const QFontMetrics metrics(font);
     const bool vertical = isVertical(shape());
-    const int p = int(styleScale() * 4);
+    const int p = int(Style::styleScale() * 4);
     const auto along = [vertical](QSize size) { return vertical ? size.height() : size.width(); };
 
     const QWidget* left = tabButton(index, QTabBar::LeftSide);

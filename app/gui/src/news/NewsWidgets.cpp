@@ -63,7 +63,7 @@ QString news_date_text(const QDateTime& date)
 NewsButton::NewsButton(QWidget* parent, const QSize& iconSize) : QToolButton(parent)
 {
     const bool ownSize = iconSize.width() > 0 && iconSize.height() > 0;
-    setStyledIcon(this, "topbar/notifications", "None", ownSize ? iconSize : QSize(-1, -1));
+    Style::setStyledIcon(this, "topbar/notifications", "None", ownSize ? iconSize : QSize(-1, -1));
     if (ownSize)
         setIconSize(iconSize);
     animation.setEasingCurve(QEasingCurve::Linear);
@@ -174,9 +174,9 @@ void NewsWidgetsContainer::updateView()
     }
     for (auto it = shown.rbegin(); it != shown.rend(); ++it)
         innerLayout->addWidget(new NewsItem(*it));
-    if (isModernStyle()) {
+    if (Style::isModernStyle()) {
         QPalette palette = innerWidget->palette();
-        if (!hasShadowStyles())
+        if (!Style::hasShadowStyles())
             palette.setBrush(QPalette::Window, QBrush(palette.color(QPalette::Base)));
         innerWidget->setPalette(palette);
     }
@@ -213,12 +213,12 @@ NewsItem::NewsItem(std::shared_ptr<Notification> record, QWidget* parent)
         label->setTextInteractionFlags(linkFlags);
         connect(label, &QLabel::linkActivated, this, &openNewsLink);
     }
-    const int scaled15 = int(styleScale() * 15);
+    const int scaled15 = int(Style::styleScale() * 15);
     for (QLabel* label : {date, title, spare}) {
         label->setFont(arial(scaled15, true));
         label->setAlignment(Qt::AlignCenter);
     }
-    text->setFont(arial(int(styleScale() * 13), false));
+    text->setFont(arial(int(Style::styleScale() * 13), false));
     paintInLinkColour(date);
     paintInLinkColour(title);
 

@@ -56,7 +56,7 @@ TEST_F(TabButton, AsksTheSkinForTheStyledTab)
     };
     for (const Case c : {Case{false, true}, Case{true, true}, Case{true, false}}) {
         VemraStyledPushBTab button;
-        auto* recording = new RecordingStyle(createStyleByName(QStringLiteral("ModernDarkShadow")));
+        auto* recording = new RecordingStyle(Vemra::Style::createStyleByName(QStringLiteral("ModernDarkShadow")));
         recording->setParent(&button);
         button.setStyle(recording);
         button.setText(QStringLiteral("After"));

@@ -34,8 +34,9 @@ void readExtendedPaletteColor(QXmlStreamReader& reader, ExtendedPalette& palette
 // The role's colour in the palette, or the fallback when the palette does not define it.
 QColor extendedPaletteColor(const ExtendedPalette& palette, int role, const QColor& fallback);
 
-} // namespace Vemra::Style
 
 // The role's colour in the current skin; the fallback when the skin does not define it or
 // the application style is not one of the program's skins.
 QColor extendedColor(int role, const QColor& fallback);
+
+} // namespace Vemra::Style

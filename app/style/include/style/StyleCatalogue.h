@@ -9,6 +9,8 @@
 class QComboBox;
 class QStyle;
 
+namespace Vemra::Style {
+
 // The eight listed skins, classic first.
 QStringList styleNames();
 
@@ -49,3 +51,5 @@ Qt::WindowFlags fixedDialogFlags();
 
 // Whether the skins draw the controls: the application style is one of the program's skins.
 bool skinsActive();
+
+} // namespace Vemra::Style

@@ -38,6 +38,14 @@ private:
 // percent % of a and the rest of b, per channel, truncated; alpha from a.
 QColor mixColors(const QColor& a, const QColor& b, int percent);
 
+// The contrast ratio of two colours from their relative luminance: 1 for equal colours, 21
+// for black against white.
+double contrastRatio(const QColor& a, const QColor& b);
+
+// text where it has at least the ratio against face; else text mixed towards the colour in
+// steps of 5 per cent until it has, at most the colour itself.
+QColor readableOn(const QColor& face, const QColor& text, const QColor& towards, double ratio);
+
 // The pixmap-cache key of a picture that depends on the option's state, palette and size.
 QString pixmapCacheKey(const QString& name, const QStyleOption* option, QSize size);
 

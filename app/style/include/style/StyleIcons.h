@@ -47,7 +47,6 @@ private:
     QSize size;
 };
 
-} // namespace Vemra::Style
 
 // The name under the current skin's folder; an empty or absolute name unchanged.
 QString styleResourcePath(const QString& name);
@@ -81,3 +80,5 @@ QPixmap appIconPixmap(int size, bool scaled);
 
 // The window mask of the Modern skins: the rectangle with corners rounded by 9 x scale.
 QRegion roundedMaskRegion(const QRect& rect);
+
+} // namespace Vemra::Style

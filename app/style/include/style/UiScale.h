@@ -13,6 +13,8 @@ class QObject;
 class QStyle;
 class QWidget;
 
+namespace Vemra::Style {
+
 // The factor of the application style; 1 when it is not one of the program's skins.
 double styleScale();
 
@@ -71,3 +73,5 @@ void invalidateLayoutTree(QLayout* layout);
 
 // Turns an HLine or VLine frame into a plain one-pixel line.
 void makeSeparatorLine(QFrame* frame, bool ignoreScale);
+
+} // namespace Vemra::Style
