@@ -80,8 +80,15 @@ void ResizerFilterThread::setCancel()
     progress_.cancel();
 }
 
+void ResizerFilterThread::join()
+{
+    wait();
+    const std::lock_guard ended(runMutex_);
+}
+
 void ResizerFilterThread::run()
 {
+    const std::lock_guard running(runMutex_);
     if (!job_)
         return;
     try {

@@ -227,10 +227,9 @@ PluginUI::~PluginUI()
     btnZoomTool->removeEventFilter(this);
     QCoreApplication::instance()->removeEventFilter(this);
     // The worker reads the job: it stops before either goes.
-    if (fltThread.isRunning()) {
+    if (fltThread.isRunning())
         fltThread.setCancel();
-        fltThread.wait();
-    }
+    fltThread.join();
     // The quick rescale reads the full run's source plane.
     if (scaleThread->isRunning()) {
         scaleThread->progress.cancel();

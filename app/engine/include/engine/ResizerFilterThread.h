@@ -14,7 +14,8 @@
 // setCancel() from any thread; after finished, errorText() (non-empty: failure, with the
 // text) and progress().canceled (set: cancelled, or failed by an exception); on success the
 // job's outputPlane holds the result, and noticeText() what the user should still be told.
-// The owner must not destroy a running thread.
+// The owner must not destroy a running thread; before it destroys the thread or the job it
+// calls join().
 //
 // Failures never leave the thread: denoise and driver failures, budget overruns and
 // exceptions become the error text (see run() in the source for the texts). A job whose
@@ -24,6 +25,8 @@
 
 #include <QString>
 #include <QThread>
+
+#include <mutex>
 
 namespace Vemra {
 
@@ -47,6 +50,11 @@ public:
     int32_t changes() const { return changes_; }
     DataStorage::ProgressData& progress() { return progress_; }
     const DataStorage::ProgressData& progress() const { return progress_; }
+    // Waits until the thread has stopped, then orders everything the run wrote before the
+    // caller's next step through the run's own lock: wait() on a thread that has already
+    // ended returns through Qt's internal lock alone, which a race checker cannot follow.
+    void join();
+
     // Empty after a successful or cancelled run.
     const QString& errorText() const { return errorText_; }
     // After a successful enlargement that could not use a network: why, and that cubic
@@ -67,6 +75,8 @@ private:
     // the next stage of share.
     bool denoise(float level, double share, const Detail::RectT<int>& sourcePart);
 
+    // Held by run() from its start to its end; join() takes it once the thread has stopped.
+    std::mutex runMutex_;
     ResizeJob* job_ = nullptr;
     int32_t changes_ = 0;
     DataStorage::ProgressData progress_;
