@@ -52,6 +52,12 @@ function(grandisor_test)
   endif()
   if(GRANDISOR_SANITIZE)
     list(APPEND environment "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp")
+    # The sanitizer runtime of GCC up to 13 takes some dynamic TLS blocks (those of libraries
+    # loaded later, such as Mesa's driver) for the header of glibc before 2.25 and records a
+    # made-up range; the leak check's tracer then faults reading it at exit ("Tracer caught
+    # signal 11"), now and then, after a test passed. Not watching __tls_get_addr avoids that;
+    # the static TLS, the stacks and the heap are still scanned.
+    list(APPEND environment "ASAN_OPTIONS=intercept_tls_get_addr=0")
   endif()
   if(GRANDISOR_TSAN)
     list(APPEND environment "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan.supp:second_deadlock_stack=1")
