@@ -9,7 +9,7 @@
 #include "mainwindow/Presets.h"
 
 #include "application/VemraApplication.h"
-#include "gui/VemraMessageBox.h"
+#include "gui/dialogs/VemraMessageBox.h"
 #include "gui/WidgetSettings.h"
 #include "hostlink/AutomationEntry.h"
 #include "hostlink/WindowDocument.h"
@@ -23,8 +23,8 @@
 
 #include "dataview/ImageWindowLayout.h"
 #include "dataview/Navigator.h"
-#include "gui/ColorDialogEntries.h"
-#include "gui/SkinnedSlider.h"
+#include "gui/colorwidgets/ColorDialogEntries.h"
+#include "gui/controls/SkinnedSlider.h"
 #include "style/StyleCatalogue.h"
 #include "style/UiScale.h"
 

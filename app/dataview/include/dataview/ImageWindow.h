@@ -9,7 +9,7 @@
 #include "dataview/PenTracker.h"
 
 #include "gpu/ViewTransform.h"
-#include "gui/SplitPanel.h"
+#include "gui/panels/SplitPanel.h"
 
 #include <QFrame>
 #include <QPointer>
