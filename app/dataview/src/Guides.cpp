@@ -8,10 +8,10 @@
 
 namespace Vemra::DataView {
 
-bool is_vertical_guide(float angle) { return nearWithinMicro(std::abs(angle), 90); }
+bool is_vertical_guide(float angle) { return GPU::nearWithinMicro(std::abs(angle), 90); }
 bool is_horizontal_guide(float angle)
 {
-    return nearWithinMicro(std::abs(angle), 0) || nearWithinMicro(std::abs(angle), 180);
+    return GPU::nearWithinMicro(std::abs(angle), 0) || GPU::nearWithinMicro(std::abs(angle), 180);
 }
 
 bool clip_segment_to_rect(Segment& segment, const DRect& rect)

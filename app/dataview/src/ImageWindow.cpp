@@ -148,13 +148,13 @@ bool ImageWindow::imageExceedsViewport() const
 IRect ImageWindow::viewportToImageRect(IRect rect) const
 {
     const DRect r = views->ViewportToImageRect({double(rect.x0), double(rect.y0), double(rect.x1), double(rect.y1)}, true);
-    return roundedHalfAway(r);
+    return GPU::roundedHalfAway(r);
 }
 
 IRect ImageWindow::imageToViewportRect(IRect rect) const
 {
     const DRect r = views->ImageToViewportRect({double(rect.x0), double(rect.y0), double(rect.x1), double(rect.y1)}, true);
-    return roundedHalfAway(r);
+    return GPU::roundedHalfAway(r);
 }
 
 // The commands: each goes to the viewports and the view is reported once it has settled.

@@ -350,7 +350,7 @@ void Navigator::PlaceViewRect()
     image = {std::max(image.x0, 0), std::max(image.y0, 0), std::min(image.x1, port.width),
              std::min(image.y1, port.height)};
     IRect pieces[4];
-    const IRect covered = roundedHalfAway(v);
+    const IRect covered = GPU::roundedHalfAway(v);
     const int count = image.x0 < image.x1 && image.y0 < image.y1 ? subtractRect(image, covered, pieces) : 0;
     for (int id = 1; id <= 4; ++id) {
         if (id <= count) {
