@@ -1,7 +1,7 @@
 #include "application/Diagnostics.h"
 
 #include "application/BuiltInResources.h"
-#include "gui/VemraMessageBox.h"
+#include "gui/dialogs/VemraMessageBox.h"
 #include "kernel/Locations.h"
 #include "kernel/ProductInfo.h"
 

@@ -2,7 +2,8 @@
 
 #include "application/BuiltInResources.h"
 #include "gui/ApplicationServices.h"
-#include "gui/VemraMessageBox.h"
+#include "gui/dialogs/VemraMessageBox.h"
+#include "gui/WidgetHelpers.h"
 #include "gui/WidgetSettings.h"
 #include "kernel/Logging.h"
 #include "kernel/ProductInfo.h"
@@ -215,19 +216,7 @@ void VemraApplication::quit()
 
 QWidget* VemraApplication::find_dialog_parent() const
 {
-    QWidget* candidate = nullptr;
-    int maxWidth = 0;
-    int maxHeight = 0;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (!widget->isVisible())
-            continue;
-        const QRect g = widget->geometry();
-        if (g.width() > maxWidth || g.height() > maxHeight)
-            candidate = widget;
-        maxWidth = std::max(maxWidth, g.width());
-        maxHeight = std::max(maxHeight, g.height());
-    }
-    return candidate;
+    return Vemra::GUI::largestVisibleTopLevel();
 }
 
 void VemraApplication::show_dialog(const QString& title, const QString& msg, QMessageBox::StandardButtons buttons,

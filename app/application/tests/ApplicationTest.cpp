@@ -2,7 +2,7 @@
 
 #include "application/VemraApplication.h"
 #include "gui/ApplicationServices.h"
-#include "gui/VemraMessageBox.h"
+#include "gui/dialogs/VemraMessageBox.h"
 #include "gui/WidgetSettings.h"
 
 #include <QAbstractButton>

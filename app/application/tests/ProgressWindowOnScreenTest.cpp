@@ -4,7 +4,7 @@
 #include "TestApplicationEnvironment.h"
 
 #include "application/VemraApplication.h"
-#include "gui/VemraProgressWindow.h"
+#include "gui/progress/VemraProgressWindow.h"
 #include "kernel/ProductInfo.h"
 
 #include <QLabel>

@@ -1,17 +1,18 @@
 #include "dataview/Guides.h"
 
+#include "gpu/ViewGeometry.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 namespace Vemra::DataView {
 
-namespace {
-bool near(double a, double b) { return std::abs(a - b) <= 1e-6; }
-} // namespace
-
-bool is_vertical_guide(float angle) { return near(std::abs(angle), 90); }
-bool is_horizontal_guide(float angle) { return near(std::abs(angle), 0) || near(std::abs(angle), 180); }
+bool is_vertical_guide(float angle) { return GPU::nearWithinMicro(std::abs(angle), 90); }
+bool is_horizontal_guide(float angle)
+{
+    return GPU::nearWithinMicro(std::abs(angle), 0) || GPU::nearWithinMicro(std::abs(angle), 180);
+}
 
 bool clip_segment_to_rect(Segment& segment, const DRect& rect)
 {

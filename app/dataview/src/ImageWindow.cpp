@@ -9,8 +9,10 @@
 #include "application/VemraApplication.h"
 #include "gpu/FastViewport.h"
 #include "gpu/GPUWidget.h"
-#include "gui/SpinBoxBuster.h"
-#include "gui/VemraStyledPushBTab.h"
+#include "gpu/ViewGeometry.h"
+#include "gui/controls/SpinBoxBuster.h"
+#include "gui/controls/VemraStyledPushBTab.h"
+#include "kernel/Rounding.h"
 #include "style/ExtendedColorRole.h"
 #include "style/PaletteFiles.h"
 #include "zoomscale/ZoomScale.h"
@@ -32,8 +34,6 @@ namespace {
 constexpr int kAfterCommandMs = 30;
 constexpr int kAfterViewSignalMs = 100;
 constexpr int kAfterResizeMs = 500;
-
-int roundHalfAway(double v) { return int(std::trunc(v < 0 ? v - 0.5 : v + 0.5)); }
 
 // Exact comparison; a NaN never equals.
 bool same(DPoint a, DPoint b) { return a.x == b.x && a.y == b.y; }
@@ -148,13 +148,13 @@ bool ImageWindow::imageExceedsViewport() const
 IRect ImageWindow::viewportToImageRect(IRect rect) const
 {
     const DRect r = views->ViewportToImageRect({double(rect.x0), double(rect.y0), double(rect.x1), double(rect.y1)}, true);
-    return {roundHalfAway(r.x0), roundHalfAway(r.y0), roundHalfAway(r.x1), roundHalfAway(r.y1)};
+    return GPU::roundedHalfAway(r);
 }
 
 IRect ImageWindow::imageToViewportRect(IRect rect) const
 {
     const DRect r = views->ImageToViewportRect({double(rect.x0), double(rect.y0), double(rect.x1), double(rect.y1)}, true);
-    return {roundHalfAway(r.x0), roundHalfAway(r.y0), roundHalfAway(r.x1), roundHalfAway(r.y1)};
+    return GPU::roundedHalfAway(r);
 }
 
 // The commands: each goes to the viewports and the view is reported once it has settled.
@@ -234,14 +234,14 @@ void ImageWindow::UpdateScrolls()
     const DPoint scaled = views->ScaledImageSize();
     const DPoint scale = views->ImageScale();
     const DPoint origin = views->ImageToViewportPoint({0, 0}, false);
-    horizontal->setRange(0, roundHalfAway(scaled.x * 100) - vw);
-    vertical->setRange(0, roundHalfAway(scaled.y * 100) - vh);
-    horizontal->setValue(roundHalfAway(-100 * origin.x));
-    vertical->setValue(roundHalfAway(-100 * origin.y));
+    horizontal->setRange(0, roundHalfAwayToInt(scaled.x * 100) - vw);
+    vertical->setRange(0, roundHalfAwayToInt(scaled.y * 100) - vh);
+    horizontal->setValue(roundHalfAwayToInt(-100 * origin.x));
+    vertical->setValue(roundHalfAwayToInt(-100 * origin.y));
     horizontal->setPageStep(vw);
     vertical->setPageStep(vh);
-    horizontal->setSingleStep(std::max(1, roundHalfAway(100 * scale.x)));
-    vertical->setSingleStep(std::max(1, roundHalfAway(100 * scale.y)));
+    horizontal->setSingleStep(std::max(1, roundHalfAwayToInt(100 * scale.x)));
+    vertical->setSingleStep(std::max(1, roundHalfAwayToInt(100 * scale.y)));
 }
 
 void ImageWindow::UpdateViewportX() { ScrollTo(true); }

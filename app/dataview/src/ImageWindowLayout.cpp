@@ -8,7 +8,7 @@
 #include "gpu/FastViewport.h"
 #include "gpu/GPUWidget.h"
 #include "gpu/Logging.h"
-#include "gui/VemraStyledPushBTab.h"
+#include "gui/controls/VemraStyledPushBTab.h"
 #include "style/ExtendedColorRole.h"
 #include "style/PaletteFiles.h"
 #include "style/StyleCatalogue.h"

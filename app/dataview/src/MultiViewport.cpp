@@ -4,6 +4,7 @@
 
 #include "gpu/FastViewport.h"
 #include "gpu/GPUWidget.h"
+#include "gpu/ViewGeometry.h"
 
 #include <QApplication>
 
@@ -13,10 +14,6 @@
 
 namespace Vemra::DataView {
 namespace {
-
-constexpr double kEpsilon = 1e-6;
-
-bool near(DPoint a, DPoint b) { return std::fabs(a.x - b.x) <= kEpsilon && std::fabs(a.y - b.y) <= kEpsilon; }
 
 ISize baseSize(const FastViewport* viewport) { return viewport ? viewport->View().baseImageSize() : ISize{}; }
 
@@ -260,7 +257,7 @@ void MultiViewport::FitRect2Viewport(IRect imageRect, bool testZoomRange)
         return;
     const double w = imageRect.width();
     const double h = imageRect.height();
-    if (std::fabs(w) <= kEpsilon && std::fabs(h) <= kEpsilon)
+    if (std::fabs(w) <= GPU::kMicro && std::fabs(h) <= GPU::kMicro)
         return;
     const double s = fitScale(std::min(total.width / w, total.height / h), testZoomRange);
     SetImagePivotScale({(imageRect.x0 + imageRect.x1) / 2.0, (imageRect.y0 + imageRect.y1) / 2.0}, {s, s}, false);
@@ -277,7 +274,7 @@ void MultiViewport::FitAxis(bool width, bool testZoomRange)
     const ISize total = TotalViewportSize();
     const double extent = width ? total.width : total.height;
     const double side = width ? image.width : image.height;
-    if (std::fabs(extent) <= kEpsilon || std::fabs(side) <= kEpsilon)
+    if (std::fabs(extent) <= GPU::kMicro || std::fabs(side) <= GPU::kMicro)
         return;
     const double s = fitScale(extent / side, testZoomRange);
     SetImagePivotScale({image.width / 2.0, image.height / 2.0}, {s, s}, false);
@@ -519,7 +516,7 @@ void MultiViewport::EnterDivided(int fromIndex)
         GPU::ViewTransform& first = viewports[0]->View();
         const DPoint r = ratio(from->View().baseImageSize(), first.baseImageSize());
         const DPoint f = times(from->ImageScale(), r);
-        if (!near(f, first.scale()))
+        if (!GPU::nearWithinMicro(f, first.scale()))
             first.setRequestedScale(f);
         combinedPivot = over(from->View().pivot(), r);
         return;

@@ -6,7 +6,9 @@
 #include "gpu/DAffineTransform.h"
 #include "gpu/FastViewport.h"
 #include "gpu/GPUWidget.h"
-#include "gui/SkinnedSlider.h"
+#include "gpu/ViewGeometry.h"
+#include "gui/controls/SkinnedSlider.h"
+#include "kernel/Rounding.h"
 #include "style/ExtendedColorRole.h"
 #include "style/PaletteFiles.h"
 #include "style/StyleCatalogue.h"
@@ -37,16 +39,12 @@ constexpr int kSliderRange = 160000;
 // Typed percentages beyond this are no zoom anyone means.
 constexpr double kLargestTypedPercent = 1e6;
 
-int roundHalfAway(double v) { return int(std::trunc(v < 0 ? v - 0.5 : v + 0.5)); }
-
 // The thumbnail draws the view's patterns at a finer period.
 GPU::PatternStyle thumbnailPattern(GPU::PatternStyle style)
 {
     style.period = 4;
     return style;
 }
-
-IRect roundedRect(const DRect& r) { return {roundHalfAway(r.x0), roundHalfAway(r.y0), roundHalfAway(r.x1), roundHalfAway(r.y1)}; }
 
 } // namespace
 
@@ -60,12 +58,12 @@ std::optional<double> typedZoomPercent(const QString& text, const QLocale& local
     if (!ok || !std::isfinite(v) || std::fabs(v) > kLargestTypedPercent)
         return std::nullopt;
     v = std::clamp(v, min_zoom() * 100, max_zoom() * 100);
-    return roundHalfAway(v * 10) / 10.0;
+    return roundHalfAwayToInt(v * 10) / 10.0;
 }
 
 QString zoomEditText(double zoom)
 {
-    return QStringLiteral("%1%").arg(roundHalfAway(zoom * 1000) / 10.0, 0, 'g', -1);
+    return QStringLiteral("%1%").arg(roundHalfAwayToInt(zoom * 1000) / 10.0, 0, 'g', -1);
 }
 
 Navigator::Navigator(QWidget* parent) : QFrame(parent), gpu(new GPU::GPUWidget(this)), view(new GPU::FastViewport)
@@ -115,7 +113,7 @@ Navigator::Navigator(QWidget* parent) : QFrame(parent), gpu(new GPU::GPUWidget(t
     edit->view()->setTextElideMode(Qt::ElideNone);
     if (modern) {
         QFont listFont = edit->view()->font();
-        listFont.setWeight(75);
+        listFont.setWeight(QFont::Bold);
         edit->view()->setFont(listFont);
     }
     line->setCompleter(nullptr);
@@ -352,7 +350,7 @@ void Navigator::PlaceViewRect()
     image = {std::max(image.x0, 0), std::max(image.y0, 0), std::min(image.x1, port.width),
              std::min(image.y1, port.height)};
     IRect pieces[4];
-    const IRect covered = roundedRect(v);
+    const IRect covered = GPU::roundedHalfAway(v);
     const int count = image.x0 < image.x1 && image.y0 < image.y1 ? subtractRect(image, covered, pieces) : 0;
     for (int id = 1; id <= 4; ++id) {
         if (id <= count) {
@@ -443,7 +441,7 @@ void Navigator::OnZoomEdit()
     const std::optional<double> percent = typedZoomPercent(text, locale());
     if (!percent)
         return;
-    if (roundHalfAway(*percent * 10) == roundHalfAway(bound->ImageZoom() * 1000))
+    if (roundHalfAwayToInt(*percent * 10) == roundHalfAwayToInt(bound->ImageZoom() * 1000))
         return;
     bound->SetImageZoom(*percent / 100, true);
     bound->EmitDefferedUpdate(true);

@@ -2,6 +2,8 @@
 
 #include "dataview/MeasureUnits.h"
 
+#include "kernel/Rounding.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -43,8 +45,6 @@ void oneUnitDivisions(int unit, TickStep& step)
     default: break;
     }
 }
-
-int roundHalfAway(double value) { return static_cast<int>(std::lround(value)); }
 
 } // namespace
 
@@ -139,13 +139,13 @@ std::vector<int> pixel_grid_positions(int first, int last, int imageSize, int vi
     last = std::min(last, imageSize);
     for (int stripStart = first / strip * strip; stripStart < last; stripStart += strip) {
         const int stripEnd = std::min(stripStart + strip, imageSize);
-        const int from = roundHalfAway(toViewport(stripStart));
-        int to = roundHalfAway(toViewport(stripEnd));
+        const int from = roundHalfAwayToInt(toViewport(stripStart));
+        int to = roundHalfAwayToInt(toViewport(stripEnd));
         if (to == from)
             ++to;
         const double perPixel = double(to - from) / (stripEnd - stripStart);
         for (int c = std::max(stripStart, first); c < std::min(stripEnd, last); ++c) {
-            const int position = roundHalfAway(from + (c - stripStart) * perPixel);
+            const int position = roundHalfAwayToInt(from + (c - stripStart) * perPixel);
             if (position >= 0 && position < viewportExtent)
                 positions.push_back(position);
         }

@@ -2,6 +2,8 @@
 
 #include "dataview/RulerScale.h"
 
+#include "gpu/ViewGeometry.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -20,8 +22,6 @@ struct SnapRecord {
     int kind = FreeMark;
     bool isSet() const { return dx != noDistance || dy != noDistance; }
 };
-
-bool near(double a, double b) { return std::abs(a - b) <= 1e-6; }
 
 class SnapQuery {
 public:
@@ -212,13 +212,14 @@ private:
             if (!record->isSet())
                 continue;
             const Segment& m = record->segment;
-            if (record->kind == VerticalMark && near(record->dx, bx)) {
+            if (record->kind == VerticalMark && GPU::nearWithinMicro(record->dx, bx)) {
                 const bool shortMark = std::abs(m.y2 - m.y1) < tolerance;
                 marks.push_back({m.x1, m.y1 - (shortMark ? reach : 0), m.x1, m.y2 + (shortMark ? reach : 0)});
-            } else if (record->kind == HorizontalMark && near(record->dy, by)) {
+            } else if (record->kind == HorizontalMark && GPU::nearWithinMicro(record->dy, by)) {
                 const bool shortMark = std::abs(m.x2 - m.x1) < tolerance;
                 marks.push_back({m.x1 - (shortMark ? reach : 0), m.y1, m.x2 + (shortMark ? reach : 0), m.y1});
-            } else if (record->kind == FreeMark && near(record->dx, bx) && near(record->dy, by)) {
+            } else if (record->kind == FreeMark && GPU::nearWithinMicro(record->dx, bx)
+                       && GPU::nearWithinMicro(record->dy, by)) {
                 marks.push_back(m);
             }
         }

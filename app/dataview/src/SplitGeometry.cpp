@@ -2,22 +2,22 @@
 
 #include "dataview/MultiViewport.h"
 
+#include "kernel/Rounding.h"
+
 #include <algorithm>
-#include <cmath>
 
 namespace Vemra::DataView {
 
 SplitPlacement placeSplit(ISize area, int direction, double firstShare)
 {
-    const auto roundHalfAway = [](double v) { return int32_t(std::trunc(v < 0 ? v - 0.5 : v + 0.5)); };
     const int32_t w = area.width;
     const int32_t h = area.height;
     if (direction == 0) {
-        const int32_t split = roundHalfAway(firstShare * (w - kDividerWidth));
+        const int32_t split = roundHalfAwayToInt(firstShare * (w - kDividerWidth));
         return {{0, 0, split, h}, {split + kDividerWidth, 0, w, h}, {split, 0, split + kDividerWidth, h},
                 {w - kDividerWidth, h}};
     }
-    const int32_t split = roundHalfAway(firstShare * (h - kDividerWidth));
+    const int32_t split = roundHalfAwayToInt(firstShare * (h - kDividerWidth));
     return {{0, 0, w, split}, {0, split + kDividerWidth, w, h}, {0, split, w, split + kDividerWidth},
             {w, h - kDividerWidth}};
 }

@@ -11,9 +11,9 @@
 
 #include "gpu/FastViewport.h"
 #include "gpu/GPUWidget.h"
-#include "gui/ColorDialog.h"
-#include "gui/SplitPanel.h"
-#include "gui/VemraStyledPushBTab.h"
+#include "gui/colorwidgets/ColorDialog.h"
+#include "gui/controls/VemraStyledPushBTab.h"
+#include "gui/panels/SplitPanel.h"
 #include "style/ExtendedColorRole.h"
 #include "style/PaletteFiles.h"
 
@@ -177,7 +177,7 @@ TEST_F(ImageWindowTest, AnAcceptedCustomColourOfTheSplitPanelPaintsTheViewportBa
     Vemra::GUI::SplitPanel panel;
     panel.init(&host, window.get(), QString());
     GuiTest::ModalAnswer ok([](QWidget* dialog) {
-        static_cast<Vemra::GUI::ColorDialog*>(dialog)->setColor(Vemra::DataStorage::ColorExchange(QColor(10, 200, 30)));
+        static_cast<Vemra::GUI::ColorDialog*>(dialog)->setColor(Vemra::GUI::ColorExchange(QColor(10, 200, 30)));
         QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
     });
     QTest::mouseClick(panel.backgroundButton(Vemra::GUI::SplitPanel::Custom), Qt::LeftButton);

@@ -10,7 +10,7 @@
 
 #include "gpu/FastViewport.h"
 #include "gpu/GPUWidget.h"
-#include "gui/SkinnedSlider.h"
+#include "gui/controls/SkinnedSlider.h"
 #include "style/ExtendedColorRole.h"
 #include "style/PaletteFiles.h"
 #include "zoomscale/ZoomScale.h"

@@ -1,11 +1,9 @@
 #include "gpu/FramePlan.h"
 
-#include "gpu/ViewGeometry.h"
+#include "kernel/Rounding.h"
 
 namespace Vemra::GPU {
 namespace {
-
-int roundedPixel(double v) { return int(roundHalfAway(v)); }
 
 int64_t areaOf(const IRect& r) { return int64_t(r.width()) * r.height(); }
 
@@ -44,13 +42,13 @@ FramePlan planFrame(const ViewTransform& view, bool fullRepaint, bool clearsEver
 
 IRect toDevicePixels(const IRect& r, IPoint origin, double ratio)
 {
-    return {roundedPixel((r.x0 + origin.x) * ratio), roundedPixel((r.y0 + origin.y) * ratio),
-            roundedPixel((r.x1 + origin.x) * ratio), roundedPixel((r.y1 + origin.y) * ratio)};
+    return {roundHalfAwayToInt((r.x0 + origin.x) * ratio), roundHalfAwayToInt((r.y0 + origin.y) * ratio),
+            roundHalfAwayToInt((r.x1 + origin.x) * ratio), roundHalfAwayToInt((r.y1 + origin.y) * ratio)};
 }
 
 GLBox glBoxOf(const IRect& device, int widgetHeight, double ratio)
 {
-    const int deviceHeight = roundedPixel(widgetHeight * ratio);
+    const int deviceHeight = roundHalfAwayToInt(widgetHeight * ratio);
     return {device.x0, deviceHeight - device.y1, device.width(), device.height()};
 }
 

@@ -6,13 +6,7 @@
 
 #include "datastorage/DataPyramid.h"
 
-
 namespace Vemra::GPU {
-namespace {
-
-int roundedAway(double v) { return int(roundHalfAway(v)); }
-
-} // namespace
 
 SelectionDI::SelectionDI(DataStorage::DataPyramid* source, DPoint offset)
     : source(source)
@@ -29,8 +23,7 @@ bool SelectionDI::TestPaint(FastViewport& viewport, RectList& region, const IRec
     const DRect seen = viewport.VisibleImageRect(source, true);
     if (!seen.isEmpty() && outline.BuildFromPyramid(*source)) {
         const ISize size = source->level(0).size();
-        const IRect pixels = IRect{roundedAway(seen.x0), roundedAway(seen.y0), roundedAway(seen.x1), roundedAway(seen.y1)}
-                                 .intersected({0, 0, size.width, size.height});
+        const IRect pixels = roundedHalfAway(seen).intersected({0, 0, size.width, size.height});
         if (!pixels.isEmpty()) {
             const DPoint scale = viewport.ImageScale();
             const DPoint origin = viewport.ImageToViewportPoint({0, 0}, source);

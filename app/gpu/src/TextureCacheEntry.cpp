@@ -6,7 +6,7 @@
 #include "cmm/ProfileManager.h"
 #include "datastorage/PixelPlane.h"
 #include "datastorage/PlaneTransfer.h"
-#include "gui/ColorExchange.h"
+#include "gui/color/ColorExchange.h"
 #include "pixelformat/ColorFormatCode.h"
 
 #include <algorithm>
@@ -42,7 +42,7 @@ cProfile::ptr_t profileOf(const DataStorage::DataPyramid& pyramid)
 
 } // namespace
 
-int channelSetModel(unsigned m) { return DataStorage::ColorExchange::modelOfPixelMask(m); }
+int channelSetModel(unsigned m) { return GUI::ColorExchange::modelOfPixelMask(m); }
 
 sCacheEntry::sCacheEntry(DataStorage::DataPyramid* source, unsigned channelSet, const cProfile::ptr_t& monitor)
     : source(source)
@@ -220,7 +220,7 @@ void sCacheEntry::ReadConverted(int levelIndex, const Rect& rect, void* buffer, 
             const PixelFormat lab(DataStorage::MaskLab, sourceFormat.entries[0].type);
             XFormOptions options;
             options.intent = 0;
-            DataStorage::ColorExchange::fromLab(50, 0, 0).convertTo(lab, profileOf(*source), neutral.data(), options);
+            GUI::ColorExchange::fromLab(50, 0, 0).convertTo(lab, profileOf(*source), neutral.data(), options);
         }
         for (const Rect& r : stale.rects()) {
             const size_t pixels = size_t(r.width()) * size_t(r.height());

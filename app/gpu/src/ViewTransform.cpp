@@ -10,19 +10,14 @@
 namespace Vemra::GPU {
 namespace {
 
-// The tolerance of view comparisons: single precision's 1e-6, as the view has always used.
-constexpr double kEpsilon = static_cast<double>(1e-6f);
 constexpr double kUnitLow = static_cast<double>(0.999999f);
 constexpr double kUnitHigh = static_cast<double>(1.000001f);
-
-bool near(double a, double b) { return std::fabs(a - b) <= kEpsilon; }
-bool near(DPoint a, DPoint b) { return near(a.x, b.x) && near(a.y, b.y); }
 
 
 double effectiveScale(double s)
 {
-    if (s < kEpsilon)
-        return kEpsilon;
+    if (s < kSingleMicro)
+        return kSingleMicro;
     if (s >= kUnitLow && s <= kUnitHigh)
         return 1;
     return s;
@@ -40,7 +35,7 @@ DRect widened(DRect r) { return {r.x0, r.y0, widenedEnd(r.x0, r.x1), widenedEnd(
 double axisOffset(double pivot, double scale, double imageSide, double viewSide, bool clamped)
 {
     const double scaled = imageSide * scale;
-    if (std::fabs(scaled) <= kEpsilon)
+    if (std::fabs(scaled) <= kSingleMicro)
         return 0;
     double v = pivot * scale - viewSide / 2;
     if (clamped)
@@ -102,7 +97,7 @@ void ViewTransform::setImagePivot(DPoint imagePivot, bool testPivotChange)
 {
     const DPoint offset{horizontalOffset(imagePivot.x, m_pivotClamp <= 0),
                         verticalOffset(imagePivot.y, m_pivotClamp >= 0)};
-    if (testPivotChange && near(offset, m_offset))
+    if (testPivotChange && nearWithinSingleMicro(offset, m_offset))
         return;
     m_offset = offset;
     const DPoint p = m_pivotClamp != 0 ? imagePivot : centrePivot(offset);
@@ -110,7 +105,7 @@ void ViewTransform::setImagePivot(DPoint imagePivot, bool testPivotChange)
     m_pivot = p;
     if (m_state != State::Live)
         return;
-    if (!near(p, m_lastEmittedPivot)) {
+    if (!nearWithinSingleMicro(p, m_lastEmittedPivot)) {
         m_lastEmittedPivot = p;
         m_listener.viewportMoved(p);
     }
@@ -119,7 +114,7 @@ void ViewTransform::setImagePivot(DPoint imagePivot, bool testPivotChange)
 
 void ViewTransform::setImagePivotScale(DPoint imagePivot, DPoint imageScale, bool testZoomRange)
 {
-    if (near(m_scale, imageScale)) {
+    if (nearWithinSingleMicro(m_scale, imageScale)) {
         setImagePivot(imagePivot, true);
         return;
     }
@@ -147,7 +142,7 @@ void ViewTransform::fitRectToViewport(const IRect& imageRect, bool testZoomRange
     }
     const double rw = imageRect.width();
     const double rh = imageRect.height();
-    if (near(rw, 0) && near(rh, 0))
+    if (nearWithinSingleMicro(rw, 0) && nearWithinSingleMicro(rh, 0))
         return;
     // A zero side gives an infinite ratio, so the other side decides.
     const double infinity = std::numeric_limits<double>::infinity();
@@ -194,7 +189,7 @@ void ViewTransform::resetView(bool shown)
 
 void ViewTransform::reapplyView()
 {
-    if (near(m_scale, m_requestedScale))
+    if (nearWithinSingleMicro(m_scale, m_requestedScale))
         setImagePivot(m_requestedPivot, true);
     else
         setImagePivotScale(m_requestedPivot, m_requestedScale, false);
@@ -202,7 +197,7 @@ void ViewTransform::reapplyView()
 
 bool ViewTransform::needsReapply() const
 {
-    return !near(m_scale, m_requestedScale) || !near(m_pivot, m_requestedPivot);
+    return !nearWithinSingleMicro(m_scale, m_requestedScale) || !nearWithinSingleMicro(m_pivot, m_requestedPivot);
 }
 
 void ViewTransform::setRequestedPivot(DPoint pivot)
@@ -248,8 +243,7 @@ DRect ViewTransform::imageToViewportBounds(const DRect& r, DPoint itemOffset) co
 IRect ViewTransform::imageToViewportIRect(const IRect& r, DPoint itemOffset) const
 {
     const DRect b = imageToViewportBounds({double(r.x0), double(r.y0), double(r.x1), double(r.y1)}, itemOffset);
-    return {int32_t(roundHalfAway(b.x0)), int32_t(roundHalfAway(b.y0)), int32_t(roundHalfAway(b.x1)),
-            int32_t(roundHalfAway(b.y1))};
+    return roundedHalfAway(b);
 }
 
 DRect ViewTransform::viewportToImageRect(const DRect& r, DPoint itemOffset) const

@@ -3,12 +3,14 @@
 #include "kernel/ProductInfo.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QLineEdit>
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <iterator>
 
 const QLoggingCategory& guiLogCategory()
@@ -158,6 +160,22 @@ bool drawShadow(QPainter*, const QRect&, int, int, double)
 }
 
 namespace Vemra::GUI {
+
+QWidget* largestVisibleTopLevel(const QWidget* except)
+{
+    QWidget* candidate = nullptr;
+    int maxWidth = 0;
+    int maxHeight = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget == except || !widget->isVisible())
+            continue;
+        if (widget->width() > maxWidth || widget->height() > maxHeight)
+            candidate = widget;
+        maxWidth = std::max(maxWidth, widget->width());
+        maxHeight = std::max(maxHeight, widget->height());
+    }
+    return candidate;
+}
 
 void ClickableLabel::mouseReleaseEvent(QMouseEvent*)
 {

@@ -146,4 +146,23 @@ TEST_F(WidgetHelpers, ShadowHookDrawsNothing)
     EXPECT_EQ(image, before);
 }
 
+TEST_F(WidgetHelpers, LargestVisibleTopLevelSkipsHiddenAndExceptedWindows)
+{
+    QWidget small;
+    QWidget large;
+    QWidget hidden;
+    small.resize(300, 200);
+    large.resize(500, 400);
+    hidden.resize(900, 900);
+    EXPECT_EQ(Vemra::GUI::largestVisibleTopLevel(), nullptr);
+    small.show();
+    large.show();
+    EXPECT_EQ(Vemra::GUI::largestVisibleTopLevel(), &large);
+    EXPECT_EQ(Vemra::GUI::largestVisibleTopLevel(&large), &small);
+    EXPECT_EQ(Vemra::GUI::largestVisibleTopLevel(&small), &large);
+    large.hide();
+    EXPECT_EQ(Vemra::GUI::largestVisibleTopLevel(), &small);
+    EXPECT_EQ(Vemra::GUI::largestVisibleTopLevel(&small), nullptr);
+}
+
 } // namespace

@@ -1,7 +1,7 @@
 #include "hostlink/AutomationEntry.h"
 
 #include "engine/ResizerFilterThread.h"
-#include "gui/VemraProgressWindow.h"
+#include "gui/progress/VemraProgressWindow.h"
 #include "hostlink/AdobePluginLog.h"
 #include "hostlink/ApplicationLifecycle.h"
 #include "engine/DataUtils.h"

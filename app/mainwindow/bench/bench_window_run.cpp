@@ -15,7 +15,7 @@
 #include "application/VemraApplication.h"
 #include "engine/DataUtils.h"
 #include "engine/ResizerFilterThread.h"
-#include "gui/Notifications.h"
+#include "gui/news/Notifications.h"
 #include "hostlink/WindowDocument.h"
 #include "kernel/SettingsMap.h"
 #include "style/StyleCatalogue.h"

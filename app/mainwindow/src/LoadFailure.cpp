@@ -1,6 +1,6 @@
 #include "mainwindow/LoadFailure.h"
 
-#include "gui/VemraMessageBox.h"
+#include "gui/dialogs/VemraMessageBox.h"
 #include "kernel/ProductInfo.h"
 
 #include <QCoreApplication>

@@ -1,21 +1,21 @@
 #include "mainwindow/PluginUI.h"
 
-#include "ImageViewSplitControl.h"
 #include "ScaleChangedThread.h"
 #include "mainwindow/ActionSet.h"
 #include "mainwindow/HostDocument.h"
 #include "mainwindow/LoadFailure.h"
+#include "mainwindow/TopBar.h"
 #include "mainwindow/WindowSettings.h"
 
 #include "gpu/FastViewport.h"
-#include "gui/ColorDialogEntries.h"
-#include "gui/EvalProgressBar.h"
-#include "gui/NewsWidgets.h"
-#include "gui/PopupDialog.h"
-#include "gui/RollupBar.h"
-#include "gui/RollupBox.h"
-#include "gui/SplitPanel.h"
-#include "gui/VemraParam.h"
+#include "gui/colorwidgets/ColorDialogEntries.h"
+#include "gui/controls/VemraParam.h"
+#include "gui/dialogs/PopupDialog.h"
+#include "gui/news/NewsWidgets.h"
+#include "gui/panels/RollupBar.h"
+#include "gui/panels/RollupBox.h"
+#include "gui/panels/SplitPanel.h"
+#include "gui/progress/EvalProgressBar.h"
 #include "dataview/Navigator.h"
 #include "dataview/RulerAssistant.h"
 #include "pluginapi/PIErrors.h"
@@ -35,11 +35,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-
-QColor ImageViewSplitControl::viewportBackground() const
-{
-    return view->masterViewport()->BackgroundColor();
-}
 
 namespace {
 
@@ -207,9 +202,8 @@ PluginUI::PluginUI(HostDocument& document, const Vemra::SettingsGroupRW& setting
         presets->optionValueChanged(false);
     qWarning("PU.14");
 
-    splitControl = std::make_unique<ImageViewSplitControl>(mainView);
     splitPanel = new Vemra::GUI::SplitPanel(this);
-    splitPanel->init(splitWidget, splitControl.get(), QString());
+    splitPanel->init(splitWidget, mainView, QString());
     qWarning("PU.15");
 
     connect(&fltThread, &QThread::finished, this, &PluginUI::threadFinishEvent, Qt::QueuedConnection);

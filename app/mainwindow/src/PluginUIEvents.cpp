@@ -6,9 +6,9 @@
 #include "mainwindow/PresetRecord.h"
 #include "mainwindow/Presets.h"
 
-#include "gui/RollupBar.h"
-#include "gui/RollupBox.h"
-#include "gui/SplitPanel.h"
+#include "gui/panels/RollupBar.h"
+#include "gui/panels/RollupBox.h"
+#include "gui/panels/SplitPanel.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -5,7 +5,7 @@
 #include "mainwindow/WindowSettings.h"
 
 #include "application/VemraApplication.h"
-#include "gui/RollupBar.h"
+#include "gui/panels/RollupBar.h"
 
 void PluginUI::showOption()
 {

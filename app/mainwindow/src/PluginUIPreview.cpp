@@ -7,7 +7,7 @@
 #include "RunEvents.h"
 
 #include "gpu/FastViewport.h"
-#include "gui/EvalProgressBar.h"
+#include "gui/progress/EvalProgressBar.h"
 
 #include <QThread>
 

@@ -7,16 +7,16 @@
 #include "RunEvents.h"
 #include "ScaleChangedThread.h"
 
-#include "gui/EvalProgressBar.h"
-#include "gui/QuitDialog.h"
-#include "gui/VemraMessageBox.h"
-#include "gui/WarningDlg.h"
+#include "gui/dialogs/SaveChangesQuestion.h"
+#include "gui/dialogs/VemraMessageBox.h"
+#include "gui/dialogs/WarningDlg.h"
+#include "gui/progress/EvalProgressBar.h"
 #include "kernel/ProductInfo.h"
 #include "pluginapi/PIErrors.h"
 #include "engine/MemoryBudget.h"
 #include "dataview/Navigator.h"
 #include "gpu/FastViewport.h"
-#include "gui/SplitPanel.h"
+#include "gui/panels/SplitPanel.h"
 #include "zoomscale/ZoomScale.h"
 
 #include <QCloseEvent>

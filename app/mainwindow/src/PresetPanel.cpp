@@ -1,7 +1,7 @@
 #include "mainwindow/PresetPanel.h"
 
-#include "gui/VemraMessageBox.h"
-#include "gui/WarningDlg.h"
+#include "gui/dialogs/VemraMessageBox.h"
+#include "gui/dialogs/WarningDlg.h"
 #include "gui/WidgetHelpers.h"
 #include "pluginapi/GrandisorTerms.h"
 

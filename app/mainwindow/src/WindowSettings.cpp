@@ -1,7 +1,5 @@
 #include "mainwindow/WindowSettings.h"
 
-#include "gui/RollupBar.h"
-
 #include <QWidget>
 
 WindowSettings readWindowSettings(const Vemra::SettingsGroupRO& settings)
@@ -25,14 +23,4 @@ void placeHints(HintsPlace place, QWidget* settingsHints, QWidget* settingsLine,
     settingsLine->setVisible(place == HintsPlace::UnderSettings);
     viewHints->setVisible(place == HintsPlace::UnderView);
     viewLine->setVisible(place == HintsPlace::UnderView);
-}
-
-void setUpTopBar(Vemra::GUI::RollupBar* bar, QWidget* panel, QAbstractButton* expandButton, QAbstractButton* collapseButton,
-                 bool locked, bool expanded)
-{
-    bar->setArea(Vemra::GUI::RollupBar::TopSide);
-    bar->setExternalButtons(expandButton, collapseButton);
-    bar->setWidget(panel);
-    bar->setCollapsible(!locked);
-    bar->setExpanded(locked || expanded);
 }

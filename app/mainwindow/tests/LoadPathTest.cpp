@@ -4,7 +4,7 @@
 #include "mainwindow/LoadFailure.h"
 #include "mainwindow/SizeFields.h"
 
-#include "gui/VemraMessageBox.h"
+#include "gui/dialogs/VemraMessageBox.h"
 #include "engine/DataUtils.h"
 #include "hostlink/HostTransfer.h"
 

@@ -9,7 +9,7 @@
 #include "mainwindow/Presets.h"
 
 #include "application/VemraApplication.h"
-#include "gui/VemraMessageBox.h"
+#include "gui/dialogs/VemraMessageBox.h"
 #include "gui/WidgetSettings.h"
 #include "hostlink/AutomationEntry.h"
 #include "hostlink/WindowDocument.h"
@@ -26,8 +26,8 @@
 #include "dataview/Navigator.h"
 #include "gpu/FastViewport.h"
 #include "gpu/GPUWidget.h"
-#include "gui/ColorDialogEntries.h"
-#include "gui/SkinnedSlider.h"
+#include "gui/colorwidgets/ColorDialogEntries.h"
+#include "gui/controls/SkinnedSlider.h"
 #include "style/StyleCatalogue.h"
 #include "style/UiScale.h"
 

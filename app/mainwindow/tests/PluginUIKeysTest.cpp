@@ -7,7 +7,7 @@
 #include "hostlink/WindowDocument.h"
 #include "kernel/ProductInfo.h"
 #include "application/VemraApplication.h"
-#include "gui/VemraParam.h"
+#include "gui/controls/VemraParam.h"
 #include "kernel/Locations.h"
 #include "kernel/SettingsMap.h"
 #include "mainwindow/HostDocument.h"

@@ -8,7 +8,7 @@
 #include "datastorage/PlaneTransfer.h"
 #include "engine/MemoryBudget.h"
 #include "gpu/FastViewport.h"
-#include "gui/VemraMessageBox.h"
+#include "gui/dialogs/VemraMessageBox.h"
 #include "hostlink/WindowDocument.h"
 #include "kernel/SettingsMap.h"
 

@@ -4,8 +4,8 @@
 
 #include "mainwindow/PresetPanel.h"
 
-#include "gui/VemraMessageBox.h"
-#include "gui/WarningDlg.h"
+#include "gui/dialogs/VemraMessageBox.h"
+#include "gui/dialogs/WarningDlg.h"
 #include "kernel/SettingsMap.h"
 
 #include "GuiTestSupport.h"

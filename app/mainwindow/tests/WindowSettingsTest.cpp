@@ -1,8 +1,9 @@
 // The window's own settings: defaults, where the hints go, and the top bar's lock.
 
+#include "mainwindow/TopBar.h"
 #include "mainwindow/WindowSettings.h"
 
-#include "gui/RollupBar.h"
+#include "gui/panels/RollupBar.h"
 #include "kernel/SettingsMap.h"
 
 #include "GuiTestSupport.h"

@@ -10,7 +10,7 @@
 
 #include "gpu/ViewTransform.h"
 #include "gpu/ViewportEffect.h"
-#include "gui/SplitPanel.h"
+#include "gui/panels/SplitPanel.h"
 
 #include <QFrame>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers of the widget library: state icons from PNG resources, the bundled Roboto
-// font, the captions of the standard tool buttons, a label that reports clicks, and the shadow
-// painter the skins call. GUI thread only.
+// font, the captions of the standard tool buttons, a label that reports clicks, the shadow
+// painter the skins call and the window that dialogs centre on. GUI thread only.
 
 #include <QFont>
 #include <QIcon>
@@ -40,6 +40,11 @@ void retranslateStandardButton(QAbstractButton* button, int type);
 bool drawShadow(QPainter* painter, const QRect& rect, int width, int radius, double opacity);
 
 namespace Vemra::GUI {
+
+// The largest visible top-level window other than `except`: going through the application's
+// windows, each one wider or taller than every one before it takes over. Null when none shows.
+// Dialogs centre on it and message boxes take it as their parent.
+QWidget* largestVisibleTopLevel(const QWidget* except = nullptr);
 
 // A font family that comes from a font file when the system does not have it: the file is
 // registered the first time the family is missing; when it cannot be, the family the font

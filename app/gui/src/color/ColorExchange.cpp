@@ -1,4 +1,4 @@
-#include "gui/ColorExchange.h"
+#include "gui/color/ColorExchange.h"
 
 #include "cmm/ProfileManager.h"
 #include "datastorage/ColorProcessing.h"
@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cstring>
 
-namespace Vemra::DataStorage {
+namespace Vemra::GUI {
 
 using CMM::cProfile;
+// The value is read from and written to the image store's pixel layouts throughout.
+using namespace DataStorage;
 
 namespace {
 
@@ -235,4 +237,4 @@ int colorModelFromSignature(uint32_t signature)
     }
 }
 
-} // namespace Vemra::DataStorage
+} // namespace Vemra::GUI

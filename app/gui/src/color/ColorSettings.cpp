@@ -1,12 +1,16 @@
-#include "gui/ColorSettings.h"
+#include "gui/color/ColorSettings.h"
 
 #include "cmm/ProfileManager.h"
 
 #include <cmath>
 
-namespace Vemra::DataStorage {
+namespace Vemra::GUI {
 
 using CMM::cProfile;
+using DataStorage::cManagerCMM_Profile;
+using DataStorage::PixelFormat;
+using DataStorage::TypeFloat;
+using DataStorage::XFormOptions;
 
 namespace {
 
@@ -97,4 +101,4 @@ ColorExchange loadColor(const SettingsGroupRO& parent, const QString& name, cons
     return ColorExchange(PixelFormat(ColorExchange::modelMaskWithAlpha(model), TypeFloat), {}, values);
 }
 
-} // namespace Vemra::DataStorage
+} // namespace Vemra::GUI

@@ -1,6 +1,6 @@
-#include "gui/DragAndDropColorExchange.h"
+#include "gui/color/DragAndDropColorExchange.h"
 
-namespace Vemra::DataStorage {
+namespace Vemra::GUI {
 
 DragAndDropColorExchange::DragAndDropColorExchange(const ColorExchange& color) : ColorExchange(color) {}
 
@@ -21,4 +21,4 @@ const ColorExchange* colorFromMimeData(const QMimeData* data)
     return drag ? static_cast<const ColorExchange*>(drag) : nullptr;
 }
 
-} // namespace Vemra::DataStorage
+} // namespace Vemra::GUI

@@ -1,4 +1,4 @@
-#include "gui/SpinBoxBuster.h"
+#include "gui/controls/SpinBoxBuster.h"
 
 #include "style/StyleIcons.h"
 #include "style/UiScale.h"

@@ -1,4 +1,4 @@
-#include "gui/VemraComboBox.h"
+#include "gui/controls/VemraComboBox.h"
 
 void VemraComboBox::hidePopup()
 {

@@ -1,4 +1,4 @@
-#include "gui/VemraSpinBox.h"
+#include "gui/controls/VemraSpinBox.h"
 
 #include <QEvent>
 #include <QFocusEvent>

@@ -1,4 +1,4 @@
-#include "gui/VemraStyledPushBTab.h"
+#include "gui/controls/VemraStyledPushBTab.h"
 
 #include "style/StyleCatalogue.h"
 #include "style/StyledTabOption.h"

@@ -1,4 +1,4 @@
-#include "gui/VemraToolButtonStyle.h"
+#include "gui/controls/VemraToolButtonStyle.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "gui/DockPanels.h"
+#include "gui/docks/DockPanels.h"
 
-#include "gui/TabBar.h"
+#include "gui/docks/TabBar.h"
 
 #include <QGuiApplication>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "gui/Docks.h"
+#include "gui/docks/Docks.h"
 
-#include "gui/DockPanels.h"
+#include "gui/docks/DockPanels.h"
 
 #include <QGuiApplication>
 #include <QMdiSubWindow>

@@ -1,4 +1,4 @@
-#include "gui/ItemListLayout.h"
+#include "gui/docks/ItemListLayout.h"
 
 #include <algorithm>
 

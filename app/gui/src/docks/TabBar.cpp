@@ -1,4 +1,4 @@
-#include "gui/TabBar.h"
+#include "gui/docks/TabBar.h"
 
 #include "style/StyleCatalogue.h"
 #include "style/UiScale.h"

@@ -1,4 +1,4 @@
-#include "gui/ToolPalette.h"
+#include "gui/docks/ToolPalette.h"
 
 #include <QActionEvent>
 

@@ -1,4 +1,4 @@
-#include "gui/NewsContainer.h"
+#include "gui/news/NewsContainer.h"
 
 #include "gui/ApplicationServices.h"
 #include "gui/WidgetSettings.h"

@@ -1,4 +1,4 @@
-#include "gui/NewsFeed.h"
+#include "gui/news/NewsFeed.h"
 
 #include <QLocale>
 #include <QXmlStreamReader>

@@ -1,4 +1,4 @@
-#include "gui/NewsRichText.h"
+#include "gui/news/NewsRichText.h"
 
 #include "kernel/ProductInfo.h"
 

@@ -1,7 +1,7 @@
-#include "gui/NewsWidgets.h"
+#include "gui/news/NewsWidgets.h"
 
 #include "gui/ApplicationServices.h"
-#include "gui/NewsRichText.h"
+#include "gui/news/NewsRichText.h"
 #include "style/ComplexControlOptions.h"
 #include "style/StyleCatalogue.h"
 #include "style/StyleIcons.h"

@@ -1,7 +1,7 @@
-#include "gui/Notifications.h"
+#include "gui/news/Notifications.h"
 
 #include "gui/ApplicationServices.h"
-#include "gui/NewsWidgets.h"
+#include "gui/news/NewsWidgets.h"
 #include "kernel/ProductInfo.h"
 
 #include <QNetworkAccessManager>

@@ -1,7 +1,7 @@
 #include "ManagerSandbox.h"
 #include "WideGamutProfile.h"
 
-#include "gui/DragAndDropColorExchange.h"
+#include "gui/color/DragAndDropColorExchange.h"
 
 #include "datastorage/ColorProcessing.h"
 
@@ -13,6 +13,7 @@
 #include <limits>
 
 using namespace Vemra::DataStorage;
+using namespace Vemra::GUI;
 using Vemra::CMM::cProfile;
 
 namespace {
@@ -222,7 +223,7 @@ TEST(ColorValue, SignaturesGiveModels)
 TEST(ColorValue, TravelsThroughQueuedSignalsAndDrags)
 {
     const int id = qRegisterMetaType<ColorExchange>();
-    EXPECT_STREQ(QMetaType::typeName(id), "Vemra::DataStorage::ColorExchange");
+    EXPECT_STREQ(QMetaType::typeName(id), "Vemra::GUI::ColorExchange");
     QVariant carried = QVariant::fromValue(ColorExchange::fromLab(50, 0, 0));
     EXPECT_TRUE(carried.value<ColorExchange>().equals(ColorExchange::fromLab(50, 0, 0), false));
 

@@ -1,6 +1,6 @@
 #include "WideGamutProfile.h"
 
-#include "gui/ColorSettings.h"
+#include "gui/color/ColorSettings.h"
 
 #include "kernel/SettingsMap.h"
 
@@ -10,6 +10,7 @@
 #include <limits>
 
 using namespace Vemra::DataStorage;
+using namespace Vemra::GUI;
 using Vemra::SettingsGroupRO;
 using Vemra::SettingsGroupRW;
 

@@ -2,9 +2,9 @@
 // click in it delivered to the receiver, and the eyedropper taking a pixel off the screen.
 
 #include "ColourFixture.h"
-#include "gui/ColorDialog.h"
-#include "gui/ColorDialogEntries.h"
-#include "gui/ColorWidgets.h"
+#include "gui/colorwidgets/ColorDialog.h"
+#include "gui/colorwidgets/ColorDialogEntries.h"
+#include "gui/colorwidgets/ColorWidgets.h"
 
 #include <QDialogButtonBox>
 #include <QPainter>
@@ -15,7 +15,7 @@
 
 namespace {
 
-using Vemra::DataStorage::ColorExchange;
+using Vemra::GUI::ColorExchange;
 using Vemra::GUI::ColorDialog;
 
 using ColourDialogScreen = GuiTest::ColourFixture;

@@ -2,13 +2,13 @@
 // entry, the custom cells, the eyedropper's end and the modeless dialog's hold on the input.
 
 #include "ColourFixture.h"
-#include "gui/ColorDialog.h"
-#include "gui/ColorDialogEntries.h"
-#include "gui/ColorSet.h"
-#include "gui/ColorWidgets.h"
-#include "gui/GeneralSlider.h"
-#include "gui/SliderAndSpinBox.h"
-#include "gui/VemraSpinBox.h"
+#include "gui/colorwidgets/ColorDialog.h"
+#include "gui/colorwidgets/ColorDialogEntries.h"
+#include "gui/colorwidgets/ColorSet.h"
+#include "gui/colorwidgets/ColorWidgets.h"
+#include "gui/controls/GeneralSlider.h"
+#include "gui/controls/SliderAndSpinBox.h"
+#include "gui/controls/VemraSpinBox.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -24,7 +24,7 @@
 
 namespace {
 
-using Vemra::DataStorage::ColorExchange;
+using Vemra::GUI::ColorExchange;
 using Vemra::GUI::ColorDialog;
 using Vemra::GUI::ColorSet;
 

@@ -2,14 +2,14 @@
 // leaves in the settings.
 
 #include "ColourFixture.h"
-#include "gui/ColorSet.h"
-#include "gui/ColorSettings.h"
+#include "gui/color/ColorSettings.h"
+#include "gui/colorwidgets/ColorSet.h"
 
 #include <QSignalSpy>
 
 namespace {
 
-using Vemra::DataStorage::ColorExchange;
+using Vemra::GUI::ColorExchange;
 using Vemra::GUI::ColorSet;
 
 using SharedColorSet = GuiTest::ColourFixture;

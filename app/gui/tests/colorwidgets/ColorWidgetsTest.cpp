@@ -1,9 +1,9 @@
 // The colour dialog's swatches, cells, field and strip.
 
 #include "ColourFixture.h"
-#include "gui/ColorWidgets.h"
-#include "gui/DragAndDropColorExchange.h"
-#include "gui/ScreenColors.h"
+#include "gui/color/DragAndDropColorExchange.h"
+#include "gui/colorwidgets/ColorWidgets.h"
+#include "gui/colorwidgets/ScreenColors.h"
 
 #include <QDragEnterEvent>
 #include <QMimeData>
@@ -13,7 +13,7 @@
 namespace {
 
 using GuiTest::sendMouse;
-using Vemra::DataStorage::ColorExchange;
+using Vemra::GUI::ColorExchange;
 using Vemra::GUI::ColorCell;
 using Vemra::GUI::ColorLuminancePicker;
 using Vemra::GUI::ColorPicker;
@@ -168,7 +168,7 @@ TEST_F(ColorWidgets, CellsTakeDroppedColoursAndRefuseOtherData)
     QApplication::sendEvent(&cell, &refused);
     EXPECT_FALSE(refused.isAccepted());
 
-    Vemra::DataStorage::DragAndDropColorExchange carried(ColorExchange(QColor(1, 2, 3)));
+    Vemra::GUI::DragAndDropColorExchange carried(ColorExchange(QColor(1, 2, 3)));
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &carried, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&cell, &enter);
     EXPECT_TRUE(enter.isAccepted());

@@ -2,7 +2,7 @@
 // Colour widgets run under a skin with an empty settings store of their own.
 
 #include "../GuiTestSupport.h"
-#include "gui/ColorExchange.h"
+#include "gui/color/ColorExchange.h"
 #include "gui/WidgetSettings.h"
 
 #include <QMouseEvent>
@@ -38,7 +38,7 @@ class ColourReceiver : public QWidget {
 public:
     QList<QColor> received;
 public slots:
-    void onColorSelected(Vemra::DataStorage::ColorExchange color) { received.append(color.toQColor({})); }
+    void onColorSelected(Vemra::GUI::ColorExchange color) { received.append(color.toQColor({})); }
 };
 
 } // namespace GuiTest

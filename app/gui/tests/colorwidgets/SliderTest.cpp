@@ -2,9 +2,9 @@
 // reported, and how the row keeps slider and spin box in step.
 
 #include "ColourFixture.h"
-#include "gui/GeneralSlider.h"
-#include "gui/SliderAndSpinBox.h"
-#include "gui/VemraSpinBox.h"
+#include "gui/controls/GeneralSlider.h"
+#include "gui/controls/SliderAndSpinBox.h"
+#include "gui/controls/VemraSpinBox.h"
 
 #include <QMouseEvent>
 #include <QSignalSpy>

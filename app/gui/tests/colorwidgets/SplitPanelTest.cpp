@@ -2,8 +2,8 @@
 // buttons, the custom background through the colour dialog, and following the view.
 
 #include "ColourFixture.h"
-#include "gui/ColorDialog.h"
-#include "gui/SplitPanel.h"
+#include "gui/colorwidgets/ColorDialog.h"
+#include "gui/panels/SplitPanel.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -155,7 +155,7 @@ TEST_F(SplitPanels, CancellingTheCustomColourKeepsTheBackgroundAndTheMenu)
     EXPECT_TRUE(p.panel.backgroundMenu()->isVisible());
 
     GuiTest::ModalAnswer ok([](QWidget* dialog) {
-        static_cast<Vemra::GUI::ColorDialog*>(dialog)->setColor(Vemra::DataStorage::ColorExchange(QColor(10, 200, 30)));
+        static_cast<Vemra::GUI::ColorDialog*>(dialog)->setColor(Vemra::GUI::ColorExchange(QColor(10, 200, 30)));
         QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
     });
     click(p.panel.backgroundButton(SplitPanel::Custom));
@@ -169,7 +169,7 @@ TEST_F(SplitPanels, AnAcceptedTransparentBlackIsTakenAsTheCustomColour)
     Panel p;
     GuiTest::ModalAnswer ok([](QWidget* dialog) {
         static_cast<Vemra::GUI::ColorDialog*>(dialog)->setColor(
-            Vemra::DataStorage::ColorExchange(QColor(Qt::transparent)));
+            Vemra::GUI::ColorExchange(QColor(Qt::transparent)));
         QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
     });
     click(p.panel.backgroundButton(SplitPanel::Custom));
@@ -233,7 +233,7 @@ TEST_F(SplitPanels, TheCustomColourMenuResetsOrTakesTheCustomColour)
         p.panel.customColorMenuExec(QPoint(100, 100));
     };
     GuiTest::ModalAnswer ok([](QWidget* dialog) {
-        static_cast<Vemra::GUI::ColorDialog*>(dialog)->setColor(Vemra::DataStorage::ColorExchange(QColor(1, 2, 3)));
+        static_cast<Vemra::GUI::ColorDialog*>(dialog)->setColor(Vemra::GUI::ColorExchange(QColor(1, 2, 3)));
         QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
     });
     choose(0);

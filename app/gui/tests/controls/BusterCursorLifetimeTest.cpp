@@ -1,7 +1,7 @@
 // The program creates and deletes its application object for every run: the spin box's drag
 // cursors must go with it and come back fresh in the next run.
 
-#include "gui/SpinBoxBuster.h"
+#include "gui/controls/SpinBoxBuster.h"
 
 #include "style/StyleResources.h"
 

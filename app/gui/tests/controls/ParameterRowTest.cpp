@@ -3,8 +3,8 @@
 
 #include "../GuiTestSupport.h"
 
-#include "gui/SkinnedSlider.h"
-#include "gui/VemraParam.h"
+#include "gui/controls/SkinnedSlider.h"
+#include "gui/controls/VemraParam.h"
 
 #include <QSignalSpy>
 #include <QSpinBox>

@@ -3,9 +3,9 @@
 
 #include "../GuiTestSupport.h"
 
-#include "gui/VemraComboBox.h"
-#include "gui/VemraStyledPushBTab.h"
-#include "gui/VemraToolButtonStyle.h"
+#include "gui/controls/VemraComboBox.h"
+#include "gui/controls/VemraStyledPushBTab.h"
+#include "gui/controls/VemraToolButtonStyle.h"
 
 #include "style/StyledTabOption.h"
 

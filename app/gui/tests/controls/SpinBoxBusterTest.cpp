@@ -2,7 +2,7 @@
 
 #include "../GuiTestSupport.h"
 
-#include "gui/SpinBoxBuster.h"
+#include "gui/controls/SpinBoxBuster.h"
 
 #include <QDoubleSpinBox>
 #include <QKeyEvent>

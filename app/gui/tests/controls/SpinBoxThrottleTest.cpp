@@ -3,7 +3,7 @@
 
 #include "../GuiTestSupport.h"
 
-#include "gui/VemraSpinBox.h"
+#include "gui/controls/VemraSpinBox.h"
 
 #include <QFocusEvent>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 #include "../GuiTestSupport.h"
 
-#include "gui/DockPanels.h"
-#include "gui/TabBar.h"
-#include "gui/ToolPalette.h"
+#include "gui/docks/DockPanels.h"
+#include "gui/docks/TabBar.h"
+#include "gui/docks/ToolPalette.h"
 
 #include <QContextMenuEvent>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "NewsTestSupport.h"
 
-#include "gui/NewsFeed.h"
+#include "gui/news/NewsFeed.h"
 
 #include <QElapsedTimer>
 

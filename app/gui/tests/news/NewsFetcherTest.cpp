@@ -1,6 +1,6 @@
 #include "NewsTestSupport.h"
 
-#include "gui/Notifications.h"
+#include "gui/news/Notifications.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 #include "NewsTestSupport.h"
 
-#include "gui/NewsWidgets.h"
-#include "gui/Notifications.h"
+#include "gui/news/NewsWidgets.h"
+#include "gui/news/Notifications.h"
 #include "style/ComplexControlOptions.h"
 
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "NewsTestSupport.h"
 
-#include "gui/NewsRichText.h"
-#include "gui/NewsWidgets.h"
-#include "gui/Notifications.h"
+#include "gui/news/NewsRichText.h"
+#include "gui/news/NewsWidgets.h"
+#include "gui/news/Notifications.h"
 #include "style/ComplexControlOptions.h"
 
 #include <QLabel>

@@ -7,7 +7,7 @@
 // unchanged OK keeps the skin object in use. Cancel (also after Default) leaves the settings
 // untouched. GUI thread only.
 
-#include "gui/FileOptionsDialog.h"
+#include "gui/dialogs/FileOptionsDialog.h"
 #include "kernel/SettingsGroup.h"
 
 #include <memory>

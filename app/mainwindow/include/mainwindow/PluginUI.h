@@ -31,7 +31,7 @@
 #include "engine/ResizeJob.h"
 #include "engine/ResizerFilterThread.h"
 #include "engine/ScriptParams.h"
-#include "gui/Notifications.h"
+#include "gui/news/Notifications.h"
 #include "kernel/SettingsGroup.h"
 
 #include <QMainWindow>
@@ -52,7 +52,6 @@ class PopupDialog;
 class SplitPanel;
 } // namespace Vemra::GUI
 
-class ImageViewSplitControl;
 class ScaleChangedThread;
 class TGrandisorActionSet;
 
@@ -246,7 +245,6 @@ private:
     bool autoRun = false;
     int hintsPlace = 0;
     int* resultCode;
-    std::unique_ptr<ImageViewSplitControl> splitControl;
     Vemra::GUI::SplitPanel* splitPanel = nullptr;
     QString documentFileName;
     Vemra::ResizeRequest runParams;
