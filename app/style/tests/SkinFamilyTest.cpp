@@ -8,6 +8,7 @@
 #include "style/old/VemraOldStyle.h"
 
 #include <QFile>
+#include <QSet>
 #include <QStyleOptionSlider>
 #include <QXmlStreamReader>
 
@@ -179,8 +180,19 @@ TEST_F(OldSkin, HorizontalSliderShowsBluePartLeftOfTheHandle)
     handle = style->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, nullptr);
     const QImage halfway = draw(option);
     const int midRow = groove.top() + groove.height() / 2;
-    EXPECT_EQ(QColor(halfway.pixel(handle.left() - 5, midRow)), blue);
-    EXPECT_EQ(QColor(halfway.pixel(handle.right() + 5, midRow)), grey);
+    // The brushes are stretched to the groove, whose height the base style sets from the
+    // screen's resolution: the row that lands mid-groove is one of the brush's own rows.
+    const auto columnOf = [&](const char* name) {
+        const QImage brushPicture = picture(name);
+        QSet<QRgb> colours;
+        for (int y = 0; y < brushPicture.height(); ++y)
+            colours.insert(brushPicture.pixel(0, y));
+        return colours;
+    };
+    EXPECT_TRUE(columnOf("skin/slider_blue_brush.png").contains(halfway.pixel(handle.left() - 5, midRow)))
+        << QColor(halfway.pixel(handle.left() - 5, midRow)).name().toStdString();
+    EXPECT_TRUE(columnOf("skin/slider_grey_brush.png").contains(halfway.pixel(handle.right() + 5, midRow)))
+        << QColor(halfway.pixel(handle.right() + 5, midRow)).name().toStdString();
     // Both parts line up with the groove, though the handle is taller.
     ASSERT_LT(handle.top(), groove.top());
     EXPECT_EQ(QColor(halfway.pixel(handle.right() + 5, groove.top() - 1)), QColor(1, 2, 3));
