@@ -440,11 +440,18 @@ TEST_F(PluginUIRunTest, CancellingTheFullRunAsksFirstAndKeepsTheDisplay)
     // the run is still going.
     ViewTest::spinFor(500);
     Answers answers("Yes");
-    // The Run menu's entry stands for Cancel meanwhile.
-    QTimer::singleShot(0, window.get(), [&] {
+    // The Run menu's entry stands for Cancel meanwhile. It is chosen once the full run is
+    // going (the run action is checked then), not at a time: a quick rescale still being
+    // finished when the run is asked for serves events before the run starts.
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, window.get(), [&] {
+        if (!window->actionSet()->runAction()->isChecked())
+            return;
+        cancel.stop();
         emit window->actionSet()->runMenu()->aboutToShow();
         window->actionSet()->runMenuEntry()->trigger();
     });
+    cancel.start(5);
     EXPECT_FALSE(window->runFilter());
     EXPECT_EQ(answers.texts, QStringList{"Interrupt image processing?"});
     EXPECT_EQ(resultSize(*window), QSize(8000, 6000)) << "the quick rescale stays on show";
