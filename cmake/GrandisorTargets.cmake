@@ -33,6 +33,11 @@ function(grandisor_test)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
+  if(GRANDISOR_TSAN)
+    # ThreadSanitizer runs our code five to fifteen times slower; the network enlargements
+    # of the engine's tests outgrow the default there, correct as they are.
+    math(EXPR A_TIMEOUT "${A_TIMEOUT} * 4")
+  endif()
   add_executable(${A_NAME} ${A_SOURCES})
   target_link_libraries(${A_NAME} PRIVATE grandisor_warnings GTest::gtest GTest::gmock GTest::gtest_main ${A_LIBS})
   set_target_properties(${A_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
