@@ -241,19 +241,22 @@ TEST_F(NewsFetcher, AnErrorStatusEndsWithoutAMerge)
 
 TEST_F(NewsFetcher, ABodyBeyondOneMebibyteIsCutOffWithoutAMerge)
 {
+    // Megabytes through the test's own server take a while on a slow or instrumented build:
+    // the fetch's deadline must not be what cuts them off.
+    constexpr int timeoutMs = 60000;
     server.serve("/feed", rss({monday}));
-    auto fetcher = makeFetcher();
+    auto fetcher = makeFetcher(timeoutMs);
     QByteArray big = rss({tuesday});
     big.insert(big.indexOf("<item>"), QByteArray(2 << 20, ' '));
     server.serve("/feed", big);
-    fetchAgain(*fetcher);
+    fetchAgain(*fetcher, timeoutMs);
     EXPECT_EQ(titles(*fetcher->newsContainer()), std::vector<QString>{"Monday"});
     EXPECT_TRUE(fetcher->newsContainer()->body().isEmpty());
 
     QByteArray justFits = rss({tuesday});
     justFits.insert(justFits.indexOf("<item>"), QByteArray(Notifications::maxBodyBytes - justFits.size(), ' '));
     server.serve("/feed", justFits);
-    fetchAgain(*fetcher);
+    fetchAgain(*fetcher, timeoutMs);
     EXPECT_EQ(titles(*fetcher->newsContainer()), (std::vector<QString>{"Monday", "Tuesday"}));
 }
 
