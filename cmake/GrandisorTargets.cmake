@@ -56,7 +56,9 @@ function(grandisor_test)
     set(launcher /usr/bin/env)
   endif()
   if(GRANDISOR_SANITIZE)
-    list(APPEND environment "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp")
+    # The end-to-end tests hold the product to a quiet terminal: the leak check's count of the
+    # suppressions it matched would be the only text on it.
+    list(APPEND environment "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0")
     # The sanitizer runtime of GCC up to 13 takes some dynamic TLS blocks (those of libraries
     # loaded later, such as Mesa's driver) for the header of glibc before 2.25 and records a
     # made-up range; the leak check's tracer then faults reading it at exit ("Tracer caught

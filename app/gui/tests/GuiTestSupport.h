@@ -11,7 +11,6 @@
 #include "style/UiScale.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPixmapCache>
 #include <QPointer>
 #include <QTimer>
@@ -36,28 +35,24 @@ using EventLoopSpin::spinFor;
 using EventLoopSpin::spinUntil;
 
 // Calls answer with the modal dialog as soon as one is shown (polled, so it also reaches a
-// dialog run by exec()); a dialog still open two seconds after the answer (a failed check
-// inside it), or none shown within five seconds, is closed so that a test never hangs.
+// dialog run by exec()), however late it comes while the answer lives: a loaded machine may
+// take seconds to show it, and a dialog left unanswered would hang the test. A dialog still
+// open two seconds after the answer (a failed check inside it) is closed.
 class ModalAnswer {
 public:
     explicit ModalAnswer(std::function<void(QWidget*)> answer) : answer(std::move(answer))
     {
-        clock.start();
         QObject::connect(&poll, &QTimer::timeout, [this] {
             QWidget* modal = QApplication::activeModalWidget();
-            if (modal && modal->isVisible()) {
-                poll.stop();
-                QPointer<QWidget> open(modal);
-                this->answer(modal);
-                QTimer::singleShot(2000, [open] {
-                    if (open && open->isVisible())
-                        open->close();
-                });
-            } else if (clock.elapsed() > 5000) {
-                poll.stop();
-                if (modal)
-                    modal->close();
-            }
+            if (!modal || !modal->isVisible())
+                return;
+            poll.stop();
+            QPointer<QWidget> open(modal);
+            this->answer(modal);
+            QTimer::singleShot(2000, [open] {
+                if (open && open->isVisible())
+                    open->close();
+            });
         });
         poll.start(5);
     }
@@ -65,7 +60,6 @@ public:
 private:
     std::function<void(QWidget*)> answer;
     QTimer poll;
-    QElapsedTimer clock;
 };
 
 // Each test runs on a 1920 x 1080 screen at 96 dpi with empty settings under a skin.

@@ -5,6 +5,7 @@
 
 #include "gui/controls/VemraSpinBox.h"
 
+#include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
