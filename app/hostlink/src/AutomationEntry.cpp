@@ -14,6 +14,7 @@
 #include "mainwindow/PluginUI.h"
 #include "engine/SizeUnits.h"
 #include "kernel/ProductInfo.h"
+#include "kernel/Rounding.h"
 #include "nn/Startup.h"
 #include "rpc/GlueEntry.h"
 
@@ -144,11 +145,6 @@ OSErr makeTargetDocumentReference(ScopedHostReference& reference)
     return error;
 }
 
-int32_t roundHalfAway(double v)
-{
-    return int32_t(std::round(v));
-}
-
 // Processes pending events except user input.
 void settle()
 {
@@ -260,7 +256,7 @@ int32_t silentRun(ScriptParams& params)
     qCWarning(log, "UI.16");
     // Events are served at least every 50 ms; the wait ends as soon as the worker does.
     while (!worker->wait(50)) {
-        window->setValue(roundHalfAway(10000.0 * worker->progress().value.load()));
+        window->setValue(Vemra::roundHalfAwayToInt(10000.0 * worker->progress().value.load()));
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
     settle();
