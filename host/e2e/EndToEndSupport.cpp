@@ -7,6 +7,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -206,6 +208,36 @@ std::vector<std::string> Workspace::leftovers() const
                 out.push_back(entry.path().string());
         }
     return out;
+}
+
+BuildFolderInSight::BuildFolderInSight()
+    : held(::open(path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC))
+{
+}
+
+BuildFolderInSight::~BuildFolderInSight()
+{
+    if (held >= 0)
+        ::close(held);
+}
+
+fs::path BuildFolderInSight::path()
+{
+    return binFolder().parent_path();
+}
+
+bool BuildFolderInSight::restore() const
+{
+    struct stat original = {};
+    struct stat seen = {};
+    if (held < 0 || ::fstat(held, &original) != 0)
+        return false;
+    if (::stat(path().c_str(), &seen) == 0 && seen.st_dev == original.st_dev && seen.st_ino == original.st_ino)
+        return true;
+    std::error_code ec;
+    fs::create_directories(path(), ec);
+    const std::string source = "/proc/self/fd/" + std::to_string(held);
+    return ::mount(source.c_str(), path().c_str(), nullptr, MS_BIND, nullptr) == 0;
 }
 
 namespace {

@@ -49,6 +49,24 @@ private:
     std::optional<std::string> oldConfig;
 };
 
+// The build folder (programs, plug-ins, shipped data), held open so that a test's child can bring
+// it back into view after it mounts a folder of its own over one that holds the checkout
+// (a clone under /tmp or /var/tmp). Made in the child before its mounts.
+class BuildFolderInSight {
+public:
+    BuildFolderInSight();
+    ~BuildFolderInSight();
+    BuildFolderInSight(const BuildFolderInSight&) = delete;
+    BuildFolderInSight& operator=(const BuildFolderInSight&) = delete;
+
+    static std::filesystem::path path();
+    // Binds the held folder over its own path again where a mount hid it; false when that fails.
+    bool restore() const;
+
+private:
+    int held = -1;
+};
+
 // The semaphores of the channel of the host process `pid` that still exist.
 std::vector<std::string> channelSemaphores(long pid);
 

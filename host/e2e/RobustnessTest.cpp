@@ -285,12 +285,16 @@ bool bindMount(const fs::path& from, const fs::path& to)
     return ::mount(from.c_str(), to.c_str(), nullptr, MS_BIND, nullptr) == 0;
 }
 
-// The product's own entries in a folder (other libraries keep files in /tmp too).
-std::vector<std::string> namesIn(const fs::path& folder)
+// The product's own entries in a folder that a run sees as `seenAs` (other libraries keep files
+// in /tmp too). The way back to a build folder under `seenAs` is the test's, not the run's.
+std::vector<std::string> namesIn(const fs::path& folder, const fs::path& seenAs)
 {
+    const fs::path build = BuildFolderInSight::path().lexically_relative(seenAs);
+    const std::string wayToBuild = build.empty() || *build.begin() == ".." ? "" : build.begin()->string();
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder))
-        if (const std::string name = entry.path().filename().string(); name.starts_with("grandisor-") || name == "work")
+        if (const std::string name = entry.path().filename().string();
+            name != wayToBuild && (name.starts_with("grandisor-") || name == "work"))
             names.push_back(name);
     std::sort(names.begin(), names.end());
     return names;
@@ -315,8 +319,10 @@ TEST_F(RobustnessRun, ChannelFoldersAnotherUserMadeFirstDoNotStopARunWithoutFold
     writeImageFile(makePicture(16, 12, ColorMode::RGB, SampleDepth::Bits8), input.string());
 
     const auto asACronJob = [&] {
+        // A checkout under /tmp or /var/tmp stays in sight of the run.
+        const BuildFolderInSight build;
         if (!ownMounts() || !bindMount(fakeVarTmp, "/var/tmp") || !bindMount(workspace.path(), work)
-            || !bindMount(fakeTmp, "/tmp"))
+            || !bindMount(fakeTmp, "/tmp") || !build.restore())
             return false;
         for (const char* variable : {"TMPDIR", "TEMPDIR", "TMP", "TEMP", "XDG_RUNTIME_DIR", "VEMRA_RPC_DIR"})
             ::unsetenv(variable);
@@ -329,8 +335,8 @@ TEST_F(RobustnessRun, ChannelFoldersAnotherUserMadeFirstDoNotStopARunWithoutFold
                      workspace.path() / "errors.txt", asACronJob);
     EXPECT_EQ(host.wait(), 0) << textOf(workspace.path() / "errors.txt");
     EXPECT_TRUE(fs::exists(workspace.path() / "out.png"));
-    EXPECT_EQ(namesIn(fakeTmp), std::vector<std::string>{user}) << "the run's own channel folder is gone";
-    EXPECT_EQ(namesIn(fakeVarTmp), (std::vector<std::string>{user, "work"}));
+    EXPECT_EQ(namesIn(fakeTmp, "/tmp"), std::vector<std::string>{user}) << "the run's own channel folder is gone";
+    EXPECT_EQ(namesIn(fakeVarTmp, "/var/tmp"), (std::vector<std::string>{user, "work"}));
     EXPECT_EQ(channelSemaphores(host.pid), std::vector<std::string>{});
 }
 
