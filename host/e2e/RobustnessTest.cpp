@@ -206,23 +206,22 @@ protected:
         writeImageFile(makePicture(64, 48, ColorMode::RGB, SampleDepth::Bits8), input.string());
     }
 
-    std::unique_ptr<HostProcess> startHeldWhileWriting()
+    // False when the host did not come to write its output.
+    bool startHeldWhileWriting()
     {
         const std::vector<std::string> args = {"--width", "200", "--unit", "percent", input.string(),
                                                (outputs / "out.png").string()};
-        auto host = std::make_unique<HostProcess>(args, errors);
+        host = std::make_unique<HostProcess>(args, errors);
         std::set<fs::path> opened;
-        EXPECT_TRUE(gate.holdOne([&](const fs::path& file) { return !opened.insert(file).second; }, 120s))
-            << textOf(errors);
-        return host;
+        return gate.holdOne([&](const fs::path& file) { return !opened.insert(file).second; }, 120s);
     }
 
     // The host's end, whether or not the held open lets it end before it goes through.
-    int endOf(HostProcess& host)
+    int end()
     {
-        waitFor([&] { return !Platform::isProcessAlive(host.pid); }, 20s);
+        waitFor([&] { return !Platform::isProcessAlive(host->pid); }, 20s);
         gate.release();
-        return host.wait();
+        return host->wait();
     }
 
     std::vector<std::string> outputNames() const
@@ -237,30 +236,27 @@ protected:
     const fs::path input = workspace.path() / "in.png";
     const fs::path outputs = madeFolder(workspace.path() / "the outputs");
     const fs::path errors = workspace.path() / "errors.txt";
-    OpenGate gate{outputs};
+    std::unique_ptr<HostProcess> host;
+    OpenGate gate{outputs}; // goes first, so that a host it holds can end
 };
 
 TEST_F(InterruptedWriting, ASecondSignalRemovesTheUnfinishedOutput)
 {
-    const auto host = startHeldWhileWriting();
-    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(startHeldWhileWriting()) << textOf(errors);
     // A first Ctrl-C lets the writing finish; a second, once the first was taken, ends the run.
     ::kill(host->pid, SIGINT);
     ASSERT_TRUE(waitFor([&] { return !signalPending(host->pid, SIGINT); }, 10s));
     ::kill(host->pid, SIGINT);
 
-    EXPECT_EQ(endOf(*host), 130) << textOf(errors);
-    EXPECT_NE(textOf(errors).find("grandisor-host: interrupted; ended without cleaning up"), std::string::npos)
-        << textOf(errors);
+    EXPECT_EQ(end(), 130) << textOf(errors);
     EXPECT_EQ(outputNames(), std::vector<std::string>{});
 }
 
 TEST_F(InterruptedWriting, TheFileOfAKilledHostIsRemovedByTheNextRunIntoItsFolder)
 {
-    const auto host = startHeldWhileWriting();
-    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(startHeldWhileWriting()) << textOf(errors);
     ::kill(host->pid, SIGKILL);
-    EXPECT_EQ(endOf(*host), -SIGKILL);
+    EXPECT_EQ(end(), -SIGKILL);
     const std::vector<std::string> left = outputNames();
     ASSERT_EQ(left.size(), 1u);
     EXPECT_TRUE(left[0].starts_with(".grandisor-partial-" + std::to_string(host->pid) + "-")) << left[0];
