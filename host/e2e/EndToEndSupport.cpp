@@ -6,7 +6,9 @@
 #include "hostprogram/ScriptParameters.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/fanotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -307,6 +310,71 @@ int HostProcess::wait()
     }
     waited = true;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+OpenGate::OpenGate(const fs::path& folder)
+    : group(::fanotify_init(FAN_CLOEXEC | FAN_CLASS_CONTENT | FAN_NONBLOCK, O_RDONLY | O_CLOEXEC | O_LARGEFILE))
+{
+    if (group < 0)
+        throw std::runtime_error(std::string("fanotify: ") + std::strerror(errno));
+    if (::fanotify_mark(group, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_EVENT_ON_CHILD, AT_FDCWD, folder.c_str()) != 0) {
+        const int error = errno;
+        ::close(group);
+        throw std::runtime_error("fanotify on " + folder.string() + ": " + std::strerror(error));
+    }
+}
+
+OpenGate::~OpenGate()
+{
+    release();
+}
+
+bool OpenGate::holdOne(const std::function<bool(const fs::path&)>& hold, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    alignas(fanotify_event_metadata) char buffer[4096];
+    while (held < 0) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd ready{group, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&ready, 1, int(left.count())) <= 0)
+            return false;
+        const ssize_t got = ::read(group, buffer, sizeof buffer);
+        auto* event = reinterpret_cast<const fanotify_event_metadata*>(buffer);
+        for (ssize_t length = got; FAN_EVENT_OK(event, length); event = FAN_EVENT_NEXT(event, length)) {
+            if (event->fd < 0)
+                continue;
+            std::error_code ec;
+            const fs::path file = fs::read_symlink("/proc/self/fd/" + std::to_string(event->fd), ec);
+            if (held < 0 && !ec && hold(file)) {
+                held = event->fd;
+                continue;
+            }
+            const fanotify_response allow{event->fd, FAN_ALLOW};
+            [[maybe_unused]] const ssize_t answered = ::write(group, &allow, sizeof allow);
+            ::close(event->fd);
+        }
+    }
+    return true;
+}
+
+void OpenGate::release()
+{
+    // Closing the group lets every open it holds through.
+    if (group >= 0)
+        ::close(group);
+    if (held >= 0)
+        ::close(held);
+    group = held = -1;
+}
+
+bool signalPending(pid_t pid, int signal)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("ShdPnd:"))
+            return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+    return false;
 }
 
 SessionRun runSession(Document& document, const std::optional<ActionDescriptor>& parameters,

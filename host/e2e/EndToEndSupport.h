@@ -7,6 +7,7 @@
 #include "hostprogram/HostSession.h"
 #include "hostsuites/ActionValues.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -92,6 +93,30 @@ public:
 private:
     bool waited = false;
 };
+
+// Holds the opening of files directly in one folder, by any process, until the test lets it
+// go on: a deterministic way to stop a run at one step. Uses fanotify's permission events
+// (needs root). An open that is not held goes through at once while the gate is watched.
+class OpenGate {
+public:
+    explicit OpenGate(const std::filesystem::path& folder); // throws std::runtime_error
+    ~OpenGate();                                            // lets everything through
+    OpenGate(const OpenGate&) = delete;
+    OpenGate& operator=(const OpenGate&) = delete;
+
+    // Lets opens through until `hold` says yes for the file of one, which then waits; false
+    // when none came within `limit`.
+    bool holdOne(const std::function<bool(const std::filesystem::path&)>& hold, std::chrono::milliseconds limit);
+    // Lets the held open and every later one through.
+    void release();
+
+private:
+    int group = -1;
+    int held = -1;
+};
+
+// Whether `signal` is pending for the whole process `pid` (sent, not yet taken).
+bool signalPending(pid_t pid, int signal);
 
 struct SessionRun {
     HostSession::Outcome outcome;

@@ -1,7 +1,8 @@
 // The whole product through grandisor-host when things go wrong around it: a damaged model
-// file, a host interrupted or a child killed mid-run, files left by runs that were killed,
-// and many runs one after another and at once. Nothing may stay behind in the temporary
-// folder, the semaphore folder or the logs, and no damaged network may paint the result.
+// file, a host interrupted or a child killed mid-run or while it writes its output, files left
+// by runs that were killed, and many runs one after another and at once. Nothing may stay
+// behind in the temporary folder, the semaphore folder, the output's folder or the logs, and
+// no damaged network may paint the result.
 
 #include "EndToEndSupport.h"
 
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -188,6 +190,84 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptedHost,
                                            InterruptCase{"sigterm_while_enlarging", SIGTERM, "SIGTERM", 143, 1500ms},
                                            InterruptCase{"sighup_while_enlarging", SIGHUP, "SIGHUP", 129, 1500ms}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+fs::path madeFolder(const fs::path& folder)
+{
+    fs::create_directories(folder);
+    return folder;
+}
+
+// The run is stopped while it writes its output: the file it writes is opened twice, made
+// and then opened by the format's writer, which the gate holds.
+class InterruptedWriting : public RobustnessRun {
+protected:
+    InterruptedWriting()
+    {
+        writeImageFile(makePicture(64, 48, ColorMode::RGB, SampleDepth::Bits8), input.string());
+    }
+
+    // False when the host did not come to write its output.
+    bool startHeldWhileWriting()
+    {
+        const std::vector<std::string> args = {"--width", "200", "--unit", "percent", input.string(),
+                                               (outputs / "out.png").string()};
+        host = std::make_unique<HostProcess>(args, errors);
+        std::set<fs::path> opened;
+        return gate.holdOne([&](const fs::path& file) { return !opened.insert(file).second; }, 120s);
+    }
+
+    // The host's end, whether or not the held open lets it end before it goes through.
+    int end()
+    {
+        waitFor([&] { return !Platform::isProcessAlive(host->pid); }, 20s);
+        gate.release();
+        return host->wait();
+    }
+
+    std::vector<std::string> outputNames() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(outputs))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    const fs::path input = workspace.path() / "in.png";
+    const fs::path outputs = madeFolder(workspace.path() / "the outputs");
+    const fs::path errors = workspace.path() / "errors.txt";
+    std::unique_ptr<HostProcess> host;
+    OpenGate gate{outputs}; // goes first, so that a host it holds can end
+};
+
+TEST_F(InterruptedWriting, ASecondSignalRemovesTheUnfinishedOutput)
+{
+    ASSERT_TRUE(startHeldWhileWriting()) << textOf(errors);
+    // A first Ctrl-C lets the writing finish; a second, once the first was taken, ends the run.
+    ::kill(host->pid, SIGINT);
+    ASSERT_TRUE(waitFor([&] { return !signalPending(host->pid, SIGINT); }, 10s));
+    ::kill(host->pid, SIGINT);
+
+    EXPECT_EQ(end(), 130) << textOf(errors);
+    EXPECT_EQ(outputNames(), std::vector<std::string>{});
+}
+
+TEST_F(InterruptedWriting, TheFileOfAKilledHostIsRemovedByTheNextRunIntoItsFolder)
+{
+    ASSERT_TRUE(startHeldWhileWriting()) << textOf(errors);
+    ::kill(host->pid, SIGKILL);
+    EXPECT_EQ(end(), -SIGKILL);
+    const std::vector<std::string> left = outputNames();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(left[0].starts_with(".grandisor-partial-" + std::to_string(host->pid) + "-")) << left[0];
+
+    std::string text;
+    ASSERT_EQ(runHostCommand({"--width", "200", "--unit", "percent", input.string(), (outputs / "again.png").string()},
+                             &text),
+              0)
+        << text;
+    EXPECT_EQ(outputNames(), std::vector<std::string>{"again.png"});
+}
 
 TEST_F(RobustnessRun, AChildKilledWhileTheBlockFileIsInUseLeavesNoBlockFile)
 {

@@ -545,18 +545,20 @@ TEST(ImageFile, FormatsRefuseWhatTheyCannotHold)
     EXPECT_TRUE(dir.entries().empty());
 }
 
-// A write that fails half-way (here when the written file is put in place of a folder of
-// that name) leaves neither a partial file nor a changed output behind.
+// A write that fails half-way (here when the file may not grow any more, as on a full disk)
+// leaves neither a partial file nor a changed output behind.
 TEST(ImageFile, FailedWriteKeepsTheOldOutput)
 {
     TempDir dir;
-    std::filesystem::create_directory(dir.path / "out.png");
-    writeBytes(dir.file("out.png/inside"), {1, 2, 3});
-    Document d(4, 4, ColorMode::Grayscale, SampleDepth::Bits8, false);
+    writeBytes(dir.file("out.png"), {1, 2, 3});
+    Document d(64, 64, ColorMode::RGB, SampleDepth::Bits8, false);
     fillPattern(d);
-    expectFileError([&] { writeImageFile(d, dir.file("out.png")); }, dir.file("out.png"), "cannot replace the file");
+    {
+        const FileSizeLimit limit(200);
+        expectFileError([&] { writeImageFile(d, dir.file("out.png")); }, dir.file("out.png"), "File too large");
+    }
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.png"});
-    EXPECT_EQ(readBytes(dir.file("out.png/inside")), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(readBytes(dir.file("out.png")), (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
 // Damage a reader gets over, and a profile a writer must leave out, are told, not hidden.

@@ -161,4 +161,22 @@ void writeBytes(const std::string& file, const std::vector<std::uint8_t>& bytes)
         throw std::runtime_error("cannot write " + file);
 }
 
+FileSizeLimit::FileSizeLimit(std::uint64_t bytes)
+{
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &oldAction);
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit limit = old;
+    limit.rlim_cur = bytes;
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        throw std::runtime_error("cannot limit the size of files");
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::sigaction(SIGXFSZ, &oldAction, nullptr);
+}
+
 } // namespace Vemra::Host::Testing

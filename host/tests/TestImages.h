@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 namespace Vemra::Host::Testing {
 
 // A minimal ICC profile that libpng accepts: a valid header for the colour space, D50
@@ -43,5 +46,20 @@ public:
 
 std::vector<std::uint8_t> readBytes(const std::string& file);
 void writeBytes(const std::string& file, const std::vector<std::uint8_t>& bytes);
+
+// For the object's life no file this process writes grows beyond `bytes`: a write past that
+// fails (File too large) instead of ending the process, the way a full disk makes a write
+// fail half-way.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(std::uint64_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old{};
+    struct sigaction oldAction {};
+};
 
 } // namespace Vemra::Host::Testing

@@ -22,10 +22,10 @@
 //
 // Reading picks the format by the file's first bytes (the extension does not matter);
 // writing picks it by the output's extension (.png, .tif, .tiff, .jpg, .jpeg, any case).
-// Writing goes to a new temporary file in the output's folder, which replaces the output
-// by rename only when everything was written; on failure the temporary file is removed and
-// an existing output stays as it was. Files are never read and written at once, so the
-// input is never changed by reading.
+// Writing goes to a new temporary file in the output's folder (TemporaryOutput.h), which
+// replaces the output by rename only when everything was written, with the replaced file's
+// mode; on failure the temporary file is removed and an existing output stays as it was.
+// Files are never read and written at once, so the input is never changed by reading.
 //
 // Failures: every problem (missing or unreadable file, unknown format, truncated or corrupt
 // data, a mode or depth the format cannot hold, sizes beyond the document limits) throws

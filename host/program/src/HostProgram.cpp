@@ -98,9 +98,9 @@ int Run::operator()(std::span<const std::string> args)
         if (!canWrite(imageFormatForPath(options.output), *document, &reason))
             return fail(exitFileError, options.output + ": " + reason);
         // Found now rather than after minutes of work.
-        checkOutputFolder(options.output);
+        checkOutputWritable(options.output);
         if (!options.recordFile.empty())
-            checkOutputFolder(options.recordFile);
+            checkOutputWritable(options.recordFile);
     } catch (const ImageFileError& e) {
         return fail(exitFileError, e.what());
     }

@@ -1,5 +1,6 @@
 #include "hostprogram/Interruption.h"
 
+#include "host/TemporaryOutput.h"
 #include "platform/ProcessLiveness.h"
 
 #include <unistd.h>
@@ -67,6 +68,7 @@ void InterruptWatch::watch(const std::stop_token& stop, std::chrono::millisecond
         }
         if (signal > 0 || std::chrono::steady_clock::now() >= deadline) {
             signalChildren(SIGKILL);
+            removeUnfinishedOutputs();
             std::fprintf(stderr, "grandisor-host: interrupted; ended without cleaning up\n");
             ::_exit(interruptedStatus(first));
         }

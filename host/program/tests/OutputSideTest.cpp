@@ -1,6 +1,6 @@
 // What grandisor-host checks before it loads a plug-in, and how it creates the files it
-// writes: a bad OUTPUT or record folder, or an INPUT that is no regular file, is refused
-// before any work; a planted link is never followed; a failing record keeps OUTPUT unwritten.
+// writes: an OUTPUT or record that is a folder or a name too long, a bad folder for them, or
+// an INPUT that is no regular file, is refused before any work; a planted link is never followed; a failing record keeps OUTPUT unwritten.
 
 #include "hostprogram/HostProgram.h"
 
@@ -52,26 +52,34 @@ protected:
     ScopedEnv qpa{"QT_QPA_PLATFORM", nullptr};
 };
 
-TEST_F(OutputSide, UnusableFoldersAreFoundBeforeThePlugInLoads)
+TEST_F(OutputSide, UnusableOutputsAndFoldersAreFoundBeforeThePlugInLoads)
 {
     writeBytes(dir.file("plain-file"), {1, 2, 3});
+    std::filesystem::create_directory(dir.file("folder.png"));
+    const std::string longName = dir.file(std::string(252, 'n') + ".png");
     struct Case {
         std::vector<std::string> args;
-        const char* message;
+        std::string message;
     };
+    const std::string missing = "cannot create a file in " + dir.file("missing") + ": No such file or directory";
+    const std::string folder = dir.file("folder.png") + ": is a folder, not a file";
     const Case cases[] = {
-        {{input, dir.file("missing/out.png")}, "No such file or directory"},
-        {{input, dir.file("plain-file/out.png")}, "Not a directory"},
-        {{"--record", dir.file("missing/record.txt"), input, dir.file("out.png")}, "No such file or directory"},
+        {{input, dir.file("missing/out.png")}, missing},
+        {{input, dir.file("plain-file/out.png")},
+         "cannot create a file in " + dir.file("plain-file") + ": Not a directory"},
+        {{"--record", dir.file("missing/record.txt"), input, dir.file("out.png")}, missing},
+        {{input, dir.file("folder.png")}, folder},
+        {{"--record", dir.file("folder.png"), input, dir.file("out.png")}, folder},
+        {{input, longName}, longName + ": cannot be created: File name too long"},
     };
     for (const Case& c : cases) {
         err.str("");
         EXPECT_EQ(runWithoutPlugIns(c.args), exitFileError) << err.str();
         EXPECT_THAT(err.str(), HasSubstr(c.message));
-        EXPECT_THAT(err.str(), HasSubstr("cannot create a file in"));
     }
     EXPECT_FALSE(std::filesystem::exists(dir.file("out.png")));
-    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.png", "plain-file"})) << "no probe file stays behind";
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"folder.png", "in.png", "plain-file"}))
+        << "no probe file stays behind";
 }
 
 TEST_F(OutputSide, AFifoAsInputIsRefusedWithoutWaitingForAWriter)
@@ -94,12 +102,15 @@ TEST_F(OutputSide, TheRecordNeverFollowsAPlantedLink)
 
 TEST_F(OutputSide, AFailingRecordLeavesOutputUnwritten)
 {
-    // A folder where the record should go: the folder check passes, the final rename fails.
-    std::filesystem::create_directory(dir.file("record.txt"));
-    EXPECT_EQ(run({"--record", dir.file("record.txt"), input, dir.file("out.png")}), exitFileError);
-    EXPECT_THAT(err.str(), HasSubstr("record.txt"));
-    EXPECT_FALSE(std::filesystem::exists(dir.file("out.png")));
-    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.png", "record.txt"}));
+    // The record's folder passes the check, then the record cannot be written in full.
+    int status = 0;
+    {
+        const FileSizeLimit limit(1);
+        status = run({"--record", dir.file("record.txt"), input, dir.file("out.png")});
+    }
+    EXPECT_EQ(status, exitFileError);
+    EXPECT_EQ(err.str(), "grandisor-host: " + dir.file("record.txt") + ": cannot be written\n");
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.png"}));
 }
 
 TEST_F(OutputSide, AProfileThePngWriterRefusesIsLeftOutWithAWarning)

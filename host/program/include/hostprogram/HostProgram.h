@@ -2,7 +2,8 @@
 // grandisor-host from its command line to its exit status (CommandLine.h has the options).
 //
 // Order: options; display check; INPUT read; OUTPUT's format checked against the document,
-// and a file made and removed in the folders of OUTPUT and the record; the replayed file read;
+// and OUTPUT and the record checked to be writable (no folder, a name their folder takes, a
+// file made and removed in their folder, TemporaryOutput.h); the replayed file read;
 // both plug-ins loaded; "Reload", "Do It", "Unload"; the record written; OUTPUT written. Each
 // failure ends the run with one line "grandisor-host: <reason>" on the error stream and its
 // exit status; OUTPUT and the record are written only on success. Damage a reader got over and

@@ -7,7 +7,8 @@
 // children started later), so that the plug-in call in progress fails and the plug-in cleans
 // up as after any failure, and the run ends at its next step with 128 + the signal number.
 // Should the run not have ended within `grace`, or a second signal come, the children are
-// killed and the process ends at once with that status.
+// killed, the output files being written are removed, and the process ends at once with that
+// status.
 
 #include <chrono>
 #include <thread>
