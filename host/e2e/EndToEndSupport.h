@@ -52,7 +52,8 @@ private:
 
 // The build folder (programs, plug-ins, shipped data), held open so that a test's child can bring
 // it back into view after it mounts a folder of its own over one that holds the checkout
-// (a clone under /tmp or /var/tmp). Made in the child before its mounts.
+// (a clone under /tmp or /var/tmp). Made in the child's own mount namespace, before its mounts:
+// a folder held from another namespace cannot be bound.
 class BuildFolderInSight {
 public:
     BuildFolderInSight();

@@ -399,10 +399,12 @@ TEST_F(RobustnessRun, ChannelFoldersAnotherUserMadeFirstDoNotStopARunWithoutFold
     writeImageFile(makePicture(16, 12, ColorMode::RGB, SampleDepth::Bits8), input.string());
 
     const auto asACronJob = [&] {
+        if (!ownMounts())
+            return false;
         // A checkout under /tmp or /var/tmp stays in sight of the run.
         const BuildFolderInSight build;
-        if (!ownMounts() || !bindMount(fakeVarTmp, "/var/tmp") || !bindMount(workspace.path(), work)
-            || !bindMount(fakeTmp, "/tmp") || !build.restore())
+        if (!bindMount(fakeVarTmp, "/var/tmp") || !bindMount(workspace.path(), work) || !bindMount(fakeTmp, "/tmp")
+            || !build.restore())
             return false;
         for (const char* variable : {"TMPDIR", "TEMPDIR", "TMP", "TEMP", "XDG_RUNTIME_DIR", "VEMRA_RPC_DIR"})
             ::unsetenv(variable);
