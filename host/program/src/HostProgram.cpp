@@ -143,6 +143,10 @@ int Run::operator()(std::span<const std::string> args)
     }
     if (const auto status = interrupted(options.output))
         return *status;
+    if (outcome.reload == kPIDiskFullErr || outcome.reload == kPIWriteErr)
+        return fail(exitFileError, "the plug-in's \"Reload\" could not write a file: "
+                                       + describePluginResult(outcome.reload) + "; " + options.output
+                                       + " was not written");
     if (outcome.reload != kSPNoError)
         return fail(outcome.reload == kPIUserCanceledErr ? exitCancelled : exitPluginError,
                     "the plug-in's \"Reload\" failed: " + describePluginResult(outcome.reload));
