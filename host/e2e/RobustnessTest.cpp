@@ -435,6 +435,27 @@ TEST_F(RobustnessRun, AFullChannelOrSemaphoreFolderIsNamedAndLeavesNothing)
     }
 }
 
+TEST_F(RobustnessRun, ARelativeTemporaryFolderIsTheSameFolderForEveryPartOfTheRun)
+{
+    // TMPDIR relative to the folder the host starts in; the block filter takes only absolute
+    // block-file paths.
+    const fs::path input = workspace.path() / "in.png";
+    writeImageFile(makePicture(16, 12, ColorMode::RGB, SampleDepth::Bits8), input.string());
+    const fs::path output = workspace.path() / "out.png";
+    const fs::path errors = workspace.path() / "errors.txt";
+    HostProcess host({"--width", "200", "--unit", "percent", input.string(), output.string()}, errors, [&] {
+        ::unsetenv("XDG_RUNTIME_DIR");
+        ::unsetenv("VEMRA_RPC_DIR");
+        return ::chdir(workspace.path().c_str()) == 0 && ::setenv("TMPDIR", "tmp", 1) == 0;
+    });
+    EXPECT_EQ(host.wait(), 0) << textOf(errors);
+    EXPECT_TRUE(fs::exists(output));
+    EXPECT_TRUE(fs::is_directory(temporary() / ("grandisor-" + std::to_string(::getuid()))))
+        << "the channel lived in the temporary folder";
+    EXPECT_EQ(filesUnder(temporary()), std::set<std::string>{});
+    EXPECT_EQ(channelSemaphores(host.pid), std::vector<std::string>{});
+}
+
 TEST_F(RobustnessRun, FilesOfKilledRunsAreRemovedByTheNextRun)
 {
     const pid_t ended = Vemra::Testing::endedProcessId();

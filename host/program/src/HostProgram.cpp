@@ -8,6 +8,7 @@
 #include "hostprogram/Interruption.h"
 #include "hostprogram/PluginModule.h"
 #include "hostprogram/ScriptParameters.h"
+#include "hostprogram/TemporaryFolders.h"
 
 #include "pluginapi/PIErrors.h"
 
@@ -86,6 +87,11 @@ int Run::operator()(std::span<const std::string> args)
     }
     if (options.dialog && !hasDisplay())
         return fail(exitUsage, "--dialog needs a display (DISPLAY or WAYLAND_DISPLAY is not set)");
+    try {
+        makeTemporaryFoldersAbsolute();
+    } catch (const std::runtime_error& e) {
+        return fail(exitFileError, e.what());
+    }
     if (!options.dialog && !hasDisplay())
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
 

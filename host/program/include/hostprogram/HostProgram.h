@@ -1,7 +1,8 @@
 #pragma once
 // grandisor-host from its command line to its exit status (CommandLine.h has the options).
 //
-// Order: options; display check; INPUT read; OUTPUT's format checked against the document,
+// Order: options; display check; relative temporary folders made absolute (TemporaryFolders.h);
+// INPUT read; OUTPUT's format checked against the document,
 // and a file made and removed in the folders of OUTPUT and the record; the replayed file read;
 // both plug-ins loaded; "Reload", "Do It", "Unload"; the record written; OUTPUT written. Each
 // failure ends the run with one line "grandisor-host: <reason>" on the error stream and its
