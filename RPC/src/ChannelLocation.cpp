@@ -59,6 +59,11 @@ void ensurePrivateDirectory(const std::string& path)
         refuse(path, std::strerror(errno));
 }
 
+bool isNoSpaceError(int error)
+{
+    return error == ENOSPC || error == EDQUOT;
+}
+
 std::string newChannelToken()
 {
     unsigned long long bits = 0;

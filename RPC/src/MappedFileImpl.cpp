@@ -1,5 +1,6 @@
 #include "rpc/MappedFileImpl.h"
 
+#include "rpc/ChannelLocation.h"
 #include "rpc/ChannelLog.h"
 #include "rpc/MsgPad.h"
 
@@ -22,6 +23,14 @@ std::runtime_error failure(const char* what, const std::string& path, int error)
     return std::runtime_error(std::string(what) + ": " + path + ": " + std::strerror(error));
 }
 
+std::string noRoom(const std::string& path, int error)
+{
+    const auto slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    return "no space left in the channel folder " + folder + " for the channel file " + fileBaseName(path) + " ("
+           + std::strerror(error) + ")";
+}
+
 } // namespace
 
 MappedFileImpl MappedFileImpl::createMaster(const std::string& path)
@@ -36,9 +45,13 @@ MappedFileImpl MappedFileImpl::createMaster(const std::string& path)
         throw failure("master open failed", path, errno);
     file.ownedPath = path;
 
-    const char zero = 0;
-    if (::pwrite(file.fd, &zero, 1, static_cast<off_t>(RpcMsgPad::MappingSize)) != 1)
-        throw failure("master open failed", path, errno); // the destructor undoes the rest
+    // Every block now: later, the shared mapping has no way to report a full disk.
+    if (const int error = ::posix_fallocate(file.fd, 0, static_cast<off_t>(RpcMsgPad::FileSize)); error != 0) {
+        // The destructor undoes the rest.
+        if (isNoSpaceError(error))
+            throw ChannelFolderFull(noRoom(path, error));
+        throw failure("master open failed", path, error);
+    }
     void* address = ::mmap(nullptr, RpcMsgPad::MappingSize, PROT_READ | PROT_WRITE, MAP_SHARED, file.fd, 0);
     if (address == MAP_FAILED)
         throw failure("master mmap failed", path, errno);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <vector>
@@ -44,6 +45,10 @@ std::unique_ptr<ipc::named_semaphore> createSemaphore(const std::string& name)
         // Our own leftovers were removed just before: what is still there is another user's.
         if (e.get_error_code() == ipc::already_exists_error)
             throw ChannelNameTaken("the semaphore " + name + " exists already and is not ours");
+        if (isNoSpaceError(e.get_native_error()))
+            throw ChannelFolderFull("no space left in the semaphore folder " + std::string(semaphoreFolder)
+                                    + " for the semaphore " + name + " ("
+                                    + std::strerror(e.get_native_error()) + ")");
         throw;
     }
 }

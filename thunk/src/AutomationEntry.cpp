@@ -6,6 +6,7 @@
 
 #include "platform/Alert.h"
 
+#include "rpc/ChannelLocation.h"
 #include "rpc/ChannelLog.h"
 
 #include "pluginapi/PIErrors.h"
@@ -62,6 +63,11 @@ SPErr do_automation_entry(const char* caller, const char* selector, void* messag
         return result;
     } catch (const silent_exception& e) {
         rpc_log_always("do_automation_entry. Error: %s\n", e.what());
+    } catch (const RPC::ChannelFolderFull& e) {
+        // A full folder is the user's to clear, like a full disk anywhere else.
+        rpc_log_always("do_automation_entry. Error: %s\n", e.what());
+        Platform::showAlert("grandisor-thunk", e.what());
+        return kPIDiskFullErr;
     } catch (const std::exception& e) {
         rpc_log_always("do_automation_entry. Error: %s\n", e.what());
         // The host shows only the error code: the reason goes to standard error.

@@ -4,6 +4,8 @@
 #include "ThunkScenarios.h"
 #include "ThunkTestSupport.h"
 
+#include "testsupport/FullFileSystem.h"
+
 #include "hostprogram/HostSession.h"
 #include "hostprogram/PluginModule.h"
 
@@ -13,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -331,6 +335,35 @@ TEST_F(ThunkSession, SemaphoreNamesAnotherUserTookFirstDoNotStopTheRun)
     EXPECT_EQ(relayed, kSPNoError);
     EXPECT_EQ(unloaded, kSPNoError);
     EXPECT_EQ(now.size(), planted.size() + 2) << "two semaphores of a new name beside the planted ones";
+    expectNothingLeft();
+}
+
+TEST_F(ThunkSession, AChannelFolderWithoutRoomFailsReloadWithNoSpaceAndTheNextReloadStartsAfresh)
+{
+    fs::create_directories(channelFolder());
+    fs::permissions(channelFolder(), fs::perms::owner_all, fs::perm_options::replace);
+    // In a process of its own, with the channel folder a nearly full file system of that
+    // process's own (a page left, where a sparse channel file made the host die of SIGBUS).
+    const pid_t host = ::fork();
+    if (host == 0) {
+        if (!Vemra::Testing::ownMountNamespace()
+            || !Vemra::Testing::mountNearlyFull(channelFolder(), 4 * 1024 * 1024, 5 * 1024))
+            ::_exit(1);
+        if (reload() != kPIDiskFullErr)
+            ::_exit(2);
+        if (folderEntries(channelFolder()) != std::vector<std::string>{"filler"} || !channelSemaphores().empty()
+            || !childProcesses().empty())
+            ::_exit(3);
+        if (::umount(channelFolder().c_str()) != 0)
+            ::_exit(1);
+        ::_exit(reload() == kSPNoError && unload() == kSPNoError && folderEntries(channelFolder()).empty() ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(host, &status, 0), host);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status))
+                                : "exit status " + std::to_string(WEXITSTATUS(status))
+                                      + " (1: the test runs as root and mounts a small file system)");
     expectNothingLeft();
 }
 

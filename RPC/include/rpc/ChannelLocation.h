@@ -8,11 +8,23 @@
 // folder, and take them first. Pure functions except `ensurePrivateDirectory` and
 // `newChannelToken`; all thread-safe.
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
 
 namespace Vemra::RPC {
+
+// The channel file's folder, or the semaphore folder, has no room for the channel: the
+// text names the folder, the file or semaphore and the system's reason. Nothing of the
+// channel is left when it is thrown.
+class ChannelFolderFull : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Whether a system error number means that a file system or the user's quota is full.
+bool isNoSpaceError(int error);
 
 // Makes sure `path` is a directory of its own that only this user can enter: creates
 // it (and missing parents, with mode 0700) when absent; refuses a symbolic link, a

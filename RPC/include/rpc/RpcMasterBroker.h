@@ -17,11 +17,14 @@
 //   this side may not send;
 // - ChannelNameTaken (a std::runtime_error) when a semaphore's name is held by a semaphore
 //   this user cannot remove (another user's): the caller tries again under another name;
+// - ChannelFolderFull (ChannelLocation.h) from initBroker when the channel file's folder or
+//   the semaphore folder has no room left;
 // - boost::interprocess::interprocess_exception when a semaphore cannot be created otherwise.
 // The child's death is no error here: sends and streams return false.
 // Operations on a broker that is not initialised log "mfile_ == 0" and return false
 // (or 0 for reads).
 
+#include "rpc/ChannelLocation.h"
 #include "rpc/Messages.h"
 #include "rpc/MsgPad.h"
 #include "rpc/MappedFileImpl.h"

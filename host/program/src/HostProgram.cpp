@@ -8,6 +8,7 @@
 #include "hostprogram/Interruption.h"
 #include "hostprogram/PluginModule.h"
 #include "hostprogram/ScriptParameters.h"
+#include "hostprogram/TemporaryFolders.h"
 
 #include "pluginapi/PIErrors.h"
 
@@ -86,6 +87,11 @@ int Run::operator()(std::span<const std::string> args)
     }
     if (options.dialog && !hasDisplay())
         return fail(exitUsage, "--dialog needs a display (DISPLAY or WAYLAND_DISPLAY is not set)");
+    try {
+        makeTemporaryFoldersAbsolute();
+    } catch (const std::runtime_error& e) {
+        return fail(exitFileError, e.what());
+    }
     if (!options.dialog && !hasDisplay())
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
@@ -143,6 +149,10 @@ int Run::operator()(std::span<const std::string> args)
     }
     if (const auto status = interrupted(options.output))
         return *status;
+    if (outcome.reload == kPIDiskFullErr || outcome.reload == kPIWriteErr)
+        return fail(exitFileError, "the plug-in's \"Reload\" could not write a file: "
+                                       + describePluginResult(outcome.reload) + "; " + options.output
+                                       + " was not written");
     if (outcome.reload != kSPNoError)
         return fail(outcome.reload == kPIUserCanceledErr ? exitCancelled : exitPluginError,
                     "the plug-in's \"Reload\" failed: " + describePluginResult(outcome.reload));

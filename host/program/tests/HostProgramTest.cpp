@@ -118,6 +118,26 @@ INSTANTIATE_TEST_SUITE_P(Results, HostProgramResults,
                                            ExitCase{kPIInternalFailure, exitPluginError, "internal failure ('fbar')"},
                                            ExitCase{kPIParamErr, exitPluginError, "error -50"}));
 
+class HostProgramReloadResults : public HostProgram, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(HostProgramReloadResults, TheResultOfReloadGivesTheExitStatusAndNoOutput)
+{
+    ScopedEnv reload("GRANDISOR_TEST_RELOAD_RESULT", std::to_string(GetParam().stepResult).c_str());
+    EXPECT_EQ(run({"--width", "200", input, output}), GetParam().status);
+    EXPECT_THAT(err.str(), HasSubstr(GetParam().message));
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.png"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Results, HostProgramReloadResults,
+    ::testing::Values(ExitCase{kPIDiskFullErr, exitFileError,
+                               "the plug-in's \"Reload\" could not write a file: no space left (-34); "},
+                      ExitCase{kPIWriteErr, exitFileError,
+                               "the plug-in's \"Reload\" could not write a file: write error (-20); "},
+                      ExitCase{kPIUserCanceledErr, exitCancelled, "the plug-in's \"Reload\" failed: cancelled (-128)"},
+                      ExitCase{kPIInternalFailure, exitPluginError,
+                               "the plug-in's \"Reload\" failed: internal failure ('fbar')"}));
+
 TEST_F(HostProgram, FileAndLoadingProblemsHaveTheirOwnStatus)
 {
     EXPECT_EQ(run({"--width", "200", dir.file("missing.png"), output}), exitFileError);

@@ -1,13 +1,16 @@
 #pragma once
 // grandisor-host from its command line to its exit status (CommandLine.h has the options).
 //
-// Order: options; display check; INPUT read; OUTPUT's format checked against the document,
-// and OUTPUT and the record checked to be writable (no folder, a name their folder takes, a
-// file made and removed in their folder, TemporaryOutput.h); the replayed file read;
+// Order: options; display check; relative temporary folders made absolute (TemporaryFolders.h);
+// INPUT read; OUTPUT's format checked against the document, and OUTPUT and the record checked
+// to be writable (no folder, a name their folder takes, a file made and removed in their
+// folder, TemporaryOutput.h); the replayed file read;
 // both plug-ins loaded; "Reload", "Do It", "Unload"; the record written; OUTPUT written. Each
 // failure ends the run with one line "grandisor-host: <reason>" on the error stream and its
-// exit status; OUTPUT and the record are written only on success. Damage a reader got over and
-// a profile the writer left out give a line "grandisor-host: warning: <path>: <what>" each.
+// exit status (a plug-in call that reports a file it could not write, kPIDiskFullErr or
+// kPIWriteErr, gives exitFileError); OUTPUT and the record are written only on success.
+// Damage a reader got over and a profile the writer left out give a line
+// "grandisor-host: warning: <path>: <what>" each.
 // After a SIGINT, SIGTERM or SIGHUP that main()'s InterruptWatch caught, the run ends before
 // the plug-ins load or once the plug-in call has returned, with 130, 143 or 129 and nothing
 // written;

@@ -11,6 +11,8 @@
 //   'tsRt' integer the history step's result (after the events above); "Do It" returns
 //                  what SuspendHistory returned
 //   'tsRs' integer the result of "Do It" when the step succeeded
+// "Reload" returns the number in the environment variable GRANDISOR_TEST_RELOAD_RESULT, 0
+// when it is unset.
 // Handed back (always, replacing the action's descriptor): 'NmbL', 'Md  ', 'Dpth', 'Ttl ',
 // 'Cnt ' as Get answered them, 'tsGl' whether the globals of "Reload" came back, 'tsQt' the
 // QT_QPA_PLATFORM seen, 'tsIn' whether a descriptor came in, 'tsPi' the play option,
@@ -247,7 +249,8 @@ extern "C" __attribute__((visibility("default"))) SPErr AUTOMATION_ENTRY(const c
         return kPIInternalFailure;
     if (std::strcmp(selector, kSPAccessReloadSelector) == 0) {
         message->d.globals = &globalsMarker;
-        return kSPNoError;
+        const char* result = std::getenv("GRANDISOR_TEST_RELOAD_RESULT");
+        return result ? SPErr(std::atoi(result)) : kSPNoError;
     }
     if (std::strcmp(caller, kPSPhotoshopCaller) != 0 || std::strcmp(selector, kPSDoIt) != 0)
         return kSPNoError;
