@@ -7,6 +7,7 @@
 #include "hostprogram/HostSession.h"
 #include "hostsuites/ActionValues.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -68,6 +69,8 @@ public:
 
     // The exit status; -signal when a signal ended it.
     int wait();
+    // The same, or nothing when the process still runs after `limit`.
+    std::optional<int> waitFor(std::chrono::milliseconds limit);
 
     pid_t pid = 0;
 
