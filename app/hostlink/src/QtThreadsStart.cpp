@@ -7,14 +7,15 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -37,15 +38,15 @@ constexpr int qtThreads = 4;
     std::_Exit(1);
 }
 
-// Threads of this process.
-int threadsOfThisProcess()
+// The thread ids of this process.
+std::set<std::string> threadsOfThisProcess()
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("Threads:", 0) == 0)
-            return std::atoi(line.c_str() + 8);
-    return -1;
+    std::set<std::string> ids;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/task", ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+        ids.insert(it->path().filename().string());
+    return ids;
 }
 
 bool taskExists(pid_t thread)
@@ -110,13 +111,13 @@ void startQtThreads()
             return;
         pool->setExpiryTimeout(-1);
         pool->setMaxThreadCount(1);
-        // Qt does not tell whether its thread started; one that did is one more thread of the
-        // process when the start returns (no other thread starts or ends meanwhile: Qt has
-        // started none yet, and ours are gone).
+        // Qt does not tell whether its thread started; one that did is a new thread of the
+        // process when the start returns (Qt has started no other yet).
         QSemaphore ran;
-        const int before = threadsOfThisProcess();
+        const std::set<std::string> before = threadsOfThisProcess();
         pool->start([&ran] { ran.release(); });
-        if (before > 0 && threadsOfThisProcess() == before)
+        const std::set<std::string> after = threadsOfThisProcess();
+        if (!before.empty() && std::includes(before.begin(), before.end(), after.begin(), after.end()))
             endForRefusal(std::strerror(EAGAIN)); // Qt's thread attributes leave no other reason
         ran.acquire();
     });
