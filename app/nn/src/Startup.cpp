@@ -105,8 +105,7 @@ void init(FrameworkType type, const std::string& options, const std::filesystem:
         const std::lock_guard lock(s.mutex);
         factory = s.factories[static_cast<std::size_t>(index)];
     }
-    const auto create = [factory = std::move(factory), options, library,
-                         extra]() -> std::unique_ptr<FrameworkApi> {
+    const auto create = [factory = std::move(factory), options, library, extra]() -> std::unique_ptr<FrameworkApi> {
         return factory ? factory(options, library, extra) : nullptr;
     };
     // When the system refuses a thread, the framework is made by the first caller that asks for
