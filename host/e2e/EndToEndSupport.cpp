@@ -377,6 +377,24 @@ bool signalPending(pid_t pid, int signal)
     return false;
 }
 
+std::optional<int> HostProcess::waitFor(std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    for (;;) {
+        const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == pid)
+            break;
+        if (ended < 0 && errno != EINTR)
+            return std::nullopt;
+        if (std::chrono::steady_clock::now() > deadline)
+            return std::nullopt;
+        ::usleep(10'000);
+    }
+    waited = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
 SessionRun runSession(Document& document, const std::optional<ActionDescriptor>& parameters,
                       PIDialogPlayOptions play, PIFilterEntryProc filter,
                       const std::function<void(HostSession&)>& prepare)

@@ -88,6 +88,8 @@ public:
 
     // The exit status; -signal when a signal ended it.
     int wait();
+    // The same, or nothing when the process still runs after `limit`.
+    std::optional<int> waitFor(std::chrono::milliseconds limit);
 
     pid_t pid = 0;
 

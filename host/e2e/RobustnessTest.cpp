@@ -1,8 +1,8 @@
 // The whole product through grandisor-host when things go wrong around it: a damaged model
 // file, a host interrupted or a child killed mid-run or while it writes its output, files left
-// by runs that were killed, and many runs one after another and at once. Nothing may stay
-// behind in the temporary folder, the semaphore folder, the output's folder or the logs, and
-// no damaged network may paint the result.
+// by runs that were killed, many runs one after another and at once, and a user allowed only a
+// few threads. Nothing may stay behind in the temporary folder, the semaphore folder, the
+// output's folder or the logs, and no damaged network may paint the result.
 
 #include "EndToEndSupport.h"
 
@@ -15,8 +15,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <linux/capability.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <semaphore.h>
 #include <signal.h>
 #include <unistd.h>
@@ -26,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -622,6 +629,117 @@ TEST_F(RobustnessRun, TwentyRunsInARowAndSixAtOnceLeaveTheFoldersAsFound)
     };
     runAll(20, false);
     runAll(6, true);
+}
+
+// Every process by its (real) user id: "pid name" texts.
+std::map<uid_t, std::vector<std::string>> processesByUser()
+{
+    std::map<uid_t, std::vector<std::string>> processes;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator("/proc", ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::ifstream status(it->path() / "status");
+        std::string line;
+        std::string name;
+        while (std::getline(status, line)) {
+            if (line.starts_with("Name:"))
+                name = line.substr(5);
+            if (line.starts_with("Uid:")) {
+                processes[static_cast<uid_t>(std::stoul(line.substr(4)))].push_back(
+                    it->path().filename().string() + name);
+                break;
+            }
+        }
+    }
+    return processes;
+}
+
+// A user id that no process has: the system's limit on processes counts every process and
+// thread of the user, so the run under a limit must be alone under its id.
+uid_t unusedUserId()
+{
+    const auto used = processesByUser();
+    uid_t id = 0x40000000u + static_cast<uid_t>(::getpid() % 0x10000) * 16u;
+    while (used.count(id))
+        ++id;
+    return id;
+}
+
+// In the run's own process, before the program starts: the user `id`, allowed `processes`
+// processes and threads in all. The run keeps the right to read and write every file, so that
+// it reaches the build and the workspace wherever the checkout lives; the limit holds all the
+// same, since only root or the right to raise limits goes past it.
+bool becomeLimitedUser(uid_t id, rlim_t processes)
+{
+    const rlimit limit{processes, processes};
+    if (::setrlimit(RLIMIT_NPROC, &limit) != 0 || ::prctl(PR_SET_KEEPCAPS, 1) != 0 || ::setgroups(0, nullptr) != 0
+        || ::setgid(id) != 0 || ::setuid(id) != 0)
+        return false;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    for (const unsigned capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+        data[0].effective |= 1u << capability;
+        data[0].permitted |= 1u << capability;
+        data[0].inheritable |= 1u << capability;
+    }
+    if (::syscall(SYS_capset, &header, data) != 0)
+        return false;
+    for (const unsigned capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+        if (::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_RAISE, capability, 0, 0) != 0)
+            return false;
+    // The channel goes to the run's temporary folder, not to a runtime folder of this user.
+    ::unsetenv("XDG_RUNTIME_DIR");
+    return true;
+}
+
+// Ends every process of the user `id`.
+void killUser(uid_t id)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(::setuid(id) == 0 && ::kill(-1, SIGKILL) == 0 ? 0 : 1);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+TEST_F(RobustnessRun, ALowLimitOnThreadsEndsTheRunWithTheResultOrTheReason)
+{
+    ASSERT_EQ(::geteuid(), 0u) << "the test runs as root";
+    const fs::path input = workspace.path() / "in.png";
+    writeImageFile(makePicture(24, 16, ColorMode::RGB, SampleDepth::Bits8), input.string());
+    const fs::path unlimited = workspace.path() / "unlimited.png";
+    std::string errors;
+    ASSERT_EQ(runHostCommand({"--width", "200", "--unit", "percent", input.string(), unlimited.string()}, &errors), 0)
+        << errors;
+    const std::string expected = textOf(unlimited);
+
+    // From too few threads for the program to start its child up to enough for the run with
+    // fewer threads than it would use.
+    for (const rlim_t processes : {1, 2, 3, 5, 8, 10, 15, 20}) {
+        SCOPED_TRACE("processes and threads: " + std::to_string(processes));
+        const uid_t user = unusedUserId();
+        const fs::path output = workspace.path() / "out.png";
+        const fs::path errorFile = workspace.path() / "errors.txt";
+        HostProcess host({"--width", "200", "--unit", "percent", input.string(), output.string()}, errorFile,
+                         [&] { return becomeLimitedUser(user, processes); });
+        // A hang is the failure this looks for; a run ends in a second or two.
+        const std::optional<int> status = host.waitFor(std::chrono::seconds(90));
+        const std::vector<std::string> leftRunning = processesByUser()[user];
+        killUser(user);
+        ASSERT_TRUE(status.has_value()) << "the run hung\n" << textOf(errorFile);
+        EXPECT_EQ(leftRunning, std::vector<std::string>{}) << "processes of the run are left";
+        const std::string text = textOf(errorFile);
+        if (*status == 0) {
+            EXPECT_EQ(textOf(output), expected) << "fewer threads, the same result";
+        } else {
+            EXPECT_EQ(*status, 1) << text;
+            EXPECT_NE(text.find("Resource temporarily unavailable"), std::string::npos) << text;
+            EXPECT_FALSE(fs::exists(output));
+        }
+        EXPECT_EQ(filesUnder(temporary()), std::set<std::string>{}) << text;
+        EXPECT_EQ(channelSemaphores(host.pid), std::vector<std::string>{});
+        fs::remove(output);
+    }
 }
 
 } // namespace

@@ -4,12 +4,20 @@
 #include "hostprogram/Interruption.h"
 
 #include <iostream>
+#include <optional>
+#include <system_error>
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv)
 {
-    const Vemra::Host::InterruptWatch interrupts;
+    std::optional<Vemra::Host::InterruptWatch> interrupts;
+    try {
+        interrupts.emplace();
+    } catch (const std::system_error& e) {
+        std::cerr << "grandisor-host: " << e.what() << '\n';
+        return Vemra::Host::exitPluginError;
+    }
     const std::vector<std::string> args(argv + 1, argv + argc);
     return Vemra::Host::runHostProgram(args, Vemra::Host::executableFolder(), std::cout, std::cerr);
 }

@@ -8,6 +8,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -18,6 +19,8 @@ namespace Vemra::Host::detail {
 // compressor, say), and leave the results in a ring of slots; `take` hands them to the calling
 // thread in item order. A worker waits while the ring is full, so memory stays a few results per
 // thread. A maker's exception stops the work and reaches the caller from `finish`.
+//
+// When the system refuses threads, the pipeline makes do with fewer, down to none.
 //
 // Not thread-safe: one thread calls take and finish.
 template <class Result>
@@ -36,6 +39,9 @@ public:
         try {
             for (std::size_t i = 0; i < workerCount; ++i)
                 workers.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            // The system gives no more threads: those started do the work, or with none, the
+            // calling thread makes each item as it takes it. The results are the same.
         } catch (...) {
             stopAndJoin();
             throw;
@@ -51,6 +57,8 @@ public:
     // (finish rethrows its failure).
     bool take(std::size_t item, Result& result)
     {
+        if (workers.empty())
+            return makeHere(item, result);
         {
             std::unique_lock lock(mutex);
             resultReady.wait(lock, [&] { return stopped || filled[item % slots.size()]; });
@@ -73,6 +81,22 @@ public:
     }
 
 private:
+    bool makeHere(std::size_t item, Result& result)
+    {
+        if (stopped)
+            return false;
+        try {
+            if (!ownMaker)
+                ownMaker = newMaker();
+            result = ownMaker(item);
+            return true;
+        } catch (...) {
+            failure = std::current_exception();
+            stopped = true;
+            return false;
+        }
+    }
+
     void work()
     {
         try {
@@ -133,6 +157,7 @@ private:
     bool stopped = false;
     std::exception_ptr failure;
     std::vector<std::thread> workers;
+    Maker ownMaker; // the calling thread's, when no worker could start
 };
 
 } // namespace Vemra::Host::detail

@@ -117,6 +117,7 @@ std::string moduleDirectory()
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
+// The new process's id; throws std::runtime_error with the reason when the system refuses it.
 pid_t startProcess(const std::string& path, const std::vector<std::string>& arguments)
 {
     rpc_log("startProcess:%s with: %d parameters (posix_spawn)\n", path.c_str(), static_cast<int>(arguments.size()));
@@ -148,7 +149,7 @@ pid_t startProcess(const std::string& path, const std::vector<std::string>& argu
     posix_spawnattr_destroy(&attributes);
     if (error != 0) {
         rpc_log_always("startProcess: posix_spawn failed, [%d] '%s'\n", error, std::strerror(error));
-        return 0;
+        throw std::runtime_error("Error launching child process: " + path + ": " + std::strerror(error));
     }
     rpc_log("startProcess. process:%d\n", static_cast<int>(pid));
     return pid;

@@ -7,7 +7,9 @@
 #include "engine/NeuralScale.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <stdexcept>
 
@@ -84,6 +86,20 @@ void ResizerFilterThread::join()
 {
     wait();
     const std::lock_guard ended(runMutex_);
+}
+
+bool ResizerFilterThread::startJob(QThread::Priority priority)
+{
+    start(priority);
+    // A refused start leaves the thread neither running nor finished. Qt keeps the reason to
+    // its warning; with Qt's thread attributes the system refuses a thread only for want of
+    // resources: the limit on threads or processes, or memory for the stack.
+    if (isRunning() || isFinished())
+        return true;
+    errorText_ = QStringLiteral("Cannot start a thread for the run: %1").arg(QString::fromLocal8Bit(std::strerror(EAGAIN)));
+    noticeText_.clear();
+    qCCritical(logCategoryDs, "ResizerFilterThread::startJob: %s", qUtf8Printable(errorText_));
+    return false;
 }
 
 void ResizerFilterThread::run()

@@ -1,8 +1,14 @@
 // The job thread's decisions before it runs: the road from the sizes, the denoise strength
-// of each road, and the change bits against the last run.
+// of each road, the change bits against the last run, and a start the system refuses.
 #include "engine/ResizerFilterThread.h"
 
+#include "testsupport/ThreadRefusal.h"
+
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
 
 using namespace Vemra;
 using Vemra::DataStorage::PixelPlane;
@@ -103,6 +109,28 @@ TEST(ResizerFilterThread, WithoutJobRunsNothing)
     thread.wait();
     EXPECT_TRUE(thread.errorText().isEmpty());
     EXPECT_EQ(thread.changes(), 0);
+}
+
+// A thread the system refuses: the run has failed without running, and says why.
+TEST(ResizerFilterThread, AThreadTheSystemRefusesIsAFailedRunWithTheReason)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give up the right to start threads";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (!Vemra::Testing::refuseFurtherThreads())
+                std::exit(2);
+            ResizerFilterThread thread;
+            thread.setParameters(nullptr, request(10, 10));
+            const bool started = thread.startJob(QThread::InheritPriority);
+            std::exit(!started && !thread.isRunning()
+                              && thread.errorText()
+                                     == QStringLiteral("Cannot start a thread for the run: Resource temporarily unavailable")
+                          ? 0
+                          : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

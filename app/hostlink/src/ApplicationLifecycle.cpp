@@ -2,6 +2,8 @@
 
 #include "hostlink/AdobePluginLog.h"
 
+#include "QtThreadsStart.h"
+
 #include "application/VemraApplication.h"
 #include "cmm/DisplayProfiles.h"
 #include "cmm/ProfileManager.h"
@@ -137,6 +139,7 @@ void presentAlert(std::string_view title, std::string_view text)
 
 void create_application()
 {
+    Vemra::HostLink::startQtThreads();
     try {
         if (QCoreApplication::instance()) {
             qCWarning(logCategoryAdobePlugin(), "create_application: the application object still exists\n");

@@ -249,7 +249,8 @@ int32_t silentRun(ScriptParams& params)
         request.sharpness = params.sharpness;
         worker->setParameters(job.get(), request);
         worker->progress().reset();
-        worker->start(QThread::InheritPriority);
+        // A thread the system refuses ends the run with the reason, through the error below.
+        worker->startJob(QThread::InheritPriority);
         settle();
     }
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 namespace {
@@ -76,10 +77,10 @@ JobsPool::JobsPool(int requested)
     try {
         for (int i = 0; i < wanted; ++i)
             workers.emplace_back([this, i] { worker_main(i); });
-    } catch (...) {
-        // Stop and join the workers that did start before the error leaves the constructor.
-        stop_workers();
-        throw;
+    } catch (const std::system_error&) {
+        // The system gives no more threads (a limit on processes, say): the pool works with
+        // the workers it has, none included, since a waiting caller runs the queued tasks
+        // itself. The chunks stay the same, and so do the results.
     }
 }
 

@@ -1,7 +1,11 @@
 #include "kernel/JobsPool.h"
 #include "kernel/ParallelFor.h"
 
+#include "testsupport/ThreadRefusal.h"
+
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -234,6 +238,44 @@ TEST(JobsPool, WaitOnAStoppingPoolReportsUnrunChunks)
     EXPECT_THROW(raw->wait_group(group), std::runtime_error);
     release = true;
     destroyer.join();
+}
+
+// A system that gives no thread at all: the pool has no worker, and the waiting callers run
+// every chunk themselves, nested loops included.
+TEST(JobsPool, WorksWithoutTheWorkersTheSystemRefuses)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give up the right to start threads";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (!Vemra::Testing::refuseFurtherThreads())
+                std::exit(2);
+            JobsPool pool(4);
+            std::vector<int> counts(100, 0);
+            pool.wait_group(pool.queue_range(
+                [&](unsigned long a, unsigned long b) {
+                    for (unsigned long i = a; i < b; ++i)
+                        ++counts[i];
+                },
+                0, 100, 7));
+            std::atomic<unsigned long> sum{0};
+            parallel_for(
+                0, 64,
+                [&](unsigned first, unsigned last) {
+                    parallel_for(first * 10, last * 10, [&](unsigned a, unsigned b) {
+                        for (unsigned i = a; i < b; ++i)
+                            sum += i;
+                    }, 1, 0);
+                },
+                1, 0);
+            const bool everyOnce = std::all_of(counts.begin(), counts.end(), [](int n) { return n == 1; });
+            std::exit(pool.workerCount() == 0 && JobsPool::instance()->workerCount() == 0 && everyOnce
+                              && sum == 639u * 640u / 2u
+                          ? 0
+                          : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

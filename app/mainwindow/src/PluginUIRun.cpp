@@ -90,7 +90,9 @@ void PluginUI::startWorker(int barMode, int delayMs, RunState state, QThread::Pr
     progressBar->setMode(barMode);
     mainView->setProgressWidget(progressBar, delayMs);
     runState = state;
-    fltThread.start(priority);
+    // A refused thread never finishes: its end (the error) is handled as a finish would be.
+    if (!fltThread.startJob(priority))
+        QMetaObject::invokeMethod(this, &PluginUI::threadFinishEvent, Qt::QueuedConnection);
 }
 
 bool PluginUI::runFull()
@@ -224,6 +226,9 @@ bool PluginUI::updateScaledImage()
             scaleThread->source = &fullJob.sourcePlane;
             scaleThread->target = &scaled;
             scaleThread->start(QThread::InheritPriority);
+            // A thread the system refused never ran: the window's own thread rescales instead.
+            if (!scaleThread->isRunning() && !scaleThread->isFinished())
+                scaleThread->rescale();
             settle();
             while (!scaleThread->wait(25))
                 QCoreApplication::processEvents(QEventLoop::AllEvents);

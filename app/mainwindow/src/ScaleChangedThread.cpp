@@ -12,7 +12,12 @@ ScaleChangedThread::~ScaleChangedThread()
     }
 }
 
-void ScaleChangedThread::run()
+void ScaleChangedThread::rescale()
 {
     rescalePlaneWithAlpha(target, target->rect(), source, source->rect(), true, &progress);
+}
+
+void ScaleChangedThread::run()
+{
+    rescale();
 }

@@ -19,6 +19,9 @@ public:
     Vemra::DataStorage::PixelPlane* target = nullptr;
     Vemra::DataStorage::ProgressData progress;
 
+    // The rescale itself, on the calling thread; run() calls it.
+    void rescale();
+
 protected:
     void run() override;
 };

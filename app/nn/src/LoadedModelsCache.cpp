@@ -69,7 +69,8 @@ std::vector<std::uint8_t> load_model(const std::string& name)
 
 LoadedModel::LoadedModel(std::string modelName) : name(std::move(modelName))
 {
-    pending = std::async(std::launch::async, load_model, name);
+    // When the system refuses a thread, the model is loaded by the first caller that waits for it.
+    pending = std::async(std::launch::async | std::launch::deferred, load_model, name);
     log(LogLevel::Debug, "LoadedModel( \"{:s}\" )\n", name);
 }
 

@@ -48,10 +48,13 @@ ModelSession::ModelSession(RunMode runMode, std::string_view modelName) : name(m
 {
     log(LogLevel::Debug, "ModelSession ctor( {:s}, \"{:s}\" )\n", runModeName(mode), name);
     try {
-        creation = std::async(std::launch::async, [mode = mode, name = name]() -> std::unique_ptr<IModel> {
+        const auto make = [mode = mode, name = name]() -> std::unique_ptr<IModel> {
             const ModelBytes bytes = LoadedModelsCache::instance().get_data(name);
             return frameworkApi().createModel(mode, bytes.data(), bytes.size(), NamesList(), name, NamesList());
-        });
+        };
+        // When the system refuses a thread, the model is made by the first caller that waits for
+        // it. `make` goes in as a copy: the attempt at a thread consumes what it is given.
+        creation = std::async(std::launch::async | std::launch::deferred, make);
     } catch (const std::system_error& e) {
         throw std::system_error(e.code(), "thread constructor failed");
     }

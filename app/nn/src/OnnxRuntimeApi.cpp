@@ -1,6 +1,7 @@
 #include "nn/OnnxRuntime.h"
 
 #include "OnnxSelfTestModel.h"
+#include "RuntimeThreads.h"
 #include "nn/Log.h"
 #include "nn/ModelCipher.h"
 #include "nn/Startup.h"
@@ -205,8 +206,16 @@ void API::build()
     checkStatus(ortApi->SetGlobalInterOpNumThreads(threading, 1));
     // One network run uses every thread of the program's pool. Left to itself, the runtime
     // sizes its pool by the physical cores it detects, which can be one core on a machine
-    // where the pool has eight threads.
-    checkStatus(ortApi->SetGlobalIntraOpNumThreads(threading, hardware_threads));
+    // where the pool has eight threads. The calling thread is one of them; the others are
+    // started here, since the runtime hangs on a thread the system refuses it.
+    poolThreads = std::make_unique<RuntimeThreads>(hardware_threads - 1);
+    if (poolThreads->count() < hardware_threads - 1)
+        log(LogLevel::Warning, "onnxruntime: the system started {:d} of {:d} pool threads\n", poolThreads->count(),
+            hardware_threads - 1);
+    checkStatus(ortApi->SetGlobalIntraOpNumThreads(threading, poolThreads->count() + 1));
+    checkStatus(ortApi->SetGlobalCustomCreateThreadFn(threading, &RuntimeThreads::create));
+    checkStatus(ortApi->SetGlobalCustomThreadCreationOptions(threading, poolThreads.get()));
+    checkStatus(ortApi->SetGlobalCustomJoinThreadFn(threading, &RuntimeThreads::join));
     // Idle threads of the pool wait without spinning: a spinning pool held every core busy
     // between the operators and between tiles, taking them from the tile loop and from
     // everything else running (three times the processor time for the same enlargement).
@@ -214,6 +223,7 @@ void API::build()
     Ort::Env* env = nullptr;
     checkStatus(ortApi->CreateEnvWithGlobalThreadPools(Ort::LoggingLevel::Error, "NN", threading, &env));
     environment = own<Ort::Env, &Ort::Api::ReleaseEnv>(env);
+    poolThreads->releaseUnused();
     checkStatus(ortApi->DisableTelemetryEvents(env));
     checkStatus(ortApi->GetAllocatorWithDefaultOptions(&allocator));
 
@@ -261,6 +271,7 @@ API::~API()
     cpuOptions.reset();
     environment.reset();
     threadingOptions.reset();
+    poolThreads.reset();
     API* self = this;
     currentApi.compare_exchange_strong(self, nullptr);
     std::set_terminate(previous);

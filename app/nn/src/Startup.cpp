@@ -105,10 +105,12 @@ void init(FrameworkType type, const std::string& options, const std::filesystem:
         const std::lock_guard lock(s.mutex);
         factory = s.factories[static_cast<std::size_t>(index)];
     }
-    auto creation = std::async(std::launch::async | std::launch::deferred,
-                               [factory = std::move(factory), options, library, extra]() -> std::unique_ptr<FrameworkApi> {
-                                   return factory ? factory(options, library, extra) : nullptr;
-                               });
+    const auto create = [factory = std::move(factory), options, library, extra]() -> std::unique_ptr<FrameworkApi> {
+        return factory ? factory(options, library, extra) : nullptr;
+    };
+    // When the system refuses a thread, the framework is made by the first caller that asks for
+    // it. `create` goes in as a copy: the attempt at a thread consumes what it is given.
+    auto creation = std::async(std::launch::async | std::launch::deferred, create);
     const std::lock_guard lock(s.mutex);
     s.pending = std::move(creation);
 }

@@ -15,6 +15,10 @@
 #include "RuntimeRequirement.h"
 #include "TestNetworks.h"
 
+#include "testsupport/ThreadRefusal.h"
+
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -888,6 +892,36 @@ TEST(OnnxRuntimeBinding, OneRunUsesEveryThreadOfTheProgramsPool)
     // spinning, which leaves the cores to the tile loop's own work and to other programs.
     EXPECT_EQ(StandIn::allowSpinning, 0);
 }
+
+// A system that gives fewer threads than the runtime's pool would have, or none: the pool gets
+// those (none: the calling thread runs the operators), and the framework starts and passes its
+// self-test instead of waiting for ever for a pool thread that never started.
+class RefusedRuntimeThreads : public ::testing::TestWithParam<int> {};
+
+TEST_P(RefusedRuntimeThreads, MakeTheRuntimesPoolSmaller)
+{
+    REQUIRE_ONNXRUNTIME();
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give up the right to start threads";
+    const int given = GetParam();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // A start that waits for ever would hold the test for ever: this ends it.
+            ::alarm(120);
+            StandIn::prepare();
+            if (!Vemra::Testing::refuseFurtherThreads(given))
+                std::exit(2);
+            const LogRecorder recorder;
+            const auto api = API::create(StandIn::lookup(), "");
+            const bool ok = api && StandIn::intraOpThreads == std::min(given, hardware_threads - 1) + 1
+                            && hasLineStarting(recorder, LogLevel::Info, "test_onnx passed [CPU]");
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(ThreadsGiven, RefusedRuntimeThreads, ::testing::Values(0, 2));
 
 // A CPU run gives the runtime's working memory back when it ends, unless a hold asks runs to
 // keep it for the next tile; releasing the hold makes the next run give it back again.

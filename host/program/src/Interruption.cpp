@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <system_error>
 
 namespace Vemra::Host {
 
@@ -36,7 +37,12 @@ InterruptWatch::InterruptWatch(std::chrono::milliseconds grace)
 {
     const sigset_t set = watchedSignals();
     pthread_sigmask(SIG_BLOCK, &set, &previousMask);
-    watcher = std::jthread([grace](std::stop_token stop) { watch(stop, grace); });
+    try {
+        watcher = std::jthread([grace](std::stop_token stop) { watch(stop, grace); });
+    } catch (const std::system_error& e) {
+        pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+        throw std::system_error(e.code(), "cannot start a thread");
+    }
 }
 
 InterruptWatch::~InterruptWatch()

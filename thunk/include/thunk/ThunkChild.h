@@ -83,7 +83,8 @@ void sweepStaleFiles();
 std::string childName();
 
 // Starts the child unless one is held and runs; true when a child runs afterwards.
-// Throws std::runtime_error "Main module '<path>' not found!" for a missing program.
+// Throws std::runtime_error "Main module '<path>' not found!" for a missing program, and
+// "Error launching child process: <path>: <reason>" when the system refuses the process.
 bool initChild();
 bool isChildRunning();
 // Ends the child if one is held (grace period, then SIGKILL) and reaps it.

@@ -10,7 +10,7 @@
 // strength.
 //
 // Owner's protocol (the main window or the window-less run, on its own thread): while the
-// thread is idle, setParameters, progress().reset(), then start(); poll progress().value;
+// thread is idle, setParameters, progress().reset(), then startJob(); poll progress().value;
 // setCancel() from any thread; after finished, errorText() (non-empty: failure, with the
 // text) and progress().canceled (set: cancelled, or failed by an exception); on success the
 // job's outputPlane holds the result, and noticeText() what the user should still be told.
@@ -48,6 +48,10 @@ public:
     void setParameters(ResizeJob* job, const ResizeRequest& request);
 
     int32_t changes() const { return changes_; }
+    // start(priority), and false when the system refused the thread: the run has then failed
+    // without running (no finished signal), and errorText() says why.
+    bool startJob(QThread::Priority priority);
+
     DataStorage::ProgressData& progress() { return progress_; }
     const DataStorage::ProgressData& progress() const { return progress_; }
     // Waits until the thread has stopped, then orders everything the run wrote before the

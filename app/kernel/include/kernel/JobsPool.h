@@ -21,13 +21,13 @@ public:
     static constexpr int maxWorkers = 16;
 
     // The process-wide pool, created on first use with `hardware_threads` workers (or fewer,
-    // see VEMRA_OVERRIDE_THREADS). Throws std::system_error when a worker cannot start; the
-    // next call tries again.
+    // see VEMRA_OVERRIDE_THREADS and below).
     static JobsPool* instance();
 
     // Starts min(requested, hardware_threads) workers, or hardware_threads for requested <= 0.
     // A positive decimal VEMRA_OVERRIDE_THREADS lowers the count further; any other value of
-    // it is ignored.
+    // it is ignored. When the system refuses a thread, the pool keeps the workers that did
+    // start, possibly none: callers waiting for a group run its tasks themselves.
     explicit JobsPool(int requested);
     ~JobsPool();
 

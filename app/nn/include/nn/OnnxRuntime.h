@@ -15,6 +15,9 @@
 // share the API's run options, which cancelRuns / resumeRuns stop and release from any thread,
 // also while runs are in progress.
 //
+// The intra-operation pool has the threads of the program's pool, or as many of them as the
+// system would start (RuntimeThreads.h): a refused thread makes the pool smaller, never a hang.
+//
 // Failures: a runtime that cannot be reached gives null from create (with the reason in the
 // log); a failed runtime call throws Vemra::NN::Exception "ONNX error <name> (<code>): <text>".
 
@@ -33,6 +36,8 @@
 #include <vector>
 
 namespace Vemra::NN::Onnxruntime {
+
+class RuntimeThreads;
 
 // Owners of the runtime's objects; each releases through the function table it was made with.
 template <class T, auto Release> struct Releaser {
@@ -131,6 +136,8 @@ private:
     SymbolLookup lookup;
     const Ort::Api* ortApi;
     std::string version;
+    // The threads of the runtime's pool; they outlive the environment that joins them.
+    std::unique_ptr<RuntimeThreads> poolThreads;
     OwnedThreadingOptions threadingOptions;
     OwnedEnv environment;
     Ort::Allocator* allocator = nullptr; // the runtime's shared default allocator, never freed

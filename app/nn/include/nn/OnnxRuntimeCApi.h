@@ -27,6 +27,13 @@ struct TypeInfo;
 struct TensorTypeAndShapeInfo;
 struct ThreadingOptions;
 
+// Threads of the runtime's pools that the program starts and joins itself.
+struct CustomThreadHandleType;
+using CustomThreadHandle = const CustomThreadHandleType*;
+using ThreadWorkerFunction = void (*)(void* parameter);
+using CustomCreateThreadFunction = CustomThreadHandle (*)(void* options, ThreadWorkerFunction worker, void* parameter);
+using CustomJoinThreadFunction = void (*)(CustomThreadHandle thread);
+
 // The runtime's allocator object; only its first members are fixed.
 struct Allocator {
     std::uint32_t version;
@@ -158,6 +165,10 @@ struct Api {
     Status* (*SetGlobalSpinControl)(ThreadingOptions* options, int allowSpinning);   // 149
     void* slots150to164[15];
     Status* (*AddRunConfigEntry)(RunOptions* options, const char* key, const char* value); // 165
+    void* slots166to198[33];
+    Status* (*SetGlobalCustomCreateThreadFn)(ThreadingOptions* options, CustomCreateThreadFunction create); // 199
+    Status* (*SetGlobalCustomThreadCreationOptions)(ThreadingOptions* options, void* creationOptions);     // 200
+    Status* (*SetGlobalCustomJoinThreadFn)(ThreadingOptions* options, CustomJoinThreadFunction join);       // 201
 };
 
 struct ApiBase {
@@ -221,6 +232,9 @@ GRANDISOR_ORT_SLOT(SetGlobalIntraOpNumThreads, 147);
 GRANDISOR_ORT_SLOT(SetGlobalInterOpNumThreads, 148);
 GRANDISOR_ORT_SLOT(SetGlobalSpinControl, 149);
 GRANDISOR_ORT_SLOT(AddRunConfigEntry, 165);
+GRANDISOR_ORT_SLOT(SetGlobalCustomCreateThreadFn, 199);
+GRANDISOR_ORT_SLOT(SetGlobalCustomThreadCreationOptions, 200);
+GRANDISOR_ORT_SLOT(SetGlobalCustomJoinThreadFn, 201);
 #undef GRANDISOR_ORT_SLOT
 } // namespace Slots
 

@@ -20,7 +20,8 @@ namespace Vemra::Host {
 class InterruptWatch {
 public:
     // Blocks the three signals in the calling thread, whose later threads inherit the mask, and
-    // starts the watching thread. Make it before any other thread.
+    // starts the watching thread. Make it before any other thread. Throws std::system_error
+    // "cannot start a thread: <reason>" (the mask as it was) when the system refuses the thread.
     explicit InterruptWatch(std::chrono::milliseconds grace = std::chrono::seconds(10));
     ~InterruptWatch();
     InterruptWatch(const InterruptWatch&) = delete;

@@ -1,0 +1,13 @@
+#pragma once
+// A process that the system refuses further threads and processes, for tests of what the code
+// does then. For a process of its own (a death test's): it becomes a user id that no process
+// has, allowed as many processes and threads as it has now and `more`. Needs root: only root and
+// the right to raise limits go past the limit, and both are given up here.
+
+namespace Vemra::Testing {
+
+// False when a step failed (not root, say); the process is then unchanged or half changed and
+// should end.
+bool refuseFurtherThreads(int more = 0);
+
+} // namespace Vemra::Testing

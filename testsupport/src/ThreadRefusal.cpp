@@ -1,0 +1,52 @@
+#include "testsupport/ThreadRefusal.h"
+
+#include <grp.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+namespace Vemra::Testing {
+
+namespace {
+
+// A number from a "Name:  value" line of /proc/<process>/status, or -1.
+long statusValue(const std::filesystem::path& status, const std::string& name)
+{
+    std::ifstream in(status);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(name + ":", 0) == 0)
+            return std::stol(line.substr(name.size() + 1));
+    return -1;
+}
+
+// The limit counts every process and thread of the user: the user must have none elsewhere.
+uid_t unusedUserId()
+{
+    std::set<long> used;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator("/proc", ec); !ec && it != std::filesystem::directory_iterator();
+         it.increment(ec))
+        used.insert(statusValue(it->path() / "status", "Uid"));
+    long id = 0x50000000L + (::getpid() % 0x10000) * 16L;
+    while (used.count(id))
+        ++id;
+    return static_cast<uid_t>(id);
+}
+
+} // namespace
+
+bool refuseFurtherThreads(int more)
+{
+    const long threads = statusValue("/proc/self/status", "Threads");
+    const uid_t id = unusedUserId();
+    const rlimit limit{static_cast<rlim_t>(threads + more), static_cast<rlim_t>(threads + more)};
+    return threads > 0 && ::setrlimit(RLIMIT_NPROC, &limit) == 0 && ::setgroups(0, nullptr) == 0 && ::setgid(id) == 0
+           && ::setuid(id) == 0;
+}
+
+} // namespace Vemra::Testing
