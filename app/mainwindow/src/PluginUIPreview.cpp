@@ -197,9 +197,19 @@ void PluginUI::selectedViewTab(int index)
 
 void PluginUI::sizeEntryFinished()
 {
-    if (!previewsDue() || !updateScaledImage())
+    if (previewsDue()) {
+        if (updateScaledImage())
+            previewOnTheResultTab();
         return;
-    previewOnTheResultTab();
+    }
+    // Tabs without autorun: from the source tab nothing is computed until the result tab is
+    // chosen. The result tab on show already cannot be chosen again: a new size gets there
+    // what choosing it gives. An unchanged size leaves the shown result as it is.
+    if (!viewsBound || mainView->splitTabbedIndex() != resultTab)
+        return;
+    const ISize shown = dataUtils.workPlane.size();
+    if (updateScaledImage() && dataUtils.workPlane.size() != shown)
+        selectedViewTab(resultTab);
 }
 
 void PluginUI::previewOnTheResultTab()

@@ -126,12 +126,22 @@ struct PluginUIPreviewTest : ::testing::Test {
         window.scaleWidth->setValue(percent);
         emit window.scaleWidth->editingFinished();
     }
-    // Shown on the result tab, the quick rescale at the percentage on show.
+    // Typed over the width and finished with Return, as the user enters a size.
+    static void typePercent(PluginUI& window, int percent)
+    {
+        window.scaleWidth->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(window.scaleWidth, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(window.scaleWidth, QString::number(percent));
+        QTest::keyClick(window.scaleWidth, Qt::Key_Return);
+    }
+    // Shown on the result tab, the quick rescale at the percentage on show, no preview asked
+    // for: the size is entered on the source tab.
     std::unique_ptr<PluginUI> rescaled(Vemra::Host::Document picture, int percent)
     {
         auto window = shown(std::move(picture));
-        window->mainView->setSplitTabbedIndex(resultTab, false);
+        window->mainView->setSplitTabbedIndex(sourceTab, false);
         setPercent(*window, percent);
+        window->mainView->setSplitTabbedIndex(resultTab, false);
         EXPECT_TRUE(window->updateScaledImage());
         return window;
     }
@@ -389,7 +399,34 @@ TEST_F(PluginUIPreviewTest, ARescaleAndARunKeepThePartOfThePictureInView)
     ASSERT_TRUE(window->runFilter());
     EXPECT_EQ(window->mainView->splitTabbedIndex(), resultTab);
     GuiTest::spinFor(200);
-    EXPECT_EQ(started, 2) << "the result tab brought forward by a run asks for no preview";
+    EXPECT_EQ(started, 3) << "the preview of the size entered on the result tab and the two runs; the result tab "
+                             "brought forward by a run asks for no preview";
+}
+
+// With tabs and without autorun, a size typed while the result tab is on show gets what
+// choosing that tab gives: the new size at once, on the same part of the picture, and one
+// preview of it.
+TEST_F(PluginUIPreviewTest, ASizeTypedOnTheResultTabIsPreviewedOnTheSamePartOfThePicture)
+{
+    auto window = shown(detailed(1600, 1200));
+    window->mainView->setSplitTabbedIndex(resultTab, false);
+    window->mainView->SetImagePivotZoom({600, 500}, 2, true);
+    ASSERT_TRUE(previewDone(*window));
+    ASSERT_EQ(started, 0);
+    const Vemra::GPU::DPoint pivot = window->mainView->imagePivot();
+
+    typePercent(*window, 200);
+    ASSERT_TRUE(previewDone(*window));
+    EXPECT_EQ(window->mainView->splitTabbedIndex(), resultTab);
+    EXPECT_EQ(window->mainView->imageSize().width, 3200);
+    EXPECT_DOUBLE_EQ(window->mainView->imagePivot().x, 2 * pivot.x);
+    EXPECT_DOUBLE_EQ(window->mainView->imagePivot().y, 2 * pivot.y);
+    EXPECT_DOUBLE_EQ(window->mainView->imageZoom(), 1);
+    EXPECT_EQ(started, 1);
+    const Rect part = visibleResult(*window);
+    EXPECT_GT(differing(Snapshot(window->job().resultPyramid), Snapshot(window->job().workPlane), part, 0),
+              part.width() * part.height() / 2)
+        << "the part in view is previewed, not left as the plain rescale";
 }
 
 // A preview of the whole image is the result: applying writes it without a full run, at the
@@ -416,9 +453,7 @@ TEST_F(PluginUIPreviewTest, APreviewOfTheWholeImageIsTheResultToApply)
 // An engine error ends a preview like a cancel: one message, nothing pasted.
 TEST_F(PluginUIPreviewTest, AFailedPreviewIsOneMessageAndNothingIsShownOfIt)
 {
-    auto window = shown(detailed(400, 300));
-    setPercent(*window, 200);
-    ASSERT_TRUE(window->updateScaledImage());
+    auto window = rescaled(detailed(400, 300), 200);
     window->mainView->setSplitTabbedIndex(sourceTab, false);
     const Snapshot scaled(window->job().resultPyramid);
     Vemra::setMemoryBudget(64 * 1024);

@@ -200,8 +200,9 @@ private:
     // it was on show already.
     void followNewSize(const ViewPlace& before, int width);
     bool tabbedView() const;
-    // Size entries and option changes: the quick rescale and a preview when previews are
-    // due (under autorun or without tabs, once the first show bound the view).
+    // Size entries: the quick rescale and a preview when previews are due (under autorun or
+    // without tabs, once the first show bound the view); with tabs and without autorun, one
+    // preview when the result tab is on show.
     void sizeEntryFinished();
     // Brings the result tab forward, raises the zoom to 100 % when below and previews.
     void previewOnTheResultTab();
