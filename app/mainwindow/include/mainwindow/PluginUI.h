@@ -196,8 +196,8 @@ private:
     // the next one computes its part afresh.
     void showScaledImage();
     ViewPlace viewPlace() const;
-    // With tabs, the result tab shows the new image, at the same part of the picture when
-    // it was on show already.
+    // The view on the new image: the same part of the picture as before, in every layout; from
+    // the source tab the result tab is brought forward.
     void followNewSize(const ViewPlace& before, int width);
     bool tabbedView() const;
     // Size entries: the quick rescale and a preview when previews are due (under autorun or
