@@ -155,14 +155,15 @@ PluginUI::ViewPlace PluginUI::viewPlace() const
 
 void PluginUI::followNewSize(const ViewPlace& before, int width)
 {
-    if (!tabbedView())
-        return;
-    if (mainView->splitTabbedIndex() == sourceTab) {
+    if (tabbedView() && mainView->splitTabbedIndex() == sourceTab) {
         mainView->setSplitTabbedIndex(resultTab, true);
         return;
     }
     if (before.width < 1 || width == before.width)
         return;
+    // The view would keep the old pixel numbers on the new image, another part of the picture.
+    // Scaled with it, the result shows the same part at the same size on screen; the source
+    // side follows the result as it does for every view change.
     const double r = double(width) / before.width;
     mainView->SetImagePivotZoom({before.pivot.x * r, before.pivot.y * r}, before.zoom / r, true);
 }
@@ -197,9 +198,19 @@ void PluginUI::selectedViewTab(int index)
 
 void PluginUI::sizeEntryFinished()
 {
-    if (!previewsDue() || !updateScaledImage())
+    if (previewsDue()) {
+        if (updateScaledImage())
+            previewOnTheResultTab();
         return;
-    previewOnTheResultTab();
+    }
+    // Tabs without autorun: from the source tab nothing is computed until the result tab is
+    // chosen. The result tab on show already cannot be chosen again: a new size gets there
+    // what choosing it gives. An unchanged size leaves the shown result as it is.
+    if (!viewsBound || mainView->splitTabbedIndex() != resultTab)
+        return;
+    const ISize shown = dataUtils.workPlane.size();
+    if (updateScaledImage() && dataUtils.workPlane.size() != shown)
+        selectedViewTab(resultTab);
 }
 
 void PluginUI::previewOnTheResultTab()

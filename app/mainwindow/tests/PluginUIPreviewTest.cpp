@@ -8,6 +8,8 @@
 #include "datastorage/PlaneTransfer.h"
 #include "engine/MemoryBudget.h"
 #include "gpu/FastViewport.h"
+#include "gpu/ViewTransform.h"
+#include "gui/WidgetSettings.h"
 #include "gui/dialogs/VemraMessageBox.h"
 #include "hostlink/WindowDocument.h"
 #include "kernel/SettingsMap.h"
@@ -29,6 +31,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -102,6 +105,8 @@ struct PluginUIPreviewTest : ::testing::Test {
     {
         ViewTest::application();
         ViewTest::installSkin("ModernDarkShadow");
+        // Each window opens on tabs, whatever layout the window before it stored.
+        Vemra::GUI::widgetSettingsGroup(QString()).setValue(QStringLiteral("splitModeNum"), 1);
     }
     void TearDown() override { Vemra::setMemoryBudget(0); }
 
@@ -126,12 +131,22 @@ struct PluginUIPreviewTest : ::testing::Test {
         window.scaleWidth->setValue(percent);
         emit window.scaleWidth->editingFinished();
     }
-    // Shown on the result tab, the quick rescale at the percentage on show.
+    // Typed over the width and finished with Return, as the user enters a size.
+    static void typePercent(PluginUI& window, int percent)
+    {
+        window.scaleWidth->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(window.scaleWidth, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(window.scaleWidth, QString::number(percent));
+        QTest::keyClick(window.scaleWidth, Qt::Key_Return);
+    }
+    // Shown on the result tab, the quick rescale at the percentage on show, no preview asked
+    // for: the size is entered on the source tab.
     std::unique_ptr<PluginUI> rescaled(Vemra::Host::Document picture, int percent)
     {
         auto window = shown(std::move(picture));
-        window->mainView->setSplitTabbedIndex(resultTab, false);
+        window->mainView->setSplitTabbedIndex(sourceTab, false);
         setPercent(*window, percent);
+        window->mainView->setSplitTabbedIndex(resultTab, false);
         EXPECT_TRUE(window->updateScaledImage());
         return window;
     }
@@ -157,6 +172,15 @@ struct PluginUIPreviewTest : ::testing::Test {
         const Vemra::GPU::DRect visible =
             window.mainView->masterViewport()->VisibleImageRect(&window.job().resultPyramid, true);
         return {int(visible.x0), int(visible.y0), int(visible.x1), int(visible.y1)};
+    }
+    // The part of the picture a viewport shows, in source pixels: its own image's part divided
+    // by how much larger that image is than the source.
+    static Vemra::GPU::DRect pictureShown(PluginUI& window, Vemra::GPU::FastViewport* viewport)
+    {
+        const Vemra::GPU::DRect visible = viewport->VisibleImageRect(nullptr, false);
+        const double r =
+            double(viewport->View().baseImageSize().width) / window.job().sourcePyramid.level(0).size().width;
+        return {visible.x0 / r, visible.y0 / r, visible.x1 / r, visible.y1 / r};
     }
 
     Vemra::SettingsMap settings;
@@ -389,7 +413,84 @@ TEST_F(PluginUIPreviewTest, ARescaleAndARunKeepThePartOfThePictureInView)
     ASSERT_TRUE(window->runFilter());
     EXPECT_EQ(window->mainView->splitTabbedIndex(), resultTab);
     GuiTest::spinFor(200);
-    EXPECT_EQ(started, 2) << "the result tab brought forward by a run asks for no preview";
+    EXPECT_EQ(started, 3) << "the preview of the size entered on the result tab and the two runs; the result tab "
+                             "brought forward by a run asks for no preview";
+}
+
+// With tabs and without autorun, a size typed while the result tab is on show gets what
+// choosing that tab gives: the new size at once, on the same part of the picture, and one
+// preview of it.
+TEST_F(PluginUIPreviewTest, ASizeTypedOnTheResultTabIsPreviewedOnTheSamePartOfThePicture)
+{
+    auto window = shown(detailed(1600, 1200));
+    window->mainView->setSplitTabbedIndex(resultTab, false);
+    window->mainView->SetImagePivotZoom({600, 500}, 2, true);
+    ASSERT_TRUE(previewDone(*window));
+    ASSERT_EQ(started, 0);
+    const Vemra::GPU::DPoint pivot = window->mainView->imagePivot();
+
+    typePercent(*window, 200);
+    ASSERT_TRUE(previewDone(*window));
+    EXPECT_EQ(window->mainView->splitTabbedIndex(), resultTab);
+    EXPECT_EQ(window->mainView->imageSize().width, 3200);
+    EXPECT_DOUBLE_EQ(window->mainView->imagePivot().x, 2 * pivot.x);
+    EXPECT_DOUBLE_EQ(window->mainView->imagePivot().y, 2 * pivot.y);
+    EXPECT_DOUBLE_EQ(window->mainView->imageZoom(), 1);
+    EXPECT_EQ(started, 1);
+    const Rect part = visibleResult(*window);
+    EXPECT_GT(differing(Snapshot(window->job().resultPyramid), Snapshot(window->job().workPlane), part, 0),
+              part.width() * part.height() / 2)
+        << "the part in view is previewed, not left as the plain rescale";
+}
+
+// Divided and side by side, a new size keeps each side on the part of the picture it showed,
+// so that both sides still show the same part as each other.
+TEST_F(PluginUIPreviewTest, ANewSizeKeepsBothSidesOnTheirPartOfThePictureInEverySplit)
+{
+    struct Case {
+        const char* layout;
+        int splitMode;
+        int direction;
+        int percent;
+        double zoom;
+    };
+    // Zooms that stay at 100 % or above, so the size entry keeps them as they come.
+    const Case cases[] = {
+        {"divided side by side, enlarged", 2, 0, 200, 2},
+        {"divided one above the other, reduced", 2, 1, 50, 1},
+        {"side by side, enlarged", 3, 0, 200, 2},
+        {"side by side, reduced", 3, 0, 50, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout);
+        // The last window's form is not the next one's.
+        settings = Vemra::SettingsMap();
+        auto window = shown(detailed(2560, 1600));
+        Vemra::DataView::ImageWindow& view = *window->mainView;
+        view.setSplitMode(c.splitMode, c.direction);
+        view.SetImagePivotZoom({1400, 900}, c.zoom, true);
+        ASSERT_TRUE(previewDone(*window));
+        const Vemra::GPU::DPoint pivot = view.imagePivot();
+        const Vemra::GPU::DRect after = pictureShown(*window, view.masterViewport());
+        const Vemra::GPU::DRect before = pictureShown(*window, view.slaveViewport());
+
+        typePercent(*window, c.percent);
+        ASSERT_TRUE(previewDone(*window));
+        const double r = c.percent / 100.0;
+        ASSERT_EQ(view.imageSize().width, int(2560 * r));
+        EXPECT_DOUBLE_EQ(view.imagePivot().x, pivot.x * r);
+        EXPECT_DOUBLE_EQ(view.imagePivot().y, pivot.y * r);
+        EXPECT_DOUBLE_EQ(view.imageZoom(), c.zoom / r);
+        for (auto [name, viewport, shownBefore] :
+             {std::tuple{"after", view.masterViewport(), after}, std::tuple{"before", view.slaveViewport(), before}}) {
+            SCOPED_TRACE(name);
+            const Vemra::GPU::DRect now = pictureShown(*window, viewport);
+            EXPECT_NEAR(now.x0, shownBefore.x0, 0.5);
+            EXPECT_NEAR(now.y0, shownBefore.y0, 0.5);
+            EXPECT_NEAR(now.x1, shownBefore.x1, 0.5);
+            EXPECT_NEAR(now.y1, shownBefore.y1, 0.5);
+        }
+    }
 }
 
 // A preview of the whole image is the result: applying writes it without a full run, at the
@@ -416,9 +517,7 @@ TEST_F(PluginUIPreviewTest, APreviewOfTheWholeImageIsTheResultToApply)
 // An engine error ends a preview like a cancel: one message, nothing pasted.
 TEST_F(PluginUIPreviewTest, AFailedPreviewIsOneMessageAndNothingIsShownOfIt)
 {
-    auto window = shown(detailed(400, 300));
-    setPercent(*window, 200);
-    ASSERT_TRUE(window->updateScaledImage());
+    auto window = rescaled(detailed(400, 300), 200);
     window->mainView->setSplitTabbedIndex(sourceTab, false);
     const Snapshot scaled(window->job().resultPyramid);
     Vemra::setMemoryBudget(64 * 1024);

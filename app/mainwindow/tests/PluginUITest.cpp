@@ -367,11 +367,12 @@ struct PluginUIRunTest : PluginUITest {
         emit window.scaleWidth->editingFinished();
     }
     // The size entered and its quick rescale on show, as a size entry gives it where
-    // previews are due.
+    // previews are due; the preview that the entry on the result tab asks for has ended.
     static void showPercent(PluginUI& window, int percent)
     {
         setPercent(window, percent);
         window.updateScaledImage();
+        EXPECT_TRUE(GuiTest::spinUntil([&] { return !window.previewInProgress(); }, 60000));
     }
     static QSize resultSize(PluginUI& window)
     {
@@ -499,8 +500,11 @@ TEST_F(PluginUIRunTest, AWindowWithoutAResultClosesAsCancelledWithoutAsking)
 
 TEST_F(PluginUIRunTest, AnEngineErrorIsOneMessageAndNothingIsApplied)
 {
-    auto window = shown(256, 256);
+    // Larger than the view at the new size on any screen: the entry's preview covers a part,
+    // and applying runs the whole.
+    auto window = shown(3000, 2000);
     showPercent(*window, 200);
+    ASSERT_FALSE(window->resultIsComplete());
     Vemra::setMemoryBudget(64 * 1024);
     Answers answers("OK");
     window->saveChanges();
@@ -509,7 +513,7 @@ TEST_F(PluginUIRunTest, AnEngineErrorIsOneMessageAndNothingIsApplied)
     EXPECT_TRUE(answers.texts[0].startsWith("Not enough memory")) << answers.texts[0].toStdString();
     EXPECT_EQ(result, kPIUserCanceledErr);
     EXPECT_FALSE(window->resultIsComplete());
-    EXPECT_EQ(resultSize(*window), QSize(512, 512)) << "the quick rescale stays on show";
+    EXPECT_EQ(resultSize(*window), QSize(6000, 4000)) << "the rescaled image stays on show";
     EXPECT_EQ(host->filterWrites(), 0);
     EXPECT_TRUE(window->isVisible());
 }

@@ -196,12 +196,13 @@ private:
     // the next one computes its part afresh.
     void showScaledImage();
     ViewPlace viewPlace() const;
-    // With tabs, the result tab shows the new image, at the same part of the picture when
-    // it was on show already.
+    // The view on the new image: the same part of the picture as before, in every layout; from
+    // the source tab the result tab is brought forward.
     void followNewSize(const ViewPlace& before, int width);
     bool tabbedView() const;
-    // Size entries and option changes: the quick rescale and a preview when previews are
-    // due (under autorun or without tabs, once the first show bound the view).
+    // Size entries: the quick rescale and a preview when previews are due (under autorun or
+    // without tabs, once the first show bound the view); with tabs and without autorun, one
+    // preview when the result tab is on show.
     void sizeEntryFinished();
     // Brings the result tab forward, raises the zoom to 100 % when below and previews.
     void previewOnTheResultTab();
