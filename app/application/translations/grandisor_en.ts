@@ -463,5 +463,9 @@
         <source>The host could not hand over the image (error %1).</source>
         <translation>The host could not hand over the image (error %1).</translation>
     </message>
+    <message>
+        <source>The page could not be opened. You can copy its address and open it in your web browser:</source>
+        <translation>The page could not be opened. You can copy its address and open it in your web browser:</translation>
+    </message>
 </context>
 </TS>
