@@ -295,7 +295,7 @@
     </message>
     <message>
         <source>InterfaceScale</source>
-        <translation>Interface scale</translation>
+        <translation>Interface Scale</translation>
     </message>
     <message>
         <source>Interface Theme</source>

@@ -157,7 +157,7 @@ struct WindowGallery : ::testing::Test {
         bool answered = false;
         GuiTest::ModalAnswer look([&](QWidget* dialog) {
             answered = true;
-            const QString path = QDir(galleryFolder).filePath(QStringLiteral("options-") + name + QStringLiteral(".png"));
+            const QString path = QDir(galleryFolder).filePath(name + QStringLiteral("-options.png"));
             EXPECT_TRUE(dialog->grab().save(path)) << path.toStdString();
             const QStringList clipped = WindowTest::clippedTexts(dialog);
             EXPECT_TRUE(clipped.isEmpty()) << "options " << name.toStdString() << ": "
