@@ -463,5 +463,9 @@
         <source>The host could not hand over the image (error %1).</source>
         <translation>Der Host konnte das Bild nicht übergeben (Fehler %1).</translation>
     </message>
+    <message>
+        <source>The page could not be opened. You can copy its address and open it in your web browser:</source>
+        <translation>Die Seite konnte nicht geöffnet werden. Sie können ihre Adresse kopieren und in Ihrem Webbrowser öffnen:</translation>
+    </message>
 </context>
 </TS>

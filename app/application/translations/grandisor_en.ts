@@ -295,7 +295,7 @@
     </message>
     <message>
         <source>InterfaceScale</source>
-        <translation>Interface scale</translation>
+        <translation>Interface Scale</translation>
     </message>
     <message>
         <source>Interface Theme</source>
@@ -462,6 +462,10 @@
     <message>
         <source>The host could not hand over the image (error %1).</source>
         <translation>The host could not hand over the image (error %1).</translation>
+    </message>
+    <message>
+        <source>The page could not be opened. You can copy its address and open it in your web browser:</source>
+        <translation>The page could not be opened. You can copy its address and open it in your web browser:</translation>
     </message>
 </context>
 </TS>

@@ -53,6 +53,10 @@
         <source>Auto</source>
         <translation>Automatisch</translation>
     </message>
+    <message>
+        <source>%1 (too large for this screen)</source>
+        <translation>%1 (zu groß für diesen Bildschirm)</translation>
+    </message>
 </context>
 <context>
     <name>WarningDlgClass</name>

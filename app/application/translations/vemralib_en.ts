@@ -53,6 +53,10 @@
         <source>Auto</source>
         <translation>Auto</translation>
     </message>
+    <message>
+        <source>%1 (too large for this screen)</source>
+        <translation>%1 (too large for this screen)</translation>
+    </message>
 </context>
 <context>
     <name>WarningDlgClass</name>

@@ -533,7 +533,7 @@ void ImageWindowLayout::SetProgressWidget(QWidget* widget)
         return;
     }
     if (QLayout* own = widget->layout(); own && own->parentWidget() != widget) {
-        qCCritical(gpuLog, "ProgressWidget has parent layout\n");
+        qCCritical(dataViewLog, "ProgressWidget has parent layout\n");
         return;
     }
     progress = widget;

@@ -156,11 +156,11 @@ void FastViewport::ConnectSource(DataPyramid* source, const DPoint& offset, Imag
                                  DataPyramid* relativeTo, float parameter)
 {
     if (!source) {
-        qCWarning(gpuLog, "FastViewport::ConnectSource(DataPyramid==nullptr)");
+        qCWarning(dataViewLog, "FastViewport::ConnectSource(DataPyramid==nullptr)");
         return;
     }
     if (IsConnected(source)) {
-        qCWarning(gpuLog, "Attempt connect data source twice");
+        qCWarning(dataViewLog, "Attempt connect data source twice");
         return;
     }
     const bool hidden = drawMode == ImageDrawMode::BaseImage && std::any_of(items.begin(), items.end(), isShownBase);
@@ -194,7 +194,7 @@ void FastViewport::ConnectSource(DataPyramid* source, const DPoint& offset, Imag
 void FastViewport::ConnectDecoration(Decoration* decoration, int above, Decoration* relativeTo)
 {
     if (IsConnected(decoration)) {
-        qCWarning(gpuLog, "Attempt connect decoration twice");
+        qCWarning(dataViewLog, "Attempt connect decoration twice");
         return;
     }
     if (!decoration)
@@ -224,7 +224,7 @@ void FastViewport::DisconnectDecoration(Decoration* decoration)
 {
     const auto found = std::find(decorations.begin(), decorations.end(), decoration);
     if (found == decorations.end()) {
-        qCWarning(gpuLog, "Decoration not connected to this viewport");
+        qCWarning(dataViewLog, "Decoration not connected to this viewport");
         return;
     }
     decorations.erase(found);
@@ -283,7 +283,7 @@ void FastViewport::DisconnectAll()
 bool FastViewport::IsConnected(DataPyramid* source) const
 {
     if (!source) {
-        qCWarning(gpuLog, "FastViewport::IsConnected(DataPyramid==nullptr)");
+        qCWarning(dataViewLog, "FastViewport::IsConnected(DataPyramid==nullptr)");
         return false;
     }
     return ItemOf(source) != nullptr;
@@ -292,7 +292,7 @@ bool FastViewport::IsConnected(DataPyramid* source) const
 bool FastViewport::IsConnected(Decoration* decoration) const
 {
     if (!decoration) {
-        qCWarning(gpuLog, "FastViewport::IsConnected(Decoration==nullptr)");
+        qCWarning(dataViewLog, "FastViewport::IsConnected(Decoration==nullptr)");
         return false;
     }
     return decoration->IsConnected() &&
@@ -333,12 +333,12 @@ DrawItemWO* FastViewport::ItemOfSender(const char* unknownSender) const
 {
     auto* source = qobject_cast<DataPyramid*>(sender());
     if (!source) {
-        qCWarning(gpuLog, "%s", unknownSender);
+        qCWarning(dataViewLog, "%s", unknownSender);
         return nullptr;
     }
     DrawItemWO* item = ItemOf(source);
     if (!item)
-        qCWarning(gpuLog, "Data source not connected to this viewport");
+        qCWarning(dataViewLog, "Data source not connected to this viewport");
     return item;
 }
 

@@ -113,7 +113,7 @@ bool GPUCaps::Query(unsigned request, GLDriver& driver)
 
     const char* extensions = driver.String(glExtensions);
     if (!extensions) {
-        qCCritical(gpuLog, "Problems getting GL extension string using glGetString\n");
+        qCCritical(dataViewLog, "Problems getting GL extension string using glGetString\n");
         return false;
     }
     version = QString::fromUtf8(driver.String(glVersion));
@@ -149,7 +149,7 @@ void GPUCaps::RunProbes(unsigned request, const char* extensions, GLDriver& driv
 
     // Only one platform's drivers have the texture range; elsewhere its absence is the rule.
     if (!probe(APPLE_texture_range, true) && (request & APPLE_texture_range))
-        qCInfo(gpuLog, "OGL extension 'GL_APPLE_texture_range' not found\n");
+        qCInfo(dataViewLog, "OGL extension 'GL_APPLE_texture_range' not found\n");
     for (ExtensionBit bit : {NV_blend_square, EXT_blend_color, EXT_blend_minmax, EXT_blend_subtract,
                              EXT_secondary_color, EXT_bgra, EXT_abgr})
         probe(bit);
@@ -166,7 +166,7 @@ void GPUCaps::RunProbes(unsigned request, const char* extensions, GLDriver& driv
     const bool extCombine = probe(EXT_texture_env_combine, !bothCombines);
     const bool arbCombine = probe(ARB_texture_env_combine, !bothCombines);
     if (bothCombines && !extCombine && !arbCombine)
-        qCCritical(gpuLog, "OGL extension XXX_texture_env_combine not found\n");
+        qCCritical(dataViewLog, "OGL extension XXX_texture_env_combine not found\n");
 
     for (ExtensionBit bit : {EXT_texture_env_add, EXT_texture_env_dot3, ARB_texture_env_dot3, ATI_texture_env_combine3,
                              NV_texture_env_combine4, NV_register_combiners})
@@ -208,7 +208,7 @@ bool GPUCaps::CheckRequirements(GLDriver& driver)
         texts.report += closingLine();
     }
     SetReport(texts.report, -1);
-    qCCritical(gpuLog) << texts.log;
+    qCCritical(dataViewLog) << texts.log;
     return false;
 }
 

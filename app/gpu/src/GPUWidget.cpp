@@ -92,7 +92,7 @@ bool GPUWidget::CheckCaps(QWidget* widget)
 bool GPUWidget::MakeCurrent()
 {
     if (QThread::currentThread() != thread()) {
-        qCCritical(gpuLog, "Attempt call GPU function from other thread\n");
+        qCCritical(dataViewLog, "Attempt call GPU function from other thread\n");
         return false;
     }
     Q_D(GPUWidget);

@@ -45,7 +45,7 @@ DPoint allowedItemOffset(ImageDrawMode drawMode, DPoint offset)
     const double epsilon = static_cast<double>(1e-6f);
     if (drawMode != ImageDrawMode::BaseImage || (std::fabs(offset.x) <= epsilon && std::fabs(offset.y) <= epsilon))
         return offset;
-    qCCritical(gpuLog, "At base image, offset not allowed");
+    qCCritical(dataViewLog, "At base image, offset not allowed");
     return {};
 }
 

@@ -1,3 +1,3 @@
 #include "gpu/Logging.h"
 
-Q_LOGGING_CATEGORY(gpuLog, "lib.dv")
+Q_LOGGING_CATEGORY(dataViewLog, "lib.dv")

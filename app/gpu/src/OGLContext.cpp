@@ -126,11 +126,11 @@ bool Context::MakeCurrentNative()
             view = window;
     }
     if (!view) {
-        qCWarning(gpuLog, "OGL::MakeCurrent: the context has no native window to draw on");
+        qCWarning(dataViewLog, "OGL::MakeCurrent: the context has no native window to draw on");
         return false;
     }
     if (!native->makeCurrent(view)) {
-        qCWarning(gpuLog, "OGL::MakeCurrent: the native context cannot be made current");
+        qCWarning(dataViewLog, "OGL::MakeCurrent: the native context cannot be made current");
         return false;
     }
     if (!destroying)

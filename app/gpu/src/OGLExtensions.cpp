@@ -99,7 +99,7 @@ bool ExtensionSupported(const char* name, const char* extensions, bool quiet)
         }
     }
     if (!quiet)
-        qCCritical(gpuLog, "OGL extension '%s' not found\n", name);
+        qCCritical(dataViewLog, "OGL extension '%s' not found\n", name);
     return false;
 }
 

@@ -17,7 +17,7 @@ int ResolveScreen(int screenNum)
     if (screenNum == -1)
         return primary;
     if (screenNum < 0 || screenNum >= screens.size()) {
-        qCCritical(gpuLog, "Invalid screenNum: %d, switch to parimary screenNum\n", screenNum);
+        qCCritical(dataViewLog, "Invalid screenNum: %d, switch to parimary screenNum\n", screenNum);
         return primary;
     }
     return screenNum;
@@ -41,7 +41,7 @@ PixelFormat ScreenLayout(const QRect& geometry, int depth, int screenNum)
         format.greenBits = 6;
         break;
     default:
-        qCCritical(gpuLog, "Invalid ColorBpp:%d for screenNum: %d\n", depth, screenNum);
+        qCCritical(dataViewLog, "Invalid ColorBpp:%d for screenNum: %d\n", depth, screenNum);
         break;
     }
     return format;
@@ -64,11 +64,11 @@ void AdjustDepthStencil(PixelFormat& format)
     if (format.stencilBits == -1)
         format.stencilBits = 0;
     if (format.depthBits > 16 && format.colorBpp <= 23) {
-        qCWarning(gpuLog, "Change Z-Buffer from %d to %d depth\n", format.depthBits, 16);
+        qCWarning(dataViewLog, "Change Z-Buffer from %d to %d depth\n", format.depthBits, 16);
         format.depthBits = 16;
     }
     if (format.stencilBits >= 9) {
-        qCWarning(gpuLog, "Change S-Buffer from %d to %d depth\n", format.stencilBits, 8);
+        qCWarning(dataViewLog, "Change S-Buffer from %d to %d depth\n", format.stencilBits, 8);
         format.stencilBits = 8;
     }
 }

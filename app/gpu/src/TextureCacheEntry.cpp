@@ -114,7 +114,7 @@ void sCacheEntry::Rebuild(int t, unsigned k, const cProfile::ptr_t& monitorProfi
         processing = {};
         palette.reset();
         paletteDirty = false;
-        qCCritical(gpuLog, "Unsupported channel set format\n");
+        qCCritical(dataViewLog, "Unsupported channel set format\n");
         return;
     }
 

@@ -73,7 +73,7 @@ bool cTileTexture::Lock(sTextureLock& lock, int uniformTest)
 {
     lock = {};
     if (width == 0 || height == 0 || levelCount == 0) {
-        qCCritical(gpuLog, "Texture not initialized\n");
+        qCCritical(dataViewLog, "Texture not initialized\n");
         return false;
     }
     if (textureName && (uniformTest != 0 || state != 0))
@@ -87,12 +87,12 @@ bool cTileTexture::LockRect(sTextureLock& lock, const Rect& rect, int uniformTes
     // A texture shared with other uniform tiles is not this one's to update in part: the
     // update would show in all of them.
     if (!textureName || state != 0) {
-        qCCritical(gpuLog, "Updated texture don't created\n");
+        qCCritical(dataViewLog, "Updated texture don't created\n");
         return false;
     }
     // Crossed edges would make a negative buffer size.
     if (rect.x0 < 0 || rect.y0 < 0 || rect.x1 > width || rect.y1 > height || rect.x1 < rect.x0 || rect.y1 < rect.y0) {
-        qCCritical(gpuLog, "Invalid locked rectange\n");
+        qCCritical(dataViewLog, "Invalid locked rectange\n");
         return false;
     }
     const bool whole = rect == Rect{0, 0, width, height};
@@ -127,7 +127,7 @@ bool TextureFormatFallback(sTextureLock& lock)
         case TextureLuminance8Alpha8:
         case TextureBGRX8: lock.format = TextureBGRA8; break;
         default:
-            qCCritical(gpuLog).nospace() << "Convertion not found for texture format: " << lock.format;
+            qCCritical(dataViewLog).nospace() << "Convertion not found for texture format: " << lock.format;
             lock.format = TextureBGRA8;
             lock.flag = unconvertibleTexels;
         }

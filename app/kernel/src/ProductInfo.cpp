@@ -139,9 +139,9 @@ QString makerSiteUrl()
     return QStringLiteral("http://%1").arg(QLatin1String(webHost));
 }
 
-void openUrl(const QUrl& url)
+bool openUrl(const QUrl& url)
 {
-    QDesktopServices::openUrl(url);
+    return QDesktopServices::openUrl(url);
 }
 
 QString macMenuApplyText()

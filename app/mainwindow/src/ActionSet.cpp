@@ -1,6 +1,7 @@
 #include "mainwindow/ActionSet.h"
 
 #include "application/VemraApplication.h"
+#include "gui/dialogs/VemraMessageBox.h"
 #include "kernel/Locations.h"
 #include "kernel/ProductInfo.h"
 
@@ -170,27 +171,42 @@ void TGrandisorActionSet::OnShowOptionsTriggered()
         preferences->trigger();
 }
 
+void TGrandisorActionSet::openPage(const QUrl& url)
+{
+    if (openUrl(url))
+        return;
+    // Nothing on this computer took the address (no browser): the user gets it to copy.
+    qWarning("PUI.url: no program opened %s", qPrintable(url.toDisplayString()));
+    VemraMessageBox box(QMessageBox::Warning, vendorDisplayName() + QLatin1Char(' ') + productDisplayName(),
+                        QCoreApplication::translate("Grandisor",
+                                                    "The page could not be opened. You can copy its address "
+                                                    "and open it in your web browser:"),
+                        QMessageBox::Ok, window);
+    box.addSelectableText(url.toDisplayString(QUrl::PreferLocalFile));
+    box.exec();
+}
+
 void TGrandisorActionSet::showHelp()
 {
     const QString path = Locations::path(Locations::Help, QStringLiteral("index.html"));
     if (!path.isEmpty() && QFileInfo(path).isFile()) {
-        openUrl(QUrl::fromLocalFile(path));
+        openPage(QUrl::fromLocalFile(path));
         return;
     }
     const VemraApplication* application = VemraApplication::instance();
     const QString language = application ? application->currentLanguage() : QStringLiteral("en");
-    openUrl(QUrl(QStringLiteral("%1/%2/%3-tutorial/howwork/index.php")
-                     .arg(makerSiteUrl(), language.isEmpty() ? QStringLiteral("en") : language, productNameLower())));
+    openPage(QUrl(QStringLiteral("%1/%2/%3-tutorial/howwork/index.php")
+                      .arg(makerSiteUrl(), language.isEmpty() ? QStringLiteral("en") : language, productNameLower())));
 }
 
 void TGrandisorActionSet::visitSite()
 {
-    openUrl(QUrl(makerSiteUrl()));
+    openPage(QUrl(makerSiteUrl()));
 }
 
 void TGrandisorActionSet::openProductWebPage()
 {
-    openUrl(QUrl(productPageLink()));
+    openPage(QUrl(productPageLink()));
 }
 
 void TGrandisorActionSet::showAbout()

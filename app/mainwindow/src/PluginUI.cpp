@@ -72,6 +72,8 @@ PluginUI::PluginUI(HostDocument& document, const Vemra::SettingsGroupRW& setting
 
     if (settings.contains(QStringLiteral("geometry")))
         restoreGeometry(settings.value(QStringLiteral("geometry")).toByteArray());
+    else
+        resize(defaultSize());
     fitToScreen(screenArea());
     const WindowSettings stored = readWindowSettings(settings);
     autoRun = stored.autoRun;
@@ -397,6 +399,12 @@ QRect PluginUI::screenArea() const
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : geometry();
+}
+
+QSize PluginUI::defaultSize()
+{
+    const double scale = Vemra::Style::styleScale();
+    return QSize(qRound(770 * scale), qRound(810 * scale));
 }
 
 void PluginUI::fitToScreen(const QRect& available)

@@ -171,7 +171,7 @@ TEST_F(OptionsUITest, ControlsKeepClearOfTheEdgesAndTheirTextsFitInEverySkinScal
 {
     auto& application = *VemraApplication::instance();
     for (const char* skin : {"ModernDarkShadow", "ModernLightShadow", "ModernMidShadow"})
-        for (const double scale : {1.0, 2.0})
+        for (const double scale : {1.0, 1.25, 1.5, 1.75, 2.0})
             for (const char* language : {"en", "de"}) {
                 SCOPED_TRACE(std::string(skin) + " " + std::to_string(scale) + " " + language);
                 Vemra::Style::applyStyle(Vemra::Style::createStyleByName(QString::fromLatin1(skin)), scale);

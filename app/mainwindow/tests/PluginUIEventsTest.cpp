@@ -392,6 +392,73 @@ TEST_F(PluginUIEventsTest, EachTopBarButtonTriggersItsAction)
     EXPECT_TRUE(opened.btnInfo->isEnabled() && opened.btnHelp->isEnabled() && opened.btnLink->isEnabled());
 }
 
+TEST_F(PluginUIEventsTest, APageThatCannotOpenIsNamedInAMessageWithItsAddressToCopy)
+{
+    PluginUI& opened = shown(64, 48);
+    // The keys act in the active window only.
+    QApplication::setActiveWindow(&opened);
+    ASSERT_TRUE(GuiTest::spinUntil([&] { return opened.isActiveWindow(); }));
+    TGrandisorActionSet& actions = *opened.actionSet();
+    const QString tutorial = makerSiteUrl() + "/en/grandisor-tutorial/howwork/index.php";
+    const auto fromHelpMenu = [&](QAction* action) {
+        return [&actions, action] {
+            EXPECT_TRUE(actions.helpMenu()->actions().contains(action));
+            action->trigger();
+        };
+    };
+    struct Case {
+        const char* entry;
+        std::function<void()> use;
+        QString address;
+    };
+    const Case cases[] = {
+        {"F1", [&] { QTest::keyClick(opened.mainView, Qt::Key_F1); }, tutorial},
+        {"help button", [&] { QTest::mouseClick(opened.btnHelp, Qt::LeftButton); }, tutorial},
+        {"web-site entry", fromHelpMenu(actions.webSiteAction()), makerSiteUrl()},
+        {"home-page entry", fromHelpMenu(actions.homePageAction()), productPageLink()},
+        {"top-bar link button", [&] { QTest::mouseClick(opened.btnLink, Qt::LeftButton); }, productPageLink()},
+    };
+    UrlRefuser noBrowser;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        opened.mainView->setFocus();
+        int boxes = 0;
+        QString text;
+        QStringList selectable;
+        GuiTest::ModalAnswer answer([&](QWidget* modal) {
+            ++boxes;
+            auto* box = qobject_cast<VemraMessageBox*>(modal);
+            ASSERT_NE(box, nullptr) << modal->metaObject()->className();
+            text = box->textLabel()->text();
+            for (const QLabel* label : box->findChildren<QLabel*>())
+                if (label->isVisible() && (label->textInteractionFlags() & Qt::TextSelectableByMouse)
+                    && (label->textInteractionFlags() & Qt::TextSelectableByKeyboard))
+                    selectable << label->text();
+            box->buttonBox()->button(QDialogButtonBox::Ok)->click();
+        });
+        c.use();
+        EXPECT_TRUE(GuiTest::spinUntil([&] { return boxes == 1 && !QApplication::activeModalWidget(); }));
+        EXPECT_EQ(text.toStdString(),
+                  "The page could not be opened. You can copy its address and open it in your web browser:");
+        EXPECT_EQ(selectable.join('|').toStdString(), c.address.toStdString());
+    }
+
+    // In German the message reads in German; the address stays as it is.
+    VemraApplication::instance()->switchLanguage(QStringLiteral("de"));
+    QString german;
+    {
+        GuiTest::ModalAnswer answer([&](QWidget* modal) {
+            if (auto* box = qobject_cast<VemraMessageBox*>(modal))
+                german = box->textLabel()->text();
+            modal->close();
+        });
+        actions.webSiteAction()->trigger();
+    }
+    VemraApplication::instance()->switchLanguage(QStringLiteral("en"));
+    EXPECT_EQ(german.toStdString(), "Die Seite konnte nicht geöffnet werden. Sie können ihre Adresse kopieren und in "
+                                    "Ihrem Webbrowser öffnen:");
+}
+
 TEST_F(PluginUIEventsTest, ClosingTheWindowEndsTheEventLoopItRunsIn)
 {
     PluginUI& opened = shown(64, 48);

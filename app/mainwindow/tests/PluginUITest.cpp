@@ -83,7 +83,8 @@ TEST_F(PluginUITest, OpensWithTheDefaultLayoutAndTheSkinsColours)
 {
     auto window = open(4000, 3000, 300);
     ASSERT_EQ(result, 0);
-    EXPECT_EQ(window->size(), QSize(770, 700));
+    // Tall enough for the longest hint under the settings with the enlargement options shown.
+    EXPECT_EQ(window->size(), QSize(770, 810));
     EXPECT_EQ(window->minimumSize(), QSize(640, 600));
     EXPECT_EQ(window->objectName(), "PluginUI");
     EXPECT_FALSE(window->autoRunEnabled());

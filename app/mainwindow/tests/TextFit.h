@@ -1,15 +1,20 @@
 #pragma once
-// Whether the texts of a window's buttons and labels fit the room their widgets give them: the
-// text's width in the widget's own font against the contents rectangle the widget's style
-// draws it in. Measured, never read off pixels, so it holds for any font the machine has.
+// Whether the texts of a window's buttons, labels and combo boxes fit the room their widgets
+// give them: the text's width in the widget's own font against the contents rectangle the
+// widget's style draws it in. Measured, never read off pixels, so it holds for any font the
+// machine has.
+
+#include "style/UiScale.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QStringList>
 #include <QTextDocument>
 
@@ -72,16 +77,53 @@ inline std::pair<int, int> roomAndNeed(const QWidget* widget)
     return {0, 0};
 }
 
+// The room of a combo box's text: its edit field up to where the arrow begins.
+inline int comboTextRoom(const QComboBox* combo)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = combo->isEditable();
+    option.frame = combo->hasFrame();
+    option.currentText = combo->currentText();
+    option.iconSize = combo->iconSize();
+    QStyle* style = combo->style();
+    const QRect edit = style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+    const QRect arrow = style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, combo);
+    const int right = arrow.isValid() && arrow.left() > edit.left() ? std::min(edit.right(), arrow.left() - 1)
+                                                                     : edit.right();
+    return right - edit.left() + 1;
+}
+
 } // namespace TextFitDetail
 
 // Every shown push button, check box, radio button and plain one-line label under the window
-// whose text is wider than its room, as "name 'text' needs N, has M of the widget's W".
+// whose text is wider than its room, as "name 'text' needs N, has M of the widget's W"; and
+// every shown combo box with an item (any of them may be chosen) that does not keep clear of
+// its arrow.
 inline QStringList clippedTexts(const QWidget* window)
 {
     QStringList clipped;
     for (const QWidget* widget : window->findChildren<QWidget*>()) {
         if (!widget->isVisibleTo(window) || widget->width() <= 0)
             continue;
+        if (const auto* combo = qobject_cast<const QComboBox*>(widget)) {
+            if (combo->isEditable())
+                continue;
+            const int room = TextFitDetail::comboTextRoom(combo);
+            // A text that ends at the arrow reads as running into it: it keeps clear of the
+            // frame and the arrow by a few pixels, more at larger scales.
+            const int clearance = 2 * qRound(4 * Vemra::Style::styleScale());
+            for (int i = 0; i < combo->count(); ++i) {
+                const int need = TextFitDetail::textWidth(combo, combo->itemText(i)) + clearance;
+                if (need > room)
+                    clipped.append(QStringLiteral("%1 '%2' needs %3, has %4 left of the arrow of %5")
+                                       .arg(combo->objectName(), combo->itemText(i))
+                                       .arg(need)
+                                       .arg(room)
+                                       .arg(combo->width()));
+            }
+            continue;
+        }
         const auto [room, need] = TextFitDetail::roomAndNeed(widget);
         if (need > room)
             clipped.append(QStringLiteral("%1 '%2' needs %3, has %4 of %5")

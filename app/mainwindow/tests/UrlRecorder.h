@@ -25,3 +25,19 @@ public:
 public slots:
     void record(const QUrl& url) { urls << url; }
 };
+
+// Takes the addresses from the desktop and fails to open them, as a desktop without a browser
+// does: it names a method it does not have, so QDesktopServices::openUrl reports failure.
+class UrlRefuser : public QObject {
+public:
+    UrlRefuser()
+    {
+        for (const char* scheme : {"http", "https", "file"})
+            QDesktopServices::setUrlHandler(scheme, this, "noBrowser");
+    }
+    ~UrlRefuser() override
+    {
+        for (const char* scheme : {"http", "https", "file"})
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+};

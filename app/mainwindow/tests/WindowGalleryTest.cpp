@@ -1,8 +1,9 @@
 // The window as a user meets it, kept as pictures to look at: on a 1920 x 1080 screen in every
-// offered skin, in English and German, at 100 % and at the largest offered scale, after
-// opening a photograph and after a run, written to build/test-artifacts/window-gallery. What
-// needs no eyes is checked on the way: every button and label of the window has room for its
-// text.
+// offered skin, in English and German, at every offered scale, after opening a photograph and
+// after a run, with its options dialog, written to build/test-artifacts/window-gallery. What
+// needs no eyes is checked on the way: every button, label and combo box of the window and
+// the dialog has room for its text, and where the window has its default size the hint panel
+// shows every hint whole.
 
 #include "mainwindow/PluginUI.h"
 
@@ -18,11 +19,15 @@
 #include "TextFit.h"
 #include "ViewTestSupport.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
+#include <QtMath>
 #include <QPixmapCache>
 #include <QScreen>
+#include <QStatusTipEvent>
+#include <QTextEdit>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -68,10 +73,20 @@ QStringList offeredSkins()
     return skins;
 }
 
-// The largest scale the options dialog offers for the window on its screen.
-double largestOfferedScale(const QWidget& window)
+// The scales the options dialog offers for the window on its screen.
+QList<double> offeredScales(const QWidget& window)
 {
-    return Vemra::Style::offeredUiScales(Vemra::Style::baseMinimumSize(&window), window.screen()->availableGeometry().size()).last();
+    return Vemra::Style::offeredUiScales(Vemra::Style::baseMinimumSize(&window), window.screen()->availableGeometry().size());
+}
+
+// Every hint the window shows: its start text and the status tips of its shown controls.
+QStringList windowHints(const PluginUI& window)
+{
+    QStringList hints{QCoreApplication::translate("PluginUI", "startTEXT")};
+    for (const QWidget* widget : window.findChildren<QWidget*>())
+        if (widget->isVisibleTo(&window) && !widget->statusTip().isEmpty() && !hints.contains(widget->statusTip()))
+            hints.append(widget->statusTip());
+    return hints;
 }
 
 struct WindowGallery : ::testing::Test {
@@ -112,6 +127,47 @@ struct WindowGallery : ::testing::Test {
         EXPECT_TRUE(shot.save(path)) << path.toStdString();
         const QStringList clipped = WindowTest::clippedTexts(window.get());
         EXPECT_TRUE(clipped.isEmpty()) << name.toStdString() << ": " << clipped.join(QStringLiteral("; ")).toStdString();
+        checkHints(name);
+    }
+
+    // Where the window has its default size (the screen left room for it), the hint panel
+    // under the settings shows each hint whole, without scrolling. The start text is shown
+    // again afterwards.
+    void checkHints(const QString& name)
+    {
+        if (window->size() != PluginUI::defaultSize())
+            return;
+        QTextEdit* panel = window->PLtextInfo;
+        ASSERT_TRUE(panel->isVisible());
+        for (const QString& hint : windowHints(*window)) {
+            QStatusTipEvent tip(hint);
+            QApplication::sendEvent(window.get(), &tip);
+            const int need = qCeil(panel->document()->size().height());
+            EXPECT_LE(need, panel->viewport()->height())
+                << name.toStdString() << ": the hint panel is " << panel->viewport()->height() << " high for "
+                << need << ": " << panel->toPlainText().toStdString();
+        }
+        window->setLang(VemraApplication::instance()->currentLanguage());
+    }
+
+    // Opens the options dialog with the Options button, keeps its picture, says which of its
+    // texts lack room and cancels it.
+    void keepOptions(const QString& name)
+    {
+        bool answered = false;
+        GuiTest::ModalAnswer look([&](QWidget* dialog) {
+            answered = true;
+            const QString path = QDir(galleryFolder).filePath(name + QStringLiteral("-options.png"));
+            EXPECT_TRUE(dialog->grab().save(path)) << path.toStdString();
+            const QStringList clipped = WindowTest::clippedTexts(dialog);
+            EXPECT_TRUE(clipped.isEmpty()) << "options " << name.toStdString() << ": "
+                                           << clipped.join(QStringLiteral("; ")).toStdString();
+            EXPECT_TRUE(window->screen()->availableGeometry().contains(dialog->window()->frameGeometry()))
+                << "options " << name.toStdString() << " off the screen";
+            dialog->findChild<QAbstractButton*>(QStringLiteral("btnCancel"))->click();
+        });
+        window->btnOption->click();
+        EXPECT_TRUE(answered) << name.toStdString();
     }
 
     void showEverySkinAndScale(const char* language)
@@ -121,9 +177,10 @@ struct WindowGallery : ::testing::Test {
         ASSERT_FALSE(skins.isEmpty());
         Vemra::Style::applyStyle(Vemra::Style::createStyleByName(skins.first()), 1.0);
         open();
-        const double largest = largestOfferedScale(*window);
+        const QList<double> scales = offeredScales(*window);
+        ASSERT_EQ(scales.last(), 1.75);
         for (const QString& skin : skins)
-            for (const double scale : {1.0, largest}) {
+            for (const double scale : scales) {
                 const QString name =
                     QStringLiteral("%1-%2-%3").arg(skin, QLatin1String(language)).arg(qRound(scale * 100));
                 SCOPED_TRACE(name.toStdString());
@@ -132,6 +189,7 @@ struct WindowGallery : ::testing::Test {
                 VemraApplication::instance()->switchLanguage(QString::fromLatin1(language));
                 open();
                 keep(name + QStringLiteral("-opened"));
+                keepOptions(name);
                 window->scaleWidth->setValue(200);
                 emit window->scaleWidth->editingFinished();
                 QTest::mouseClick(window->btnRun, Qt::LeftButton);

@@ -101,7 +101,10 @@ TEST_F(UiScale, OffersTheFactorsTheScreenAllows)
     const std::tuple<QSize, QVariant, QStringList, int> cases[] = {
         {{1280, 800}, QVariant(), {"Auto", "", "100%", "125%", "150%"}, 0},
         {{1280, 800}, 1.25, {"Auto", "", "100%", "125%", "150%"}, 3},
-        {{1280, 800}, 1.75, {"Auto", "", "100%", "125%", "150%"}, 0},
+        // A stored choice the screen does not offer stays listed and chosen.
+        {{1280, 800}, 1.75, {"Auto", "", "100%", "125%", "150%", "175% (too large for this screen)"}, 5},
+        {{1280, 800}, 1.3, {"Auto", "", "100%", "125%", "130%", "150%"}, 4},
+        {{1280, 800}, 5.0, {"Auto", "", "100%", "125%", "150%"}, 0},
         {{2560, 1440}, 3.0, {"Auto", "", "100%", "125%", "150%", "175%", "200%", "250%", "300%"}, 8},
         {{800, 600}, 1.0, {"Auto", "", "100%"}, 2},
         {{1920, 1080}, QStringLiteral("2"), {"Auto", "", "100%", "125%", "150%", "175%", "200%"}, 6},
@@ -119,7 +122,9 @@ TEST_F(UiScale, OffersTheFactorsTheScreenAllows)
         EXPECT_EQ(shown, texts);
         EXPECT_EQ(combo.currentIndex(), current) << stored.toString().toStdString();
         EXPECT_EQ(combo.itemData(0).toDouble(), 0.0);
-        EXPECT_EQ(combo.itemData(combo.count() - 1).toDouble(), screenScaleLimit());
+        EXPECT_EQ(combo.currentData().toDouble(), current == 0 ? 0.0 : stored.toDouble());
+        for (int i = 3; i < combo.count(); ++i)
+            EXPECT_LT(combo.itemData(i - 1).toDouble(), combo.itemData(i).toDouble()) << "in order of size";
     }
     fillScaleCombo(nullptr);
 }

@@ -1,7 +1,6 @@
 #pragma once
-// The logging category "lib.dv" of GPU rendering (the image view above it logs there too),
-// created on first use.
+// The logging category "lib.dv" of GPU rendering and the image view, created on first use.
 
 #include <QLoggingCategory>
 
-Q_DECLARE_LOGGING_CATEGORY(gpuLog)
+Q_DECLARE_LOGGING_CATEGORY(dataViewLog)

@@ -50,7 +50,10 @@ VemraMessageBox::VemraMessageBox(int kind, const QString& title, const QString& 
 
     topRow->addItem(new QSpacerItem(20, 1, QSizePolicy::Maximum, QSizePolicy::Minimum));
     topRow->addWidget(icon);
-    topRow->addWidget(label);
+    textColumn = new QVBoxLayout;
+    textColumn->setSpacing(6);
+    textColumn->addWidget(label);
+    topRow->addLayout(textColumn);
     topRow->addItem(new QSpacerItem(20, 1, QSizePolicy::Maximum, QSizePolicy::Minimum));
 
     setWindowTitle(title);
@@ -100,6 +103,18 @@ QPushButton* VemraMessageBox::addButton(const QString& text, QDialogButtonBox::B
         customButtons.append(button);
     box->addButton(button, role);
     return button;
+}
+
+QLabel* VemraMessageBox::addSelectableText(const QString& text)
+{
+    auto* line = new QLabel(this);
+    line->setTextFormat(Qt::PlainText);
+    line->setText(text);
+    line->setWordWrap(true);
+    line->setAlignment(Qt::AlignCenter);
+    line->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    textColumn->addWidget(line);
+    return line;
 }
 
 int VemraMessageBox::warning(QWidget* parent, const QString& title, const QString& text,

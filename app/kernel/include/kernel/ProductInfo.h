@@ -34,8 +34,10 @@ QString makerSiteUrl();
 QString productPageLink();
 // The news-feed request: query items lang, appid, platform, os, ver in that order.
 QString newsFeedUrl();
-// Hands the address to the desktop's URL handler; whether that succeeded is not reported.
-void openUrl(const QUrl& url);
+// Hands the address to the desktop's URL handler. False when nothing took it (no browser, no
+// handler for its scheme); the caller tells the user, this layer shows nothing. True means a
+// handler took it, not that a page opened.
+bool openUrl(const QUrl& url);
 
 QString macMenuApplyText();
 QString macMenuRunText();

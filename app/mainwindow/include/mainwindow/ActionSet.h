@@ -14,6 +14,7 @@
 #include <QPointer>
 
 class QMenu;
+class QUrl;
 
 class QWidget;
 
@@ -63,6 +64,8 @@ public:
     void setBusyState(int state);
 
 public slots:
+    // Help, web site and home page open in the desktop's browser; when none takes the address,
+    // a message box over the window shows it as text to copy.
     void showHelp();
     void visitSite();
     void openProductWebPage();
@@ -78,6 +81,7 @@ public slots:
 
 private:
     void setTexts();
+    void openPage(const QUrl& url);
 
     QPointer<QWidget> window;
     TActionWrapper* apply;

@@ -112,6 +112,11 @@ public:
     // "Maker Product v.Version (device)", then " - file (WxH)" once an image is loaded.
     void updateWindowTitle();
 
+    // The size the window opens at when no geometry is stored, at the skin's factor: room
+    // beside the view for the navigator, the settings with the enlargement options and the
+    // longest hint. A smaller screen bounds it (fitToScreen).
+    static QSize defaultSize();
+
     // Keeps the window within a screen's available area, whatever geometry and factor were
     // stored: a skin factor at which the window's minimum size would not fit comes down to
     // the largest offered one (offeredUiScales), and the window's size and place come

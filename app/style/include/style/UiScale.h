@@ -32,7 +32,10 @@ void applyStyle(QStyle* style, double scale);
 
 // Fills the options dialog's scale list: "Auto", then the factors the screen allows.
 void fillScaleCombo(QComboBox* combo);
-// Fills the scale list with "Auto", then the factors given, and selects the stored factor.
+// Fills the scale list with "Auto", then the factors given, and selects the stored factor. A
+// stored factor from 1 to 3 that is not among them is listed too, in its place by size and
+// marked "too large for this screen" when it exceeds them all, so that the list shows the
+// choice the user made and keeps it until another is picked. Other stored values select "Auto".
 void fillScaleCombo(QComboBox* combo, const QList<double>& factors);
 
 // A widget's minimum size at factor 1: the size kept before its first rescaling, or its

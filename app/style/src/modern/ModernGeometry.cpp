@@ -6,7 +6,9 @@
 
 #include "common/StyleOptionChecks.h"
 
+#include <QComboBox>
 #include <QCommonStyle>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QSlider>
 #include <QStyleOptionComboBox>
@@ -20,6 +22,25 @@
 #include <algorithm>
 
 namespace Vemra::Style {
+
+namespace {
+
+// The width of a combo box's widest item as its label is drawn (by advance): Qt sizes the
+// contents by the ink of the texts, which is narrower.
+int comboTextWidth(const QWidget* widget, int contentsWidth)
+{
+    const auto* combo = qobject_cast<const QComboBox*>(widget);
+    if (!combo || (combo->sizeAdjustPolicy() != QComboBox::AdjustToContents
+                   && combo->sizeAdjustPolicy() != QComboBox::AdjustToContentsOnFirstShow))
+        return contentsWidth;
+    const QFontMetrics metrics = combo->fontMetrics();
+    int width = contentsWidth;
+    for (int i = 0; i < combo->count(); ++i)
+        width = std::max(width, metrics.horizontalAdvance(combo->itemText(i)));
+    return width;
+}
+
+} // namespace
 
 QSize ModernStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,
                                     const QWidget* widget) const
@@ -36,9 +57,16 @@ QSize ModernStyle::sizeFromContents(ContentsType type, const QStyleOption* optio
         return {std::max(width, sv(76)), sv(24) | 1};
     }
     case CT_ComboBox:
-        if (optionOf<QStyleOptionComboBox>(option)) {
-            const bool twin = widget && widget->property("fixedWidthTwinCombo").toBool();
-            const int width = twin ? static_cast<int>(common.width() + scaled(20)) : common.width();
+        if (const auto* combo = optionOf<QStyleOptionComboBox>(option)) {
+            int width = common.width();
+            // The base adds a fixed room for the arrow, which grows with the scale: the text
+            // keeps sv(4) on either side, left of the arrow (modernComboBoxRect), shifted by
+            // one pixel as drawModernComboLabel draws it.
+            if (!combo->editable)
+                width = std::max(width, comboTextWidth(widget, contentsSize.width()) + 1 + 2 * sv(4)
+                                            + qRound(scaled(16)) + pixelMetric(PM_DefaultFrameWidth) + 1);
+            if (widget && widget->property("fixedWidthTwinCombo").toBool())
+                width += sv(20);
             return {width, sv(23) | 1};
         }
         return common;

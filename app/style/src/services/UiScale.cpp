@@ -33,6 +33,12 @@ double roundScale(double v)
     return v <= 2.0 ? std::floor(v * 4.0 + 0.5) / 4.0 : std::floor(v * 2.0 + 0.5) / 2.0;
 }
 
+// "125%": the factor as whole percent.
+QString percentText(double factor)
+{
+    return QString::number(static_cast<int>(factor * 100)) + QLatin1Char('%');
+}
+
 bool hasProperty(const QObject* object, const char* name)
 {
     return object->property(name).isValid();
@@ -204,7 +210,19 @@ void fillScaleCombo(QComboBox* combo, const QList<double>& factors)
     combo->addItem(QApplication::tr("Auto"), 0.0);
     combo->insertSeparator(1);
     for (const double factor : factors)
-        combo->addItem(QString::number(static_cast<int>(factor * 100)) + QLatin1Char('%'), factor);
+        combo->addItem(percentText(factor), factor);
+    // A stored factor that this screen does not offer stays the user's choice: it is shown
+    // (marked when the window would not fit) so that OK without a new pick keeps it.
+    if (stored >= 1.0 && stored <= 3.0 && combo->findData(stored) < 0) {
+        int at = combo->count();
+        while (at > 2 && combo->itemData(at - 1).toDouble() > stored)
+            --at;
+        const bool tooLarge = factors.isEmpty() || stored > factors.last();
+        combo->insertItem(at,
+                          tooLarge ? QApplication::tr("%1 (too large for this screen)").arg(percentText(stored))
+                                   : percentText(stored),
+                          stored);
+    }
     combo->setCurrentIndex(std::max(0, combo->findData(stored)));
 }
 

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 
 class QHBoxLayout;
+class QVBoxLayout;
 class QLabel;
 class QPushButton;
 
@@ -28,6 +29,9 @@ public:
     void setDefaultButton(QPushButton* button);
     // A new button; with the action role it becomes the next custom button.
     QPushButton* addButton(const QString& text, QDialogButtonBox::ButtonRole role);
+    // A line under the text that the user can select and copy with the mouse or the keyboard
+    // (an address, a file's path), in plain text.
+    QLabel* addSelectableText(const QString& text);
 
     QAbstractButton* clickedButton() const { return clicked; }
     QDialogButtonBox* buttonBox() const { return box; }
@@ -62,5 +66,6 @@ private:
     QList<QAbstractButton*> customButtons;
     QLabel* icon = nullptr;
     QLabel* label = nullptr;
+    QVBoxLayout* textColumn = nullptr;
     QHBoxLayout* buttonsRow = nullptr;
 };
