@@ -1,26 +1,71 @@
 #include "engine/DeScale.h"
 
-#include "FloatPlane.h"
 #include "Lanes.h"
 #include "ReductionTaps.h"
 #include "RowProgress.h"
 #include "SampleTraits.h"
 #include "datastorage/Logging.h"
 #include "datastorage/PixelFormat.h"
+#include "datastorage/ChannelTransfer.h"
 #include "datastorage/PlaneTransfer.h"
 #include "engine/CubicResample.h"
 #include "kernel/ParallelFor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <memory>
+#include <new>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace Vemra::DataStorage {
 
 namespace {
 
 using Rect = Vemra::Detail::RectT<int>;
-using Plane = Detail::FloatPlane;
+// Storage whose resizing leaves new elements unset: every buffer of a block is written whole
+// before it is read, and zeroing megabytes per block would cost as much as filtering them.
+template <typename T>
+struct Unset : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = Unset<U>;
+    };
+    Unset() = default;
+    template <typename U>
+    Unset(const Unset<U>&) noexcept
+    {
+    }
+    template <typename U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+template <typename T>
+using Buffer = std::vector<T, Unset<T>>;
+
+// One float per pixel, row after row.
+struct Plane {
+    int w = 0, h = 0;
+    Buffer<float> v;
+    void resize(int width, int height)
+    {
+        w = width;
+        h = height;
+        v.resize(size_t(width) * size_t(height));
+    }
+    const float* row(int y) const { return v.data() + size_t(y) * size_t(w); }
+    float* row(int y) { return v.data() + size_t(y) * size_t(w); }
+};
 using Detail::AxisTaps;
 using Detail::rowDone;
 
@@ -52,18 +97,24 @@ BlockGrid gridFor(ISize size, float f, int blockEdge)
     return g;
 }
 
+// Output rows computed together: a strip's buffers stay in a core's cache, and the strips of
+// a block share its columns.
+constexpr int kStripRows = 32;
+
 // The output areas to compute, in reading order: the blocks of the grid, each cut to `part`
-// (all of them for an empty part).
+// (all of them for an empty part) and into strips of kStripRows rows.
 std::vector<Rect> areasOf(const BlockGrid& g, const Rect& part)
 {
     std::vector<Rect> areas;
     for (int D = 0; D < g.outH; D += g.blockH)
         for (int F = 0; F < g.outW; F += g.blockW) {
-            Rect area{F, D, std::min(F + g.blockW, g.outW), std::min(D + g.blockH, g.outH)};
+            Rect block{F, D, std::min(F + g.blockW, g.outW), std::min(D + g.blockH, g.outH)};
             if (!part.isEmpty())
-                area = area.intersected(part);
-            if (!area.isEmpty())
-                areas.push_back(area);
+                block = block.intersected(part);
+            if (block.isEmpty())
+                continue;
+            for (int y = block.y0; y < block.y1; y += kStripRows)
+                areas.push_back({block.x0, y, block.x1, std::min(y + kStripRows, block.y1)});
         }
     return areas;
 }
@@ -118,15 +169,53 @@ inline void weightedRowsBody(const float* const* rows, const float* w, int taps,
 GRANDISOR_ROW_KERNEL(weightedRows, (const float* const* rows, const float* w, int taps, float* __restrict out, int n),
                      (rows, w, taps, out, n), weightedRowsBody(rows, w, taps, out, n))
 
+// BT.601 luma and chroma of planar samples, in the samples' own units, without offsets.
+template <typename T>
+inline void lumaChromaBody(const T* r, const T* g, const T* b, float* __restrict y, float* __restrict cb,
+                           float* __restrict cr, int n)
+{
+    using namespace Detail;
+    int i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        const Lanes R = widenLanes(r + i), G = widenLanes(g + i), B = widenLanes(b + i);
+        storeLanes(y + i, splat(0.299f) * R + splat(0.587f) * G + splat(0.114f) * B);
+        storeLanes(cb + i, splat(-0.16874f) * R - splat(0.33126f) * G + splat(0.5f) * B);
+        storeLanes(cr + i, splat(0.5f) * R - splat(0.41869f) * G - splat(0.08131f) * B);
+    }
+    for (; i < n; ++i) {
+        const float R = float(r[i]), G = float(g[i]), B = float(b[i]);
+        y[i] = 0.299f * R + 0.587f * G + 0.114f * B;
+        cb[i] = -0.16874f * R - 0.33126f * G + 0.5f * B;
+        cr[i] = 0.5f * R - 0.41869f * G - 0.08131f * B;
+    }
+}
+
+GRANDISOR_ROW_KERNEL(lumaChroma,
+                     (const unsigned char* r, const unsigned char* g, const unsigned char* b, float* __restrict y,
+                      float* __restrict cb, float* __restrict cr, int n),
+                     (r, g, b, y, cb, cr, n), lumaChromaBody(r, g, b, y, cb, cr, n))
+GRANDISOR_ROW_KERNEL(lumaChroma,
+                     (const unsigned short* r, const unsigned short* g, const unsigned short* b, float* __restrict y,
+                      float* __restrict cb, float* __restrict cr, int n),
+                     (r, g, b, y, cb, cr, n), lumaChromaBody(r, g, b, y, cb, cr, n))
+GRANDISOR_ROW_KERNEL(lumaChroma,
+                     (const float* r, const float* g, const float* b, float* __restrict y, float* __restrict cb,
+                      float* __restrict cr, int n),
+                     (r, g, b, y, cb, cr, n), lumaChromaBody(r, g, b, y, cb, cr, n))
+
+// What one thread reuses from block to block.
+template <typename T>
 struct Scratch {
+    Buffer<T> samples;
     Plane Y, Cb, Cr, across, luma, cb, cr;
     std::vector<const float*> rows;
 };
 
 // Output `area` of one plane whose samples cover source `from`: the y taps over its rows,
 // then the x taps along each row. One progress step per output row.
+template <typename T>
 bool filterArea(const Plane& src, const Rect& from, const AxisTaps& tx, const AxisTaps& ty, const Rect& area,
-                Scratch& s, Plane& out, ProgressData* progress)
+                Scratch<T>& s, Plane& out, ProgressData* progress)
 {
     const int cols = area.width(), rows = area.height();
     s.across.resize(src.w, rows);
@@ -156,25 +245,25 @@ bool filterArea(const Plane& src, const Rect& from, const AxisTaps& tx, const Ax
     return true;
 }
 
-// The pixels of one area in the work format: float gray, or RGB in the source's type.
+// The pixels of one area: float gray, or planar red, green and blue in the source's type.
 template <typename T>
 struct AreaResult {
-    std::vector<float> gray;
-    std::vector<T> rgb;
+    Buffer<float> gray;
+    Buffer<T> rgb;
 };
 
-// One output area: its source read, its planes filtered, its pixels left in `result`. False
-// when cancelled.
+// One output area: its source read, its planes filtered, its pixels left in `r`. False when
+// cancelled.
 template <typename T>
-bool reduceArea(const PixelPlane& src, const PixelFormat& format, const Taps& taps, bool rgb, const Rect& area,
-                Scratch& s, AreaResult<T>& r, ProgressData* progress)
+bool reduceArea(const PixelPlane& src, const Taps& taps, bool rgb, const Rect& area, Scratch<T>& s, AreaResult<T>& r,
+                ProgressData* progress)
 {
     const Rect from = taps.source(area);
     const int sw = from.width(), sh = from.height();
     const size_t pixels = size_t(sw) * size_t(sh), out = size_t(area.width()) * size_t(area.height());
+    s.Y.resize(sw, sh);
     if (!rgb) {
-        s.Y.resize(sw, sh);
-        tGetData(src, from, s.Y.v.data(), unsigned(size_t(sw) * sizeof(float)), format);
+        tGetData(src, from, s.Y.v.data(), unsigned(size_t(sw) * sizeof(float)), PixelFormat(MaskGray, TypeFloat));
         if (!filterArea(s.Y, from, taps.lumaX, taps.lumaY, area, s, s.luma, progress))
             return false;
         r.gray.resize(out);
@@ -182,41 +271,40 @@ bool reduceArea(const PixelPlane& src, const PixelFormat& format, const Taps& ta
             r.gray[i] = std::clamp(s.luma.v[i], 0.0f, 1.0f);
         return true;
     }
-    std::vector<T>& result = r.rgb;
-    result.resize(std::max(pixels, out) * 3);
-    tGetData(src, from, result.data(), unsigned(size_t(sw) * 3 * sizeof(T)), format);
-    s.Y.resize(sw, sh);
+    s.samples.resize(pixels * 3);
+    T* planes[3];
+    for (int c = 0; c < 3; ++c) {
+        planes[c] = s.samples.data() + size_t(c) * pixels;
+        getData(*src.channel(IdRed + c), from, planes[c], unsigned(size_t(sw) * sizeof(T)), 1);
+    }
     s.Cb.resize(sw, sh);
     s.Cr.resize(sw, sh);
-    for (size_t i = 0; i < pixels; ++i) {
-        const float r = float(result[3 * i]), g = float(result[3 * i + 1]), b = float(result[3 * i + 2]);
-        s.Y.v[i] = 0.299f * r + 0.587f * g + 0.114f * b;
-        s.Cb.v[i] = -0.16874f * r - 0.33126f * g + 0.5f * b;
-        s.Cr.v[i] = 0.5f * r - 0.41869f * g - 0.08131f * b;
-    }
+    lumaChroma(planes[0], planes[1], planes[2], s.Y.v.data(), s.Cb.v.data(), s.Cr.v.data(), int(pixels));
     if (!filterArea(s.Cb, from, taps.chromaX, taps.chromaY, area, s, s.cb, progress)
         || !filterArea(s.Cr, from, taps.chromaX, taps.chromaY, area, s, s.cr, progress)
         || !filterArea(s.Y, from, taps.lumaX, taps.lumaY, area, s, s.luma, progress))
         return false;
+    r.rgb.resize(out * 3);
+    T* red = r.rgb.data();
+    T* green = red + out;
+    T* blue = green + out;
     for (size_t i = 0; i < out; ++i) {
         const float l = s.luma.v[i], cb = s.cb.v[i], cr = s.cr.v[i];
-        T* p = &result[3 * i];
-        p[0] = Detail::storeSample<T>(l + 1.402f * cr, true);
-        p[1] = Detail::storeSample<T>(l - 0.34414f * cb - 0.71414f * cr, true);
-        p[2] = Detail::storeSample<T>(l + 1.772f * cb, true);
+        red[i] = Detail::storeSample<T>(l + 1.402f * cr, true);
+        green[i] = Detail::storeSample<T>(l - 0.34414f * cb - 0.71414f * cr, true);
+        blue[i] = Detail::storeSample<T>(l + 1.772f * cb, true);
     }
     return true;
 }
 
-// The areas run on the worker pool in waves of a few per thread; each wave's results are then
-// written in reading order on this thread (areas share tiles of the destination). Areas do not
-// depend on each other, so neither the waves nor the thread count change a byte.
+// The areas run on the worker pool in waves of a few per thread, each thread taking the next
+// area of the wave until none is left; each wave's results are then written in reading order
+// on this thread (areas share tiles of the destination). Areas do not depend on each other, so
+// neither the waves nor the thread count change a byte.
 template <typename T>
 void reduceBlocks(const PixelPlane& src, PixelPlane& dst, ProgressData* progress, const BlockGrid& g, float s, bool rgb,
                   const Rect& part)
 {
-    const int ids[] = {IdRed, IdGreen, IdBlue};
-    const PixelFormat format = rgb ? PixelFormat(ids, size_t(3), Detail::typeTagOf<T>()) : PixelFormat(MaskGray, TypeFloat);
     const Taps taps(src.size(), g, s);
     const std::vector<Rect> areas = areasOf(g, part);
     if (progress) {
@@ -225,27 +313,38 @@ void reduceBlocks(const PixelPlane& src, PixelPlane& dst, ProgressData* progress
             rows += int64_t(a.height()) * (rgb ? 3 : 1);
         progress->setTotal(int32_t(std::min<int64_t>(rows, INT32_MAX)));
     }
-    const size_t wave = size_t(2 * hardware_threads);
-    std::vector<AreaResult<T>> results(std::min(wave, areas.size()));
+    const size_t wave = std::min(size_t(4 * hardware_threads), areas.size());
+    const unsigned lanes = unsigned(std::min<size_t>(size_t(hardware_threads), wave));
+    std::vector<AreaResult<T>> results(wave);
+    std::vector<Scratch<T>> scratch(lanes);
+    DataChannel* channels[3] = {};
+    if (rgb)
+        for (int c = 0; c < 3; ++c)
+            channels[c] = dst.writableChannel(IdRed + c);
     for (size_t first = 0; first < areas.size(); first += wave) {
         const size_t count = std::min(wave, areas.size() - first);
+        std::atomic<size_t> next{0};
         parallel_for(
-            0, unsigned(count),
+            0, lanes,
             [&](unsigned a, unsigned b) {
-                Scratch scratch;
-                for (unsigned k = a; k < b; ++k)
-                    if (!reduceArea<T>(src, format, taps, rgb, areas[first + k], scratch, results[k], progress))
-                        return;
+                for (unsigned lane = a; lane < b; ++lane)
+                    for (size_t k = next++; k < count; k = next++)
+                        if (!reduceArea<T>(src, taps, rgb, areas[first + k], scratch[lane], results[k], progress))
+                            return;
             },
-            1, unsigned(hardware_threads));
+            1, lanes);
         if (progress && progress->canceled.load())
             return;
         for (size_t k = 0; k < count; ++k) {
             const Rect& area = areas[first + k];
-            if (rgb)
-                tSetData(dst, area, results[k].rgb.data(), unsigned(size_t(area.width()) * 3 * sizeof(T)), format);
-            else
-                tSetData(dst, area, results[k].gray.data(), unsigned(size_t(area.width()) * sizeof(float)), format);
+            if (!rgb) {
+                tSetData(dst, area, results[k].gray.data(), unsigned(size_t(area.width()) * sizeof(float)),
+                         PixelFormat(MaskGray, TypeFloat));
+                continue;
+            }
+            const size_t out = size_t(area.width()) * size_t(area.height());
+            for (int c = 0; c < 3; ++c)
+                setData(*channels[c], area, results[k].rgb.data() + size_t(c) * out, unsigned(size_t(area.width()) * sizeof(T)), 1);
         }
     }
 }
