@@ -4,9 +4,9 @@
 #include "ReductionTaps.h"
 #include "RowProgress.h"
 #include "SampleTraits.h"
+#include "datastorage/ChannelTransfer.h"
 #include "datastorage/Logging.h"
 #include "datastorage/PixelFormat.h"
-#include "datastorage/ChannelTransfer.h"
 #include "datastorage/PlaneTransfer.h"
 #include "engine/CubicResample.h"
 #include "kernel/ParallelFor.h"
@@ -25,6 +25,9 @@ namespace Vemra::DataStorage {
 namespace {
 
 using Rect = Vemra::Detail::RectT<int>;
+using Detail::AxisTaps;
+using Detail::rowDone;
+
 // Storage whose resizing leaves new elements unset: every buffer of a block is written whole
 // before it is read, and zeroing megabytes per block would cost as much as filtering them.
 template <typename T>
@@ -66,8 +69,6 @@ struct Plane {
     const float* row(int y) const { return v.data() + size_t(y) * size_t(w); }
     float* row(int y) { return v.data() + size_t(y) * size_t(w); }
 };
-using Detail::AxisTaps;
-using Detail::rowDone;
 
 int roundHalfAway(float v) { return int(v >= 0.0f ? v + 0.5f : v - 0.5f); }
 
