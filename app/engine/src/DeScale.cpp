@@ -14,9 +14,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -204,6 +206,58 @@ GRANDISOR_ROW_KERNEL(lumaChroma,
                       float* __restrict cr, int n),
                      (r, g, b, y, cb, cr, n), lumaChromaBody(r, g, b, y, cb, cr, n))
 
+// Eight computed samples stored as storeSample<T>(v, true) stores each of them.
+template <typename T>
+[[gnu::always_inline]] inline void storeLanesAs(T* p, Detail::Lanes v)
+{
+    using namespace Detail;
+    using Ints = int __attribute__((vector_size(32)));
+    if constexpr (std::is_floating_point_v<T>) {
+        v = v < splat(0.0f) ? splat(0.0f) : (splat(1.0f) < v ? splat(1.0f) : v);
+        storeLanes(p, v);
+    } else {
+        const Lanes top = splat(float(std::numeric_limits<T>::max()));
+        Lanes up = (v > splat(0.0f) ? v : splat(0.0f)) + splat(0.5f);
+        up = up < top ? up : top;
+        const Ints whole = __builtin_convertvector(up, Ints);
+        for (int k = 0; k < kLanes; ++k)
+            p[k] = T(whole[k]);
+    }
+}
+
+// RGB from BT.601 luma and chroma, stored as storeSample<T>(v, true) stores them.
+template <typename T>
+inline void rgbBody(const float* l, const float* cb, const float* cr, T* __restrict r, T* __restrict g,
+                    T* __restrict b, int n)
+{
+    using namespace Detail;
+    int i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        const Lanes L = loadLanes(l + i), B = loadLanes(cb + i), R = loadLanes(cr + i);
+        storeLanesAs(r + i, L + splat(1.402f) * R);
+        storeLanesAs(g + i, L - splat(0.34414f) * B - splat(0.71414f) * R);
+        storeLanesAs(b + i, L + splat(1.772f) * B);
+    }
+    for (; i < n; ++i) {
+        r[i] = storeSample<T>(l[i] + 1.402f * cr[i], true);
+        g[i] = storeSample<T>(l[i] - 0.34414f * cb[i] - 0.71414f * cr[i], true);
+        b[i] = storeSample<T>(l[i] + 1.772f * cb[i], true);
+    }
+}
+
+GRANDISOR_ROW_KERNEL(rgbOf,
+                     (const float* l, const float* cb, const float* cr, unsigned char* __restrict r,
+                      unsigned char* __restrict g, unsigned char* __restrict b, int n),
+                     (l, cb, cr, r, g, b, n), rgbBody(l, cb, cr, r, g, b, n))
+GRANDISOR_ROW_KERNEL(rgbOf,
+                     (const float* l, const float* cb, const float* cr, unsigned short* __restrict r,
+                      unsigned short* __restrict g, unsigned short* __restrict b, int n),
+                     (l, cb, cr, r, g, b, n), rgbBody(l, cb, cr, r, g, b, n))
+GRANDISOR_ROW_KERNEL(rgbOf,
+                     (const float* l, const float* cb, const float* cr, float* __restrict r, float* __restrict g,
+                      float* __restrict b, int n),
+                     (l, cb, cr, r, g, b, n), rgbBody(l, cb, cr, r, g, b, n))
+
 // What one thread reuses from block to block.
 template <typename T>
 struct Scratch {
@@ -287,14 +341,7 @@ bool reduceArea(const PixelPlane& src, const Taps& taps, bool rgb, const Rect& a
         return false;
     r.rgb.resize(out * 3);
     T* red = r.rgb.data();
-    T* green = red + out;
-    T* blue = green + out;
-    for (size_t i = 0; i < out; ++i) {
-        const float l = s.luma.v[i], cb = s.cb.v[i], cr = s.cr.v[i];
-        red[i] = Detail::storeSample<T>(l + 1.402f * cr, true);
-        green[i] = Detail::storeSample<T>(l - 0.34414f * cb - 0.71414f * cr, true);
-        blue[i] = Detail::storeSample<T>(l + 1.772f * cb, true);
-    }
+    rgbOf(s.luma.v.data(), s.cb.v.data(), s.cr.v.data(), red, red + out, red + 2 * out, int(out));
     return true;
 }
 
