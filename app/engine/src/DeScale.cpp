@@ -5,9 +5,9 @@
 #include "RowProgress.h"
 #include "SampleTraits.h"
 #include "datastorage/ChannelTransfer.h"
+#include "datastorage/ElementConvert.h"
 #include "datastorage/Logging.h"
 #include "datastorage/PixelFormat.h"
-#include "datastorage/PlaneTransfer.h"
 #include "engine/CubicResample.h"
 #include "kernel/ParallelFor.h"
 
@@ -284,7 +284,29 @@ bool filterArea(const Plane& src, const Rect& from, const AxisTaps& tx, const Ax
             return false;
     }
     out.resize(cols, rows);
-    for (int i = 0; i < rows; ++i) {
+    // Four rows at a time: four sums in flight instead of one chain of additions.
+    const size_t stride = size_t(src.w);
+    int i = 0;
+    for (; i + 4 <= rows; i += 4) {
+        const float* line = s.across.row(i) - from.x0;
+        for (int j = 0; j < cols; ++j) {
+            const int x = area.x0 + j, taps = tx.count(x);
+            const float* w = tx.of(x);
+            const float* v = line + tx.first[size_t(x)];
+            float a0 = w[0] * v[0], a1 = w[0] * v[stride], a2 = w[0] * v[2 * stride], a3 = w[0] * v[3 * stride];
+            for (int t = 1; t < taps; ++t) {
+                a0 = a0 + w[t] * v[t];
+                a1 = a1 + w[t] * v[stride + size_t(t)];
+                a2 = a2 + w[t] * v[2 * stride + size_t(t)];
+                a3 = a3 + w[t] * v[3 * stride + size_t(t)];
+            }
+            out.row(i)[j] = a0;
+            out.row(i + 1)[j] = a1;
+            out.row(i + 2)[j] = a2;
+            out.row(i + 3)[j] = a3;
+        }
+    }
+    for (; i < rows; ++i) {
         const float* line = s.across.row(i) - from.x0;
         float* o = out.row(i);
         for (int j = 0; j < cols; ++j) {
@@ -300,37 +322,36 @@ bool filterArea(const Plane& src, const Rect& from, const AxisTaps& tx, const Ax
     return true;
 }
 
-// The pixels of one area: float gray, or planar red, green and blue in the source's type.
-template <typename T>
-struct AreaResult {
-    Buffer<float> gray;
-    Buffer<T> rgb;
-};
-
-// One output area: its source read, its planes filtered, its pixels left in `r`. False when
+// One output area: its source read, its planes filtered, its samples left planar in
+// `result` in the source's type (gray converted as the image store converts float samples,
+// on its portable path, which rounds alike wherever a sample falls in a run). False when
 // cancelled.
 template <typename T>
-bool reduceArea(const PixelPlane& src, const Taps& taps, bool rgb, const Rect& area, Scratch<T>& s, AreaResult<T>& r,
-                ProgressData* progress)
+bool reduceArea(const PixelPlane& src, const Taps& taps, bool rgb, const Rect& area, Scratch<T>& s,
+                Buffer<T>& result, ProgressData* progress)
 {
+    constexpr int tag = Detail::typeTagOf<T>();
     const Rect from = taps.source(area);
     const int sw = from.width(), sh = from.height();
     const size_t pixels = size_t(sw) * size_t(sh), out = size_t(area.width()) * size_t(area.height());
+    const unsigned stride = unsigned(size_t(sw) * sizeof(T));
     s.Y.resize(sw, sh);
+    s.samples.resize(pixels * (rgb ? 3 : 1));
     if (!rgb) {
-        tGetData(src, from, s.Y.v.data(), unsigned(size_t(sw) * sizeof(float)), PixelFormat(MaskGray, TypeFloat));
+        getData(*src.channel(IdGray), from, s.samples.data(), stride, 1);
+        convertElements(s.Y.v.data(), s.samples.data(), TypeFloat, tag, int32_t(pixels));
         if (!filterArea(s.Y, from, taps.lumaX, taps.lumaY, area, s, s.luma, progress))
             return false;
-        r.gray.resize(out);
         for (size_t i = 0; i < out; ++i)
-            r.gray[i] = std::clamp(s.luma.v[i], 0.0f, 1.0f);
+            s.luma.v[i] = std::clamp(s.luma.v[i], 0.0f, 1.0f);
+        result.resize(out);
+        convertElementsAtLevel(0, result.data(), s.luma.v.data(), tag, TypeFloat, int32_t(out));
         return true;
     }
-    s.samples.resize(pixels * 3);
     T* planes[3];
     for (int c = 0; c < 3; ++c) {
         planes[c] = s.samples.data() + size_t(c) * pixels;
-        getData(*src.channel(IdRed + c), from, planes[c], unsigned(size_t(sw) * sizeof(T)), 1);
+        getData(*src.channel(IdRed + c), from, planes[c], stride, 1);
     }
     s.Cb.resize(sw, sh);
     s.Cr.resize(sw, sh);
@@ -339,36 +360,40 @@ bool reduceArea(const PixelPlane& src, const Taps& taps, bool rgb, const Rect& a
         || !filterArea(s.Cr, from, taps.chromaX, taps.chromaY, area, s, s.cr, progress)
         || !filterArea(s.Y, from, taps.lumaX, taps.lumaY, area, s, s.luma, progress))
         return false;
-    r.rgb.resize(out * 3);
-    T* red = r.rgb.data();
+    result.resize(out * 3);
+    T* red = result.data();
     rgbOf(s.luma.v.data(), s.cb.v.data(), s.cr.v.data(), red, red + out, red + 2 * out, int(out));
     return true;
 }
 
 // The areas run on the worker pool in waves of a few per thread, each thread taking the next
-// area of the wave until none is left; each wave's results are then written in reading order
-// on this thread (areas share tiles of the destination). Areas do not depend on each other, so
-// neither the waves nor the thread count change a byte.
+// area of the wave until none is left, its reads on its own thread; each wave's results are
+// then written in reading order on this thread (areas share tiles of the destination, and
+// threads that took turns writing would wait on each other); strips are small, so a read or
+// a write of one stays on its thread instead of waking others. Areas do not depend on each
+// other, so neither the waves nor the thread count change a byte.
 template <typename T>
 void reduceBlocks(const PixelPlane& src, PixelPlane& dst, ProgressData* progress, const BlockGrid& g, float s, bool rgb,
                   const Rect& part)
 {
     const Taps taps(src.size(), g, s);
     const std::vector<Rect> areas = areasOf(g, part);
+    if (areas.empty())
+        return;
     if (progress) {
         int64_t rows = 0;
         for (const Rect& a : areas)
             rows += int64_t(a.height()) * (rgb ? 3 : 1);
         progress->setTotal(int32_t(std::min<int64_t>(rows, INT32_MAX)));
     }
-    const size_t wave = std::min(size_t(4 * hardware_threads), areas.size());
-    const unsigned lanes = unsigned(std::min<size_t>(size_t(hardware_threads), wave));
-    std::vector<AreaResult<T>> results(wave);
-    std::vector<Scratch<T>> scratch(lanes);
+    const int planes = rgb ? 3 : 1;
     DataChannel* channels[3] = {};
-    if (rgb)
-        for (int c = 0; c < 3; ++c)
-            channels[c] = dst.writableChannel(IdRed + c);
+    for (int c = 0; c < planes; ++c)
+        channels[c] = dst.writableChannel(rgb ? IdRed + c : IdGray);
+    const size_t wave = std::min(size_t(16 * hardware_threads), areas.size());
+    const unsigned lanes = unsigned(std::min<size_t>(size_t(hardware_threads), wave));
+    std::vector<Buffer<T>> results(wave);
+    std::vector<Scratch<T>> scratch(lanes);
     for (size_t first = 0; first < areas.size(); first += wave) {
         const size_t count = std::min(wave, areas.size() - first);
         std::atomic<size_t> next{0};
@@ -385,14 +410,10 @@ void reduceBlocks(const PixelPlane& src, PixelPlane& dst, ProgressData* progress
             return;
         for (size_t k = 0; k < count; ++k) {
             const Rect& area = areas[first + k];
-            if (!rgb) {
-                tSetData(dst, area, results[k].gray.data(), unsigned(size_t(area.width()) * sizeof(float)),
-                         PixelFormat(MaskGray, TypeFloat));
-                continue;
-            }
             const size_t out = size_t(area.width()) * size_t(area.height());
-            for (int c = 0; c < 3; ++c)
-                setData(*channels[c], area, results[k].rgb.data() + size_t(c) * out, unsigned(size_t(area.width()) * sizeof(T)), 1);
+            for (int c = 0; c < planes; ++c)
+                setData(*channels[c], area, results[k].data() + size_t(c) * out,
+                        unsigned(size_t(area.width()) * sizeof(T)), 1);
         }
     }
 }
