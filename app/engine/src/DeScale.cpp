@@ -1,130 +1,96 @@
 #include "engine/DeScale.h"
 
-#include "FloatPlane.h"
+#include "Lanes.h"
+#include "ReductionTaps.h"
 #include "RowProgress.h"
 #include "SampleTraits.h"
+#include "datastorage/ChannelTransfer.h"
+#include "datastorage/ElementConvert.h"
 #include "datastorage/Logging.h"
 #include "datastorage/PixelFormat.h"
-#include "datastorage/PlaneTransfer.h"
 #include "engine/CubicResample.h"
+#include "kernel/ParallelFor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <limits>
+#include <memory>
+#include <new>
 #include <stdexcept>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace Vemra::DataStorage {
 
 namespace {
 
 using Rect = Vemra::Detail::RectT<int>;
+using Detail::AxisTaps;
+using Detail::rowDone;
+
+// Storage whose resizing leaves new elements unset: every buffer of a block is written whole
+// before it is read, and zeroing megabytes per block would cost as much as filtering them.
+template <typename T>
+struct Unset : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = Unset<U>;
+    };
+    Unset() = default;
+    template <typename U>
+    Unset(const Unset<U>&) noexcept
+    {
+    }
+    template <typename U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+template <typename T>
+using Buffer = std::vector<T, Unset<T>>;
+
+// One float per pixel, row after row.
+struct Plane {
+    int w = 0, h = 0;
+    Buffer<float> v;
+    void resize(int width, int height)
+    {
+        w = width;
+        h = height;
+        v.resize(size_t(width) * size_t(height));
+    }
+    const float* row(int y) const { return v.data() + size_t(y) * size_t(w); }
+    float* row(int y) { return v.data() + size_t(y) * size_t(w); }
+};
 
 int roundHalfAway(float v) { return int(v >= 0.0f ? v + 0.5f : v - 0.5f); }
 
-using Plane = Detail::FloatPlane;
-using Detail::rowDone;
-
-// Bilinear resampling with aligned corners; an axis of one output sample takes the first
-// source sample.
-bool bilinear(const Plane& src, Plane& dst, int dw, int dh, ProgressData* progress)
-{
-    dst.resize(dw, dh);
-    const float sy = dh > 1 ? float(src.h - 1) / float(dh - 1) : 0.0f;
-    const float sx = dw > 1 ? float(src.w - 1) / float(dw - 1) : 0.0f;
-    for (int i = 0; i < dh; ++i) {
-        const float py = float(i) * sy;
-        const int r0 = std::min(int(py), src.h - 1), r1 = std::min(r0 + 1, src.h - 1);
-        const float fy = py - float(r0);
-        for (int j = 0; j < dw; ++j) {
-            const float px = float(j) * sx;
-            const int c0 = std::min(int(px), src.w - 1), c1 = std::min(c0 + 1, src.w - 1);
-            const float fx = px - float(c0);
-            dst.at(j, i) = (1 - fy) * (1 - fx) * src.at(c0, r0) + fy * (1 - fx) * src.at(c0, r1) +
-                           (1 - fy) * fx * src.at(c1, r0) + fy * fx * src.at(c1, r1);
-        }
-        if (!rowDone(progress))
-            return false;
-    }
-    return true;
-}
-
-// One 2 x 2 box halving followed by the sharpening filter; `box` is scratch.
-bool halveSharpened(Plane& plane, Plane& box, float s, ProgressData* progress)
-{
-    const int hw = std::max(plane.w / 2, 1), hh = std::max(plane.h / 2, 1);
-    box.resize(hw, hh);
-    for (int y = 0; y < hh; ++y) {
-        const int r = std::min(std::max(2 * y, 1), plane.h - 1), rp = std::max(r - 1, 0);
-        for (int x = 0; x < hw; ++x) {
-            const int c = std::min(std::max(2 * x, 1), plane.w - 1), cp = std::max(c - 1, 0);
-            box.at(x, y) = 0.25f * (plane.at(cp, rp) + plane.at(c, rp) + plane.at(cp, r) + plane.at(c, r));
-        }
-        if (!rowDone(progress))
-            return false;
-    }
-    const float weights[4] = {-1.0f, s, s, -1.0f};
-    const float norm = 1.0f / (4.0f * (s - 1.0f) * (s - 1.0f));
-    plane.resize(hw, hh);
-    for (int y = 0; y < hh; ++y) {
-        for (int x = 0; x < hw; ++x) {
-            float sum = 0.0f;
-            for (int j = 0; j < 4; ++j) {
-                const int yy = std::clamp(y + j - 1, 0, hh - 1);
-                float row = 0.0f;
-                for (int i = 0; i < 4; ++i)
-                    row += weights[i] * box.at(std::clamp(x + i - 1, 0, hw - 1), yy);
-                sum += weights[j] * row;
-            }
-            plane.at(x, y) = sum * norm;
-        }
-        if (!rowDone(progress))
-            return false;
-    }
-    return true;
-}
-
-// The luma path of one block: bilinear to W 2^n x H 2^n, then n sharpened halvings.
-bool lumaPath(const Plane& src, Plane& out, Plane& box, int W, int H, int n, float s, ProgressData* progress)
-{
-    const int IW = W << n, IH = H << n;
-    if (progress) {
-        int64_t total = IH;
-        for (int k = 0; k < n; ++k)
-            total += 2 * int64_t(IH >> (k + 1));
-        progress->setTotal(int32_t(std::min<int64_t>(total, INT32_MAX)));
-    }
-    if (!bilinear(src, out, IW, IH, progress))
-        return false;
-    for (int k = 0; k < n; ++k)
-        if (!halveSharpened(out, box, s, progress))
-            return false;
-    return true;
-}
-
-double keysHalf(double x)
-{
-    x = std::fabs(x);
-    if (x < 1)
-        return (1.5 * x - 2.5) * x * x + 1;
-    if (x < 2)
-        return ((-0.5 * x + 2.5) * x - 4) * x + 2;
-    return 0;
-}
-
 struct BlockGrid {
     int outW, outH;
-    float rx, ry;
     int n;
     int blockW, blockH;
 };
 
-BlockGrid gridFor(ISize size, float f)
+BlockGrid gridFor(ISize size, float f, int blockEdge)
 {
     BlockGrid g{};
     g.outW = std::max(roundHalfAway(f * float(size.width)), 1);
     g.outH = std::max(roundHalfAway(f * float(size.height)), 1);
-    g.rx = float(g.outW) / float(size.width);
-    g.ry = float(g.outH) / float(size.height);
     g.n = std::max(roundHalfAway(std::log(f) / -0.6931472f), 0);
+    if (blockEdge > 0) {
+        g.blockW = std::min(blockEdge, g.outW);
+        g.blockH = std::min(blockEdge, g.outH);
+        return g;
+    }
     int b = int(1024.0f * f);
     if (b < 2)
         b = 1;
@@ -134,179 +100,328 @@ BlockGrid gridFor(ISize size, float f)
     return g;
 }
 
-// Source span [first, last) of output span [F, F2) of an axis, with one output pixel of
-// margin on inner sides.
-std::pair<int, int> sourceSpan(int F, int F2, int outLen, int srcLen, float r)
+// Output rows computed together: a strip's buffers stay in a core's cache, and the strips of
+// a block share its columns.
+constexpr int kStripRows = 32;
+
+// The output areas to compute, in reading order: the blocks of the grid, each cut to `part`
+// (all of them for an empty part) and into strips of kStripRows rows.
+std::vector<Rect> areasOf(const BlockGrid& g, const Rect& part)
 {
-    const int first = F > 0 ? int(std::floor(float(F - 1) / r)) : 0;
-    const int last = F2 < outLen ? int(std::floor(float(F2 + 1) / r + 0.5f)) : int(std::floor(float(outLen) / r + 0.5f));
-    const int a = std::clamp(first, 0, srcLen - 1);
-    return {a, std::clamp(last, a + 1, srcLen)};
+    std::vector<Rect> areas;
+    for (int D = 0; D < g.outH; D += g.blockH)
+        for (int F = 0; F < g.outW; F += g.blockW) {
+            Rect block{F, D, std::min(F + g.blockW, g.outW), std::min(D + g.blockH, g.outH)};
+            if (!part.isEmpty())
+                block = block.intersected(part);
+            if (block.isEmpty())
+                continue;
+            for (int y = block.y0; y < block.y1; y += kStripRows)
+                areas.push_back({block.x0, y, block.x1, std::min(y + kStripRows, block.y1)});
+        }
+    return areas;
+}
+
+// Both roads' taps of the whole image on each axis.
+struct Taps {
+    AxisTaps lumaX, lumaY, chromaX, chromaY;
+
+    Taps(ISize size, const BlockGrid& g, float s)
+        : lumaX(Detail::lumaTaps(size.width, g.outW, g.n, s)), lumaY(Detail::lumaTaps(size.height, g.outH, g.n, s)),
+          chromaX(Detail::cubicTaps(size.width, g.outW)), chromaY(Detail::cubicTaps(size.height, g.outH))
+    {
+    }
+
+    // The source samples [lo, hi) that outputs [a, b) of an axis read on either road.
+    static std::pair<int, int> reach(const AxisTaps& luma, const AxisTaps& chroma, int a, int b)
+    {
+        int lo = luma.first[size_t(a)], hi = lo;
+        for (int i = a; i < b; ++i) {
+            lo = std::min({lo, luma.first[size_t(i)], chroma.first[size_t(i)]});
+            hi = std::max({hi, luma.end(i), chroma.end(i)});
+        }
+        return {lo, hi};
+    }
+    Rect source(const Rect& area) const
+    {
+        const auto [x0, x1] = reach(lumaX, chromaX, area.x0, area.x1);
+        const auto [y0, y1] = reach(lumaY, chromaY, area.y0, area.y1);
+        return {x0, y0, x1, y1};
+    }
+};
+
+// out[x] = sum over t of w[t] rows[t][x], summed in order of t.
+inline void weightedRowsBody(const float* const* rows, const float* w, int taps, float* __restrict out, int n)
+{
+    using namespace Detail;
+    int x = 0;
+    for (; x + kLanes <= n; x += kLanes) {
+        Lanes acc = splat(w[0]) * loadLanes(rows[0] + x);
+        for (int t = 1; t < taps; ++t)
+            acc = acc + splat(w[t]) * loadLanes(rows[t] + x);
+        storeLanes(out + x, acc);
+    }
+    for (; x < n; ++x) {
+        float acc = w[0] * rows[0][x];
+        for (int t = 1; t < taps; ++t)
+            acc = acc + w[t] * rows[t][x];
+        out[x] = acc;
+    }
+}
+
+GRANDISOR_ROW_KERNEL(weightedRows, (const float* const* rows, const float* w, int taps, float* __restrict out, int n),
+                     (rows, w, taps, out, n), weightedRowsBody(rows, w, taps, out, n))
+
+// BT.601 luma and chroma of planar samples, in the samples' own units, without offsets.
+template <typename T>
+inline void lumaChromaBody(const T* r, const T* g, const T* b, float* __restrict y, float* __restrict cb,
+                           float* __restrict cr, int n)
+{
+    using namespace Detail;
+    int i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        const Lanes R = widenLanes(r + i), G = widenLanes(g + i), B = widenLanes(b + i);
+        storeLanes(y + i, splat(0.299f) * R + splat(0.587f) * G + splat(0.114f) * B);
+        storeLanes(cb + i, splat(-0.16874f) * R - splat(0.33126f) * G + splat(0.5f) * B);
+        storeLanes(cr + i, splat(0.5f) * R - splat(0.41869f) * G - splat(0.08131f) * B);
+    }
+    for (; i < n; ++i) {
+        const float R = float(r[i]), G = float(g[i]), B = float(b[i]);
+        y[i] = 0.299f * R + 0.587f * G + 0.114f * B;
+        cb[i] = -0.16874f * R - 0.33126f * G + 0.5f * B;
+        cr[i] = 0.5f * R - 0.41869f * G - 0.08131f * B;
+    }
+}
+
+GRANDISOR_ROW_KERNEL(lumaChroma,
+                     (const unsigned char* r, const unsigned char* g, const unsigned char* b, float* __restrict y,
+                      float* __restrict cb, float* __restrict cr, int n),
+                     (r, g, b, y, cb, cr, n), lumaChromaBody(r, g, b, y, cb, cr, n))
+GRANDISOR_ROW_KERNEL(lumaChroma,
+                     (const unsigned short* r, const unsigned short* g, const unsigned short* b, float* __restrict y,
+                      float* __restrict cb, float* __restrict cr, int n),
+                     (r, g, b, y, cb, cr, n), lumaChromaBody(r, g, b, y, cb, cr, n))
+GRANDISOR_ROW_KERNEL(lumaChroma,
+                     (const float* r, const float* g, const float* b, float* __restrict y, float* __restrict cb,
+                      float* __restrict cr, int n),
+                     (r, g, b, y, cb, cr, n), lumaChromaBody(r, g, b, y, cb, cr, n))
+
+// Eight computed samples stored as storeSample<T>(v, true) stores each of them.
+template <typename T>
+[[gnu::always_inline]] inline void storeLanesAs(T* p, Detail::Lanes v)
+{
+    using namespace Detail;
+    using Ints = int __attribute__((vector_size(32)));
+    if constexpr (std::is_floating_point_v<T>) {
+        v = v < splat(0.0f) ? splat(0.0f) : (splat(1.0f) < v ? splat(1.0f) : v);
+        storeLanes(p, v);
+    } else {
+        const Lanes top = splat(float(std::numeric_limits<T>::max()));
+        Lanes up = (v > splat(0.0f) ? v : splat(0.0f)) + splat(0.5f);
+        up = up < top ? up : top;
+        const Ints whole = __builtin_convertvector(up, Ints);
+        for (int k = 0; k < kLanes; ++k)
+            p[k] = T(whole[k]);
+    }
+}
+
+// RGB from BT.601 luma and chroma, stored as storeSample<T>(v, true) stores them.
+template <typename T>
+inline void rgbBody(const float* l, const float* cb, const float* cr, T* __restrict r, T* __restrict g,
+                    T* __restrict b, int n)
+{
+    using namespace Detail;
+    int i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        const Lanes L = loadLanes(l + i), B = loadLanes(cb + i), R = loadLanes(cr + i);
+        storeLanesAs(r + i, L + splat(1.402f) * R);
+        storeLanesAs(g + i, L - splat(0.34414f) * B - splat(0.71414f) * R);
+        storeLanesAs(b + i, L + splat(1.772f) * B);
+    }
+    for (; i < n; ++i) {
+        r[i] = storeSample<T>(l[i] + 1.402f * cr[i], true);
+        g[i] = storeSample<T>(l[i] - 0.34414f * cb[i] - 0.71414f * cr[i], true);
+        b[i] = storeSample<T>(l[i] + 1.772f * cb[i], true);
+    }
+}
+
+GRANDISOR_ROW_KERNEL(rgbOf,
+                     (const float* l, const float* cb, const float* cr, unsigned char* __restrict r,
+                      unsigned char* __restrict g, unsigned char* __restrict b, int n),
+                     (l, cb, cr, r, g, b, n), rgbBody(l, cb, cr, r, g, b, n))
+GRANDISOR_ROW_KERNEL(rgbOf,
+                     (const float* l, const float* cb, const float* cr, unsigned short* __restrict r,
+                      unsigned short* __restrict g, unsigned short* __restrict b, int n),
+                     (l, cb, cr, r, g, b, n), rgbBody(l, cb, cr, r, g, b, n))
+GRANDISOR_ROW_KERNEL(rgbOf,
+                     (const float* l, const float* cb, const float* cr, float* __restrict r, float* __restrict g,
+                      float* __restrict b, int n),
+                     (l, cb, cr, r, g, b, n), rgbBody(l, cb, cr, r, g, b, n))
+
+// What one thread reuses from block to block.
+template <typename T>
+struct Scratch {
+    Buffer<T> samples;
+    Plane Y, Cb, Cr, across, luma, cb, cr;
+    std::vector<const float*> rows;
+};
+
+// Output `area` of one plane whose samples cover source `from`: the y taps over its rows,
+// then the x taps along each row. One progress step per output row.
+template <typename T>
+bool filterArea(const Plane& src, const Rect& from, const AxisTaps& tx, const AxisTaps& ty, const Rect& area,
+                Scratch<T>& s, Plane& out, ProgressData* progress)
+{
+    const int cols = area.width(), rows = area.height();
+    s.across.resize(src.w, rows);
+    for (int i = 0; i < rows; ++i) {
+        const int y = area.y0 + i, taps = ty.count(y);
+        s.rows.resize(size_t(taps));
+        for (int t = 0; t < taps; ++t)
+            s.rows[size_t(t)] = src.row(ty.first[size_t(y)] + t - from.y0);
+        weightedRows(s.rows.data(), ty.of(y), taps, s.across.row(i), src.w);
+        if (!rowDone(progress))
+            return false;
+    }
+    out.resize(cols, rows);
+    // Four rows at a time: four sums in flight instead of one chain of additions.
+    const size_t stride = size_t(src.w);
+    int i = 0;
+    for (; i + 4 <= rows; i += 4) {
+        const float* line = s.across.row(i) - from.x0;
+        for (int j = 0; j < cols; ++j) {
+            const int x = area.x0 + j, taps = tx.count(x);
+            const float* w = tx.of(x);
+            const float* v = line + tx.first[size_t(x)];
+            float a0 = w[0] * v[0], a1 = w[0] * v[stride], a2 = w[0] * v[2 * stride], a3 = w[0] * v[3 * stride];
+            for (int t = 1; t < taps; ++t) {
+                a0 = a0 + w[t] * v[t];
+                a1 = a1 + w[t] * v[stride + size_t(t)];
+                a2 = a2 + w[t] * v[2 * stride + size_t(t)];
+                a3 = a3 + w[t] * v[3 * stride + size_t(t)];
+            }
+            out.row(i)[j] = a0;
+            out.row(i + 1)[j] = a1;
+            out.row(i + 2)[j] = a2;
+            out.row(i + 3)[j] = a3;
+        }
+    }
+    for (; i < rows; ++i) {
+        const float* line = s.across.row(i) - from.x0;
+        float* o = out.row(i);
+        for (int j = 0; j < cols; ++j) {
+            const int x = area.x0 + j, taps = tx.count(x);
+            const float* w = tx.of(x);
+            const float* v = line + tx.first[size_t(x)];
+            float acc = w[0] * v[0];
+            for (int t = 1; t < taps; ++t)
+                acc = acc + w[t] * v[t];
+            o[j] = acc;
+        }
+    }
+    return true;
+}
+
+// One output area: its source read, its planes filtered, its samples left planar in
+// `result` in the source's type (gray converted as the image store converts float samples,
+// on its portable path, which rounds alike wherever a sample falls in a run). False when
+// cancelled.
+template <typename T>
+bool reduceArea(const PixelPlane& src, const Taps& taps, bool rgb, const Rect& area, Scratch<T>& s,
+                Buffer<T>& result, ProgressData* progress)
+{
+    constexpr int tag = Detail::typeTagOf<T>();
+    const Rect from = taps.source(area);
+    const int sw = from.width(), sh = from.height();
+    const size_t pixels = size_t(sw) * size_t(sh), out = size_t(area.width()) * size_t(area.height());
+    const unsigned stride = unsigned(size_t(sw) * sizeof(T));
+    s.Y.resize(sw, sh);
+    s.samples.resize(pixels * (rgb ? 3 : 1));
+    if (!rgb) {
+        getData(*src.channel(IdGray), from, s.samples.data(), stride, 1);
+        convertElements(s.Y.v.data(), s.samples.data(), TypeFloat, tag, int32_t(pixels));
+        if (!filterArea(s.Y, from, taps.lumaX, taps.lumaY, area, s, s.luma, progress))
+            return false;
+        for (size_t i = 0; i < out; ++i)
+            s.luma.v[i] = std::clamp(s.luma.v[i], 0.0f, 1.0f);
+        result.resize(out);
+        convertElementsAtLevel(0, result.data(), s.luma.v.data(), tag, TypeFloat, int32_t(out));
+        return true;
+    }
+    T* planes[3];
+    for (int c = 0; c < 3; ++c) {
+        planes[c] = s.samples.data() + size_t(c) * pixels;
+        getData(*src.channel(IdRed + c), from, planes[c], stride, 1);
+    }
+    s.Cb.resize(sw, sh);
+    s.Cr.resize(sw, sh);
+    lumaChroma(planes[0], planes[1], planes[2], s.Y.v.data(), s.Cb.v.data(), s.Cr.v.data(), int(pixels));
+    if (!filterArea(s.Cb, from, taps.chromaX, taps.chromaY, area, s, s.cb, progress)
+        || !filterArea(s.Cr, from, taps.chromaX, taps.chromaY, area, s, s.cr, progress)
+        || !filterArea(s.Y, from, taps.lumaX, taps.lumaY, area, s, s.luma, progress))
+        return false;
+    result.resize(out * 3);
+    T* red = result.data();
+    rgbOf(s.luma.v.data(), s.cb.v.data(), s.cr.v.data(), red, red + out, red + 2 * out, int(out));
+    return true;
+}
+
+// The areas run on the worker pool in waves of a few per thread, each thread taking the next
+// area of the wave until none is left, its reads on its own thread; each wave's results are
+// then written in reading order on this thread (areas share tiles of the destination, and
+// threads that took turns writing would wait on each other); strips are small, so a read or
+// a write of one stays on its thread instead of waking others. Areas do not depend on each
+// other, so neither the waves nor the thread count change a byte.
+template <typename T>
+void reduceBlocks(const PixelPlane& src, PixelPlane& dst, ProgressData* progress, const BlockGrid& g, float s, bool rgb,
+                  const Rect& part)
+{
+    const Taps taps(src.size(), g, s);
+    const std::vector<Rect> areas = areasOf(g, part);
+    if (areas.empty())
+        return;
+    if (progress) {
+        int64_t rows = 0;
+        for (const Rect& a : areas)
+            rows += int64_t(a.height()) * (rgb ? 3 : 1);
+        progress->setTotal(int32_t(std::min<int64_t>(rows, INT32_MAX)));
+    }
+    const int planes = rgb ? 3 : 1;
+    DataChannel* channels[3] = {};
+    for (int c = 0; c < planes; ++c)
+        channels[c] = dst.writableChannel(rgb ? IdRed + c : IdGray);
+    const size_t wave = std::min(size_t(16 * hardware_threads), areas.size());
+    const unsigned lanes = unsigned(std::min<size_t>(size_t(hardware_threads), wave));
+    std::vector<Buffer<T>> results(wave);
+    std::vector<Scratch<T>> scratch(lanes);
+    for (size_t first = 0; first < areas.size(); first += wave) {
+        const size_t count = std::min(wave, areas.size() - first);
+        std::atomic<size_t> next{0};
+        parallel_for(
+            0, lanes,
+            [&](unsigned a, unsigned b) {
+                for (unsigned lane = a; lane < b; ++lane)
+                    for (size_t k = next++; k < count; k = next++)
+                        if (!reduceArea<T>(src, taps, rgb, areas[first + k], scratch[lane], results[k], progress))
+                            return;
+            },
+            1, lanes);
+        if (progress && progress->canceled.load())
+            return;
+        for (size_t k = 0; k < count; ++k) {
+            const Rect& area = areas[first + k];
+            const size_t out = size_t(area.width()) * size_t(area.height());
+            for (int c = 0; c < planes; ++c)
+                setData(*channels[c], area, results[k].data() + size_t(c) * out,
+                        unsigned(size_t(area.width()) * sizeof(T)), 1);
+        }
+    }
 }
 
 template <typename T>
 void resampleAlpha(const PixelPlane& src, PixelPlane& dst, ProgressData* progress)
 {
     rescaleBSpline<T>(src.channel(IdAlpha), dst.channelForOverwrite(IdAlpha), progress, std::is_floating_point_v<T>);
-}
-
-} // namespace
-
-void resampleCatmullRom(std::vector<float>& scratch, const float* src, int sw, int sh, float* dst, int dw, int dh,
-                        ProgressData* progress)
-{
-    scratch.resize(size_t(sw) * size_t(dh));
-    if (progress)
-        progress->setTotal(dh);
-    // Centre-aligned taps of one axis, weights renormalised where taps leave the source.
-    auto taps = [](int i, int n, int m, int& k0, double (&w)[4]) {
-        const double p = (i + 0.5) * n / m - 0.5;
-        k0 = int(std::floor(p)) - 1;
-        double sum = 0;
-        for (int t = 0; t < 4; ++t) {
-            const int k = k0 + t;
-            w[t] = (k >= 0 && k < n) ? keysHalf(p - k) : 0.0;
-            sum += w[t];
-        }
-        for (double& v : w)
-            v /= sum;
-    };
-    for (int i = 0; i < dh; ++i) {
-        int k0;
-        double w[4];
-        taps(i, sh, dh, k0, w);
-        for (int x = 0; x < sw; ++x) {
-            double v = 0;
-            for (int t = 0; t < 4; ++t)
-                if (w[t] != 0.0)
-                    v += w[t] * src[size_t(k0 + t) * size_t(sw) + size_t(x)];
-            scratch[size_t(i) * size_t(sw) + size_t(x)] = float(v);
-        }
-        if (!rowDone(progress))
-            return;
-    }
-    for (int j = 0; j < dw; ++j) {
-        int k0;
-        double w[4];
-        taps(j, sw, dw, k0, w);
-        for (int y = 0; y < dh; ++y) {
-            double v = 0;
-            for (int t = 0; t < 4; ++t)
-                if (w[t] != 0.0)
-                    v += w[t] * scratch[size_t(y) * size_t(sw) + size_t(k0 + t)];
-            dst[size_t(y) * size_t(dw) + size_t(j)] = float(v);
-        }
-        if (progress && progress->canceled.load())
-            return;
-    }
-}
-
-namespace {
-
-// Calls visit(F, F2, D, D2) for each block of the grid that holds pixels of part (every block
-// for an empty part), in reading order.
-template <typename Visit>
-void forBlocks(const BlockGrid& g, const Rect& part, Visit&& visit)
-{
-    for (int D = 0; D < g.outH; D += g.blockH) {
-        const int D2 = std::min(D + g.blockH, g.outH);
-        if (!part.isEmpty() && (D2 <= part.y0 || D >= part.y1))
-            continue;
-        for (int F = 0; F < g.outW; F += g.blockW) {
-            const int F2 = std::min(F + g.blockW, g.outW);
-            if (!part.isEmpty() && (F2 <= part.x0 || F >= part.x1))
-                continue;
-            if (!visit(F, F2, D, D2))
-                return;
-        }
-    }
-}
-
-template <typename T>
-void reduceBlocks(const PixelPlane& src, PixelPlane& dst, ProgressData* progress, const BlockGrid& g, float s, bool rgb,
-                  const Rect& part)
-{
-    const ISize size = src.size();
-    const int ids[] = {IdRed, IdGreen, IdBlue};
-    const PixelFormat format = rgb ? PixelFormat(ids, size_t(3), Detail::typeTagOf<T>()) : PixelFormat(MaskGray, TypeFloat);
-    std::vector<T> samples;
-    std::vector<float> grayIn;
-    Plane Y, Cb, Cr, luma, box, cbOut, crOut;
-    std::vector<float> scratch;
-    forBlocks(g, part, [&](int F, int F2, int D, int D2) {
-        const auto [y0, y1] = sourceSpan(D, D2, g.outH, size.height, g.ry);
-        const auto [x0, x1] = sourceSpan(F, F2, g.outW, size.width, g.rx);
-        const int sw = x1 - x0, sh = y1 - y0;
-        const int W = std::max(int(float(sw) * g.rx + 0.5f), 1), H = std::max(int(float(sh) * g.ry + 0.5f), 1);
-        if (progress)
-            progress->nextStage(double(F2 - F) * double(D2 - D) / (double(g.outW) * double(g.outH)));
-        ProgressStage blockStage(progress);
-        const Rect area{x0, y0, x1, y1};
-        const size_t pixels = size_t(sw) * size_t(sh);
-        if (!rgb) {
-            Y.resize(sw, sh);
-            tGetData(src, area, Y.v.data(), unsigned(sw * sizeof(float)), format);
-            if (progress && progress->canceled.load())
-                return false;
-            if (!lumaPath(Y, luma, box, W, H, g.n, s, progress))
-                return false;
-            for (float& v : luma.v)
-                v = std::clamp(v, 0.0f, 1.0f);
-        } else {
-            samples.resize(pixels * 3);
-            tGetData(src, area, samples.data(), unsigned(size_t(sw) * 3 * sizeof(T)), format);
-            if (progress && progress->canceled.load())
-                return false;
-            Y.resize(sw, sh);
-            Cb.resize(sw, sh);
-            Cr.resize(sw, sh);
-            for (size_t i = 0; i < pixels; ++i) {
-                const float r = float(samples[3 * i]), gr = float(samples[3 * i + 1]), b = float(samples[3 * i + 2]);
-                Y.v[i] = 0.299f * r + 0.587f * gr + 0.114f * b;
-                Cb.v[i] = -0.16874f * r - 0.33126f * gr + 0.5f * b;
-                Cr.v[i] = 0.5f * r - 0.41869f * gr - 0.08131f * b;
-            }
-            if (progress)
-                progress->nextStage(0.3);
-            cbOut.resize(W, H);
-            crOut.resize(W, H);
-            resampleCatmullRom(scratch, Cb.v.data(), sw, sh, cbOut.v.data(), W, H, progress);
-            if (progress)
-                progress->nextStage(0.3);
-            resampleCatmullRom(scratch, Cr.v.data(), sw, sh, crOut.v.data(), W, H, progress);
-            if (progress)
-                progress->nextStage(0.4);
-            if ((progress && progress->canceled.load()) || !lumaPath(Y, luma, box, W, H, g.n, s, progress))
-                return false;
-        }
-        // The block result, less its margin column and row, goes to (F, D)..(F2, D2).
-        const int offX = F > 0 ? 1 : 0, offY = D > 0 ? 1 : 0;
-        const int cols = std::min(F2 - F, luma.w - offX), rows = std::min(D2 - D, luma.h - offY);
-        if (cols <= 0 || rows <= 0)
-            return true;
-        const Rect out{F, D, F + cols, D + rows};
-        if (!rgb) {
-            grayIn.resize(size_t(cols) * size_t(rows));
-            for (int y = 0; y < rows; ++y)
-                for (int x = 0; x < cols; ++x)
-                    grayIn[size_t(y) * size_t(cols) + size_t(x)] = luma.at(x + offX, y + offY);
-            tSetData(dst, out, grayIn.data(), unsigned(size_t(cols) * sizeof(float)), format);
-        } else {
-            samples.resize(size_t(cols) * size_t(rows) * 3);
-            for (int y = 0; y < rows; ++y)
-                for (int x = 0; x < cols; ++x) {
-                    const float l = luma.at(x + offX, y + offY);
-                    const float cb = cbOut.at(std::min(x + offX, W - 1), std::min(y + offY, H - 1));
-                    const float cr = crOut.at(std::min(x + offX, W - 1), std::min(y + offY, H - 1));
-                    T* p = &samples[(size_t(y) * size_t(cols) + size_t(x)) * 3];
-                    p[0] = Detail::storeSample<T>(l + 1.402f * cr, true);
-                    p[1] = Detail::storeSample<T>(l - 0.34414f * cb - 0.71414f * cr, true);
-                    p[2] = Detail::storeSample<T>(l + 1.772f * cb, true);
-                }
-            tSetData(dst, out, samples.data(), unsigned(size_t(cols) * 3 * sizeof(T)), format);
-        }
-        return true;
-    });
 }
 
 template <typename T>
@@ -329,7 +444,36 @@ void reduceTyped(const PixelPlane& src, PixelPlane& dst, ProgressData* progress,
 
 } // namespace
 
-bool DeScale(const PixelPlane& src, PixelPlane& dst, ProgressData* progress, float scale, float sharpness, Rect part)
+void resampleCatmullRom(std::vector<float>& scratch, const float* src, int sw, int sh, float* dst, int dw, int dh,
+                        ProgressData* progress)
+{
+    const AxisTaps tx = Detail::cubicTaps(sw, dw), ty = Detail::cubicTaps(sh, dh);
+    scratch.resize(size_t(sw) * size_t(dh));
+    if (progress)
+        progress->setTotal(dh);
+    std::vector<const float*> rows;
+    for (int i = 0; i < dh; ++i) {
+        const int taps = ty.count(i);
+        rows.resize(size_t(taps));
+        for (int t = 0; t < taps; ++t)
+            rows[size_t(t)] = src + size_t(ty.first[size_t(i)] + t) * size_t(sw);
+        weightedRows(rows.data(), ty.of(i), taps, scratch.data() + size_t(i) * size_t(sw), sw);
+        if (!rowDone(progress))
+            return;
+    }
+    for (int y = 0; y < dh; ++y)
+        for (int j = 0; j < dw; ++j) {
+            const float* w = tx.of(j);
+            const float* v = scratch.data() + size_t(y) * size_t(sw) + size_t(tx.first[size_t(j)]);
+            float acc = w[0] * v[0];
+            for (int t = 1; t < tx.count(j); ++t)
+                acc = acc + w[t] * v[t];
+            dst[size_t(y) * size_t(dw) + size_t(j)] = acc;
+        }
+}
+
+bool DeScale(const PixelPlane& src, PixelPlane& dst, ProgressData* progress, float scale, float sharpness, Rect part,
+             int blockEdge)
 {
     qCDebug(logCategoryDs, "*** DeScale with sharp=%f scale=%f ***", double(sharpness), double(scale));
     const unsigned colour = src.channelMask(MaskColor);
@@ -347,7 +491,7 @@ bool DeScale(const PixelPlane& src, PixelPlane& dst, ProgressData* progress, flo
     const float s = std::clamp(sharpness, 1.9f, 6.0f);
 
     ProgressStage stage(progress);
-    const BlockGrid g = gridFor(size, scale);
+    const BlockGrid g = gridFor(size, scale, blockEdge);
     PixelPlane result(src.pixelFormat(MaskAllSlots), {g.outW, g.outH}, src.profile());
     if (type == TypeUInt8)
         reduceTyped<unsigned char>(src, result, progress, g, s, rgb, part);
@@ -361,7 +505,7 @@ bool DeScale(const PixelPlane& src, PixelPlane& dst, ProgressData* progress, flo
 
 ISize deScaleSize(ISize size, float scale)
 {
-    const BlockGrid g = gridFor(size, scale);
+    const BlockGrid g = gridFor(size, scale, 0);
     return {g.outW, g.outH};
 }
 
@@ -369,16 +513,16 @@ Rect deScaleSourcePart(ISize size, float scale, Rect part)
 {
     if (part.isEmpty() || size.width <= 0 || size.height <= 0)
         return {};
-    const BlockGrid g = gridFor(size, scale);
+    const BlockGrid g = gridFor(size, scale, 0);
+    // Which samples the taps name does not depend on the sharpness.
+    const Taps taps(size, g, 6.0f);
     Rect reach;
-    forBlocks(g, part, [&](int F, int F2, int D, int D2) {
-        const auto [y0, y1] = sourceSpan(D, D2, g.outH, size.height, g.ry);
-        const auto [x0, x1] = sourceSpan(F, F2, g.outW, size.width, g.rx);
-        reach = reach.isEmpty() ? Rect{x0, y0, x1, y1}
-                                : Rect{std::min(reach.x0, x0), std::min(reach.y0, y0), std::max(reach.x1, x1),
-                                       std::max(reach.y1, y1)};
-        return true;
-    });
+    for (const Rect& area : areasOf(g, part)) {
+        const Rect from = taps.source(area);
+        reach = reach.isEmpty() ? from
+                                : Rect{std::min(reach.x0, from.x0), std::min(reach.y0, from.y0), std::max(reach.x1, from.x1),
+                                       std::max(reach.y1, from.y1)};
+    }
     return reach;
 }
 

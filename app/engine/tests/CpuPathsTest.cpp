@@ -1,10 +1,11 @@
 // The engine's row kernels built for AVX2 and for the x86-64 baseline, run one after the
 // other in this process by capping the instruction-set level: the same input gives the same
 // bytes on both paths, for each sample type and each pass that has such kernels (denoise,
-// cubic resampling, area reduction) and for whole jobs. On a processor without AVX2 both runs
-// take the baseline.
+// cubic resampling, area reduction, sharpened reduction) and for whole jobs. On a processor
+// without AVX2 both runs take the baseline.
 #include "engine/AreaResample.h"
 #include "engine/CubicResample.h"
+#include "engine/DeScale.h"
 #include "engine/Denoise.h"
 #include "engine/ResizerFilterThread.h"
 #include "kernel/CpuLevel.h"
@@ -104,6 +105,25 @@ TEST_F(CpuPaths, ResamplingGivesTheSameBytes)
     expectSameOnBothPaths("cubic float", cubic<float>(DS::MaskGray, 97, 61, {223, 140}));
     expectSameOnBothPaths("area 8-bit RGBA", summed<unsigned char>(DS::MaskRGB | DS::MaskAlpha, 301, 203, {113, 75}));
     expectSameOnBothPaths("area float", summed<float>(DS::MaskGray, 301, 203, {113, 75}));
+}
+
+template <typename T>
+std::function<PixelPlane()> reduced(unsigned mask, int w, int h, float scale)
+{
+    const PixelPlane source = planeOf<T>(mask, w, h);
+    return [source, scale] {
+        PixelPlane out;
+        EXPECT_TRUE(DS::DeScale(source, out, nullptr, scale, 2.5f));
+        return out;
+    };
+}
+
+TEST_F(CpuPaths, SharpenedReductionGivesTheSameBytes)
+{
+    expectSameOnBothPaths("8-bit RGB to 37 %", reduced<unsigned char>(DS::MaskRGB, 301, 203, 0.37f));
+    expectSameOnBothPaths("16-bit RGB to 60 %", reduced<unsigned short>(DS::MaskRGB, 157, 99, 0.6f));
+    expectSameOnBothPaths("float RGB to 12.5 %", reduced<float>(DS::MaskRGB, 301, 203, 0.125f));
+    expectSameOnBothPaths("float gray to 50 %", reduced<float>(DS::MaskGray, 157, 99, 0.5f));
 }
 
 TEST_F(CpuPaths, WholeJobsGiveTheSameBytes)
