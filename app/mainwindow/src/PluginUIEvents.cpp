@@ -42,6 +42,24 @@ void PluginUI::showHint(const QString& html)
     PLtextInfo_2->setHtml(readable);
 }
 
+QStringList PluginUI::offeredHints() const
+{
+    QStringList hints{hintForPanel(QCoreApplication::translate("PluginUI", "startTEXT"))};
+    // The option groups come and go with the new size; every other control hidden stays so.
+    const auto offered = [this](const QWidget* widget) {
+        for (; widget && widget != this; widget = widget->parentWidget())
+            if (widget->isHidden() && widget != downSizeOptions && widget != upSizeOptions)
+                return false;
+        return true;
+    };
+    for (const QWidget* widget : findChildren<QWidget*>()) {
+        const QString hint = hintForPanel(widget->statusTip());
+        if (!hint.isEmpty() && offered(widget) && !hints.contains(hint))
+            hints.append(hint);
+    }
+    return hints;
+}
+
 bool PluginUI::event(QEvent* event)
 {
     if (event->type() != QEvent::StatusTip)

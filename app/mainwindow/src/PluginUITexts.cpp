@@ -103,6 +103,7 @@ void PluginUI::setLang(const QString& language)
     fields->retranslate();
     presets->retranslate();
     newsButton->retranslateUi();
+    PLtextInfo_2->setHints(offeredHints());
     qWarning("PUI.sl-");
 }
 

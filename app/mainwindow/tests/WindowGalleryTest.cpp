@@ -1,11 +1,12 @@
 // The window as a user meets it, kept as pictures to look at: on a 1920 x 1080 screen in every
 // offered skin, in English and German, at every offered scale, after opening a photograph and
-// after a run, with its options dialog, written to build/test-artifacts/window-gallery. What
-// needs no eyes is checked on the way: every button, label and combo box of the window and
-// the dialog has room for its text, and where the window has its default size the hint panel
-// shows every hint whole.
+// after a run, with its options dialog and with the hints under the image, written to
+// build/test-artifacts/window-gallery. What needs no eyes is checked on the way: every button,
+// label and combo box of the window and the dialog has room for its text, and where the window
+// has its default size the hint panel shows every hint whole in either place.
 
 #include "mainwindow/PluginUI.h"
+#include "mainwindow/WindowSettings.h"
 
 #include "application/VemraApplication.h"
 #include "hostlink/WindowDocument.h"
@@ -131,23 +132,45 @@ struct WindowGallery : ::testing::Test {
     }
 
     // Where the window has its default size (the screen left room for it), the hint panel
-    // under the settings shows each hint whole, without scrolling. The start text is shown
-    // again afterwards.
+    // shows each hint whole, without scrolling, in either of its places: under the settings
+    // and under the image window, which is kept as a picture too. The start text and the
+    // stored place are back afterwards.
     void checkHints(const QString& name)
     {
         if (window->size() != PluginUI::defaultSize())
             return;
-        QTextEdit* panel = window->PLtextInfo;
-        ASSERT_TRUE(panel->isVisible());
-        for (const QString& hint : windowHints(*window)) {
-            QStatusTipEvent tip(hint);
-            QApplication::sendEvent(window.get(), &tip);
-            const int need = qCeil(panel->document()->size().height());
-            EXPECT_LE(need, panel->viewport()->height())
-                << name.toStdString() << ": the hint panel is " << panel->viewport()->height() << " high for "
-                << need << ": " << panel->toPlainText().toStdString();
+        const struct {
+            HintsPlace place;
+            QTextEdit* panel;
+            const char* picture;
+        } places[] = {
+            {HintsPlace::UnderSettings, window->PLtextInfo, nullptr},
+            {HintsPlace::UnderView, window->PLtextInfo_2, "-hints-under-image"},
+        };
+        for (const auto& [place, panel, picture] : places) {
+            placeHints(place, window->PLtextInfo, window->line_3, window->PLtextInfo_2, window->line_4);
+            GuiTest::spinFor(50);
+            ASSERT_TRUE(panel->isVisible());
+            for (const QString& hint : windowHints(*window)) {
+                QStatusTipEvent tip(hint);
+                QApplication::sendEvent(window.get(), &tip);
+                const int need = qCeil(panel->document()->size().height());
+                EXPECT_LE(need, panel->viewport()->height())
+                    << name.toStdString() << ": the hint panel " << panel->objectName().toStdString() << " is "
+                    << panel->viewport()->height() << " high for " << need << ": "
+                    << panel->toPlainText().toStdString();
+            }
+            window->setLang(VemraApplication::instance()->currentLanguage());
+            if (picture) {
+                GuiTest::spinFor(50);
+                const QString path =
+                    QDir(galleryFolder).filePath(name + QLatin1String(picture) + QStringLiteral(".png"));
+                EXPECT_TRUE(window->screen()->grabWindow(window->winId()).toImage().save(path)) << path.toStdString();
+            }
         }
-        window->setLang(VemraApplication::instance()->currentLanguage());
+        placeHints(HintsPlace(window->hintsPlacement()), window->PLtextInfo, window->line_3, window->PLtextInfo_2,
+                   window->line_4);
+        GuiTest::spinFor(50);
     }
 
     // Opens the options dialog with the Options button, keeps its picture, says which of its

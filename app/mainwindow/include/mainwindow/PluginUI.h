@@ -237,6 +237,9 @@ private:
     void connectLanguage();
     // HTML into both hint panels, its dark-blue headings in the skin's readable colour.
     void showHint(const QString& html);
+    // Every hint the panels may show, as they show it: the start text and the status tips of
+    // the controls the window offers.
+    QStringList offeredHints() const;
     // Inside a host run the first show puts the document's own resolution into the list,
     // as a finished entry.
     void takeDocumentResolution();
