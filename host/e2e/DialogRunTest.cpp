@@ -175,9 +175,20 @@ TEST_F(DialogRunTest, AWidthTypedAndTheRunMenuEnlarge)
 TEST_F(DialogRunTest, TheHelpMenusQuitEntryCancels)
 {
     // From the Run menu one step right is the Help menu; quit is its last entry but the options.
-    const std::string quit = openRunMenu + "xdotool key Right\nsleep 0.3\nxdotool key Up Up Return\n"
-                             + "for i in $(seq 1 20); do xdotool search --name '^VEMRA Grandisor [^ ]* v[.]' >/dev/null 2>&1 || exit 0; "
-                               "sleep 0.5; done\nxdotool search --name '^VEMRA Grandisor [^ ]* v[.]' windowkill 2>/dev/null\nexit 1\n";
+    // The new size of the script parameters is previewed as the window opens; a preview that
+    // has covered the small picture by the time of the quit is a result, and the window asks
+    // whether to apply it: the answer is "Don't Apply" (Alt+N), sent only when a window other
+    // than the product window has the keyboard.
+    const std::string quit = openRunMenu + "xdotool key Right\nsleep 0.3\nxdotool key Up Up Return\n" + R"(
+for i in $(seq 1 20); do
+  xdotool search --name '^VEMRA Grandisor [^ ]* v[.]' >/dev/null 2>&1 || exit 0
+  sleep 0.5
+  f=$(xdotool getwindowfocus 2>/dev/null)
+  [ -n "$f" ] && [ "$f" != "$w" ] && xdotool key alt+n
+done
+xdotool search --name '^VEMRA Grandisor [^ ]* v[.]' windowkill 2>/dev/null
+exit 1
+)";
     EXPECT_EQ(run({"--dialog", "--width", "200"}, findWindow + quit), 3) << errors;
     EXPECT_FALSE(fs::exists(output));
     EXPECT_TRUE(workspace.leftovers().empty());
