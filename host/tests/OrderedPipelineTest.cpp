@@ -20,10 +20,7 @@ TEST(OrderedPipeline, TheCallingThreadMakesTheItemsWhenTheSystemRefusesThreads)
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root can give up the right to start threads";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            if (!Vemra::Testing::refuseFurtherThreads())
-                std::exit(2);
+    EXPECT_EXIT(Vemra::Testing::exitRefusingThreads([] {
             bool inOrder = true;
             {
                 OrderedPipeline<std::size_t> pipeline(50, 4, [] { return [](std::size_t item) { return item * 3; }; });
@@ -51,8 +48,8 @@ TEST(OrderedPipeline, TheCallingThreadMakesTheItemsWhenTheSystemRefusesThreads)
                     failureReported = firstTwo && !third && std::string(e.what()) == "item 2";
                 }
             }
-            std::exit(inOrder && failureReported ? 0 : 1);
-        },
+            return inOrder && failureReported;
+        }),
         ::testing::ExitedWithCode(0), "");
 }
 

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -47,6 +48,13 @@ bool refuseFurtherThreads(int more)
     const rlimit limit{static_cast<rlim_t>(threads + more), static_cast<rlim_t>(threads + more)};
     return threads > 0 && ::setrlimit(RLIMIT_NPROC, &limit) == 0 && ::setgroups(0, nullptr) == 0 && ::setgid(id) == 0
            && ::setuid(id) == 0;
+}
+
+void exitRefusingThreads(const std::function<bool()>& holds, int more)
+{
+    if (!refuseFurtherThreads(more))
+        std::exit(2);
+    std::exit(holds() ? 0 : 1);
 }
 
 } // namespace Vemra::Testing

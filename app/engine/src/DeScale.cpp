@@ -1,5 +1,6 @@
 #include "engine/DeScale.h"
 
+#include "FloatPlane.h"
 #include "Lanes.h"
 #include "ReductionTaps.h"
 #include "RowProgress.h"
@@ -15,8 +16,6 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
-#include <memory>
-#include <new>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
@@ -30,47 +29,9 @@ using Rect = Vemra::Detail::RectT<int>;
 using Detail::AxisTaps;
 using Detail::rowDone;
 
-// Storage whose resizing leaves new elements unset: every buffer of a block is written whole
-// before it is read, and zeroing megabytes per block would cost as much as filtering them.
 template <typename T>
-struct Unset : std::allocator<T> {
-    template <typename U>
-    struct rebind {
-        using other = Unset<U>;
-    };
-    Unset() = default;
-    template <typename U>
-    Unset(const Unset<U>&) noexcept
-    {
-    }
-    template <typename U>
-    void construct(U* p) noexcept
-    {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <typename U, typename... Args>
-    void construct(U* p, Args&&... args)
-    {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-};
-
-template <typename T>
-using Buffer = std::vector<T, Unset<T>>;
-
-// One float per pixel, row after row.
-struct Plane {
-    int w = 0, h = 0;
-    Buffer<float> v;
-    void resize(int width, int height)
-    {
-        w = width;
-        h = height;
-        v.resize(size_t(width) * size_t(height));
-    }
-    const float* row(int y) const { return v.data() + size_t(y) * size_t(w); }
-    float* row(int y) { return v.data() + size_t(y) * size_t(w); }
-};
+using Buffer = Detail::UnsetBuffer<T>;
+using Plane = Detail::FloatPlane;
 
 int roundHalfAway(float v) { return int(v >= 0.0f ? v + 0.5f : v - 0.5f); }
 

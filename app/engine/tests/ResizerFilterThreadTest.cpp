@@ -117,20 +117,15 @@ TEST(ResizerFilterThread, AThreadTheSystemRefusesIsAFailedRunWithTheReason)
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root can give up the right to start threads";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            if (!Vemra::Testing::refuseFurtherThreads())
-                std::exit(2);
-            ResizerFilterThread thread;
-            thread.setParameters(nullptr, request(10, 10));
-            const bool started = thread.startJob(QThread::InheritPriority);
-            std::exit(!started && !thread.isRunning()
-                              && thread.errorText()
-                                     == QStringLiteral("Cannot start a thread for the run: Resource temporarily unavailable")
-                          ? 0
-                          : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(Vemra::Testing::exitRefusingThreads([] {
+                    ResizerFilterThread thread;
+                    thread.setParameters(nullptr, request(10, 10));
+                    const bool started = thread.startJob(QThread::InheritPriority);
+                    return !started && !thread.isRunning()
+                           && thread.errorText()
+                                  == QStringLiteral("Cannot start a thread for the run: Resource temporarily unavailable");
+                }),
+                ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -247,10 +247,7 @@ TEST(JobsPool, WorksWithoutTheWorkersTheSystemRefuses)
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root can give up the right to start threads";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            if (!Vemra::Testing::refuseFurtherThreads())
-                std::exit(2);
+    EXPECT_EXIT(Vemra::Testing::exitRefusingThreads([] {
             JobsPool pool(4);
             std::vector<int> counts(100, 0);
             pool.wait_group(pool.queue_range(
@@ -270,11 +267,9 @@ TEST(JobsPool, WorksWithoutTheWorkersTheSystemRefuses)
                 },
                 1, 0);
             const bool everyOnce = std::all_of(counts.begin(), counts.end(), [](int n) { return n == 1; });
-            std::exit(pool.workerCount() == 0 && JobsPool::instance()->workerCount() == 0 && everyOnce
-                              && sum == 639u * 640u / 2u
-                          ? 0
-                          : 1);
-        },
+            return pool.workerCount() == 0 && JobsPool::instance()->workerCount() == 0 && everyOnce
+                   && sum == 639u * 640u / 2u;
+        }),
         ::testing::ExitedWithCode(0), "");
 }
 

@@ -910,13 +910,14 @@ TEST_P(RefusedRuntimeThreads, MakeTheRuntimesPoolSmaller)
             // A start that waits for ever would hold the test for ever: this ends it.
             ::alarm(120);
             StandIn::prepare();
-            if (!Vemra::Testing::refuseFurtherThreads(given))
-                std::exit(2);
-            const LogRecorder recorder;
-            const auto api = API::create(StandIn::lookup(), "");
-            const bool ok = api && StandIn::intraOpThreads == std::min(given, hardware_threads - 1) + 1
-                            && hasLineStarting(recorder, LogLevel::Info, "test_onnx passed [CPU]");
-            std::exit(ok ? 0 : 1);
+            Vemra::Testing::exitRefusingThreads(
+                [given] {
+                    const LogRecorder recorder;
+                    const auto api = API::create(StandIn::lookup(), "");
+                    return api && StandIn::intraOpThreads == std::min(given, hardware_threads - 1) + 1
+                           && hasLineStarting(recorder, LogLevel::Info, "test_onnx passed [CPU]");
+                },
+                given);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -4,10 +4,16 @@
 // has, allowed as many processes and threads as it has now and `more`. Needs root: only root and
 // the right to raise limits go past the limit, and both are given up here.
 
+#include <functional>
+
 namespace Vemra::Testing {
 
 // False when a step failed (not root, say); the process is then unchanged or half changed and
 // should end.
 bool refuseFurtherThreads(int more = 0);
+
+// The body of a death test: refuses further threads, then ends the process with 0 when `holds`
+// answers true, 1 when it answers false, and 2 when the refusal could not be set up.
+[[noreturn]] void exitRefusingThreads(const std::function<bool()>& holds, int more = 0);
 
 } // namespace Vemra::Testing
