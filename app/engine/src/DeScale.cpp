@@ -405,34 +405,6 @@ void reduceTyped(const PixelPlane& src, PixelPlane& dst, ProgressData* progress,
 
 } // namespace
 
-void resampleCatmullRom(std::vector<float>& scratch, const float* src, int sw, int sh, float* dst, int dw, int dh,
-                        ProgressData* progress)
-{
-    const AxisTaps tx = Detail::cubicTaps(sw, dw), ty = Detail::cubicTaps(sh, dh);
-    scratch.resize(size_t(sw) * size_t(dh));
-    if (progress)
-        progress->setTotal(dh);
-    std::vector<const float*> rows;
-    for (int i = 0; i < dh; ++i) {
-        const int taps = ty.count(i);
-        rows.resize(size_t(taps));
-        for (int t = 0; t < taps; ++t)
-            rows[size_t(t)] = src + size_t(ty.first[size_t(i)] + t) * size_t(sw);
-        weightedRows(rows.data(), ty.of(i), taps, scratch.data() + size_t(i) * size_t(sw), sw);
-        if (!rowDone(progress))
-            return;
-    }
-    for (int y = 0; y < dh; ++y)
-        for (int j = 0; j < dw; ++j) {
-            const float* w = tx.of(j);
-            const float* v = scratch.data() + size_t(y) * size_t(sw) + size_t(tx.first[size_t(j)]);
-            float acc = w[0] * v[0];
-            for (int t = 1; t < tx.count(j); ++t)
-                acc = acc + w[t] * v[t];
-            dst[size_t(y) * size_t(dw) + size_t(j)] = acc;
-        }
-}
-
 bool DeScale(const PixelPlane& src, PixelPlane& dst, ProgressData* progress, float scale, float sharpness, Rect part,
              int blockEdge)
 {

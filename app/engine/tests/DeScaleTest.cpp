@@ -3,6 +3,7 @@
 #include "datastorage/PixelFormat.h"
 #include "datastorage/PlaneTransfer.h"
 
+#include "ReductionTaps.h"
 #include "ResampleTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <stdexcept>
+#include <utility>
 
 using namespace Vemra::DataStorage;
 using namespace ResampleTest;
@@ -108,21 +110,31 @@ TEST(DeScale, AlphaIsResampledBesideTheColour)
     EXPECT_NEAR(got[2 * 90], 128, 1);
 }
 
+// Chroma's cubic taps: taps outside the source are dropped and the rest renormalised, so a
+// constant stays constant up to the edges, and pixel centres are aligned.
 TEST(DeScale, ChromaIsCentreAlignedWithoutBorderTint)
 {
-    std::vector<float> flat(size_t(9) * 7, 0.25f), out(size_t(4) * 3), scratch;
-    resampleCatmullRom(scratch, flat.data(), 9, 7, out.data(), 4, 3, nullptr);
-    for (float v : out)
-        EXPECT_NEAR(v, 0.25f, 1e-6f);
+    const auto apply = [](const Detail::AxisTaps& taps, const std::vector<float>& line, int i) {
+        float sum = 0;
+        for (int t = 0; t < taps.count(i); ++t)
+            sum += taps.of(i)[t] * line[size_t(taps.first[size_t(i)] + t)];
+        return sum;
+    };
+    for (const auto& [from, to] : {std::pair(9, 4), std::pair(7, 3), std::pair(8, 4)}) {
+        const Detail::AxisTaps taps = Detail::cubicTaps(from, to);
+        const std::vector<float> flat(size_t(from), 0.25f);
+        for (int i = 0; i < to; ++i)
+            EXPECT_NEAR(apply(taps, flat, i), 0.25f, 1e-6f) << from << " to " << to << ", sample " << i;
+    }
 
     // A symmetric ramp reduced by 2 stays symmetric: no half-pixel shift.
-    std::vector<float> ramp(8), half(4);
+    std::vector<float> ramp(8);
     for (int i = 0; i < 8; ++i)
         ramp[size_t(i)] = float(i);
-    resampleCatmullRom(scratch, ramp.data(), 8, 1, half.data(), 4, 1, nullptr);
-    EXPECT_NEAR(half[0] + half[3], 7.0f, 1e-5f);
-    EXPECT_NEAR(half[1] + half[2], 7.0f, 1e-5f);
-    EXPECT_NEAR(half[1], 2.5f, 1e-5f);
+    const Detail::AxisTaps taps = Detail::cubicTaps(8, 4);
+    EXPECT_NEAR(apply(taps, ramp, 0) + apply(taps, ramp, 3), 7.0f, 1e-5f);
+    EXPECT_NEAR(apply(taps, ramp, 1) + apply(taps, ramp, 2), 7.0f, 1e-5f);
+    EXPECT_NEAR(apply(taps, ramp, 1), 2.5f, 1e-5f);
 }
 
 } // namespace

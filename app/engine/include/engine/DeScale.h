@@ -51,10 +51,4 @@ ISize deScaleSize(ISize size, float scale);
 // plane of `size` by `scale` reads; empty for an empty part.
 Vemra::Detail::RectT<int> deScaleSourcePart(ISize size, float scale, Vemra::Detail::RectT<int> part);
 
-// Cubic convolution (a = -0.5) of one float plane from sw x sh to dw x dh with pixel
-// centres aligned; taps outside the source are dropped and the rest renormalised, so
-// constants stay constant up to the edges. scratch is resized as needed.
-void resampleCatmullRom(std::vector<float>& scratch, const float* src, int sw, int sh, float* dst, int dw, int dh,
-                        ProgressData* progress);
-
 } // namespace Vemra::DataStorage
