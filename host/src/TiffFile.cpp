@@ -284,7 +284,9 @@ void invertFloatGray(std::uint8_t* data, std::size_t pixels, std::size_t stride)
 Document readTiff(const std::string& path)
 {
     TiffMessages messages;
-    TiffPtr tiff = openTiff(path, "r", messages, path);
+    // Read, not mapped: a file that shrinks while it is read would end the process with SIGBUS
+    // where a read gives a short count.
+    TiffPtr tiff = openTiff(path, "rm", messages, path);
     const TiffLayout layout = readLayout(tiff.get(), path);
     Document document = newDocument(path, layout.width, layout.height, layout.mode, layout.depth, layout.alpha);
 

@@ -28,8 +28,9 @@
 // Files are never read and written at once, so the input is never changed by reading.
 //
 // Failures: every problem (missing or unreadable file, unknown format, truncated or corrupt
-// data, a mode or depth the format cannot hold, sizes beyond the document limits) throws
-// ImageFileError with one line "<path>: <reason>". The functions are safe to call from
+// data, a file that shrinks while it is read included, since files are read and never mapped
+// into memory; a mode or depth the format cannot hold, sizes beyond the document limits)
+// throws ImageFileError with one line "<path>: <reason>". The functions are safe to call from
 // several threads on different files.
 
 #include "host/Document.h"
