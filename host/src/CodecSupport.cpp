@@ -28,7 +28,12 @@ void StdioFile::close(const std::string& shownPath)
     stream = nullptr;
     const bool failed = std::ferror(s) != 0;
     if (std::fclose(s) != 0 || failed)
-        throw ImageFileError(shownPath, std::string("write failed: ") + std::strerror(errno));
+        throw ImageFileError(shownPath, "write failed: " + writeFailure(errno, std::strerror(errno)));
+}
+
+std::string writeFailure(int error, const std::string& reason)
+{
+    return error == ENOSPC ? "out of disk space" : reason;
 }
 
 SampleBuffer interleavedPixels(const Document& document)

@@ -38,6 +38,10 @@ private:
     std::FILE* stream;
 };
 
+// The reason a writer gives for a failed write: "out of disk space" when the system said so
+// (`error` is errno at the failing write), else `reason`.
+std::string writeFailure(int error, const std::string& reason);
+
 // The document's pixels, planes 0..n-1 interleaved, rows without padding.
 SampleBuffer interleavedPixels(const Document& document);
 

@@ -12,6 +12,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <new>
@@ -26,6 +27,7 @@ constexpr double metresPerInch = 0.0254;
 
 struct PngMessages {
     char error[512] = "";
+    int systemError = 0; // errno when the error came
     char warning[256] = ""; // the first warning
     int warnings = 0;
     bool profileRefused = false;
@@ -34,6 +36,7 @@ struct PngMessages {
 [[noreturn]] void onPngError(png_structp png, png_const_charp message)
 {
     auto* messages = static_cast<PngMessages*>(png_get_error_ptr(png));
+    messages->systemError = errno;
     std::snprintf(messages->error, sizeof messages->error, "%s", message);
     png_longjmp(png, 1);
 }
@@ -187,6 +190,8 @@ struct PngOutput {
 // Signature, header and the chunks before the image data, as libpng writes them.
 bool writeHeader(PngWriter& w, std::FILE* file, const PngOutput& out)
 {
+    // errno at an error then is that of the failing write, if one failed.
+    errno = 0;
     if (setjmp(png_jmpbuf(w.png)))
         return false;
     png_init_io(w.png, file);
@@ -211,6 +216,7 @@ bool writeHeader(PngWriter& w, std::FILE* file, const PngOutput& out)
 // One whole chunk: length, type, data and checksum.
 bool writeChunk(PngWriter& w, const char* type, std::span<const std::uint8_t> data)
 {
+    errno = 0;
     if (setjmp(png_jmpbuf(w.png)))
         return false;
     png_write_chunk(w.png, reinterpret_cast<png_const_bytep>(type), data.data(), data.size());
@@ -285,7 +291,10 @@ void writePng(const Document& document, const std::string& file, const std::stri
 
     StdioFile stream(file, "wb", shownPath);
     PngWriter writer;
-    const auto failed = [&] { return ImageFileError(shownPath, std::string("cannot write PNG: ") + writer.messages.error); };
+    const auto failed = [&] {
+        return ImageFileError(shownPath, "cannot write PNG: "
+                                             + writeFailure(writer.messages.systemError, writer.messages.error));
+    };
     if (!writeHeader(writer, stream.get(), out))
         throw failed();
     // The image data is compressed here, on every core, and stored chunk by chunk as it comes.

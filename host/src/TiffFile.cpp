@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
@@ -30,12 +31,15 @@ constexpr tmsize_t maxChunkAllocation = tmsize_t{1} << 30;
 
 struct TiffMessages {
     std::string error;
+    int systemError = 0; // errno when the first error came
 };
 
 int onTiffError(TIFF*, void* userData, const char* module, const char* format, va_list args)
 {
+    const int systemError = errno;
     auto* messages = static_cast<TiffMessages*>(userData);
     if (messages->error.empty()) {
+        messages->systemError = systemError;
         char text[512];
         std::vsnprintf(text, sizeof text, format, args);
         messages->error = module ? std::string(module) + ": " + text : std::string(text);
@@ -66,10 +70,14 @@ TiffPtr openTiff(const std::string& file, const char* mode, TiffMessages& messag
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), onTiffError, &messages);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), onTiffWarning, nullptr);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), maxChunkAllocation);
+    // A new file's header is written here.
+    errno = 0;
     TiffPtr tiff(TIFFOpenExt(file.c_str(), mode, options.get()));
     if (!tiff)
         throw ImageFileError(shownPath, "cannot open as TIFF: "
-                                            + (messages.error.empty() ? std::string("unknown reason") : messages.error));
+                                            + writeFailure(messages.systemError, messages.error.empty()
+                                                                                     ? std::string("unknown reason")
+                                                                                     : messages.error));
     return tiff;
 }
 
@@ -379,17 +387,24 @@ void writeTiff(const Document& document, const std::string& file, const std::str
         // libtiff only reads the bytes it is given.
         auto* data = const_cast<std::uint8_t*>(bytes.data());
         const auto size = static_cast<tmsize_t>(bytes.size());
+        // errno at an error then is that of the failing write, if one failed.
+        errno = 0;
         return TIFFWriteRawStrip(t, strip, data, size) == size;
+    };
+    const auto failed = [&] {
+        return ImageFileError(shownPath, "cannot write TIFF: "
+                                             + writeFailure(messages.systemError, reasonOr(messages, "write failed")));
     };
     const bool written = compressStrips(strips, deflateLevel, fetch, store);
     if (!written)
-        throw ImageFileError(shownPath, "cannot write TIFF: " + reasonOr(messages, "write failed"));
+        throw failed();
+    errno = 0;
     if (!TIFFWriteDirectory(t))
-        throw ImageFileError(shownPath, "cannot write TIFF: " + reasonOr(messages, "write failed"));
+        throw failed();
     // TIFFClose reports no failure; the directory written above has flushed all data.
     tiff.reset();
     if (!messages.error.empty())
-        throw ImageFileError(shownPath, "cannot write TIFF: " + messages.error);
+        throw failed();
 }
 
 } // namespace Vemra::Host::detail

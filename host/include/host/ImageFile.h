@@ -30,8 +30,9 @@
 // Failures: every problem (missing or unreadable file, unknown format, truncated or corrupt
 // data, a file that shrinks while it is read included, since files are read and never mapped
 // into memory; a mode or depth the format cannot hold, sizes beyond the document limits)
-// throws ImageFileError with one line "<path>: <reason>". The functions are safe to call from
-// several threads on different files.
+// throws ImageFileError with one line "<path>: <reason>"; a write that fails on a full disk
+// says "out of disk space". The functions are safe to call from several threads on different
+// files.
 
 #include "host/Document.h"
 
