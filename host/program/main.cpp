@@ -3,6 +3,7 @@
 #include "hostprogram/HostProgram.h"
 #include "hostprogram/Interruption.h"
 
+#include <csignal>
 #include <iostream>
 #include <optional>
 #include <system_error>
@@ -11,6 +12,9 @@
 
 int main(int argc, char** argv)
 {
+    // A standard error nobody reads any more (a closed terminal, a pipe whose reader ended)
+    // loses the messages, not the run: the exit status still says how it went.
+    std::signal(SIGPIPE, SIG_IGN);
     std::optional<Vemra::Host::InterruptWatch> interrupts;
     try {
         interrupts.emplace();

@@ -43,6 +43,9 @@ int GlueMain(int argc, char** argv)
         rpc_log("work_as_slave: host is not running (dead?)\n");
         return 0;
     }
+    // The plug-in starts the program with SIGPIPE at its default; a standard error nobody reads
+    // any more (the host's closed terminal) must lose the messages, not the run.
+    ::signal(SIGPIPE, SIG_IGN);
     const int result = work_as_slave(channelPath);
     rpc_log("[GlueMain] Finish\n");
     return result;
