@@ -7,7 +7,7 @@
 
 namespace Vemra::RPC::detail {
 
-bool timedWaitSemaphore(boost::interprocess::named_semaphore& semaphore, int ms)
+bool timedWaitSemaphore(boost::interprocess::interprocess_semaphore& semaphore, int ms)
 {
     const auto deadline = boost::posix_time::microsec_clock::universal_time() + boost::posix_time::milliseconds(ms);
     try {
