@@ -1,11 +1,10 @@
 #include "rpc/RpcMasterBroker.h"
 
 #include "ProtocolCheck.h"
-#include "SemaphoreWait.h"
+#include "SemaphoreCalls.h"
 #include "SpinFlag.h"
 #include "rpc/ChannelLog.h"
 
-#include <boost/interprocess/sync/interprocess_semaphore.hpp>
 #include <sched.h>
 #include <unistd.h>
 
@@ -293,7 +292,7 @@ void RpcMasterBroker::disconnectFromChild()
             post_flag_slave();
     }
     if (slaveSemaphore)
-        slaveSemaphore->post();
+        detail::postSemaphore(*slaveSemaphore);
     rpc_log("RpcMasterBroker::disconnectFromChild()...finished\n");
 }
 
@@ -332,7 +331,7 @@ void RpcMasterBroker::postSlave()
     if (mode == WakeMode::SpinLock)
         post_flag_slave();
     else if (slaveSemaphore)
-        slaveSemaphore->post();
+        detail::postSemaphore(*slaveSemaphore);
 }
 
 bool RpcMasterBroker::timedWaitMaster(int ms)
@@ -348,7 +347,7 @@ bool RpcMasterBroker::tryWaitMaster()
 {
     if (mode == WakeMode::SpinLock)
         return try_flag_master();
-    return masterSemaphore && masterSemaphore->try_wait();
+    return masterSemaphore && detail::tryWaitSemaphore(*masterSemaphore);
 }
 
 void RpcMasterBroker::postMaster()
@@ -356,7 +355,7 @@ void RpcMasterBroker::postMaster()
     if (mode == WakeMode::SpinLock)
         post_flag_master();
     else if (masterSemaphore)
-        masterSemaphore->post();
+        detail::postSemaphore(*masterSemaphore);
 }
 
 } // namespace Vemra::RPC

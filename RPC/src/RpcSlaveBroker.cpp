@@ -1,12 +1,11 @@
 #include "rpc/RpcSlaveBroker.h"
 
 #include "ProtocolCheck.h"
-#include "SemaphoreWait.h"
+#include "SemaphoreCalls.h"
 #include "SpinFlag.h"
 #include "platform/ProcessLiveness.h"
 #include "rpc/ChannelLog.h"
 
-#include <boost/interprocess/sync/interprocess_semaphore.hpp>
 #include <sched.h>
 
 #include <algorithm>
@@ -245,13 +244,13 @@ void RpcSlaveBroker::postMaster()
     if (mode == WakeMode::SpinLock)
         post_flag_master();
     else if (masterSemaphore)
-        masterSemaphore->post();
+        detail::postSemaphore(*masterSemaphore);
 }
 
 void RpcSlaveBroker::post_master_semaphore()
 {
     if (masterSemaphore)
-        masterSemaphore->post();
+        detail::postSemaphore(*masterSemaphore);
 }
 
 bool RpcSlaveBroker::isProcessRunning(pid_t pid)
