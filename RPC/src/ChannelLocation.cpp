@@ -90,16 +90,6 @@ std::string fileBaseName(const std::string& path)
     return base.substr(base.find_last_of('\\') + 1);
 }
 
-std::string masterSemaphoreName(const std::string& channelPath)
-{
-    return "/" + fileBaseName(channelPath) + "_m";
-}
-
-std::string slaveSemaphoreName(const std::string& channelPath)
-{
-    return "/" + fileBaseName(channelPath) + "_s";
-}
-
 namespace {
 
 int hexDigit(char c)

@@ -52,11 +52,11 @@ MappedFileImpl MappedFileImpl::createMaster(const std::string& path)
             throw ChannelFolderFull(noRoom(path, error));
         throw failure("master open failed", path, error);
     }
-    void* address = ::mmap(nullptr, RpcMsgPad::MappingSize, PROT_READ | PROT_WRITE, MAP_SHARED, file.fd, 0);
+    void* address = ::mmap(nullptr, RpcMsgPad::FileSize, PROT_READ | PROT_WRITE, MAP_SHARED, file.fd, 0);
     if (address == MAP_FAILED)
         throw failure("master mmap failed", path, errno);
     file.address = address;
-    file.mappedLength = RpcMsgPad::MappingSize;
+    file.mappedLength = RpcMsgPad::FileSize;
     rpc_log("[MappedFileImpl] master file created\n");
     return file;
 }

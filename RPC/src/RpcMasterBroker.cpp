@@ -1,14 +1,10 @@
 #include "rpc/RpcMasterBroker.h"
 
 #include "ProtocolCheck.h"
-#include "SemaphoreWait.h"
+#include "SemaphoreCalls.h"
 #include "SpinFlag.h"
-#include "rpc/ChannelLocation.h"
 #include "rpc/ChannelLog.h"
 
-#include <boost/interprocess/exceptions.hpp>
-#include <boost/interprocess/permissions.hpp>
-#include <boost/interprocess/sync/named_semaphore.hpp>
 #include <sched.h>
 #include <unistd.h>
 
@@ -21,8 +17,6 @@
 
 namespace Vemra::RPC {
 
-namespace ipc = boost::interprocess;
-
 #define MASTER_CHECK(condition, text, found) \
     RPC_PROTOCOL_CHECK("RpcMasterBroker", "RPC/RpcMasterBroker", condition, text, found)
 
@@ -33,24 +27,6 @@ std::string numbers(const char* format, long long a, long long b = 0)
     char text[128];
     std::snprintf(text, sizeof text, format, a, b);
     return text;
-}
-
-std::unique_ptr<ipc::named_semaphore> createSemaphore(const std::string& name)
-{
-    ipc::permissions ownerOnly;
-    ownerOnly.set_permissions(0600);
-    try {
-        return std::make_unique<ipc::named_semaphore>(ipc::create_only, name.c_str(), 0, ownerOnly);
-    } catch (const ipc::interprocess_exception& e) {
-        // Our own leftovers were removed just before: what is still there is another user's.
-        if (e.get_error_code() == ipc::already_exists_error)
-            throw ChannelNameTaken("the semaphore " + name + " exists already and is not ours");
-        if (isNoSpaceError(e.get_native_error()))
-            throw ChannelFolderFull("no space left in the semaphore folder " + std::string(semaphoreFolder)
-                                    + " for the semaphore " + name + " ("
-                                    + std::strerror(e.get_native_error()) + ")");
-        throw;
-    }
 }
 
 // The row forms may only describe a buffer whose packed size fits the stream limits.
@@ -99,29 +75,20 @@ bool RpcMasterBroker::initBroker(const std::string& path, WakeMode wakeMode)
 
     MappedFileImpl created = MappedFileImpl::createMaster(path);
     RpcMsgPad(created.mapping()).init(::getpid(), wakeMode);
+    MadeSemaphore master;
+    MadeSemaphore slave;
     if (wakeMode == WakeMode::SpinLock) {
         rpc_log("::: Using atomic + spin-lock :::\n");
     } else {
-        const std::string masterName = masterSemaphoreName(path);
-        const std::string slaveName = slaveSemaphoreName(path);
-        rpc_log("master_name = %s\n", masterName.c_str());
-        rpc_log("slave_name  = %s\n", slaveName.c_str());
-        // Semaphores of an earlier host process with the same id go first.
-        ipc::named_semaphore::remove(masterName.c_str());
-        ipc::named_semaphore::remove(slaveName.c_str());
-        auto master = createSemaphore(masterName);
-        try {
-            slaveSemaphore = createSemaphore(slaveName);
-        } catch (...) {
-            master.reset();
-            ipc::named_semaphore::remove(masterName.c_str());
-            throw;
-        }
-        masterSemaphore = std::move(master);
+        rpc_log("semaphores in the channel file\n");
+        master = makeSemaphore(created.mapping(), MasterSemaphoreOffset);
+        slave = makeSemaphore(created.mapping(), SlaveSemaphoreOffset);
     }
     channelPath = path;
     mode = wakeMode;
     file = std::move(created);
+    masterSemaphore = std::move(master);
+    slaveSemaphore = std::move(slave);
     rpc_log("RpcMasterBrocker::initBroker() - done\n");
     return true;
 }
@@ -133,8 +100,6 @@ void RpcMasterBroker::doneBroker()
     rpc_log("doneBroker()\n");
     masterSemaphore.reset();
     slaveSemaphore.reset();
-    ipc::named_semaphore::remove(masterSemaphoreName(channelPath).c_str());
-    ipc::named_semaphore::remove(slaveSemaphoreName(channelPath).c_str());
     file = MappedFileImpl();
     channelPath.clear();
 }
@@ -327,7 +292,7 @@ void RpcMasterBroker::disconnectFromChild()
             post_flag_slave();
     }
     if (slaveSemaphore)
-        slaveSemaphore->post();
+        detail::postSemaphore(*slaveSemaphore);
     rpc_log("RpcMasterBroker::disconnectFromChild()...finished\n");
 }
 
@@ -366,7 +331,7 @@ void RpcMasterBroker::postSlave()
     if (mode == WakeMode::SpinLock)
         post_flag_slave();
     else if (slaveSemaphore)
-        slaveSemaphore->post();
+        detail::postSemaphore(*slaveSemaphore);
 }
 
 bool RpcMasterBroker::timedWaitMaster(int ms)
@@ -382,7 +347,7 @@ bool RpcMasterBroker::tryWaitMaster()
 {
     if (mode == WakeMode::SpinLock)
         return try_flag_master();
-    return masterSemaphore && masterSemaphore->try_wait();
+    return masterSemaphore && detail::tryWaitSemaphore(*masterSemaphore);
 }
 
 void RpcMasterBroker::postMaster()
@@ -390,7 +355,7 @@ void RpcMasterBroker::postMaster()
     if (mode == WakeMode::SpinLock)
         post_flag_master();
     else if (masterSemaphore)
-        masterSemaphore->post();
+        detail::postSemaphore(*masterSemaphore);
 }
 
 } // namespace Vemra::RPC

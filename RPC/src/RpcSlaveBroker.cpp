@@ -1,13 +1,11 @@
 #include "rpc/RpcSlaveBroker.h"
 
 #include "ProtocolCheck.h"
-#include "SemaphoreWait.h"
+#include "SemaphoreCalls.h"
 #include "SpinFlag.h"
 #include "platform/ProcessLiveness.h"
-#include "rpc/ChannelLocation.h"
 #include "rpc/ChannelLog.h"
 
-#include <boost/interprocess/sync/named_semaphore.hpp>
 #include <sched.h>
 
 #include <algorithm>
@@ -17,8 +15,6 @@
 #include <string>
 
 namespace Vemra::RPC {
-
-namespace ipc = boost::interprocess;
 
 #define SLAVE_CHECK(condition, text, found) \
     RPC_PROTOCOL_CHECK("RpcSlaveBroker", "RPC/RpcSlaveBroker", condition, text, found)
@@ -58,8 +54,7 @@ bool RpcSlaveBroker::initBroker(const std::string& path)
 
     file = MappedFileImpl::openSlave(path);
     rpc_log("RpcSlaveBroker::initBroker(), file mapped\n");
-    // A channel refused half-way is given up whole, so that a later call starts afresh
-    // instead of finding a mapping without its semaphores.
+    // A channel refused half-way is given up whole, so that a later call starts afresh.
     try {
         attachToPad(path);
     } catch (...) {
@@ -76,11 +71,16 @@ void RpcSlaveBroker::attachToPad(const std::string& path)
     // semaphores we never opened.
     mode = p.wake_mode();
     if (mode == WakeMode::Semaphore) {
-        masterSemaphore = std::make_unique<ipc::named_semaphore>(ipc::open_only, masterSemaphoreName(path).c_str());
-        slaveSemaphore = std::make_unique<ipc::named_semaphore>(ipc::open_only, slaveSemaphoreName(path).c_str());
+        // A shorter file would fault at the first wake-up.
+        if (file.length() < RpcMsgPad::FileSize)
+            throw std::runtime_error("slave open failed: " + path + ": channel file of " + std::to_string(file.length())
+                                     + " bytes ends before its semaphores (" + std::to_string(RpcMsgPad::FileSize)
+                                     + " bytes)");
+        masterSemaphore = semaphoreAt(file.mapping(), MasterSemaphoreOffset);
+        slaveSemaphore = semaphoreAt(file.mapping(), SlaveSemaphoreOffset);
     }
     rpc_log("RpcSlaveBroker::initBroker(), semaphores ready, master [%p], slave [%p], broken_system = %d\n",
-            static_cast<void*>(masterSemaphore.get()), static_cast<void*>(slaveSemaphore.get()),
+            static_cast<void*>(masterSemaphore), static_cast<void*>(slaveSemaphore),
             static_cast<int>(p.wake_mode()));
 
     rpc_log("RpcSlaveBroker::InitBroker: master pid = %d\n", static_cast<int>(p.get_master_pid()));
@@ -101,8 +101,8 @@ void RpcSlaveBroker::doneBroker()
     if (!file.isMapped() && !masterSemaphore && !slaveSemaphore)
         return;
     rpc_log("RpcSlaveBroker::doneBroker\n");
-    masterSemaphore.reset();
-    slaveSemaphore.reset();
+    masterSemaphore = nullptr;
+    slaveSemaphore = nullptr;
     file = MappedFileImpl();
 }
 
@@ -244,13 +244,13 @@ void RpcSlaveBroker::postMaster()
     if (mode == WakeMode::SpinLock)
         post_flag_master();
     else if (masterSemaphore)
-        masterSemaphore->post();
+        detail::postSemaphore(*masterSemaphore);
 }
 
 void RpcSlaveBroker::post_master_semaphore()
 {
     if (masterSemaphore)
-        masterSemaphore->post();
+        detail::postSemaphore(*masterSemaphore);
 }
 
 bool RpcSlaveBroker::isProcessRunning(pid_t pid)

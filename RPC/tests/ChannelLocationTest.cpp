@@ -24,8 +24,6 @@ TEST(ChannelLocation, NamesCarryTheHostPidAndARandomPart)
 {
     const std::string path = channelFilePath("/run/user/1000/grandisor", 1234, "0123456789ABCDEF");
     EXPECT_EQ(path, "/run/user/1000/grandisor/vemra-000004D2-0123456789ABCDEF");
-    EXPECT_EQ(masterSemaphoreName(path), "/vemra-000004D2-0123456789ABCDEF_m");
-    EXPECT_EQ(slaveSemaphoreName(path), "/vemra-000004D2-0123456789ABCDEF_s");
     EXPECT_EQ(fileBaseName("C:\\dir/sub\\vemra-1"), "vemra-1");
     EXPECT_EQ(fileBaseName("vemra-1"), "vemra-1");
 }

@@ -2,7 +2,6 @@
 
 #include "rpc/ChannelLocation.h"
 
-#include <boost/interprocess/sync/named_semaphore.hpp>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,9 +25,6 @@ TempFolder::TempFolder()
 
 TempFolder::~TempFolder()
 {
-    const std::string channel = channelPath();
-    boost::interprocess::named_semaphore::remove(masterSemaphoreName(channel).c_str());
-    boost::interprocess::named_semaphore::remove(slaveSemaphoreName(channel).c_str());
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
 }

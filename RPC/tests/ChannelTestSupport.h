@@ -26,8 +26,7 @@ public:
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
     const std::string& path() const { return folder; }
-    // A channel file path in this folder, named for this process; any stale
-    // semaphores of that name are removed when the folder goes.
+    // A channel file path in this folder, named for this process.
     std::string channelPath() const;
 
 private:

@@ -1,6 +1,7 @@
-// Making the channel where there is no room for it: the channel file's folder or the
-// semaphore folder full. Each case runs in a process of its own with a small, nearly full
-// file system in a mount namespace of its own (root, as CI runs), and reports what it saw.
+// Making the channel where there is no room: the channel file's folder full, or the
+// semaphore folder, which the channel does not use. Each case runs in a process of its own
+// with a small, nearly full file system in a mount namespace of its own (root, as CI runs),
+// and reports what it saw.
 
 #include "ChannelTestSupport.h"
 #include "rpc/ChannelLocation.h"
@@ -23,19 +24,6 @@ namespace {
 using namespace Vemra::RPC;
 namespace fs = std::filesystem;
 
-struct FullCase {
-    const char* name;
-    bool semaphoreFolder; // else the channel file's folder is the full one
-    std::size_t room;     // bytes left in the full file system
-};
-
-void PrintTo(const FullCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class FullFolder : public ::testing::TestWithParam<FullCase> {};
-
 std::string textOf(const std::string& file)
 {
     std::ifstream in(file);
@@ -44,21 +32,15 @@ std::string textOf(const std::string& file)
     return text.str();
 }
 
-TEST_P(FullFolder, RefusesTheChannelByNameAndLeavesNothing)
+// What making a semaphore-mode channel at `path` reports while `full` is a small file
+// system of `size` bytes with `room` bytes left: "made" or the error, then a "left:" line
+// for each file it left in `full`.
+std::string reportOfMaking(const Testing::TempFolder& folder, const std::string& path, const std::string& full,
+                           std::size_t size, std::size_t room)
 {
-    const FullCase& c = GetParam();
-    Testing::TempFolder folder;
-    const std::string small = folder.path() + "/small";
-    fs::create_directory(small);
-    const std::string full = c.semaphoreFolder ? std::string(semaphoreFolder) : small;
-    const std::string path = channelFilePath(c.semaphoreFolder ? folder.path() : small, 0x1A2B, newChannelToken());
     const std::string report = folder.path() + "/report";
-
-    // Without room for the whole channel file, a sparse one made the first write into the
-    // shared mapping end the process with SIGBUS.
     Testing::ForkedProcess run([&] {
-        if (!Vemra::Testing::ownMountNamespace()
-            || !Vemra::Testing::mountNearlyFull(full, c.semaphoreFolder ? 64 * 1024 : 4 * 1024 * 1024, c.room))
+        if (!Vemra::Testing::ownMountNamespace() || !Vemra::Testing::mountNearlyFull(full, size, room))
             return 1;
         std::ofstream out(report);
         try {
@@ -76,22 +58,48 @@ TEST_P(FullFolder, RefusesTheChannelByNameAndLeavesNothing)
         return 0;
     });
     const auto status = run.waitFor(std::chrono::seconds(30));
-    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+    EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
         << (status && WIFSIGNALED(*status) ? "ended by signal " + std::to_string(WTERMSIG(*status))
                                            : "the test runs as root and mounts a small file system");
-    const std::string expected =
-        c.semaphoreFolder ? "no space left in the semaphore folder /dev/shm for the semaphore "
-                                + masterSemaphoreName(path) + " (No space left on device)\n"
-                          : "no space left in the channel folder " + small + " for the channel file "
-                                + fileBaseName(path) + " (No space left on device)\n";
-    EXPECT_EQ(textOf(report), expected);
+    return textOf(report);
+}
+
+struct FullCase {
+    const char* name;
+    std::size_t room; // bytes left in the channel file's folder
+};
+
+void PrintTo(const FullCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FullFolder : public ::testing::TestWithParam<FullCase> {};
+
+TEST_P(FullFolder, RefusesTheChannelByNameAndLeavesNothing)
+{
+    Testing::TempFolder folder;
+    const std::string small = folder.path() + "/small";
+    fs::create_directory(small);
+    const std::string path = channelFilePath(small, 0x1A2B, newChannelToken());
+    // Without room for the whole channel file, a sparse one made the first write into the
+    // shared mapping end the process with SIGBUS.
+    EXPECT_EQ(reportOfMaking(folder, path, small, 4 * 1024 * 1024, GetParam().room),
+              "no space left in the channel folder " + small + " for the channel file " + fileBaseName(path)
+                  + " (No space left on device)\n");
     EXPECT_FALSE(fs::exists(path)) << "the channel file is removed again";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FullFolder,
-                         ::testing::Values(FullCase{"channel_folder_with_a_few_pages_left", false, 5 * 1024},
-                                           FullCase{"channel_folder_without_room", false, 0},
-                                           FullCase{"semaphore_folder_without_room", true, 0}),
+                         ::testing::Values(FullCase{"channel_folder_with_a_few_pages_left", 5 * 1024},
+                                           FullCase{"channel_folder_without_room", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FullSemaphoreFolder, DoesNotConcernTheChannel)
+{
+    Testing::TempFolder folder;
+    const std::string path = channelFilePath(folder.path(), 0x1A2B, newChannelToken());
+    EXPECT_EQ(reportOfMaking(folder, path, semaphoreFolder, 64 * 1024, 0), "made\n");
+}
 
 } // namespace

@@ -1,13 +1,12 @@
 // Creating and removing the channel: the file, its mode, the semaphores, stale
-// leftovers of an earlier host, and the slave's refusal of a channel it cannot use.
+// leftovers of an earlier host, names another user makes, and the slave's refusal of a
+// channel it cannot use.
 
 #include "ChannelTestSupport.h"
 #include "rpc/ChannelLocation.h"
 #include "rpc/RpcMasterBroker.h"
 #include "rpc/RpcSlaveBroker.h"
 
-#include <boost/interprocess/exceptions.hpp>
-#include <boost/interprocess/sync/named_semaphore.hpp>
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,21 +14,25 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <optional>
+#include <vector>
 
 namespace {
 
 using namespace Vemra::RPC;
-namespace ipc = boost::interprocess;
+namespace fs = std::filesystem;
 
-bool semaphoreExists(const std::string& name)
+// The semaphore folder's entries whose names carry the channel's name.
+std::vector<std::string> semaphoreFolderNamesOf(const std::string& path)
 {
-    try {
-        ipc::named_semaphore semaphore(ipc::open_only, name.c_str());
-        return true;
-    } catch (const ipc::interprocess_exception&) {
-        return false;
-    }
+    const std::string start = std::string(semaphoreFilePrefix) + fileBaseName(path);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(semaphoreFolder))
+        if (entry.path().filename().string().starts_with(start))
+            names.push_back(entry.path().filename().string());
+    return names;
 }
 
 struct stat statOf(const std::string& path)
@@ -41,18 +44,19 @@ struct stat statOf(const std::string& path)
 
 TEST(MasterBroker, CreatesAPrivateChannelAndRemovesIt)
 {
-    Testing::TempFolder folder;
-    const std::string path = folder.channelPath();
-    {
+    for (const WakeMode mode : {WakeMode::Semaphore, WakeMode::SpinLock}) {
+        SCOPED_TRACE(mode == WakeMode::Semaphore ? "semaphore mode" : "spin-lock mode");
+        Testing::TempFolder folder;
+        const std::string path = folder.channelPath();
         RpcMasterBroker master([] { return true; });
-        ASSERT_TRUE(master.initBroker(path, WakeMode::Semaphore));
+        ASSERT_TRUE(master.initBroker(path, mode));
         const struct stat status = statOf(path);
-        EXPECT_EQ(status.st_size, 4194349);
+        EXPECT_EQ(status.st_size, 4194416) << "the pad, then the semaphores";
         EXPECT_EQ(status.st_mode & 0777, 0600u);
         EXPECT_EQ(master.pad().get_master_pid(), static_cast<uint32_t>(::getpid()));
+        EXPECT_EQ(master.pad().wake_mode(), mode);
         EXPECT_EQ(master.message_code(), uint32_t{M2S_None});
-        EXPECT_TRUE(semaphoreExists(masterSemaphoreName(path)));
-        EXPECT_TRUE(semaphoreExists(slaveSemaphoreName(path)));
+        EXPECT_EQ(semaphoreFolderNamesOf(path), std::vector<std::string>{});
 
         // A second start touches nothing.
         master.pad().set_message_code(M2S_Void);
@@ -62,33 +66,15 @@ TEST(MasterBroker, CreatesAPrivateChannelAndRemovesIt)
         master.doneBroker();
         EXPECT_FALSE(master.isInitialised());
         EXPECT_NE(::access(path.c_str(), F_OK), 0);
-        EXPECT_FALSE(semaphoreExists(masterSemaphoreName(path)));
-        EXPECT_FALSE(semaphoreExists(slaveSemaphoreName(path)));
     }
-}
-
-TEST(MasterBroker, SpinLockModeMakesNoSemaphores)
-{
-    Testing::TempFolder folder;
-    const std::string path = folder.channelPath();
-    RpcMasterBroker master([] { return true; });
-    ASSERT_TRUE(master.initBroker(path, WakeMode::SpinLock));
-    EXPECT_EQ(master.pad().wake_mode(), WakeMode::SpinLock);
-    EXPECT_FALSE(semaphoreExists(masterSemaphoreName(path)));
-    master.doneBroker();
-    EXPECT_NE(::access(path.c_str(), F_OK), 0);
 }
 
 TEST(MasterBroker, StaleLeftoversAreReplaced)
 {
     Testing::TempFolder folder;
     const std::string path = folder.channelPath();
-    // An earlier host with the same id left a semaphore with counts and a link in place
-    // of the file; the link's target must survive.
-    ipc::named_semaphore::remove(slaveSemaphoreName(path).c_str());
-    {
-        ipc::named_semaphore stale(ipc::create_only, slaveSemaphoreName(path).c_str(), 3);
-    }
+    // An earlier host with the same id left a link in place of the file; the link's target
+    // must survive.
     const std::string target = folder.path() + "/precious";
     std::ofstream(target) << "keep";
     ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
@@ -97,33 +83,78 @@ TEST(MasterBroker, StaleLeftoversAreReplaced)
     ASSERT_TRUE(master.initBroker(path, WakeMode::Semaphore));
     EXPECT_TRUE(S_ISREG(statOf(path).st_mode));
     EXPECT_EQ(statOf(target).st_size, 4);
-    ipc::named_semaphore slave(ipc::open_only, slaveSemaphoreName(path).c_str());
-    EXPECT_FALSE(slave.try_wait()) << "the semaphore starts from 0";
 }
 
-TEST(MasterBroker, ASemaphoreNameAnotherUserHoldsIsReportedAsTakenAndNothingStays)
+// Folders another user (nobody) made, which no semaphore call can remove, not even root's;
+// removed with the object.
+class PlantedFolders {
+public:
+    explicit PlantedFolders(std::vector<std::string> paths) : folders(std::move(paths))
+    {
+        Testing::ForkedProcess planter([&] {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                return 1;
+            for (const std::string& folder : folders)
+                if (::mkdir(folder.c_str(), 0755) != 0)
+                    return 2;
+            return 0;
+        });
+        const auto status = planter.waitFor(std::chrono::seconds(10));
+        planted = status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+    }
+    ~PlantedFolders()
+    {
+        for (const std::string& folder : folders)
+            ::rmdir(folder.c_str());
+    }
+    PlantedFolders(const PlantedFolders&) = delete;
+    PlantedFolders& operator=(const PlantedFolders&) = delete;
+
+    bool ready() const { return planted; }
+
+private:
+    std::vector<std::string> folders;
+    bool planted = false;
+};
+
+// Whether a semaphore-mode channel made at `path` connects to a program that answers the
+// hello with `answer`. The program must see the stop that follows.
+bool connectsTo(const std::string& path, MsgCode answer)
+{
+    std::optional<Testing::ForkedProcess> child;
+    RpcMasterBroker master([&] { return child->running(); });
+    master.initBroker(path, WakeMode::Semaphore);
+    child.emplace([&] {
+        RpcSlaveBroker slave;
+        slave.initBroker(path);
+        if (!slave.slave_wait(5000))
+            return 10;
+        slave.send_message(answer, nullptr, 0);
+        return slave.message_code() == M2S_Stop ? 0 : 11;
+    });
+    const bool connected = master.connectToChild();
+    master.disconnectFromChild();
+    const auto status = child->waitFor(std::chrono::seconds(10));
+    EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    return connected;
+}
+
+TEST(MasterBroker, NamesAnotherUserDerivesFromTheChannelsNameDoNotConcernIt)
 {
     Testing::TempFolder folder;
     const std::string path = folder.channelPath();
-    // Another user (nobody) made a folder of the slave semaphore's name first: the semaphore
-    // calls cannot remove that, not even as root.
-    const std::string planted =
-        std::string(semaphoreFolder) + "/" + std::string(semaphoreFilePrefix) + slaveSemaphoreName(path).substr(1);
-    Testing::ForkedProcess squatter([&] {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            return 1;
-        return ::mkdir(planted.c_str(), 0755) == 0 ? 0 : 2;
-    });
-    const auto status = squatter.waitFor(std::chrono::seconds(10));
-    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
-        << "the test runs as root and plants the name as user 65534";
-
-    RpcMasterBroker master([] { return true; });
-    EXPECT_THROW(master.initBroker(path, WakeMode::Semaphore), ChannelNameTaken);
-    EXPECT_FALSE(master.isInitialised());
-    EXPECT_NE(::access(path.c_str(), F_OK), 0) << "the channel file is removed again";
-    EXPECT_FALSE(semaphoreExists(masterSemaphoreName(path)));
-    ::rmdir(planted.c_str());
+    // The channel's name is no secret: it is the program's first argument, which any user
+    // can read. Another user takes every semaphore name it can derive from it first, with
+    // and without the random part.
+    const std::string named = std::string(semaphoreFolder) + "/" + std::string(semaphoreFilePrefix);
+    const std::string withoutToken = fileBaseName(path).substr(0, fileBaseName(path).rfind('-'));
+    std::vector<std::string> names;
+    for (const std::string& base : {fileBaseName(path), withoutToken})
+        for (const char* end : {"_m", "_s"})
+            names.push_back(named + base + end);
+    const PlantedFolders planted(names);
+    ASSERT_TRUE(planted.ready()) << "the test runs as root and plants the names as user 65534";
+    EXPECT_TRUE(connectsTo(path, S2M_Inited));
 }
 
 TEST(MasterBroker, WithoutChannelOperationsAreRefused)
@@ -142,28 +173,14 @@ TEST(MasterBroker, WithoutChannelOperationsAreRefused)
 TEST(MasterBroker, ConnectFailsOnAnyAnswerButInited)
 {
     Testing::TempFolder folder;
-    const std::string path = folder.channelPath();
-    std::optional<Testing::ForkedProcess> child;
-    RpcMasterBroker master([&] { return child->running(); });
-    ASSERT_TRUE(master.initBroker(path, WakeMode::Semaphore));
-    child.emplace([&] {
-        RpcSlaveBroker slave;
-        slave.initBroker(path);
-        if (!slave.slave_wait(5000))
-            return 10;
-        slave.send_message(S2M_Progress, nullptr, 0);
-        return 11;
-    });
-    EXPECT_FALSE(master.connectToChild());
-    master.disconnectFromChild();
-    child->waitFor(std::chrono::seconds(5));
+    EXPECT_FALSE(connectsTo(folder.channelPath(), S2M_Progress));
 }
 
 TEST(SlaveBroker, RefusesChannelsItCannotUse)
 {
     Testing::TempFolder folder;
     const std::string path = folder.channelPath();
-    const auto expectRefusal = [&](const char* textStart) {
+    const auto expectRefusal = [&](const std::string& textStart) {
         RpcSlaveBroker slave;
         try {
             slave.initBroker(path);
@@ -186,12 +203,11 @@ TEST(SlaveBroker, RefusesChannelsItCannotUse)
     expectRefusal("Incompatible RpcDataVersion 4 [expected:5]");
     master.doneBroker();
 
-    // Semaphore mode whose semaphores are gone.
+    // Semaphore mode in a file that ends before its semaphores.
     ASSERT_TRUE(master.initBroker(path, WakeMode::Semaphore));
-    ipc::named_semaphore::remove(masterSemaphoreName(path).c_str());
-    RpcSlaveBroker slave;
-    EXPECT_THROW(slave.initBroker(path), ipc::interprocess_exception);
-    EXPECT_FALSE(slave.isInitialised());
+    ASSERT_EQ(::truncate(path.c_str(), RpcMsgPad::MappingSize), 0);
+    expectRefusal("slave open failed: " + path + ": channel file of 4194348 bytes ends before its semaphores");
+    ASSERT_EQ(::truncate(path.c_str(), RpcMsgPad::FileSize), 0);
 }
 
 TEST(SlaveBroker, TakesHostIdFromPad)

@@ -11,6 +11,7 @@
 #include <sys/fanotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -329,33 +330,66 @@ OpenGate::~OpenGate()
     release();
 }
 
+void OpenGate::takeEvents(const std::function<bool(const fs::path&)>& hold)
+{
+    alignas(fanotify_event_metadata) char buffer[4096];
+    const ssize_t got = ::read(group, buffer, sizeof buffer);
+    auto* event = reinterpret_cast<const fanotify_event_metadata*>(buffer);
+    for (ssize_t length = got; FAN_EVENT_OK(event, length); event = FAN_EVENT_NEXT(event, length)) {
+        if (event->fd < 0)
+            continue;
+        std::error_code ec;
+        const fs::path file = fs::read_symlink("/proc/self/fd/" + std::to_string(event->fd), ec);
+        if (held < 0 && !ec && hold(file)) {
+            held = event->fd;
+            continue;
+        }
+        const fanotify_response allow{event->fd, FAN_ALLOW};
+        [[maybe_unused]] const ssize_t answered = ::write(group, &allow, sizeof allow);
+        ::close(event->fd);
+    }
+}
+
 bool OpenGate::holdOne(const std::function<bool(const fs::path&)>& hold, std::chrono::milliseconds limit)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    alignas(fanotify_event_metadata) char buffer[4096];
     while (held < 0) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd ready{group, POLLIN, 0};
         if (left.count() <= 0 || ::poll(&ready, 1, int(left.count())) <= 0)
             return false;
-        const ssize_t got = ::read(group, buffer, sizeof buffer);
-        auto* event = reinterpret_cast<const fanotify_event_metadata*>(buffer);
-        for (ssize_t length = got; FAN_EVENT_OK(event, length); event = FAN_EVENT_NEXT(event, length)) {
-            if (event->fd < 0)
-                continue;
-            std::error_code ec;
-            const fs::path file = fs::read_symlink("/proc/self/fd/" + std::to_string(event->fd), ec);
-            if (held < 0 && !ec && hold(file)) {
-                held = event->fd;
-                continue;
-            }
-            const fanotify_response allow{event->fd, FAN_ALLOW};
-            [[maybe_unused]] const ssize_t answered = ::write(group, &allow, sizeof allow);
-            ::close(event->fd);
-        }
+        takeEvents(hold);
     }
     return true;
+}
+
+void OpenGate::watchUntilEnded(pid_t pid, const std::function<void(const fs::path&)>& look)
+{
+    struct Descriptor {
+        int fd;
+        ~Descriptor()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } const ended{static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))};
+    if (ended.fd < 0)
+        throw std::runtime_error("pidfd_open: " + std::string(std::strerror(errno)));
+    for (;;) {
+        pollfd ready[2] = {{group, POLLIN, 0}, {ended.fd, POLLIN, 0}};
+        if (::poll(ready, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            throw std::runtime_error("poll: " + std::string(std::strerror(errno)));
+        }
+        if (ready[1].revents != 0)
+            return;
+        takeEvents([&](const fs::path& file) {
+            look(file);
+            return false;
+        });
+    }
 }
 
 void OpenGate::release()

@@ -475,20 +475,18 @@ TEST_F(RobustnessRun, AFullTemporaryFolderIsNamedWithTheFileAndTheReason)
     }
 }
 
-TEST_F(RobustnessRun, AFullChannelOrSemaphoreFolderIsNamedAndLeavesNothing)
+TEST_F(RobustnessRun, AFullChannelFolderIsNamedAndLeavesNothing)
 {
     // The channel goes into the temporary folder (no runtime folder), which is a nearly full
-    // small file system of the run's own, or the semaphore folder is. Without room for the
-    // whole channel file, the first write into its shared mapping ended the host with SIGBUS.
+    // small file system of the run's own. Without room for the whole channel file, the first
+    // write into its shared mapping ended the host with SIGBUS.
     struct Case {
         const char* name;
-        bool semaphoreFolder; // else the temporary folder is the full one
         std::size_t room;
     };
     const Case cases[] = {
-        {"temporary folder with a page left", false, 5 * 1024},
-        {"temporary folder without room", false, 0},
-        {"semaphore folder without room", true, 0},
+        {"temporary folder with a page left", 5 * 1024},
+        {"temporary folder without room", 0},
     };
     const fs::path input = workspace.path() / "in.png";
     writeImageFile(makePicture(16, 12, ColorMode::RGB, SampleDepth::Bits8), input.string());
@@ -498,26 +496,23 @@ TEST_F(RobustnessRun, AFullChannelOrSemaphoreFolderIsNamedAndLeavesNothing)
     fs::create_directories(smallTemporary);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string full = c.semaphoreFolder ? std::string("/dev/shm") : smallTemporary.string();
-        const fs::path runTemporary = c.semaphoreFolder ? temporary() : smallTemporary;
-        const Vemra::Testing::NearlyFullFolder folder(full, c.semaphoreFolder ? 64 * 1024 : 4 * 1024 * 1024,
-                                                      c.room);
+        const std::string full = smallTemporary.string();
+        const Vemra::Testing::NearlyFullFolder folder(full, 4 * 1024 * 1024, c.room);
         ASSERT_TRUE(folder.ready()) << "the test runs as root and mounts a small file system";
 
         HostProcess host({"--width", "200", "--unit", "percent", input.string(), output.string()}, errors, [&] {
             ::unsetenv("XDG_RUNTIME_DIR");
             ::unsetenv("VEMRA_RPC_DIR");
-            ::setenv("TMPDIR", runTemporary.c_str(), 1);
+            ::setenv("TMPDIR", smallTemporary.c_str(), 1);
             return folder.enter();
         });
         EXPECT_EQ(host.wait(), 4) << textOf(errors);
         const std::string text = textOf(errors);
         const fs::path channels = smallTemporary / ("grandisor-" + std::to_string(::getuid()));
-        const std::string place =
-            c.semaphoreFolder ? "the semaphore folder /dev/shm for the semaphore /vemra-" + hexPid(host.pid) + "-"
-                              : "the channel folder " + channels.string() + " for the channel file vemra-"
-                                    + hexPid(host.pid) + "-";
-        EXPECT_NE(text.find("grandisor-thunk: no space left in " + place), std::string::npos) << text;
+        EXPECT_NE(text.find("grandisor-thunk: no space left in the channel folder " + channels.string()
+                            + " for the channel file vemra-" + hexPid(host.pid) + "-"),
+                  std::string::npos)
+            << text;
         EXPECT_NE(text.find("(No space left on device)"), std::string::npos) << text;
         EXPECT_NE(text.find("grandisor-host: the plug-in's \"Reload\" could not write a file: no space left (-34); "
                             + output.string() + " was not written"),

@@ -337,22 +337,8 @@ std::string sharedName()
 
 void initChannel(RPC::RpcMasterBroker& broker, RPC::WakeMode mode)
 {
-    for (int attempt = 1;; ++attempt) {
-        const std::string path = sharedName();
-        try {
-            if (!broker.initBroker(path, mode))
-                throw std::runtime_error("Error initializing broker");
-            return;
-        } catch (const RPC::ChannelNameTaken& e) {
-            rpc_log_always("initChannel: %s\n", e.what());
-            releaseSharedName();
-            if (attempt == MaxChannelNameAttempts)
-                throw std::runtime_error(std::string(e.what()) + " (also under "
-                                         + std::to_string(MaxChannelNameAttempts - 1) + " other names)");
-            // The next choice draws a new random part.
-            sharedChannel() = {};
-        }
-    }
+    if (!broker.initBroker(sharedName(), mode))
+        throw std::runtime_error("Error initializing broker");
 }
 
 void releaseSharedName()

@@ -307,26 +307,46 @@ TEST_F(ThunkSession, UnloadAfterTheChildDiedStillEndsTheConnection)
     expectNothingLeft();
 }
 
-TEST_F(ThunkSession, SemaphoreNamesAnotherUserTookFirstDoNotStopTheRun)
+// The arguments of a process, which any user of the machine can read.
+std::vector<std::string> commandLine(pid_t pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline");
+    std::vector<std::string> arguments;
+    for (std::string argument; std::getline(file, argument, '\0');)
+        arguments.push_back(argument);
+    return arguments;
+}
+
+// The channel file the running child was given.
+std::string childsChannel()
+{
+    const auto children = childProcesses();
+    if (children.size() != 1)
+        return {};
+    const auto arguments = commandLine(children.front());
+    return arguments.size() > 1 ? arguments[1] : std::string();
+}
+
+TEST_F(ThunkSession, NamesAnotherUserDerivesFromTheChannelDoNotStopTheRun)
 {
     ASSERT_EQ(reload(), kSPNoError);
-    const std::vector<std::string> used = channelSemaphores();
+    const std::string channel = childsChannel();
     ASSERT_EQ(unload(), kSPNoError);
-    ASSERT_EQ(used.size(), 2u);
+    ASSERT_FALSE(channel.empty());
 
-    // Another user takes the names that hang on the host's pid alone, and those the last
-    // connection used (anyone can list the semaphore folder): as folders, which no semaphore
-    // call removes, not even root's.
+    // Another user takes every semaphore name the channel's name gives, and those that hang
+    // on the host's pid alone: as folders, which no semaphore call removes, not even root's.
     char guessed[32];
-    std::snprintf(guessed, sizeof guessed, "/dev/shm/sem.vemra-%08X", static_cast<unsigned>(::getpid()));
-    std::vector<fs::path> planted = {std::string(guessed) + "_m", std::string(guessed) + "_s"};
-    for (const std::string& name : used)
-        if (std::find(planted.begin(), planted.end(), fs::path("/dev/shm") / name) == planted.end())
-            planted.push_back(fs::path("/dev/shm") / name);
+    std::snprintf(guessed, sizeof guessed, "/vemra-%08X", static_cast<unsigned>(::getpid()));
+    const std::string base = "/" + fs::path(channel).filename().string();
+    std::vector<fs::path> planted;
+    for (const std::string& name : {base, std::string(guessed)})
+        for (const char* end : {"_m", "_s"})
+            planted.push_back(semaphoreEntry(name + end));
     ASSERT_TRUE(makeFoldersAsAnotherUser(planted)) << "the test runs as root and plants the names as user 65534";
 
     const SPErr reloaded = reload();
-    const std::vector<std::string> now = channelSemaphores();
+    const std::string channelNow = childsChannel();
     const SPErr relayed = call(Interface, scenario::Handle);
     const SPErr unloaded = unload();
     for (const fs::path& folder : planted)
@@ -334,7 +354,7 @@ TEST_F(ThunkSession, SemaphoreNamesAnotherUserTookFirstDoNotStopTheRun)
     EXPECT_EQ(reloaded, kSPNoError);
     EXPECT_EQ(relayed, kSPNoError);
     EXPECT_EQ(unloaded, kSPNoError);
-    EXPECT_EQ(now.size(), planted.size() + 2) << "two semaphores of a new name beside the planted ones";
+    EXPECT_EQ(channelNow, channel) << "the channel keeps its name";
     expectNothingLeft();
 }
 
@@ -372,11 +392,14 @@ protected:
     static void SetUpTestSuite() { loadModule("com.seriflabs.affinityphoto/tmp"); }
 };
 
-TEST_F(SandboxedThunkSession, RunsTheChannelInSpinLockModeWithoutSemaphores)
+TEST_F(SandboxedThunkSession, RunsTheChannelInSpinLockMode)
 {
     ASSERT_EQ(reload(), kSPNoError);
-    EXPECT_TRUE(channelSemaphores().empty()) << "spin-lock mode wakes through the pad";
-    EXPECT_EQ(folderEntries(channelFolder()).size(), 1u);
+    const auto channels = folderEntries(channelFolder());
+    ASSERT_EQ(channels.size(), 1u);
+    std::ifstream channel(channelFolder() / channels.front(), std::ios::binary);
+    channel.seekg(40);
+    EXPECT_EQ(channel.get(), 1) << "the pad's spin byte";
     EXPECT_EQ(call(Interface, scenario::History), kSPNoError);
     EXPECT_EQ(call(Interface, scenario::Handle), kSPNoError);
     EXPECT_EQ(unload(), kSPNoError);

@@ -1,12 +1,11 @@
 #pragma once
-// Where the channel file and its semaphores live, and their names.
+// Where the channel file lives, and its name.
 //
 // The channel file lies in a folder private to the user (mode 0700), so that no other
-// user can replace, read or pre-create it. Its name carries the host's process id, so
-// that a later run can tell the file of a host that has ended, and a random part, so that
-// no other user can guess the names of its semaphores, which live in the shared semaphore
-// folder, and take them first. Pure functions except `ensurePrivateDirectory` and
-// `newChannelToken`; all thread-safe.
+// user can replace, read or pre-create it; its semaphores lie inside it
+// (ChannelSemaphores.h). Its name carries the host's process id, so that a later run can
+// tell the file of a host that has ended, and a random part. Pure functions except
+// `ensurePrivateDirectory` and `newChannelToken`; all thread-safe.
 
 #include <stdexcept>
 #include <string>
@@ -15,9 +14,8 @@
 
 namespace Vemra::RPC {
 
-// The channel file's folder, or the semaphore folder, has no room for the channel: the
-// text names the folder, the file or semaphore and the system's reason. Nothing of the
-// channel is left when it is thrown.
+// The channel file's folder has no room for the channel: the text names the folder, the
+// file and the system's reason. Nothing of the channel is left when it is thrown.
 class ChannelFolderFull : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -42,18 +40,16 @@ std::string channelFilePath(const std::string& directory, pid_t hostPid, const s
 // The text after the last '/', and of that the text after the last '\\'.
 std::string fileBaseName(const std::string& path);
 
-// The semaphore names for a channel file: base name + "_m" (master) or "_s"
-// (slave), each with a leading '/'.
-std::string masterSemaphoreName(const std::string& channelPath);
-std::string slaveSemaphoreName(const std::string& channelPath);
-
-// Where named semaphores live as files, and the prefix the C library gives their names.
+// Where named semaphores live as files, and the prefix the C library gives their names:
+// earlier versions kept the channel's semaphores there, and a host they ran may have left
+// some behind.
 inline constexpr const char* semaphoreFolder = "/dev/shm";
 inline constexpr std::string_view semaphoreFilePrefix = "sem.";
 
 // The host process id a channel file's name ("vemra-%08X-<token>") carries, or that of a
-// channel semaphore's file in the semaphore folder ("sem.vemra-%08X-<token>_m" or "_s"); 0
-// for other names. Names without the token, as earlier versions made them, count too.
+// channel semaphore's file an earlier version left in the semaphore folder
+// ("sem.vemra-%08X-<token>_m" or "_s"); 0 for other names. Names without the token, as
+// still earlier versions made them, count too.
 pid_t channelFileOwner(std::string_view name);
 pid_t channelSemaphoreOwner(std::string_view name);
 

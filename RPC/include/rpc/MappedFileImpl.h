@@ -7,14 +7,15 @@
 // never followed); the file is then created exclusively (O_EXCL | O_NOFOLLOW) with mode
 // 0600, given all its RpcMsgPad::FileSize bytes on the disk at once (a sparse file would
 // make the first write into a page the full file system cannot hold a SIGBUS in whichever
-// process writes) and mapped for RpcMsgPad::MappingSize bytes. The folder that holds it
-// should be private to the user (see ChannelLocation.h). A folder without room for it
-// throws ChannelFolderFull; other failures throw std::runtime_error beginning with
+// process writes) and mapped whole. The folder that holds it should be private to the
+// user (see ChannelLocation.h). A folder without room for it throws ChannelFolderFull;
+// other failures throw std::runtime_error beginning with
 // "master open failed" or "master mmap failed"; each after undoing what was done.
 //
 // Slave: opens the existing file read-write without creating it or following a link,
-// refuses a file shorter than RpcMsgPad::MappingSize (so no access can fault) and maps
-// its whole length. Failures throw std::runtime_error beginning with
+// refuses a file shorter than RpcMsgPad::MappingSize (so no access to the pad can fault;
+// the slave broker asks for the semaphores' bytes too in semaphore mode) and maps its
+// whole length. Failures throw std::runtime_error beginning with
 // "slave open failed" or "slave mmap failed".
 
 #include <cstddef>

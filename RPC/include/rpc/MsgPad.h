@@ -12,7 +12,9 @@
 //  12 u32 byte-order mark 1234 16 i32 flag_master         20 i32 flag_slave
 //  24 u32 message code        28 u32 data size           32 u32 block number
 //  36 u32 host-failure word   40 u8  spin byte (1: spin-lock mode)
-//  41 data area of 0x400000 bytes, then 3 bytes of padding up to the mapping length.
+//  41 data area of 0x400000 bytes, then 3 bytes of padding up to the pad's length.
+// The channel file goes on past the pad with semaphore mode's two semaphores
+// (ChannelSemaphores.h); both sides map the whole file.
 //
 // `RpcMsgPad` is a view over a mapping (which must be 8-byte aligned, as mmap's is);
 // it owns nothing. Message code, data size and block number are written with atomic
@@ -146,7 +148,7 @@ constexpr bool isSlaveCode(uint32_t code) { return S2M_First < code && code < S2
 // How the two sides wake each other; chosen by the master, read by the slave from
 // the spin byte.
 enum class WakeMode : uint8_t {
-    Semaphore = 0, // two named semaphores
+    Semaphore = 0, // two semaphores in the channel file
     SpinLock = 1,  // the two counters in the pad, polled once per millisecond
 };
 
@@ -158,9 +160,10 @@ public:
     static constexpr uint64_t MaxDataStreamSize = 0x40000000;
     static constexpr uint32_t ByteOrderMark = 1234;
     static constexpr size_t HeaderSize = 41;
-    // What the master maps; the file is one byte longer (sized by writing that byte).
+    // The pad's length: the least a channel file holds.
     static constexpr size_t MappingSize = 4194348;
-    static constexpr size_t FileSize = MappingSize + 1;
+    // The whole channel file, semaphores included.
+    static constexpr size_t FileSize = 4194416;
 
     explicit RpcMsgPad(void* mapping) : base(static_cast<std::byte*>(mapping)) {}
 

@@ -1,8 +1,8 @@
 #pragma once
 // The host plug-in's side of the channel. The master creates and owns everything the
 // channel consists of: it creates, sizes, maps and finally deletes the channel file,
-// writes the pad's initial values, creates the two named semaphores exclusively
-// (semaphore mode) and removes them at the end. It sends one message at a time and
+// writes the pad's initial values and, in semaphore mode, makes the two semaphores in the
+// file (ChannelSemaphores.h) and ends them at the end. It sends one message at a time and
 // waits, in 10 ms slices and without any overall time-out, for as long as the child
 // process lives.
 //
@@ -15,16 +15,15 @@
 //   RpcMsgPad::MaxDataStreamSize", and the record-size texts of SimpleMsgBase::load;
 // - ProtocolError (a std::runtime_error) for a malformed child message or a message
 //   this side may not send;
-// - ChannelNameTaken (a std::runtime_error) when a semaphore's name is held by a semaphore
-//   this user cannot remove (another user's): the caller tries again under another name;
-// - ChannelFolderFull (ChannelLocation.h) from initBroker when the channel file's folder or
-//   the semaphore folder has no room left;
-// - boost::interprocess::interprocess_exception when a semaphore cannot be created otherwise.
+// - ChannelFolderFull (ChannelLocation.h) from initBroker when the channel file's folder has
+//   no room left;
+// - boost::interprocess::interprocess_exception when the system refuses a semaphore.
 // The child's death is no error here: sends and streams return false.
 // Operations on a broker that is not initialised log "mfile_ == 0" and return false
 // (or 0 for reads).
 
 #include "rpc/ChannelLocation.h"
+#include "rpc/ChannelSemaphores.h"
 #include "rpc/Messages.h"
 #include "rpc/MsgPad.h"
 #include "rpc/MappedFileImpl.h"
@@ -32,22 +31,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
-#include <stdexcept>
 #include <string>
 #include <type_traits>
 
-namespace boost::interprocess {
-class named_semaphore;
-}
-
 namespace Vemra::RPC {
-
-// A channel semaphore's name is taken by someone else; nothing of the channel is left.
-class ChannelNameTaken : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 class RpcMasterBroker {
 public:
@@ -62,7 +49,7 @@ public:
     // Creates the channel at `path` in `mode` with this process as the host. True,
     // also when the broker already exists (then nothing is touched).
     bool initBroker(const std::string& path, WakeMode mode);
-    // Closes and removes the semaphores (their names in either mode) and the file.
+    // Ends the semaphores and removes the file.
     void doneBroker();
     bool isInitialised() const { return file.isMapped(); }
 
@@ -120,8 +107,9 @@ private:
     std::string channelPath;
     MappedFileImpl file;
     WakeMode mode = WakeMode::Semaphore;
-    std::unique_ptr<boost::interprocess::named_semaphore> masterSemaphore;
-    std::unique_ptr<boost::interprocess::named_semaphore> slaveSemaphore;
+    // In the file's mapping: declared after it, so they end before it goes.
+    MadeSemaphore masterSemaphore;
+    MadeSemaphore slaveSemaphore;
 };
 
 } // namespace Vemra::RPC

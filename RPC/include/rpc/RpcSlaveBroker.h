@@ -1,6 +1,6 @@
 #pragma once
 // The program's side of the channel: maps the channel file the host plug-in created,
-// opens its semaphores, sends one message at a time and waits for the plug-in's
+// finds its semaphores in it, sends one message at a time and waits for the plug-in's
 // answer, moves data streams both ways and notices when the host process has gone.
 //
 // Threading: one thread (the program's main thread) uses a broker; no lock inside.
@@ -8,31 +8,28 @@
 //
 // How it fails:
 // - std::runtime_error with the channel's texts: "slave open failed...",
-//   "slave mmap failed...", "Incompatible RpcDataVersion %d [expected:%d]",
+//   "slave mmap failed...", "slave open failed: <path>: channel file of <n> bytes ends before
+//   its semaphores..." (semaphore mode), "Incompatible RpcDataVersion %d [expected:%d]",
 //   "send_message: M2S_Stop encountered", "RpcSlaveBroker: Synchronization error",
 //   "Fatal error in host process\nCan't continue", "RpcSlaveBroker: Timeout",
 //   "RpcSlaveBroker: data size > RpcMsgPad::MaxDataStreamSize" and the record-size
 //   texts of SimpleMsgBase::load; the program's loop ends the process on them.
 // - ProtocolError for a malformed message of the plug-in or a message this side may
 //   not send.
-// - boost::interprocess::interprocess_exception when a semaphore cannot be opened.
+// - boost::interprocess::interprocess_exception when a semaphore refuses an operation.
 // - The host process ending during a wait: the banner line and the alert
 //   "Slave: host is not running anymore", then the process exits with status 1.
 
+#include "rpc/ChannelSemaphores.h"
 #include "rpc/Messages.h"
 #include "rpc/MsgPad.h"
 #include "rpc/MappedFileImpl.h"
 
 #include <chrono>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <type_traits>
 #include <sys/types.h>
-
-namespace boost::interprocess {
-class named_semaphore;
-}
 
 namespace Vemra::RPC {
 
@@ -47,11 +44,11 @@ public:
     RpcSlaveBroker(const RpcSlaveBroker&) = delete;
     RpcSlaveBroker& operator=(const RpcSlaveBroker&) = delete;
 
-    // Maps the channel, opens the semaphores (semaphore mode) and takes the host id
+    // Maps the channel, finds the semaphores (semaphore mode) and takes the host id
     // from the pad; then checks the version. True, also when already done. When it
     // throws, nothing stays open.
     bool initBroker(const std::string& path);
-    // Closes the semaphore handles (the plug-in removes the names) and unmaps.
+    // Lets go of the semaphores (the plug-in ends them) and unmaps.
     void doneBroker();
     bool isInitialised() const { return file.isMapped(); }
 
@@ -81,7 +78,7 @@ public:
     bool send_data_block(const void* source, uint64_t size);
 
     // Takes one wake-up of the slave within `ms` milliseconds; false on time-out, and in
-    // semaphore mode when the semaphore is not open.
+    // semaphore mode when the channel is not mapped.
     bool slave_wait(int ms);
     // Wakes a master that may still wait (nothing in spin-lock mode).
     void post_master_semaphore();
@@ -110,8 +107,9 @@ private:
     [[noreturn]] void hostGone();
 
     MappedFileImpl file;
-    std::unique_ptr<boost::interprocess::named_semaphore> masterSemaphore;
-    std::unique_ptr<boost::interprocess::named_semaphore> slaveSemaphore;
+    // The master's, in the file's mapping; none in spin-lock mode.
+    ChannelSemaphore* masterSemaphore = nullptr;
+    ChannelSemaphore* slaveSemaphore = nullptr;
     WakeMode mode = WakeMode::Semaphore;
     pid_t hostId = 0;
     std::chrono::milliseconds replyTimeout = DefaultReplyTimeout;

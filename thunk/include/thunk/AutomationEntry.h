@@ -8,8 +8,8 @@
 //
 // Results besides the child's: kSPBadParameterError ('Parm') for a missing or longer
 // than 250 characters caller or selector, or a missing message (nothing is relayed);
-// kPIDiskFullErr (-34) when the channel cannot be made because its folder or the
-// semaphore folder is full; kPIInternalFailure ('fbar') for every other failure of the
+// kPIDiskFullErr (-34) when the channel cannot be made because its folder is full;
+// kPIInternalFailure ('fbar') for every other failure of the
 // plug-in (the child cannot be started or has ended, a protocol violation, a call before
 // "Reload"). The failure's text goes to the channel log, and but for a silent one to
 // standard error. An "Unload" without a connection returns 0.

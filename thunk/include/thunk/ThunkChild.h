@@ -19,9 +19,9 @@
 // characters is skipped, never cut. When another user holds every one of these folders, a
 // fresh folder "grandisor-<uid>-%08X-XXXXXX" made by mkdtemp in the first of those
 // directories that takes one serves the connection and is removed at its end. The choice
-// is kept for the host process as long as its folder stays this user's own; a semaphore
-// name that someone else holds makes the channel choose a new random part. The child
-// learns everything from the channel file's path, its first argument.
+// is kept for the host process as long as its folder stays this user's own. The child
+// learns everything from the channel file's path, its first argument, and from the file
+// itself, which holds the semaphores too.
 //
 // Sandboxed host (the temporary directory names "com.seriflabs.affinityphoto"): the
 // channel runs in spin-lock mode; the child is started and watched the same way.
@@ -38,8 +38,6 @@
 namespace Vemra::Thunk {
 
 inline constexpr std::size_t MaxSharedNameLength = 1023;
-// How many names initChannel tries before it gives up.
-inline constexpr int MaxChannelNameAttempts = 8;
 
 // The first of TMPDIR, TEMPDIR, TMP and TEMP that is set, else "/tmp".
 std::string temporaryDirectory();
@@ -68,9 +66,7 @@ ChannelChoice chooseChannelFile();
 // The channel file of this host process: chosen at the first call (chooseChannelFile) and
 // kept while its folder stays private.
 std::string sharedName();
-// Creates the channel with `broker` at sharedName(); when a semaphore's name is someone
-// else's, the name is chosen anew and the creation tried again, at most
-// MaxChannelNameAttempts times in all. Throws what the broker throws.
+// Creates the channel with `broker` at sharedName(). Throws what the broker throws.
 void initChannel(RPC::RpcMasterBroker& broker, RPC::WakeMode mode);
 // After the broker is done: a fresh folder is removed and its name forgotten.
 void releaseSharedName();
