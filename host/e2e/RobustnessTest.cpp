@@ -560,8 +560,10 @@ TEST_F(RobustnessRun, FilesOfKilledRunsAreRemovedByTheNextRun)
     const fs::path staleFolder =
         temporary() / ("grandisor-" + std::to_string(::getuid()) + "-" + hexPid(ended) + "-Ab12Cd");
     fs::create_directories(staleFolder);
-    const fs::path staleBlocks = temporary() / ("grandisor-blocks-" + std::to_string(ended) + "-Ab12Cd");
-    const fs::path liveBlocks = temporary() / ("grandisor-blocks-" + std::to_string(::getpid()) + "-Ab12Cd");
+    const fs::path staleBlocks = temporary() / ("grandisor-blocks-" + std::to_string(ended) + "-4242-0123456789ABCDEF");
+    const fs::path liveBlocks = temporary() / ("grandisor-blocks-" + std::to_string(::getpid()) + "-"
+                                               + std::to_string(Platform::processStartTime(::getpid()))
+                                               + "-0123456789ABCDEF");
     for (const fs::path& file : {staleChannel, staleOldChannel, staleFolder / channelName, staleBlocks, liveBlocks})
         std::ofstream(file) << "left";
     for (const std::string& name : {channelName, "vemra-" + hexPid(ended)})

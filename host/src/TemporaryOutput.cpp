@@ -57,8 +57,6 @@ void leaveFile(int slot)
         std::this_thread::yield();
 }
 
-std::atomic<std::uint64_t> nextNumber{0};
-
 // A replaced file keeps its mode, and its owner and group where we may give them; a mode
 // bit that only means something with the old owner (set-user-ID, set-group-ID) goes with it.
 // Best effort: a file system that refuses keeps the private mode the file was made with.
@@ -99,7 +97,7 @@ TemporaryOutput::TemporaryOutput(const std::string& finalPath)
     detail::removeAbandonedPartialOutputs(folder.string());
 
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const auto candidate = folder / detail::partialOutputName(nextNumber++);
+        const auto candidate = folder / detail::partialOutputName(finalPath);
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                               replacing ? 0600 : 0666);
         if (fd < 0) {

@@ -4,15 +4,13 @@
 
 #include "host/TemporaryOutput.h"
 
-#include "PartialOutputs.h"
 #include "TestImages.h"
 #include "host/ImageFile.h"
+#include "platform/ProcessLiveness.h"
 #include "testsupport/EndedProcess.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -140,63 +138,36 @@ TEST(TemporaryOutput, AnOutputThatIsAFolderIsRefusedBeforeAnythingIsWritten)
 }
 
 // A writer killed while it wrote leaves its file; the next writer into the folder removes it,
-// and only what is provably such a file.
+// and only files of exactly the name a writer makes (platform's tests have the other rules).
 TEST(TemporaryOutput, ANewWriterRemovesTheFilesOfEndedWritersAndNothingElse)
 {
     TempDir dir;
     const std::string ended = std::to_string(Vemra::Testing::endedProcessId());
     const std::string self = std::to_string(::getpid());
-    const auto start = detail::processStartTime(::getpid());
+    const auto start = Vemra::Platform::processStartTime(::getpid());
     ASSERT_NE(start, 0u);
-    auto partial = [&](const std::string& pid, std::uint64_t since, int n) {
-        return ".grandisor-partial-" + pid + "-" + std::to_string(since) + "-" + std::to_string(n) + ".tmp";
+    auto partial = [&](const std::string& pid, std::uint64_t since, const std::string& random) {
+        return ".grandisor-partial-" + pid + "-" + std::to_string(since) + "-" + random + ".tmp";
     };
     const std::vector<std::string> abandoned = {
-        partial(ended, 4242, 0),
-        partial(self, start + 1, 0), // an earlier process that had this process's id
+        partial(ended, 4242, "0123456789ABCDEF"),
+        partial(self, start + 1, "0123456789ABCDEF"), // an earlier process that had this process's id
     };
     std::vector<std::string> kept = {
-        partial(self, start, 7), // this process's own, made a moment before its lock
-        ".out.png.12345.tmp",    // another program's, or an old version's: nothing says whose
-        partial(ended, 4242, 1) + "~",
-        partial("0" + ended, 4242, 2),
-        partial(ended, 4242, 3).substr(1),
-        ".grandisor-partial-" + ended + "-4242.tmp",
-        "victim.txt",
-        "other-link",
+        partial(self, start, "0123456789ABCDEF"), // this process's own, made a moment before its lock
+        partial(ended, 4242, "0"),                // earlier versions' numbered names: anybody may have made them
+        partial(ended, 4242, "0123456789ABCDEF").substr(1),
+        ".out.png.12345.tmp",
     };
     for (const std::string& name : abandoned)
         writeBytes(dir.file(name), {1, 2, 3});
     for (const std::string& name : kept)
         writeBytes(dir.file(name), {1, 2, 3});
 
-    // Files of ended writers in name, that are not what a writer leaves or are still held.
-    const std::string locked = partial(ended, 4242, 4);
-    writeBytes(dir.file(locked), {1, 2, 3});
-    const int holder = ::open(dir.file(locked).c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
-    const std::string link = partial(ended, 4242, 5);
-    fs::create_symlink(dir.file("victim.txt"), dir.file(link));
-    const std::string folder = partial(ended, 4242, 6);
-    fs::create_directory(dir.file(folder));
-    const std::string pipe = partial(ended, 4242, 7);
-    ASSERT_EQ(::mkfifo(dir.file(pipe).c_str(), 0600), 0);
-    const std::string linked = partial(ended, 4242, 8);
-    fs::create_hard_link(dir.file("other-link"), dir.file(linked));
-    kept.insert(kept.end(), {locked, link, folder, pipe, linked});
-    if (::geteuid() == 0) {
-        const std::string othersFile = partial(ended, 4242, 9);
-        writeBytes(dir.file(othersFile), {1, 2, 3});
-        ASSERT_EQ(::chown(dir.file(othersFile).c_str(), 65534, 65534), 0);
-        kept.push_back(othersFile);
-    }
-
     checkOutputWritable(dir.file("out.png"));
-    ::close(holder);
 
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(dir.entries(), kept);
-    EXPECT_EQ(readBytes(dir.file("victim.txt")), (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
 TEST(TemporaryOutput, AProcessThatMustEndAtOnceRemovesTheFilesItIsWriting)

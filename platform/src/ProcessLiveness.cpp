@@ -18,11 +18,12 @@ namespace {
 struct ProcessStat {
     char state = 0;
     long parent = 0;
+    unsigned long long start = 0;
 };
 
-// The state letter and parent of /proc/<pid>/stat; state 0 when it cannot be read. The
-// command name in parentheses may itself hold blanks and ')', so the fields are read after
-// the *last* ')'.
+// The state letter, parent and start time of /proc/<pid>/stat; state 0 when it cannot be
+// read, start 0 when that field cannot. The command name in parentheses may itself hold
+// blanks and ')', so the fields are read after the *last* ')'.
 ProcessStat processStat(pid_t pid)
 {
     char path[64];
@@ -41,7 +42,11 @@ ProcessStat processStat(pid_t pid)
     buffer[n] = '\0';
     const char* close = std::strrchr(buffer, ')');
     ProcessStat stat;
-    if (!close || std::sscanf(close + 1, " %c %ld", &stat.state, &stat.parent) < 1)
+    // The start time is the 20th field after the command, the state the first.
+    if (!close
+        || std::sscanf(close + 1, " %c %ld %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %llu",
+                       &stat.state, &stat.parent, &stat.start)
+               < 1)
         return {};
     return stat;
 }
@@ -57,6 +62,14 @@ bool isProcessAlive(pid_t pid)
     // Z: zombie, X: dead. Without a readable /proc the signal test has the last word.
     const char state = processStat(pid).state;
     return state != 'Z' && state != 'X';
+}
+
+std::uint64_t processStartTime(pid_t pid)
+{
+    if (pid <= 0)
+        return 0;
+    const ProcessStat stat = processStat(pid);
+    return stat.state == 'Z' || stat.state == 'X' ? 0 : stat.start;
 }
 
 std::vector<pid_t> childProcesses(pid_t parent)

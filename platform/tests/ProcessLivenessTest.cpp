@@ -13,12 +13,16 @@ namespace {
 
 using Vemra::Platform::armParentDeathSignal;
 using Vemra::Platform::isProcessAlive;
+using Vemra::Platform::processStartTime;
 
 TEST(ProcessLiveness, OwnProcessRunsAndNonPidsDoNot)
 {
     EXPECT_TRUE(isProcessAlive(::getpid()));
     EXPECT_FALSE(isProcessAlive(0));
     EXPECT_FALSE(isProcessAlive(-1));
+    EXPECT_NE(processStartTime(::getpid()), 0u);
+    EXPECT_EQ(processStartTime(0), 0u);
+    EXPECT_EQ(processStartTime(-1), 0u);
 }
 
 TEST(ProcessLiveness, ChildRunsThenZombieThenGone)
@@ -34,15 +38,19 @@ TEST(ProcessLiveness, ChildRunsThenZombieThenGone)
         ::_exit(0);
     }
     EXPECT_TRUE(isProcessAlive(child));
+    // Started no earlier than this process.
+    EXPECT_GE(processStartTime(child), processStartTime(::getpid()));
 
     ASSERT_EQ(::write(ready[1], "x", 1), 1);
     // The child is a zombie until reaped: it must already count as gone.
     siginfo_t info{};
     ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
     EXPECT_FALSE(isProcessAlive(child));
+    EXPECT_EQ(processStartTime(child), 0u);
 
     ASSERT_EQ(::waitpid(child, nullptr, 0), child);
     EXPECT_FALSE(isProcessAlive(child));
+    EXPECT_EQ(processStartTime(child), 0u);
     ::close(ready[0]);
     ::close(ready[1]);
 }

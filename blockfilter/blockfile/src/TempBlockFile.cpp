@@ -1,9 +1,10 @@
 #include "blockfile/TempBlockFile.h"
 
+#include "platform/FileDescriptor.h"
 #include "platform/StaleFiles.h"
+#include "platform/WriterNames.h"
 
 #include <cerrno>
-#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <memory>
@@ -18,7 +19,9 @@ namespace Vemra::BlockFile {
 
 namespace {
 
-// Characters createBlockFile's unique part may hold (mkstemp uses letters and digits).
+constexpr Platform::WriterNameForm blockFileForm{blockFilePrefix, ""};
+
+// Characters the filter takes in a block file's name after the prefix.
 bool isNameCharacter(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
@@ -47,29 +50,6 @@ std::optional<std::string> canonical(const std::string& path)
     return std::string(resolved.get());
 }
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    int get() const { return fd; }
-    int release() { return std::exchange(fd, -1); }
-    void reset(int other)
-    {
-        if (fd >= 0)
-            ::close(fd);
-        fd = other;
-    }
-
-private:
-    int fd;
-};
-
 } // namespace
 
 std::string temporaryDirectory()
@@ -84,31 +64,17 @@ std::string temporaryDirectory()
 
 std::string createBlockFile()
 {
-    std::string path =
-        temporaryDirectory() + "/" + std::string(blockFilePrefix) + std::to_string(::getpid()) + "-XXXXXX";
-    const int fd = mkostemp(path.data(), O_CLOEXEC);
+    const std::string path = temporaryDirectory() + "/" + Platform::newWriterName(blockFileForm);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         throw std::system_error(errno, std::generic_category(), "createBlockFile: " + path);
     ::close(fd);
     return path;
 }
 
-pid_t blockFileOwner(std::string_view name)
-{
-    if (!isBlockFileName(name))
-        return 0;
-    const std::string_view unique = name.substr(blockFilePrefix.size());
-    const std::size_t dash = unique.find('-');
-    if (dash == std::string_view::npos)
-        return 0;
-    pid_t pid = 0;
-    const auto [end, error] = std::from_chars(unique.data(), unique.data() + dash, pid);
-    return error == std::errc() && end == unique.data() + dash && pid > 0 ? pid : 0;
-}
-
 std::vector<std::string> removeStaleBlockFiles()
 {
-    return Platform::removeFilesOfEndedProcesses(temporaryDirectory(), blockFileOwner);
+    return Platform::removeFilesOfEndedWriters(temporaryDirectory(), blockFileForm);
 }
 
 std::optional<TempFile> TempFile::open(std::string_view path, Access access, std::string& reason)
@@ -137,7 +103,7 @@ std::optional<TempFile> TempFile::open(std::string_view path, Access access, std
 
     // Everything below goes through the folder's descriptor, so no later change of the path's
     // folders can redirect it.
-    Fd dir(::open(realTemporary->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Platform::FileDescriptor dir(::open(realTemporary->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() < 0) {
         reason = "temporary folder cannot be opened";
         return std::nullopt;
@@ -145,7 +111,8 @@ std::optional<TempFile> TempFile::open(std::string_view path, Access access, std
     // O_NONBLOCK: opening a FIFO must not wait for a peer; fstat below refuses it anyway.
     const int common = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
     bool created = false;
-    Fd file(::openat(dir.get(), name.c_str(), (access == Access::Read ? O_RDONLY : O_WRONLY) | common));
+    Platform::FileDescriptor file(
+        ::openat(dir.get(), name.c_str(), (access == Access::Read ? O_RDONLY : O_WRONLY) | common));
     if (file.get() < 0 && errno == ENOENT && access == Access::Overwrite) {
         file.reset(::openat(dir.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | common, 0600));
         created = file.get() >= 0;

@@ -1,6 +1,8 @@
 #include "blockfile/TempBlockFile.h"
 
 #include "blockfilterharness/TestBlockFiles.h"
+#include "platform/ProcessLiveness.h"
+#include "platform/WriterNames.h"
 #include "testsupport/EndedProcess.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +42,10 @@ TEST(TempBlockFile, CreatedFilesAreFreshPrivateAndAccepted)
     const std::string b = createBlockFile();
     EXPECT_NE(a, b);
     EXPECT_EQ(fs::path(a).parent_path(), folder.path());
-    EXPECT_TRUE(fs::path(a).filename().string().starts_with("grandisor-blocks-"));
+    const auto writer = Platform::writerOfName({blockFilePrefix, ""}, fs::path(a).filename().string());
+    ASSERT_TRUE(writer) << a;
+    EXPECT_EQ(writer->pid, ::getpid());
+    EXPECT_EQ(writer->start, Platform::processStartTime(::getpid()));
     struct stat st {};
     ASSERT_EQ(::stat(a.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -54,22 +59,25 @@ TEST(TempBlockFile, CreatedFilesAreFreshPrivateAndAccepted)
     EXPECT_FALSE(fs::exists(a));
 }
 
-TEST(TempBlockFile, FilesOfEndedProcessesAreSweptAway)
+TEST(TempBlockFile, FilesOfEndedProcessesAreSweptAwayAndOnlyThey)
 {
     TempFolder folder;
-    const std::string mine = createBlockFile();
-    EXPECT_EQ(blockFileOwner(fs::path(mine).filename().string()), ::getpid());
-    const pid_t ended = Vemra::Testing::endedProcessId();
-    const std::string left = "grandisor-blocks-" + std::to_string(ended) + "-aB3xYz";
-    const std::string older = "grandisor-blocks-Xy12Ab"; // no process id: not ours to judge
-    for (const std::string& name : {left, older})
+    const std::string mine = fs::path(createBlockFile()).filename().string();
+    const std::string ended = std::to_string(Vemra::Testing::endedProcessId());
+    const std::string left = "grandisor-blocks-" + ended + "-4242-0123456789ABCDEF";
+    const std::vector<std::string> kept = {
+        mine,
+        "grandisor-blocks-" + ended + "-aB3xYz", // an earlier version's form: nothing says whose
+        "grandisor-blocks-Xy12Ab",
+        "grandisor-blocks-" + ended + "-4242-0123456789abcdef",
+    };
+    for (const std::string& name : kept)
         Testing::writeFileBytes(folder.path() + "/" + name, std::vector<std::uint8_t>{1});
+    Testing::writeFileBytes(folder.path() + "/" + left, std::vector<std::uint8_t>{1});
 
     EXPECT_EQ(removeStaleBlockFiles(), std::vector<std::string>{left});
-    EXPECT_TRUE(fs::exists(mine));
-    EXPECT_TRUE(fs::exists(folder.path() + "/" + older));
-    for (const char* name : {"grandisor-blocks-12x-aaa", "grandisor-blocks--5-aaa", "grandisor-blocks-0-aaa", "other-7-a"})
-        EXPECT_EQ(blockFileOwner(name), 0) << name;
+    for (const std::string& name : kept)
+        EXPECT_TRUE(fs::exists(folder.path() + "/" + name)) << name;
 }
 
 TEST(TempBlockFile, RemoveLeavesANameThatNowNamesAnotherFile)

@@ -2,8 +2,9 @@
 // A new file beside an output, created exclusively (never following a link, never opening a
 // file that exists) so that no other file is overwritten; it replaces the output by rename
 // only when committed, and is removed otherwise. Its short name of its own,
-// ".grandisor-partial-<pid>-<start>-<n>.tmp", starts with a dot so that a half-written file
-// does not look like a result, and fits in any folder where the output's name fits.
+// ".grandisor-partial-<pid>-<start>-<random>.tmp", starts with a dot so that a half-written
+// file does not look like a result, fits in any folder where the output's name fits, and
+// cannot be foreseen, so that nobody can take it first.
 //
 // A killed writer cannot remove its file: each new one first removes from its folder the
 // files that writers which have ended left there, and nothing else (the rules are in

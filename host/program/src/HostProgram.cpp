@@ -4,6 +4,7 @@
 #include "host/TemporaryOutput.h"
 #include "hostprogram/CommandLine.h"
 #include "hostprogram/DescriptorText.h"
+#include "hostprogram/HeldFiles.h"
 #include "hostprogram/HostSession.h"
 #include "hostprogram/Interruption.h"
 #include "hostprogram/PluginModule.h"
@@ -95,6 +96,11 @@ int Run::operator()(std::span<const std::string> args)
     if (!options.dialog && !hasDisplay())
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
+    // Before anything sweeps left files away: the run's own files stay, whatever their names.
+    HeldFiles held;
+    for (const std::string* path : {&options.input, &options.output, &options.replayFile, &options.recordFile})
+        held.hold(*path);
+
     std::optional<Document> document;
     try {
         ImageWarnings warnings;
@@ -177,6 +183,7 @@ int Run::operator()(std::span<const std::string> args)
     if (!options.recordFile.empty()) {
         try {
             writeDescriptorFile(options.recordFile, outcome.recorded.value_or(ActionDescriptor()));
+            held.hold(options.recordFile); // the new file, before OUTPUT's folder is swept
         } catch (const DescriptorTextError& e) {
             return fail(exitFileError, e.what());
         }

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace Vemra::Platform {
@@ -14,6 +15,11 @@ namespace Vemra::Platform {
 // that we may not signal still counts as running. pid <= 0 is never running.
 // Costs one kill(2) and one read of /proc/<pid>/stat.
 bool isProcessAlive(pid_t pid);
+
+// When the process `pid` started, in clock ticks after boot: with its id, this tells it apart
+// from a later process given the same id. 0 when it has ended (a zombie too), pid <= 0, or
+// /proc cannot tell.
+std::uint64_t processStartTime(pid_t pid);
 
 // The processes whose parent is `parent`, from the process table (zombies included). A
 // few reads of /proc per process; empty when /proc cannot be read. Not for signal handlers.

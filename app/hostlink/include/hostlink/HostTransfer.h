@@ -40,7 +40,8 @@ struct BlockFileProblem {
 };
 
 // For the user: the folder, the file and the reason, e.g. "no space left in the temporary
-// folder /tmp for the file grandisor-blocks-12-Ab12Cd (No space left on device)".
+// folder /tmp for the file grandisor-blocks-12-3456-0123456789ABCDEF (No space left on
+// device)".
 std::string describeBlockFileProblem(const BlockFileProblem& problem);
 // True for a folder without room (no space left, quota reached).
 bool isFullFolder(const BlockFileProblem& problem);

@@ -1,9 +1,10 @@
 #pragma once
 // Where block files live and how each side opens one.
 //
-// A block file is named by the program: "<temporary folder>/grandisor-blocks-<pid>-XXXXXX",
-// with the id of the program's process (so that a later run can tell a file left by a killed
-// process and remove it), created
+// A block file is named by the program:
+// "<temporary folder>/grandisor-blocks-<pid>-<start>-<random>", with the id and start time of
+// the program's process (so that a later run can tell a file left by a killed process and
+// remove it) and a random part that nobody can foresee (platform/WriterNames.h), created
 // exclusively with mode 0600 before its path goes to the host (createBlockFile). The block
 // filter receives that path from an event descriptor, so it treats it as untrusted: open()
 // accepts only an absolute path whose folder is the temporary folder itself and whose name
@@ -24,8 +25,6 @@
 #include <string_view>
 #include <vector>
 
-#include <sys/types.h>
-
 namespace Vemra::BlockFile {
 
 inline constexpr std::string_view blockFilePrefix = "grandisor-blocks-";
@@ -33,14 +32,11 @@ inline constexpr std::string_view blockFilePrefix = "grandisor-blocks-";
 std::string temporaryDirectory();
 
 // Creates a fresh, empty block file (mode 0600, exclusive) and returns its path.
-// Throws std::system_error when the folder cannot hold it.
+// Throws std::system_error when the folder cannot hold it or the kernel gives no random part.
 std::string createBlockFile();
 
-// The process id a block file's name carries, 0 for any other name.
-pid_t blockFileOwner(std::string_view name);
-
-// Removes this user's block files whose process has ended from the temporary folder;
-// returns their names.
+// Removes from the temporary folder the block files of this user whose process has ended, as
+// platform/StaleFiles.h removes the files of ended writers; returns their names.
 std::vector<std::string> removeStaleBlockFiles();
 
 class TempFile {

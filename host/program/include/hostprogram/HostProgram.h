@@ -2,6 +2,7 @@
 // grandisor-host from its command line to its exit status (CommandLine.h has the options).
 //
 // Order: options; display check; relative temporary folders made absolute (TemporaryFolders.h);
+// INPUT, OUTPUT, the replayed file and the record held for the run (HeldFiles.h);
 // INPUT read; OUTPUT's format checked against the document, and OUTPUT and the record checked
 // to be writable (no folder, a name their folder takes, a file made and removed in their
 // folder, TemporaryOutput.h); the replayed file read;
