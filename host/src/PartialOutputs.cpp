@@ -132,11 +132,11 @@ std::optional<PartialOutputWriter> partialOutputWriter(std::string_view name)
     return PartialOutputWriter{static_cast<pid_t>(*pid), *start};
 }
 
-void removeAbandonedPartialOutputs(const std::string& folder)
+void removeAbandonedPartialOutputs(int folder)
 {
     if (ownStartTime() == 0)
         return;
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
     DIR* directory = ::fdopendir(fd);

@@ -35,10 +35,10 @@ struct PartialOutputWriter {
 // The writer a name gives; none when the name is not exactly of the partial outputs' form.
 std::optional<PartialOutputWriter> partialOutputWriter(std::string_view name);
 
-// Removes the abandoned partial outputs directly in `folder`. Nothing else is touched: names
+// Removes the abandoned partial outputs directly in the open `folder`. Nothing else is touched: names
 // are looked at without following links, and a file is opened only once it was seen to be a
 // regular file of this user. Removes nothing when this process's own start time is unknown
 // (without /proc no writer can be shown to have ended) or the folder cannot be read.
-void removeAbandonedPartialOutputs(const std::string& folder);
+void removeAbandonedPartialOutputs(int folder);
 
 } // namespace Vemra::Host::detail
