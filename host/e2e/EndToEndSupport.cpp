@@ -330,8 +330,47 @@ OpenGate::~OpenGate()
     release();
 }
 
-void OpenGate::takeEvents(const std::function<bool(const fs::path&)>& hold)
+bool OpenGate::holdOne(const std::function<bool(const fs::path&)>& hold, std::chrono::milliseconds limit)
 {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (held < 0)
+        if (take(deadline, -1, hold) == Came::nothing)
+            return false;
+    return true;
+}
+
+bool OpenGate::lookAtEachUntilEnd(pid_t pid, const std::function<void(const fs::path&)>& look,
+                                  std::chrono::milliseconds limit)
+{
+    const struct Ending {
+        int fd;
+        ~Ending()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } ending{static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))};
+    if (ending.fd < 0)
+        throw std::runtime_error("pidfd_open: " + std::string(std::strerror(errno)));
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    Came came = Came::opens;
+    while (came == Came::opens)
+        came = take(deadline, ending.fd, [&](const fs::path& file) {
+            look(file);
+            return false;
+        });
+    return came == Came::end;
+}
+
+OpenGate::Came OpenGate::take(std::chrono::steady_clock::time_point deadline, int end,
+                              const std::function<bool(const fs::path&)>& hold)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd ready[2] = {{group, POLLIN, 0}, {end, POLLIN, 0}};
+    if (left.count() <= 0 || ::poll(ready, end >= 0 ? 2 : 1, int(left.count())) <= 0)
+        return Came::nothing;
+    if (end >= 0 && (ready[1].revents & POLLIN) && !(ready[0].revents & POLLIN))
+        return Came::end;
     alignas(fanotify_event_metadata) char buffer[4096];
     const ssize_t got = ::read(group, buffer, sizeof buffer);
     auto* event = reinterpret_cast<const fanotify_event_metadata*>(buffer);
@@ -348,48 +387,7 @@ void OpenGate::takeEvents(const std::function<bool(const fs::path&)>& hold)
         [[maybe_unused]] const ssize_t answered = ::write(group, &allow, sizeof allow);
         ::close(event->fd);
     }
-}
-
-bool OpenGate::holdOne(const std::function<bool(const fs::path&)>& hold, std::chrono::milliseconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (held < 0) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        pollfd ready{group, POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&ready, 1, int(left.count())) <= 0)
-            return false;
-        takeEvents(hold);
-    }
-    return true;
-}
-
-void OpenGate::watchUntilEnded(pid_t pid, const std::function<void(const fs::path&)>& look)
-{
-    struct Descriptor {
-        int fd;
-        ~Descriptor()
-        {
-            if (fd >= 0)
-                ::close(fd);
-        }
-    } const ended{static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))};
-    if (ended.fd < 0)
-        throw std::runtime_error("pidfd_open: " + std::string(std::strerror(errno)));
-    for (;;) {
-        pollfd ready[2] = {{group, POLLIN, 0}, {ended.fd, POLLIN, 0}};
-        if (::poll(ready, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            throw std::runtime_error("poll: " + std::string(std::strerror(errno)));
-        }
-        if (ready[1].revents != 0)
-            return;
-        takeEvents([&](const fs::path& file) {
-            look(file);
-            return false;
-        });
-    }
+    return Came::opens;
 }
 
 void OpenGate::release()

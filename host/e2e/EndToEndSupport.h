@@ -110,16 +110,19 @@ public:
     // Lets opens through until `hold` says yes for the file of one, which then waits; false
     // when none came within `limit`.
     bool holdOne(const std::function<bool(const std::filesystem::path&)>& hold, std::chrono::milliseconds limit);
-    // Shows the file of each open to `look` while the open waits, then lets it through, until
-    // the process `pid` (a child of this one, not yet reaped) has ended.
-    void watchUntilEnded(pid_t pid, const std::function<void(const std::filesystem::path&)>& look);
+    // Lets each open through once `look` has seen its file, until the process `pid` has ended;
+    // false when it still runs after `limit`. Throws std::runtime_error.
+    bool lookAtEachUntilEnd(pid_t pid, const std::function<void(const std::filesystem::path&)>& look,
+                            std::chrono::milliseconds limit);
     // Lets the held open and every later one through.
     void release();
 
 private:
-    // Answers the opens waiting now: holds the first that `hold` says yes to while none is
-    // held, lets the others through.
-    void takeEvents(const std::function<bool(const std::filesystem::path&)>& hold);
+    enum class Came { opens, end, nothing };
+    // Waits until the deadline for opens, or for `end` to be readable where it is a descriptor,
+    // and holds the first open that `hold` says yes for while none is held.
+    Came take(std::chrono::steady_clock::time_point deadline, int end,
+              const std::function<bool(const std::filesystem::path&)>& hold);
 
     int group = -1;
     int held = -1;

@@ -205,8 +205,8 @@ fs::path madeFolder(const fs::path& folder)
     return folder;
 }
 
-// The run is stopped while it writes its output: the file it writes is opened twice, made
-// and then opened by the format's writer, which the gate holds.
+// The run is stopped as it makes the file it writes its output to, which the gate holds: the
+// second file it makes in the folder, after the one of the check at its start.
 class InterruptedWriting : public RobustnessRun {
 protected:
     InterruptedWriting()
@@ -220,8 +220,8 @@ protected:
         const std::vector<std::string> args = {"--width", "200", "--unit", "percent", input.string(),
                                                (outputs / "out.png").string()};
         host = std::make_unique<HostProcess>(args, errors);
-        std::set<fs::path> opened;
-        return gate.holdOne([&](const fs::path& file) { return !opened.insert(file).second; }, 120s);
+        std::set<fs::path> made;
+        return gate.holdOne([&](const fs::path& file) { return made.insert(file).second && made.size() == 2; }, 120s);
     }
 
     // The host's end, whether or not the held open lets it end before it goes through.

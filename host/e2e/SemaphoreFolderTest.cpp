@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -25,6 +26,7 @@ namespace Vemra::Host::EndToEnd {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 constexpr const char* SemaphoreFolder = "/dev/shm";
 
@@ -74,17 +76,21 @@ TEST_F(SemaphoreFolderRun, AnotherUserWhoTakesTheNamesOfAChannelAsTheyAppearCann
     char start[32];
     std::snprintf(start, sizeof start, "sem.vemra-%08X-", static_cast<unsigned>(host.pid));
     std::vector<fs::path> taken;
-    gate.watchUntilEnded(host.pid, [&](const fs::path&) {
-        for (const auto& entry : fs::directory_iterator(SemaphoreFolder)) {
-            const std::string name = entry.path().filename().string();
-            if (!name.starts_with(start) || !name.ends_with("_m"))
-                continue;
-            const fs::path partner = entry.path().parent_path() / (name.substr(0, name.size() - 2) + "_s");
-            if (!fs::exists(partner) && madeByAnotherUser(partner))
-                taken.push_back(partner);
-        }
-    });
+    const bool ended = gate.lookAtEachUntilEnd(
+        host.pid,
+        [&](const fs::path&) {
+            for (const auto& entry : fs::directory_iterator(SemaphoreFolder)) {
+                const std::string name = entry.path().filename().string();
+                if (!name.starts_with(start) || !name.ends_with("_m"))
+                    continue;
+                const fs::path partner = entry.path().parent_path() / (name.substr(0, name.size() - 2) + "_s");
+                if (!fs::exists(partner) && madeByAnotherUser(partner))
+                    taken.push_back(partner);
+            }
+        },
+        120s);
     gate.release();
+    ASSERT_TRUE(ended) << errorText();
     const int status = host.wait();
     for (const fs::path& folder : taken)
         fs::remove(folder);

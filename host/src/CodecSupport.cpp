@@ -7,6 +7,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace Vemra::Host::detail {
 
 StdioFile::StdioFile(const std::string& file, const char* mode, const std::string& shownPath)
@@ -14,6 +17,26 @@ StdioFile::StdioFile(const std::string& file, const char* mode, const std::strin
 {
     if (!stream)
         throw ImageFileError(shownPath, std::string("cannot open: ") + std::strerror(errno));
+}
+
+int duplicateDescriptor(int file, const std::string& shownPath)
+{
+    const int own = ::fcntl(file, F_DUPFD_CLOEXEC, 0);
+    if (own < 0)
+        throw ImageFileError(shownPath, std::string("cannot open: ") + std::strerror(errno));
+    return own;
+}
+
+StdioFile::StdioFile(int file, const std::string& shownPath)
+    : stream(nullptr)
+{
+    const int own = duplicateDescriptor(file, shownPath);
+    stream = ::fdopen(own, "wb");
+    if (!stream) {
+        const int error = errno;
+        ::close(own);
+        throw ImageFileError(shownPath, std::string("cannot open: ") + std::strerror(error));
+    }
 }
 
 StdioFile::~StdioFile()

@@ -1,6 +1,7 @@
 #pragma once
 // The format-specific readers and writers behind ImageFile.h. Each throws ImageFileError
-// naming `shownPath`; writers write to `file`, which may be a temporary name.
+// naming `shownPath`; writers write through `file`, an open descriptor at the start of an
+// empty file, and leave it open.
 
 #include "host/Document.h"
 #include "host/ImageFile.h"
@@ -16,16 +17,20 @@ Document readPng(const std::string& path, ImageWarnings& warnings);
 Document readTiff(const std::string& path);
 Document readJpeg(const std::string& path, ImageWarnings& warnings);
 
-void writePng(const Document& document, const std::string& file, const std::string& shownPath,
-              ImageWarnings& warnings);
-void writeTiff(const Document& document, const std::string& file, const std::string& shownPath);
-void writeJpeg(const Document& document, const std::string& file, const std::string& shownPath,
-               int quality);
+void writePng(const Document& document, int file, const std::string& shownPath, ImageWarnings& warnings);
+void writeTiff(const Document& document, int file, const std::string& shownPath);
+void writeJpeg(const Document& document, int file, const std::string& shownPath, int quality);
+
+// A duplicate of the open `file` for a library that closes what it writes through; failures
+// throw ImageFileError with the system's reason.
+int duplicateDescriptor(int file, const std::string& shownPath);
 
 // Owner of a C stream; fopen failures throw ImageFileError with the system's reason.
 class StdioFile {
 public:
     StdioFile(const std::string& file, const char* mode, const std::string& shownPath);
+    // For writing through a duplicate of the open `file`.
+    StdioFile(int file, const std::string& shownPath);
     ~StdioFile();
     StdioFile(const StdioFile&) = delete;
     StdioFile& operator=(const StdioFile&) = delete;

@@ -154,9 +154,11 @@ void writeImageFile(const Document& document, const std::string& path, const Wri
     TemporaryOutput output(path);
     try {
         switch (format) {
-        case ImageFormat::PNG: detail::writePng(document, output.file(), path, warnings ? *warnings : ignored); break;
-        case ImageFormat::TIFF: detail::writeTiff(document, output.file(), path); break;
-        case ImageFormat::JPEG: detail::writeJpeg(document, output.file(), path, options.jpegQuality); break;
+        case ImageFormat::PNG:
+            detail::writePng(document, output.descriptor(), path, warnings ? *warnings : ignored);
+            break;
+        case ImageFormat::TIFF: detail::writeTiff(document, output.descriptor(), path); break;
+        case ImageFormat::JPEG: detail::writeJpeg(document, output.descriptor(), path, options.jpegQuality); break;
         }
     } catch (const std::bad_alloc&) {
         throw ImageFileError(path, "not enough memory to write the image");

@@ -251,7 +251,7 @@ Document readJpeg(const std::string& path, ImageWarnings& warnings)
     return document;
 }
 
-void writeJpeg(const Document& document, const std::string& file, const std::string& shownPath, int quality)
+void writeJpeg(const Document& document, int file, const std::string& shownPath, int quality)
 {
     JpegOutput out;
     out.width = static_cast<unsigned>(document.width());
@@ -270,7 +270,7 @@ void writeJpeg(const Document& document, const std::string& file, const std::str
     const std::size_t rowBytes = std::size_t(document.width()) * static_cast<std::size_t>(document.planeCount());
     auto rows = rowPointers(pixels, rowBytes, static_cast<std::size_t>(document.height()));
 
-    StdioFile stream(file, "wb", shownPath);
+    StdioFile stream(file, shownPath);
     JpegCompressor compressor;
     if (!writeAll(compressor, stream.get(), out, rows.data()))
         throw ImageFileError(shownPath, std::string("cannot write JPEG: ") + compressor.error.message);

@@ -22,7 +22,7 @@ std::string partialOutputName(const std::string& output)
     }
 }
 
-void removeAbandonedPartialOutputs(const std::string& folder)
+void removeAbandonedPartialOutputs(int folder)
 {
     Platform::removeFilesOfEndedWriters(folder, partialOutputForm);
 }

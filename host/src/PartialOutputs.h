@@ -20,9 +20,9 @@ namespace Vemra::Host::detail {
 // "<output>: <reason>" when the kernel gives no random part.
 std::string partialOutputName(const std::string& output);
 
-// Removes the abandoned partial outputs directly in `folder`, and nothing else. Removes
-// nothing when this process's own start time is unknown (without /proc no writer can be shown
-// to have ended) or the folder cannot be read.
-void removeAbandonedPartialOutputs(const std::string& folder);
+// Removes the abandoned partial outputs directly in the open `folder`, and nothing else.
+// Removes nothing when this process's own start time is unknown (without /proc no writer can
+// be shown to have ended) or the folder cannot be read.
+void removeAbandonedPartialOutputs(int folder);
 
 } // namespace Vemra::Host::detail

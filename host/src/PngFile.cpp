@@ -274,8 +274,7 @@ Document readPng(const std::string& path, ImageWarnings& warnings)
     return document;
 }
 
-void writePng(const Document& document, const std::string& file, const std::string& shownPath,
-              ImageWarnings& warnings)
+void writePng(const Document& document, int file, const std::string& shownPath, ImageWarnings& warnings)
 {
     PngOutput out;
     out.width = static_cast<png_uint_32>(document.width());
@@ -289,7 +288,7 @@ void writePng(const Document& document, const std::string& file, const std::stri
     out.profile = document.iccProfile().data();
     out.profileSize = static_cast<png_uint_32>(document.iccProfile().size());
 
-    StdioFile stream(file, "wb", shownPath);
+    StdioFile stream(file, shownPath);
     PngWriter writer;
     const auto failed = [&] {
         return ImageFileError(shownPath, "cannot write PNG: "

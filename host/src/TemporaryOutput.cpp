@@ -1,6 +1,7 @@
 #include "host/TemporaryOutput.h"
 
 #include "PartialOutputs.h"
+#include "ReplacedAttributes.h"
 #include "host/ImageFile.h"
 
 #include <array>
@@ -12,8 +13,10 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace Vemra::Host {
@@ -26,20 +29,22 @@ enum SlotState : int { slotFree, slotFilling, slotReady, slotRemoving };
 
 struct Slot {
     std::atomic<int> state{slotFree};
-    char path[PATH_MAX];
+    int folder = -1;
+    char name[NAME_MAX + 1];
 };
 
 std::array<Slot, 16> slots;
 static_assert(std::atomic<int>::is_always_lock_free);
 
-int enterFile(const std::string& path)
+int enterFile(int folder, const std::string& name)
 {
-    if (path.size() >= PATH_MAX)
+    if (name.size() > NAME_MAX)
         return -1;
     for (std::size_t i = 0; i < slots.size(); ++i) {
         int expected = slotFree;
         if (slots[i].state.compare_exchange_strong(expected, slotFilling)) {
-            std::memcpy(slots[i].path, path.c_str(), path.size() + 1);
+            slots[i].folder = folder;
+            std::memcpy(slots[i].name, name.c_str(), name.size() + 1);
             slots[i].state.store(slotReady);
             return static_cast<int>(i);
         }
@@ -47,98 +52,139 @@ int enterFile(const std::string& path)
     return -1;
 }
 
-void leaveFile(int slot)
+void leaveFile(int& slot)
 {
     if (slot < 0)
         return;
-    // A removal in progress holds the place for one unlink().
+    // A removal in progress holds the place for one unlinkat().
     for (int expected = slotReady; !slots[std::size_t(slot)].state.compare_exchange_weak(expected, slotFree);
          expected = slotReady)
         std::this_thread::yield();
+    slot = -1;
 }
 
-// A replaced file keeps its mode, and its owner and group where we may give them; a mode
-// bit that only means something with the old owner (set-user-ID, set-group-ID) goes with it.
-// Best effort: a file system that refuses keeps the private mode the file was made with.
-void takeAttributesOf(const std::string& target, int fd)
+bool sameFile(const struct stat& a, const struct stat& b)
 {
-    struct stat old {};
-    struct stat own {};
-    if (::lstat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode) || ::fstat(fd, &own) != 0)
-        return;
-    const bool ownerKept =
-        (own.st_uid == old.st_uid && own.st_gid == old.st_gid) || ::fchown(fd, old.st_uid, old.st_gid) == 0;
-    // Else the group alone, where we are one of it; otherwise the file stays in ours.
-    if (!ownerKept && own.st_gid != old.st_gid) {
-        [[maybe_unused]] const int groupKept = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-    }
-    mode_t mode = old.st_mode & 07777;
-    if (!ownerKept)
-        mode &= ~mode_t(S_ISUID | S_ISGID);
-    [[maybe_unused]] const int modeKept = ::fchmod(fd, mode);
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether this process may remove other users' files from a folder with the sticky bit.
+bool mayOverrideStickyFolders()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> data{};
+    // Unknown: the rename will tell.
+    if (::syscall(SYS_capget, &header, data.data()) != 0)
+        return true;
+    return (data[CAP_TO_INDEX(CAP_FOWNER)].effective & CAP_TO_MASK(CAP_FOWNER)) != 0;
+}
+
+// Why the system will not let a rename replace `output` (a file or a link), as far as can be
+// told before any work; empty when nothing stands in the way.
+std::string whyNotReplaceable(int folder, const struct statx& output)
+{
+    if (output.stx_attributes_mask & output.stx_attributes & STATX_ATTR_IMMUTABLE)
+        return "the file is marked immutable";
+    if (output.stx_attributes_mask & output.stx_attributes & STATX_ATTR_APPEND)
+        return "the file is marked append-only";
+    struct stat inside {};
+    if (output.stx_uid != ::geteuid() && ::fstat(folder, &inside) == 0 && (inside.st_mode & S_ISVTX)
+        && inside.st_uid != ::geteuid() && !mayOverrideStickyFolders())
+        return "the file belongs to another user in a folder with the sticky bit";
+    return {};
 }
 
 } // namespace
 
 TemporaryOutput::TemporaryOutput(const std::string& finalPath)
     : target(finalPath)
+    , name(std::filesystem::path(finalPath).filename().string())
 {
-    const std::filesystem::path out(finalPath);
-    const std::filesystem::path folder = out.has_parent_path() ? out.parent_path() : std::filesystem::path(".");
-    struct stat existing {};
+    // A path that ends in a slash, "." or ".." names a folder.
+    if (name.empty() || name == "." || name == "..")
+        throw ImageFileError(finalPath, "is a folder, not a file");
+    const std::filesystem::path parent = std::filesystem::path(finalPath).parent_path();
+    const std::string folderPath = parent.empty() ? std::string(".") : parent.string();
+    folder = Platform::FileDescriptor(::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0)
+        throw ImageFileError(finalPath, "cannot create a file in " + folderPath + ": " + std::strerror(errno));
+
+    struct statx existing {};
     bool replacing = false;
-    if (::lstat(finalPath.c_str(), &existing) == 0) {
-        if (S_ISDIR(existing.st_mode))
+    if (::statx(folder.get(), name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_UID, &existing) == 0) {
+        if (S_ISDIR(existing.stx_mode))
             throw ImageFileError(finalPath, "is a folder, not a file");
-        replacing = S_ISREG(existing.st_mode);
+        replacing = S_ISREG(existing.stx_mode);
+        // A link is replaced itself; a device, FIFO or socket would lose what it is.
+        if (!replacing && !S_ISLNK(existing.stx_mode))
+            throw ImageFileError(finalPath, "not a regular file");
+        if (const std::string why = whyNotReplaceable(folder.get(), existing); !why.empty())
+            throw ImageFileError(finalPath, "cannot replace the file: " + std::string(std::strerror(EPERM)) + " ("
+                                                + why + ")");
     } else if (errno == ENAMETOOLONG) {
         throw ImageFileError(finalPath, std::string("cannot be created: ") + std::strerror(errno));
     }
-    detail::removeAbandonedPartialOutputs(folder.string());
+    detail::removeAbandonedPartialOutputs(folder.get());
 
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const auto candidate = folder / detail::partialOutputName(finalPath);
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                              replacing ? 0600 : 0666);
-        if (fd < 0) {
-            if (errno == EEXIST)
+        partial = detail::partialOutputName(finalPath);
+        // Known before the file exists, so that a process ending while it is made removes it.
+        slot = enterFile(folder.get(), partial);
+        Platform::FileDescriptor made(::openat(folder.get(), partial.c_str(),
+                                     O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, replacing ? 0600 : 0666));
+        if (made.get() < 0) {
+            const int error = errno;
+            leaveFile(slot);
+            if (error == EEXIST)
                 continue;
-            throw ImageFileError(finalPath, "cannot create a file in " + folder.string() + ": " + std::strerror(errno));
+            throw ImageFileError(finalPath, "cannot create a file in " + folderPath + ": " + std::strerror(error));
         }
         // Another process (in a process namespace of its own, which cannot see that we run)
-        // may have taken the file for abandoned before the lock was ours: then it is not ours
-        // any more, and a new name is tried.
-        struct stat opened {};
-        struct stat named {};
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0
-            && ::lstat(candidate.c_str(), &named) == 0 && opened.st_dev == named.st_dev
-            && opened.st_ino == named.st_ino) {
-            lock = fd;
-            path = candidate.string();
-            slot = enterFile(path);
-            return;
+        // may have taken the file for abandoned before the lock was ours, or someone who may
+        // write the folder put something else under its name: then it is not ours any more,
+        // and a new name is tried.
+        if (::flock(made.get(), LOCK_EX | LOCK_NB) == 0) {
+            file = std::move(made);
+            if (namesTheFile(partial))
+                return;
+            file = Platform::FileDescriptor();
         }
-        ::close(fd);
+        leaveFile(slot);
     }
-    throw ImageFileError(finalPath, "cannot find a free temporary name in " + folder.string());
+    throw ImageFileError(finalPath, "cannot find a free temporary name in " + folderPath);
 }
 
 TemporaryOutput::~TemporaryOutput()
 {
-    if (!committed)
-        ::unlink(path.c_str());
+    if (!committed && namesTheFile(partial))
+        ::unlinkat(folder.get(), partial.c_str(), 0);
     leaveFile(slot);
-    ::close(lock);
+}
+
+bool TemporaryOutput::namesTheFile(const std::string& entry) const
+{
+    struct stat named {};
+    struct stat opened {};
+    return ::fstatat(folder.get(), entry.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0
+           && ::fstat(file.get(), &opened) == 0 && sameFile(named, opened);
 }
 
 void TemporaryOutput::commit()
 {
-    if (::fsync(lock) != 0)
+    if (::fsync(file.get()) != 0)
         throw ImageFileError(target, std::string("cannot flush the written file: ") + std::strerror(errno));
-    takeAttributesOf(target, lock);
-    if (::rename(path.c_str(), target.c_str()) != 0)
+    detail::takeAttributesOf(folder.get(), name, file.get());
+    // Someone else who may write the folder can rename anything over the file's name: what the
+    // rename would put in place must be the file written, and is once more after it.
+    if (!namesTheFile(partial))
+        throw ImageFileError(target, "not replaced: someone else who may write the folder renamed or replaced the "
+                                     "file being written");
+    if (::renameat(folder.get(), partial.c_str(), folder.get(), name.c_str()) != 0)
         throw ImageFileError(target, std::string("cannot replace the file: ") + std::strerror(errno));
     committed = true;
+    if (!namesTheFile(name))
+        throw ImageFileError(target, "is not the file written: someone else who may write the folder renamed or "
+                                     "replaced a file there while it was put in place");
 }
 
 void checkOutputWritable(const std::string& finalPath)
@@ -151,7 +197,7 @@ void removeUnfinishedOutputs() noexcept
     for (Slot& slot : slots) {
         int expected = slotReady;
         if (slot.state.compare_exchange_strong(expected, slotRemoving)) {
-            ::unlink(slot.path);
+            ::unlinkat(slot.folder, slot.name, 0);
             slot.state.store(slotReady);
         }
     }

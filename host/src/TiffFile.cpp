@@ -17,6 +17,8 @@
 #include <memory>
 #include <span>
 
+#include <unistd.h>
+
 namespace Vemra::Host::detail {
 
 namespace {
@@ -62,23 +64,47 @@ struct TiffCloser {
 
 using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
 
-TiffPtr openTiff(const std::string& file, const char* mode, TiffMessages& messages, const std::string& shownPath)
+using OptionsPtr = std::unique_ptr<TIFFOpenOptions, OptionsDeleter>;
+
+// Options that keep libtiff's first error in `messages`.
+OptionsPtr openOptions(TiffMessages& messages)
 {
-    std::unique_ptr<TIFFOpenOptions, OptionsDeleter> options(TIFFOpenOptionsAlloc());
+    OptionsPtr options(TIFFOpenOptionsAlloc());
     if (!options)
         throw std::bad_alloc();
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), onTiffError, &messages);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), onTiffWarning, nullptr);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), maxChunkAllocation);
-    // A new file's header is written here.
-    errno = 0;
-    TiffPtr tiff(TIFFOpenExt(file.c_str(), mode, options.get()));
+    return options;
+}
+
+TiffPtr opened(TIFF* tiff, const TiffMessages& messages, const std::string& shownPath)
+{
     if (!tiff)
         throw ImageFileError(shownPath, "cannot open as TIFF: "
                                             + writeFailure(messages.systemError, messages.error.empty()
                                                                                      ? std::string("unknown reason")
                                                                                      : messages.error));
-    return tiff;
+    return TiffPtr(tiff);
+}
+
+TiffPtr openTiff(const std::string& file, const char* mode, TiffMessages& messages, const std::string& shownPath)
+{
+    const OptionsPtr options = openOptions(messages);
+    return opened(TIFFOpenExt(file.c_str(), mode, options.get()), messages, shownPath);
+}
+
+// Through a duplicate of the open `file`, which goes with the TIFF.
+TiffPtr openTiff(int file, const char* mode, TiffMessages& messages, const std::string& shownPath)
+{
+    const OptionsPtr options = openOptions(messages);
+    const int own = duplicateDescriptor(file, shownPath);
+    // A new file's header is written here.
+    errno = 0;
+    TIFF* tiff = TIFFFdOpenExt(own, shownPath.c_str(), mode, options.get());
+    if (!tiff)
+        ::close(own);
+    return opened(tiff, messages, shownPath);
 }
 
 std::string reasonOr(const TiffMessages& messages, const char* fallback)
@@ -322,7 +348,7 @@ Document readTiff(const std::string& path)
     return document;
 }
 
-void writeTiff(const Document& document, const std::string& file, const std::string& shownPath)
+void writeTiff(const Document& document, int file, const std::string& shownPath)
 {
     const std::size_t planes = static_cast<std::size_t>(document.planeCount());
     const std::size_t pixelCount = std::size_t(document.width()) * document.height();

@@ -40,6 +40,11 @@ struct stat statusOf(const std::string& file)
     return status;
 }
 
+void writeThrough(int file, const std::vector<std::uint8_t>& bytes)
+{
+    ASSERT_EQ(::write(file, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+}
+
 // The process's umask for the object's life.
 class ScopedUmask {
 public:
@@ -88,7 +93,9 @@ TEST(TemporaryOutput, AReplacedFileKeepsItsModeOwnerAndGroupAndANewFileFollowsTh
             ASSERT_EQ(::chown(output.c_str(), c.owner, c.group), 0);
             ASSERT_EQ(::chmod(output.c_str(), *c.existing), 0);
             const TemporaryOutput replacing(output);
-            EXPECT_EQ(statusOf(replacing.file()).st_mode & 07777, 0600u) << "only the owner reads what is written";
+            struct stat made {};
+            ASSERT_EQ(::fstat(replacing.descriptor(), &made), 0);
+            EXPECT_EQ(made.st_mode & 07777, 0600u) << "only the owner reads what is written";
         }
         writeImageFile(smallDocument(), output);
         const struct stat written = statusOf(output);
@@ -174,13 +181,13 @@ TEST(TemporaryOutput, AProcessThatMustEndAtOnceRemovesTheFilesItIsWriting)
 {
     TempDir dir;
     std::optional<TemporaryOutput> first(std::in_place, dir.file("first.png"));
-    writeBytes(first->file(), {1, 2, 3});
+    writeThrough(first->descriptor(), {1, 2, 3});
     // A second writer into the same folder leaves the first one's file alone.
     TemporaryOutput second(dir.file("second.png"));
-    EXPECT_TRUE(fs::exists(first->file()));
+    EXPECT_EQ(dir.entries().size(), 2u);
     {
         TemporaryOutput done(dir.file("done.png"));
-        writeBytes(done.file(), {4, 5, 6});
+        writeThrough(done.descriptor(), {4, 5, 6});
         done.commit();
     }
 

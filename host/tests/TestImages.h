@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/types.h>
 
 namespace Vemra::Host::Testing {
 
@@ -46,6 +48,10 @@ public:
 
 std::vector<std::uint8_t> readBytes(const std::string& file);
 void writeBytes(const std::string& file, const std::vector<std::uint8_t>& bytes);
+
+// The exit status of `body` run in a child process of user `uid` and group `gid` without
+// root's rights, started in `folder` (so that it needs no way through the folders above).
+int exitStatusAsUser(uid_t uid, gid_t gid, const std::filesystem::path& folder, const std::function<int()>& body);
 
 // For the object's life no file this process writes grows beyond `bytes`: a write past that
 // fails (File too large) instead of ending the process, the way a full disk makes a write

@@ -128,9 +128,16 @@ std::vector<std::string> removeFoldersOfEndedProcesses(const std::string& folder
 
 std::vector<std::string> removeFilesOfEndedWriters(const std::string& folder, const WriterNameForm& form)
 {
+    const FileDescriptor opened(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return opened.get() < 0 ? std::vector<std::string>() : removeFilesOfEndedWriters(opened.get(), form);
+}
+
+std::vector<std::string> removeFilesOfEndedWriters(int folder, const WriterNameForm& form)
+{
     if (processStartTime(::getpid()) == 0)
         return {};
-    FolderEntries entries(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // A descriptor of the entries' own: the caller keeps `folder`.
+    FolderEntries entries(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     return removeFilesPicked(entries, [&](std::string_view name) {
         const auto writer = writerOfName(form, name);
         return writer && writer->start != 0 && processStartTime(writer->pid) != writer->start;

@@ -24,7 +24,7 @@
 // writing picks it by the output's extension (.png, .tif, .tiff, .jpg, .jpeg, any case).
 // Writing goes to a new temporary file in the output's folder (TemporaryOutput.h), which
 // replaces the output by rename only when everything was written, with the replaced file's
-// mode; on failure the temporary file is removed and an existing output stays as it was.
+// mode, ACL and extended attributes; on failure the temporary file is removed and an existing output stays as it was.
 // Files are never read and written at once, so the input is never changed by reading.
 //
 // Failures: every problem (missing or unreadable file, unknown format, truncated or corrupt

@@ -13,6 +13,8 @@
 #include <set>
 #include <sstream>
 
+#include <unistd.h>
+
 namespace Vemra::Host {
 
 namespace {
@@ -364,12 +366,13 @@ void writeDescriptorFile(const std::string& path, const ActionDescriptor& descri
     const std::string text = descriptorToText(descriptor);
     try {
         TemporaryOutput temporary(path);
-        {
-            std::ofstream out(temporary.file(), std::ios::binary | std::ios::trunc);
-            out << text;
-            out.flush();
-            if (!out)
+        for (std::string_view rest = text; !rest.empty();) {
+            const ssize_t written = ::write(temporary.descriptor(), rest.data(), rest.size());
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
                 throw DescriptorTextError(path + ": cannot be written");
+            rest.remove_prefix(std::size_t(written));
         }
         temporary.commit();
     } catch (const ImageFileError& e) {

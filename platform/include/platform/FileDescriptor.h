@@ -10,8 +10,12 @@ namespace Vemra::Platform {
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd = -1) : fd(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    FileDescriptor(FileDescriptor&& other) noexcept : fd(other.release()) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept
+    {
+        reset(other.release());
+        return *this;
+    }
     ~FileDescriptor()
     {
         if (fd >= 0)

@@ -41,5 +41,7 @@ std::vector<std::string> removeFoldersOfEndedProcesses(const std::string& folder
 // is unknown (without /proc no writer can be shown to have ended) or the folder cannot be
 // read. Returns the names removed; never throws.
 std::vector<std::string> removeFilesOfEndedWriters(const std::string& folder, const WriterNameForm& form);
+// The same in a folder open as `folder` (O_PATH will do), which stays open.
+std::vector<std::string> removeFilesOfEndedWriters(int folder, const WriterNameForm& form);
 
 } // namespace Vemra::Platform

@@ -4,8 +4,8 @@
 // Order: options; display check; relative temporary folders made absolute (TemporaryFolders.h);
 // INPUT, OUTPUT, the replayed file and the record held for the run (HeldFiles.h);
 // INPUT read; OUTPUT's format checked against the document, and OUTPUT and the record checked
-// to be writable (no folder, a name their folder takes, a file made and removed in their
-// folder, TemporaryOutput.h); the replayed file read;
+// to be writable (no folder, a file that may be replaced, a name their folder takes, a file
+// made and removed in their folder, TemporaryOutput.h); the replayed file read;
 // both plug-ins loaded; "Reload", "Do It", "Unload"; the record written; OUTPUT written. Each
 // failure ends the run with one line "grandisor-host: <reason>" on the error stream and its
 // exit status (a plug-in call that reports a file it could not write, kPIDiskFullErr or
