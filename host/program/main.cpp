@@ -2,6 +2,7 @@
 
 #include "hostprogram/HostProgram.h"
 #include "hostprogram/Interruption.h"
+#include "platform/AddressSpace.h"
 
 #include <iostream>
 #include <optional>
@@ -11,6 +12,7 @@
 
 int main(int argc, char** argv)
 {
+    Vemra::Platform::prepareForAddressSpaceLimit();
     std::optional<Vemra::Host::InterruptWatch> interrupts;
     try {
         interrupts.emplace();
