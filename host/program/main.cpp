@@ -2,6 +2,7 @@
 
 #include "hostprogram/HostProgram.h"
 #include "hostprogram/Interruption.h"
+#include "platform/AddressSpace.h"
 
 #include <csignal>
 #include <iostream>
@@ -12,6 +13,7 @@
 
 int main(int argc, char** argv)
 {
+    Vemra::Platform::prepareForAddressSpaceLimit();
     // A standard error nobody reads any more (a closed terminal, a pipe whose reader ended)
     // loses the messages, not the run: the exit status still says how it went.
     std::signal(SIGPIPE, SIG_IGN);

@@ -1,5 +1,6 @@
 #include "application/VemraApplication.h"
 
+#include "application/BackgroundTask.h"
 #include "application/BuiltInResources.h"
 #include "gui/ApplicationServices.h"
 #include "gui/dialogs/VemraMessageBox.h"
@@ -20,7 +21,6 @@
 #include <QSslError>
 #include <QThread>
 #include <QWidget>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -130,7 +130,7 @@ VemraApplication::VemraApplication(int& argc, char** argv, const QString& produc
     connect(&sslWatcher, &QFutureWatcher<void>::finished, this, &VemraApplication::OnNetInit, Qt::QueuedConnection);
     if (!noInternetSetting) {
         // Loading the TLS backend and the system certificates is slow: never in the GUI thread.
-        sslWatcher.setFuture(QtConcurrent::run([] {
+        sslWatcher.setFuture(Vemra::startBackgroundTask("Loading the TLS configuration", [] {
             qCDebug(kernelLogCategory, "VemraApplication ctor: ssl init\n");
             (void)QSslConfiguration::defaultConfiguration();
             qCDebug(kernelLogCategory, "VemraApplication ctor: ssl done\n");

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <stdexcept>
 
 namespace Vemra {
@@ -30,6 +31,18 @@ Detail::RectT<int> partOf(const ResizeRequest& request)
     const Detail::RectT<int> whole{0, 0, request.outputWidth, request.outputHeight};
     const Detail::RectT<int> part = request.part.intersected(whole);
     return request.part.isEmpty() || part.isEmpty() || part == whole ? Detail::RectT<int>{} : part;
+}
+
+// What a job of the request does to the source, for a message about it.
+QString activityOf(ISize source, const ResizeRequest& request)
+{
+    const char* action = "copying the image";
+    switch (resizeRoad(source, request.outputWidth, request.outputHeight)) {
+    case -1: action = "reducing the image to %1 x %2 pixels"; break;
+    case 1: action = "enlarging the image to %1 x %2 pixels"; break;
+    default: break;
+    }
+    return QString::fromLatin1(action).arg(request.outputWidth).arg(request.outputHeight);
 }
 
 } // namespace
@@ -109,6 +122,9 @@ void ResizerFilterThread::run()
         return;
     try {
         runJob();
+    } catch (const std::bad_alloc&) {
+        errorText_ = QStringLiteral("Not enough memory while %1").arg(activityOf(job_->sourcePlane.size(), job_->request));
+        progress_.canceled.exchange(true);
     } catch (const std::runtime_error& e) {
         errorText_ = QStringLiteral("FilterThread: std::runtime_error <%1>").arg(QString::fromUtf8(e.what()));
         progress_.canceled.exchange(true);

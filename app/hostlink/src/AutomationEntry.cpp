@@ -35,6 +35,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <new>
 
 bool hostRunActive = false;
 
@@ -115,6 +116,13 @@ void showRunMessage(const char* title, const char* text)
     showRunMessage(tr(title), tr(text));
 }
 
+// An allocation failure ends the run with what was being done; by the time it is shown, the
+// step's memory has been given back.
+void showOutOfMemory(const char* doing)
+{
+    showRunMessage(tr("Error"), tr("Not enough memory while %1").arg(tr(doing)));
+}
+
 // Something a finished run should still tell the user, without stopping a batch: one line
 // on standard error, and the log.
 void reportWarning(const QString& text)
@@ -164,15 +172,18 @@ struct WorkerDeleter {
 };
 using WorkerPtr = std::unique_ptr<Vemra::ResizerFilterThread, WorkerDeleter>;
 
-int32_t silentRun(ScriptParams& params)
+// `doing` follows the steps, for the message when memory runs out in one of them.
+int32_t silentRun(ScriptParams& params, const char*& doing)
 {
     const auto& log = logCategoryAdobePlugin();
     qCWarning(log, "UI.9");
+    doing = "starting the neural-network runtime";
     // Built in this order, destroyed in the reverse: the worker goes (after it has stopped)
     // before the progress window and the job record it reads.
     auto job = std::make_unique<Vemra::DataUtils>();
     const QString title = QStringLiteral("%1 %2 v.%3").arg(vendorDisplayName(), productDisplayName(), productVersion())
                           + QStringLiteral(" (%1)").arg(QString::fromStdString(Vemra::NN::frameworkVersion()));
+    doing = "opening the progress window";
     auto window = std::make_unique<VemraProgressWindow>(nullptr);
     window->setWindowTitle(title);
     qCWarning(log, "Progress window: %s", qUtf8Printable(window->windowTitle()));
@@ -205,6 +216,7 @@ int32_t silentRun(ScriptParams& params)
         showRunMessage(tr("Error"), what + QStringLiteral(": ") + QString::fromStdString(describeBlockFileProblem(problem)));
         result = isFullFolder(problem) ? kPIDiskFullErr : kPIWriteErr;
     };
+    doing = "loading the image data from the host application";
     BlockFileProblem loadProblem;
     const int32_t loaded = loadFromHost(*job, &loadProblem);
     loadMs = clock.restart();
@@ -255,6 +267,7 @@ int32_t silentRun(ScriptParams& params)
     }
 
     qCWarning(log, "UI.16");
+    doing = "showing the progress of the run";
     // Events are served at least every 50 ms; the wait ends as soon as the worker does.
     while (!worker->wait(50)) {
         window->setValue(Vemra::roundHalfAwayToInt(10000.0 * worker->progress().value.load()));
@@ -274,6 +287,7 @@ int32_t silentRun(ScriptParams& params)
         return finish();
 
     engineMs = clock.restart();
+    doing = "saving the image data back to the host application";
     job->resultPyramid.assign(job->outputPlane);
     BlockFileProblem problem;
     if (saveToHost(*job, &problem) == 0) {
@@ -327,7 +341,7 @@ int32_t dialogRun(PIActionParameters* parameters, ScriptParams& params, bool par
     return result;
 }
 
-int32_t runChecked(PIActionParameters* parameters)
+int32_t runChecked(PIActionParameters* parameters, const char*& doing)
 {
     const auto& log = logCategoryAdobePlugin();
     int32_t background = 0;
@@ -356,9 +370,11 @@ int32_t runChecked(PIActionParameters* parameters)
         qCWarning(log, "ReadScriptParameters(), dpiX = %d", params.resolution);
     qCWarning(log, "UI8");
     hostRunActive = true;
-    if (parameters && parameters->playInfo == plugInDialogDisplay)
+    if (parameters && parameters->playInfo == plugInDialogDisplay) {
+        doing = "running the product window";
         return dialogRun(parameters, params, parametersRead);
-    return silentRun(params);
+    }
+    return silentRun(params, doing);
 }
 
 } // namespace
@@ -468,8 +484,12 @@ int32_t executePlugin(void* procData)
         destroy_application();
         return kPIUserCanceledErr;
     }
+    const char* doing = "starting the run";
     try {
-        result = runChecked(static_cast<PIActionParameters*>(procData));
+        result = runChecked(static_cast<PIActionParameters*>(procData), doing);
+    } catch (const std::bad_alloc&) {
+        showOutOfMemory(doing);
+        result = kPIInternalFailure;
     } catch (const std::exception& e) {
         qCCritical(log, "Exception: %s", e.what());
         result = kPIInternalFailure;

@@ -1,9 +1,11 @@
 #include "hostlink/GlueMain.h"
 
 #include "application/Diagnostics.h"
+#include "hostlink/AddressSpaceNeeds.h"
 #include "hostlink/ApplicationLifecycle.h"
 #include "hostlink/SystemInfo.h"
 #include "kernel/Logging.h"
+#include "platform/AddressSpace.h"
 #include "platform/Alert.h"
 #include "platform/ProcessLiveness.h"
 #include "rpc/ChannelLog.h"
@@ -12,6 +14,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 using namespace Vemra::RPC;
@@ -20,6 +23,7 @@ int GlueMain(int argc, char** argv)
 {
     // Taken first: once the host has gone, the parent we see is another process.
     const pid_t host = ::getppid();
+    Vemra::Platform::prepareForAddressSpaceLimit();
 
     if (handle_diagnostic_options(argc, argv))
         return 0;
@@ -33,6 +37,11 @@ int GlueMain(int argc, char** argv)
     set_log_file_path(argv[3]);
     init_logger();
     Vemra::Platform::setAlertPresenter(presentAlert);
+    if (const std::string refusal = Vemra::HostLink::addressSpaceRefusal(); !refusal.empty()) {
+        qCCritical(kernelLogCategory, "%s", refusal.c_str());
+        std::fprintf(stderr, "grandisor-app: %s\n", refusal.c_str());
+        return 1;
+    }
 
     rpc_log("System info:\n\t%s\n", Vemra::HostLink::systemInfoText(Vemra::HostLink::currentSystemFacts()).c_str());
     rpc_log("[GlueMain] Start\n");

@@ -234,6 +234,10 @@ bool PluginUI::updateScaledImage()
                 QCoreApplication::processEvents(QEventLoop::AllEvents);
             settle();
             mainView->setProgressWidget(nullptr, 0);
+            if (scaleThread->outOfMemory)
+                showWarning(tr("Not enough memory while rescaling the image to %1 x %2 pixels")
+                                .arg(target.width)
+                                .arg(target.height));
             replaced = !scaleThread->progress.isCanceled();
             if (replaced)
                 dataUtils.workPlane = std::move(scaled);

@@ -2,6 +2,8 @@
 
 #include "datastorage/RescaleAlpha.h"
 
+#include <new>
+
 ScaleChangedThread::~ScaleChangedThread()
 {
     qWarning("~ScaleChangedThread() exec");
@@ -14,7 +16,13 @@ ScaleChangedThread::~ScaleChangedThread()
 
 void ScaleChangedThread::rescale()
 {
-    rescalePlaneWithAlpha(target, target->rect(), source, source->rect(), true, &progress);
+    outOfMemory = false;
+    try {
+        rescalePlaneWithAlpha(target, target->rect(), source, source->rect(), true, &progress);
+    } catch (const std::bad_alloc&) {
+        outOfMemory = true;
+        progress.cancel();
+    }
 }
 
 void ScaleChangedThread::run()

@@ -18,6 +18,8 @@ public:
     // Allocated at the target size and format by the window.
     Vemra::DataStorage::PixelPlane* target = nullptr;
     Vemra::DataStorage::ProgressData progress;
+    // Set by a rescale that ran out of memory, which ends cancelled.
+    bool outOfMemory = false;
 
     // The rescale itself, on the calling thread; run() calls it.
     void rescale();

@@ -8,6 +8,7 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
+#include <new>
 #include <span>
 #include <stdexcept>
 #include <system_error>
@@ -174,9 +175,18 @@ TensorListResult ManagerCore::run(RunMode mode, std::string_view name, const Ten
                 return failure("ManagerCore::run - not found in list after prepare!");
             if (session->creation.valid()) {
                 auto pending = std::move(session->creation);
-                session->model = pending.get();
+                try {
+                    session->model = pending.get();
+                } catch (const std::bad_alloc&) {
+                    // The next run makes it again: there may be memory for it then.
+                    sessions.erase(sessions.begin() + (session - sessions.data()));
+                    throw;
+                }
             }
         }
+    } catch (const std::bad_alloc&) {
+        // Not the network's fault: the caller tells the user that memory ran out.
+        throw;
     } catch (const std::exception& e) {
         log(LogLevel::Critical, "ManagerCore::run, exception caught: {:s}\n", e.what());
         return failure(e.what());

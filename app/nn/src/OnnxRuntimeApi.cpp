@@ -15,7 +15,9 @@
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <new>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
 namespace Vemra::NN::Onnxruntime {
@@ -102,6 +104,19 @@ std::string statusText(const Ort::Api& api, Ort::Status* status)
     return text;
 }
 
+void throwIfOutOfMemory(const Ort::Api& api, Ort::Status* status)
+{
+    if (!status)
+        return;
+    const char* message = api.GetErrorMessage(status);
+    const std::string_view text = message ? message : "";
+    if (text.find("Failed to allocate memory") == std::string_view::npos
+        && text.find("std::bad_alloc") == std::string_view::npos)
+        return;
+    log(LogLevel::Critical, "Out of memory: {:s}\n", statusText(api, status));
+    throw std::bad_alloc();
+}
+
 Ort::ElementType toElementType(DataType type)
 {
     for (const ElementPair& pair : elementPairs)
@@ -135,6 +150,7 @@ void API::checkStatus(Ort::Status* status) const
 {
     if (!status)
         return;
+    throwIfOutOfMemory(*ortApi, status);
     std::string text = statusText(*ortApi, status);
     log(LogLevel::Critical, "Throwing exception, {:s}\n", text);
     throw Exception(std::move(text));
@@ -220,8 +236,10 @@ void API::build()
     // between the operators and between tiles, taking them from the tile loop and from
     // everything else running (three times the processor time for the same enlargement).
     checkStatus(ortApi->SetGlobalSpinControl(threading, 0));
+    // The runtime writes its own lines to standard error, which shows only what the user must
+    // read; every failure it reports to the binding is logged by the binding.
     Ort::Env* env = nullptr;
-    checkStatus(ortApi->CreateEnvWithGlobalThreadPools(Ort::LoggingLevel::Error, "NN", threading, &env));
+    checkStatus(ortApi->CreateEnvWithGlobalThreadPools(Ort::LoggingLevel::Fatal, "NN", threading, &env));
     environment = own<Ort::Env, &Ort::Api::ReleaseEnv>(env);
     poolThreads->releaseUnused();
     checkStatus(ortApi->DisableTelemetryEvents(env));

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <span>
 #include <stdexcept>
 
@@ -153,6 +154,7 @@ void Model::createSession(const void* data, std::size_t size)
     session = api.own<Ort::Session, &Ort::Api::ReleaseSession>(created);
     if (status) {
         session.reset();
+        throwIfOutOfMemory(api.api(), status);
         log(LogLevel::Critical, "{:s}\n", statusText(api.api(), status));
     } else if (!session) {
         log(LogLevel::Critical, "Create session failed, nullptr\n");
@@ -219,6 +221,7 @@ TensorListResult Model::run(const Tensor* tensors, std::size_t count, RunGroup* 
         return failure(std::string(runCanceledText));
     }
     if (status) {
+        throwIfOutOfMemory(ort, status);
         std::string text = fmt::format("API::run failed: {:s}\n", statusText(ort, status));
         log(LogLevel::Critical, text);
         keepOptions = true;
@@ -264,6 +267,8 @@ std::unique_ptr<IModel> API::createModel(RunMode mode, const void* data, std::si
             return model;
         log(LogLevel::Critical, "NamesList mismatch. model: [{:s} => {:s}], parameters: [{:s} => {:s}]\n",
             joinedNames(modelInputs), joinedNames(modelOutputs), joinedNames(inputs), joinedNames(outputs));
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (...) {
         reportException(std::current_exception());
     }

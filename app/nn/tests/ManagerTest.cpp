@@ -10,7 +10,9 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <new>
 #include <thread>
+#include <utility>
 
 using namespace Vemra::NN;
 using NnTest::LayerTest;
@@ -23,6 +25,7 @@ struct ModelBehaviour {
     std::int64_t scale = 4;        // output edge over input edge
     std::int32_t outputRank = 4;   // of the first output
     bool throwOnRun = false;
+    bool outOfMemoryOnRun = false;
     std::function<void()> duringRun; // called inside every run, on the run's thread
 };
 
@@ -51,6 +54,8 @@ public:
     {
         if (behaviour.throwOnRun)
             throw std::runtime_error("the model broke");
+        if (behaviour.outOfMemoryOnRun)
+            throw std::bad_alloc();
         if (behaviour.duringRun) {
             behaviour.duringRun();
             events.add("run ended");
@@ -79,6 +84,8 @@ public:
             const std::lock_guard lock(createdMutex);
             created.push_back(fmt::format("{:s} {:s} {:d}", runModeName(mode), name, size));
         }
+        if (std::exchange(outOfMemoryOnce, false))
+            throw std::bad_alloc();
         if (holdCreation) {
             creationStarted.set_value();
             releaseCreation.get_future().wait();
@@ -91,6 +98,7 @@ public:
     static inline std::mutex createdMutex;
     static inline std::vector<std::string> created;
     static inline bool holdCreation = false;
+    static inline bool outOfMemoryOnce = false;
     static inline std::promise<void> creationStarted;
     static inline std::promise<void> releaseCreation;
     static inline std::atomic<bool> creationFinished{false};
@@ -105,6 +113,7 @@ protected:
         behaviour = {};
         events.seen.clear();
         CountingRuntime::holdCreation = false;
+        CountingRuntime::outOfMemoryOnce = false;
         replaceFrameworkFactory(FrameworkType::Onxxruntime,
                                 [](const std::string&, const std::filesystem::path&, const std::filesystem::path&)
                                     -> std::unique_ptr<FrameworkApi> { return std::make_unique<CountingRuntime>(); });
@@ -227,6 +236,20 @@ TEST_F(ManagerTest, ExceptionOfARunBecomesItsError)
     const LogRecorder recorder;
     EXPECT_EQ(errorOf(runTile(RunMode::CPU, ModelType::PhotoX4)), "the model broke");
     EXPECT_TRUE(recorder.contains(LogLevel::Critical, "ManagerCore::run, exception caught: the model broke\n"));
+}
+
+// Memory that runs out is no fault of the network: the caller learns it as std::bad_alloc, and
+// a model that could not be made for it is made again by the next run.
+TEST_F(ManagerTest, MemoryThatRunsOutIsAnAllocationFailureAndTheModelIsMadeAgain)
+{
+    start();
+    CountingRuntime::outOfMemoryOnce = true;
+    EXPECT_THROW(runTile(RunMode::CPU, ModelType::PhotoX4), std::bad_alloc);
+    const TensorListResult again = runTile(RunMode::CPU, ModelType::PhotoX4);
+    EXPECT_EQ(again.index(), 1u) << errorOf(again);
+    EXPECT_EQ(CountingRuntime::created, (std::vector<std::string>{"CPU PhotoX4 300", "CPU PhotoX4 300"}));
+    behaviour.outOfMemoryOnRun = true;
+    EXPECT_THROW(runTile(RunMode::CPU, ModelType::PhotoX4), std::bad_alloc);
 }
 
 TEST_F(ManagerTest, OutputOfTheWrongShapeIsAnError)

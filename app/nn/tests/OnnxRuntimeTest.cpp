@@ -60,6 +60,12 @@ struct StandIn {
     static inline bool coreMLFails = false;
     static inline bool failRuns = false;
     static inline bool failThreadingOptions = false;
+    // A failure of the kind and text given for every run (failRuns) and session creation
+    // (failSessions).
+    static inline bool failSessions = false;
+    static inline Ort::ErrorCode failureCode = Ort::ErrorCode::Fail;
+    static inline std::string failureText;
+    static inline Ort::LoggingLevel envLevel = Ort::LoggingLevel::Verbose;
     static inline std::uint32_t coreMLFlags = 0;
     static inline int coreMLCalls = 0;
     static inline int intraOpThreads = -1;
@@ -157,7 +163,7 @@ struct StandIn {
         lastRunOptions = options;
         holdInside(options);
         if (failRuns)
-            return table.CreateStatus(Ort::ErrorCode::Fail, "injected run failure");
+            return table.CreateStatus(failureCode, failureText.c_str());
         return realBase->GetApi(Ort::ApiVersion)
             ->Run(session, options, inputNames, inputs, inputCount, outputNames, outputCount, outputs);
     }
@@ -210,6 +216,7 @@ struct StandIn {
     static void releaseThreading(Ort::ThreadingOptions* o) { live[ThreadingKind] -= o ? 1 : 0; real().ReleaseThreadingOptions(o); }
     static Ort::Status* createEnv(Ort::LoggingLevel level, const char* id, const Ort::ThreadingOptions* t, Ort::Env** out)
     {
+        envLevel = level;
         Ort::Status* status = real().CreateEnvWithGlobalThreadPools(level, id, t, out);
         made<EnvKind>(status);
         return status;
@@ -238,6 +245,8 @@ struct StandIn {
     static Ort::Status* createSession(const Ort::Env* e, const void* d, std::size_t n, const Ort::SessionOptions* o,
                                       Ort::Session** out)
     {
+        if (failSessions)
+            return table.CreateStatus(failureCode, failureText.c_str());
         Ort::Status* status = real().CreateSessionFromArray(e, d, n, o, out);
         made<SessionKind>(status);
         return status;
@@ -354,13 +363,18 @@ struct StandIn {
         table.SetGlobalSpinControl = &globalSpin;
         table.AddRunConfigEntry = &runConfigEntry;
         table.RunOptionsSetTerminate = &setTerminate;
+        table.CreateEnvWithGlobalThreadPools = &createEnv;
+        table.CreateSessionFromArray = &createSession;
         terminated.clear();
         holdNextRun = letHeldRunGo = false;
         heldRun = nullptr;
         intraOpThreads = interOpThreads = allowSpinning = -1;
         shrinking.clear();
         lastRunOptions = nullptr;
-        noApi = noApiBase = coreMLFails = failRuns = failThreadingOptions = false;
+        noApi = noApiBase = coreMLFails = failRuns = failThreadingOptions = failSessions = false;
+        failureCode = Ort::ErrorCode::Fail;
+        failureText = "injected run failure";
+        envLevel = Ort::LoggingLevel::Verbose;
         coreMLPresent = true;
         coreMLFlags = 0;
         coreMLCalls = 0;
@@ -992,6 +1006,63 @@ TEST(OnnxRuntimeBinding, CancellingAGroupStopsItsRunInsideTheRuntimeAndNoOther)
     EXPECT_EQ(StandIn::lastRunOptions, previewOptions);
     EXPECT_FALSE(StandIn::wasTerminated(previewOptions));
     EXPECT_EQ(model->run(&input, 1).index(), 1u) << "nor are runs of no job touched";
+}
+
+// What the runtime reports when its memory ran out, as it was seen under a limit on the address
+// space: the binding throws std::bad_alloc for it, so that the user reads that memory ran out.
+TEST(OnnxRuntimeBinding, RuntimeOutOfMemoryIsAnAllocationFailure)
+{
+    REQUIRE_ONNXRUNTIME();
+    StandIn::prepare();
+    const std::unique_ptr<API> api = API::create(StandIn::lookup(), "");
+    ASSERT_NE(api, nullptr);
+    const std::vector<float> image(2 * 2 * 3, 0.5f);
+    const Tensor input = Tensor::wrapConst({DataType::Float32, {1, 2, 2, 3}}, image.data());
+    const auto model = modelOf(*api, TestNetworks::nearestX4());
+    ASSERT_NE(model, nullptr);
+    struct Case {
+        Ort::ErrorCode code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {Ort::ErrorCode::Fail, "Non-zero status code returned while running Conv node. Name:'block0_b_nchwc' Status "
+                               "Message: bfc_arena.cc:360 Failed to allocate memory for requested buffer of size 258048"},
+        {Ort::ErrorCode::InvalidArgument, "Failed to load model with error: std::bad_alloc"},
+        {Ort::ErrorCode::RuntimeException, "Exception during initialization: std::bad_alloc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        StandIn::failureCode = c.code;
+        StandIn::failureText = c.text;
+        const LogRecorder recorder;
+        StandIn::failSessions = true;
+        EXPECT_THROW(modelOf(*api, TestNetworks::nearestX4()), std::bad_alloc);
+        StandIn::failSessions = false;
+        StandIn::failRuns = true;
+        EXPECT_THROW(model->run(&input, 1), std::bad_alloc);
+        StandIn::failRuns = false;
+        EXPECT_THROW(api->checkStatus(api->api().CreateStatus(c.code, c.text)), std::bad_alloc);
+        const std::string logged = "Out of memory: ONNX error " + std::string(Onnxruntime::errorCodeName(c.code)) + " ("
+                                   + std::to_string(int(c.code)) + "): " + c.text + "\n";
+        EXPECT_EQ(recorder.count(logged), 3u);
+    }
+    // Any other failure stays the model's or the run's error.
+    StandIn::failureCode = Ort::ErrorCode::Fail;
+    StandIn::failureText = "Failed to find the kernel";
+    StandIn::failSessions = true;
+    EXPECT_EQ(modelOf(*api, TestNetworks::nearestX4()), nullptr);
+    StandIn::failRuns = true;
+    EXPECT_EQ(errorOf(model->run(&input, 1)), "API::run failed: ONNX error ORT_FAIL (1): Failed to find the kernel\n");
+}
+
+// The runtime's own error lines would go to standard error, which the user reads: the binding
+// logs every failure the runtime reports to it instead.
+TEST(OnnxRuntimeBinding, TheRuntimeWritesOnlyFatalLinesItself)
+{
+    REQUIRE_ONNXRUNTIME();
+    StandIn::prepare();
+    ASSERT_NE(API::create(StandIn::lookup(), ""), nullptr);
+    EXPECT_EQ(StandIn::envLevel, Ort::LoggingLevel::Fatal);
 }
 
 TEST(OnnxRuntimeBinding, StatusTextNamesTheCode)

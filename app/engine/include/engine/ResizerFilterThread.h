@@ -18,7 +18,9 @@
 // calls join().
 //
 // Failures never leave the thread: denoise and driver failures, budget overruns and
-// exceptions become the error text (see run() in the source for the texts). A job whose
+// exceptions become the error text (see run() in the source for the texts); an allocation
+// failure, the network's included, becomes "Not enough memory while enlarging the image to
+// <w> x <h> pixels" (reducing, copying for the other roads). A job whose
 // source or requested size is empty returns at once without an error text.
 #include "datastorage/ProgressData.h"
 #include "engine/ResizeJob.h"

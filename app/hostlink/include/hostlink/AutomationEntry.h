@@ -15,7 +15,8 @@
 // Results for the host: 0 success; -128 (kPIUserCanceledErr) for a run that was cancelled or
 // ended with a message to the user; 'fbar' (kPIInternalFailure) for an internal failure
 // (missing SPBasic, a suite that cannot be acquired, an exception); a host error passed
-// through.
+// through. An allocation failure is 'fbar' too, with the message "Not enough memory while
+// <the step of the run>" ("loading the image data from the host application", and the like).
 //
 // Messages to the user are critical message boxes; on a platform where the user cannot see
 // them (Qt's offscreen and minimal platforms) they are written to standard error and the

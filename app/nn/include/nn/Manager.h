@@ -5,7 +5,8 @@
 // process-wide ManagerCore keeps one ModelSession per prepared (run mode, model name); a session
 // creates its model on a thread of its own from the cached model bytes (LoadedModelsCache.h) as
 // soon as it is made, and the first run for it waits for that creation. Every failure on the road
-// of a run comes back as the run's error text.
+// of a run comes back as the run's error text, except a want of memory: that throws
+// std::bad_alloc, and a session whose model could not be made for it is made again by the next run.
 //
 // Threads: runs of a prepared session overlap, so that several tiles can be in the network at
 // once (the runtime allows concurrent runs of one session). Replacing the sessions (prepare),

@@ -19,7 +19,8 @@
 // system would start (RuntimeThreads.h): a refused thread makes the pool smaller, never a hang.
 //
 // Failures: a runtime that cannot be reached gives null from create (with the reason in the
-// log); a failed runtime call throws Vemra::NN::Exception "ONNX error <name> (<code>): <text>".
+// log); a failed runtime call throws Vemra::NN::Exception "ONNX error <name> (<code>): <text>",
+// and std::bad_alloc when the runtime ran out of memory, also in createModel and runs.
 
 #include "kernel/SharedLib.h"
 #include "nn/Framework.h"
@@ -67,6 +68,10 @@ using SymbolLookup = std::function<void*(const char* name)>;
 std::string_view errorCodeName(Ort::ErrorCode code);
 // "ONNX error <name> (<code>): <message>" of a failed status, which it releases.
 std::string statusText(const Ort::Api& api, Ort::Status* status);
+// Throws std::bad_alloc, after the status's log line and its release, when the runtime failed
+// for want of memory: its allocators report "Failed to allocate memory", and a std::bad_alloc it
+// caught keeps its name in the message. Does nothing for other statuses and for none.
+void throwIfOutOfMemory(const Ort::Api& api, Ort::Status* status);
 
 // The element types of both sides: Error and unknown values become Undefined; runtime types
 // without a counterpart (strings, booleans, complex numbers, anything above 16) become Error.
@@ -99,7 +104,8 @@ public:
     void cancelRuns() override;
     void resumeRuns() override;
 
-    // Throws Vemra::NN::Exception for a failed status (after the "Throwing exception" line).
+    // Throws Vemra::NN::Exception for a failed status (after the "Throwing exception" line), or
+    // std::bad_alloc (throwIfOutOfMemory).
     void checkStatus(Ort::Status* status) const;
     const Ort::Api& api() const { return *ortApi; }
     const std::string& runtimeVersion() const { return version; }
