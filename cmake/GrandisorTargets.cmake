@@ -4,19 +4,30 @@
 #   A static library whose public headers live in <dir>/include.
 # grandisor_test(NAME <target> LABEL <subsystem> SOURCES ... [LIBS ...] [ENVIRONMENT ...] [XVFB])
 #   A GoogleTest executable whose cases are registered with CTest one by one,
-#   labelled by subsystem. Tests run with QT_QPA_PLATFORM=offscreen plus ENVIRONMENT
-#   (VAR=value entries), and see GRANDISOR_SOURCE_DIR / GRANDISOR_BINARY_DIR as macros.
+#   labelled by subsystem. Tests run with QT_QPA_PLATFORM=offscreen, GRANDISOR_TEST_ENVIRONMENT
+#   and ENVIRONMENT (VAR=value entries), and see GRANDISOR_SOURCE_DIR / GRANDISOR_BINARY_DIR
+#   as macros. A test of the executable added with add_test (COMMAND <target>) starts the same way.
 #   With XVFB each test runs on a display of its own (xvfb-run, a 2560 x 1440 x 24 screen,
 #   Mesa's OpenGL) through Qt's xcb platform; without Xvfb the tests fail. XVFB_SCREEN
 #   <width>x<height>x<depth> does the same on a screen of that size.
 # grandisor_benchmark(NAME <target> SOURCES ... [LIBS ...])
 #   A Google Benchmark executable (built, not run by CTest).
+# GRANDISOR_TEST_ENVIRONMENT
+#   The VAR=value entries of every test's environment; a test of another program added with
+#   add_test takes them as its ENVIRONMENT property.
 # grandisor_needs_onnxruntime(<test target>)
 #   The test runs ONNX Runtime: it builds after the runtime is copied beside the programs and
 #   sees app/nn/tests/RuntimeRequirement.h, whose REQUIRE_ONNXRUNTIME() fails the test when
 #   the runtime is missing and GRANDISOR_REQUIRE_ONNXRUNTIME is on, and skips it otherwise.
 
 option(GRANDISOR_REQUIRE_ONNXRUNTIME "Tests that need ONNX Runtime fail, not skip, when it is missing" OFF)
+
+# What the environment of every test holds, whichever way it starts. A session bus address
+# that nothing answers at: without one, Qt's accessibility asks libdbus for the session bus,
+# which on an X display forks and execs dbus-launch behind the test's back (under a sanitizer
+# the child can stop for good in the allocator's lock that another thread held at the fork),
+# and would reach the bus of the desktop the tests run from.
+set(GRANDISOR_TEST_ENVIRONMENT "DBUS_SESSION_BUS_ADDRESS=unix:path=/dev/null")
 
 function(grandisor_library)
   cmake_parse_arguments(A "" "NAME" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
@@ -49,12 +60,13 @@ function(grandisor_test)
     set(A_XVFB_SCREEN 2560x1440x24)
   endif()
   if(A_XVFB_SCREEN)
-    set(environment "QT_QPA_PLATFORM=xcb" ${A_ENVIRONMENT})
+    set(platform xcb)
     set(launcher /usr/bin/xvfb-run -a -s "-screen 0 ${A_XVFB_SCREEN}" /usr/bin/env)
   else()
-    set(environment "QT_QPA_PLATFORM=offscreen" ${A_ENVIRONMENT})
+    set(platform offscreen)
     set(launcher /usr/bin/env)
   endif()
+  set(environment "QT_QPA_PLATFORM=${platform}" ${GRANDISOR_TEST_ENVIRONMENT} ${A_ENVIRONMENT})
   if(GRANDISOR_SANITIZE)
     # The end-to-end tests hold the product to a quiet terminal: the leak check's count of the
     # suppressions it matched would be the only text on it.

@@ -37,6 +37,21 @@ unsigned checkedElementSize(int type)
     return es;
 }
 
+// Two row locks, of one channel or of two, are always taken in the order of their addresses,
+// whichever is held for writing: two threads that each need both (copies in opposite
+// directions, a copy beside a comparison) then cannot each hold the one the other waits for.
+template <typename FirstLock, typename SecondLock>
+void lockInAddressOrder(FirstLock& first, SecondLock& second)
+{
+    if (std::less<>()(second.mutex(), first.mutex())) {
+        second.lock();
+        first.lock();
+    } else {
+        first.lock();
+        second.lock();
+    }
+}
+
 } // namespace
 
 DataChannel::DataChannel()
@@ -312,10 +327,12 @@ void DataChannel::fillRect(const Rect& area, const void* value)
 
 void DataChannel::shareTile(DataChannel& dst, int dn, const DataChannel& src, int sn)
 {
-    std::unique_lock dstLock(dst.rowLock(dn));
-    std::shared_lock<std::shared_mutex> srcLock;
-    if (&src != &dst || src.rowOf(sn) != dst.rowOf(dn))
-        srcLock = std::shared_lock(src.rowLock(sn));
+    std::unique_lock dstLock(dst.rowLock(dn), std::defer_lock);
+    std::shared_lock srcLock(src.rowLock(sn), std::defer_lock);
+    if (dstLock.mutex() == srcLock.mutex())
+        dstLock.lock();
+    else
+        lockInAddressOrder(dstLock, srcLock);
     TileRef ref = src.tiles_[size_t(sn)];
     dst.tiles_[size_t(dn)].swap(ref);
 }
@@ -388,14 +405,9 @@ void DataChannel::collectChangedTiles(const DataChannel& a, const DataChannel& b
     if (list.size() == 1 && list.bounds() == a.rect())
         return;
     for (int ty = 0; ty < a.sizeInTiles_.height; ++ty) {
-        // Both rows in one fixed order (by address), whichever channel the caller names first,
-        // so two threads comparing the same pair the other way round cannot wait on each other.
-        std::shared_mutex* rowA = &a.mtxs_[size_t(ty)];
-        std::shared_mutex* rowB = &b.mtxs_[size_t(ty)];
-        if (std::less<>()(rowB, rowA))
-            std::swap(rowA, rowB);
-        std::shared_lock first(*rowA);
-        std::shared_lock second(*rowB);
+        std::shared_lock rowA(a.mtxs_[size_t(ty)], std::defer_lock);
+        std::shared_lock rowB(b.mtxs_[size_t(ty)], std::defer_lock);
+        lockInAddressOrder(rowA, rowB);
         for (int tx = 0; tx < a.sizeInTiles_.width; ++tx) {
             const size_t n = size_t(ty) * size_t(a.sizeInTiles_.width) + size_t(tx);
             if (a.tiles_[n].get() != b.tiles_[n].get())

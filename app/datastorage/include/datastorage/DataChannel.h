@@ -12,9 +12,10 @@
 // "DataChannel with element size = 0".
 //
 // Threads: one shared mutex per tile row guards that row's references (exclusive only to
-// replace one; destination row before source row). Cursors on different tiles may be
-// used on different threads at once; readers and a writer of one tile see each other's
-// elements unsynchronised, so callers do not read and write one tile concurrently.
+// replace one; two rows, of one channel or of two, in the order of their mutexes' addresses).
+// Cursors on different tiles may be used on different threads at once; readers and a writer
+// of one tile see each other's elements unsynchronised, so callers do not read and write one
+// tile concurrently.
 // Structural changes (swap, resize, destruction) need the channel to be otherwise unused.
 // Reference counted (shared between planes) and tagged.
 
