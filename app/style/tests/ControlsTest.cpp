@@ -128,12 +128,13 @@ TEST_F(Controls, MenuShortcutsSitRightOfTheTextArea)
     item.text = QStringLiteral("Open");
     QImage plain = canvas(QSize(200, 22));
     paint(plain, [&](QPainter* p) { style.drawControl(QStyle::CE_MenuItem, &item, p); });
-    EXPECT_GT(countIn(plain, QRect(0, 0, 146, 22), ink), 0);
-    EXPECT_EQ(countIn(plain, shortcutColumn, ink), 0);
+    const int nearInk = 64;
+    EXPECT_GT(countNear(plain, QRect(0, 0, 146, 22), ink, nearInk), 0);
+    EXPECT_EQ(countNear(plain, shortcutColumn, ink, nearInk), 0);
     item.text = QStringLiteral("Open\tCtrl+O");
     QImage withShortcut = canvas(QSize(200, 22));
     paint(withShortcut, [&](QPainter* p) { style.drawControl(QStyle::CE_MenuItem, &item, p); });
-    EXPECT_GT(countIn(withShortcut, shortcutColumn, ink), 0);
+    EXPECT_GT(countNear(withShortcut, shortcutColumn, ink, nearInk), 0);
 }
 
 TEST_F(Controls, SelectedMenuItemsFillWithTheMenuHighlight)

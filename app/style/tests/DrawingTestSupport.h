@@ -7,6 +7,7 @@
 
 #include <QPainter>
 
+#include <cstdlib>
 #include <functional>
 
 namespace StyleTest {
@@ -76,6 +77,21 @@ protected:
     }
 
     static int countColour(const QImage& image, const QColor& colour) { return countIn(image, image.rect(), colour); }
+
+    // Pixels within `tolerance` of `colour` in every channel: the body of antialiased text,
+    // whose glyphs need not cover any pixel whole in every font a machine may offer.
+    static int countNear(const QImage& image, const QRect& area, const QColor& colour, int tolerance)
+    {
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor seen(image.pixel(x, y));
+                count += std::abs(seen.red() - colour.red()) <= tolerance
+                         && std::abs(seen.green() - colour.green()) <= tolerance
+                         && std::abs(seen.blue() - colour.blue()) <= tolerance;
+            }
+        return count;
+    }
 };
 
 } // namespace StyleTest
