@@ -9,6 +9,8 @@
 
 #include <QThread>
 
+#include <atomic>
+
 class ScaleChangedThread : public QThread {
 public:
     explicit ScaleChangedThread(QObject* parent) : QThread(parent) {}
@@ -18,8 +20,8 @@ public:
     // Allocated at the target size and format by the window.
     Vemra::DataStorage::PixelPlane* target = nullptr;
     Vemra::DataStorage::ProgressData progress;
-    // Set by a rescale that ran out of memory, which ends cancelled.
-    bool outOfMemory = false;
+    // Set by a rescale that ran out of memory, which ends cancelled; read by the window's thread.
+    std::atomic<bool> outOfMemory = false;
 
     // The rescale itself, on the calling thread; run() calls it.
     void rescale();

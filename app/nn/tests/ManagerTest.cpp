@@ -84,7 +84,7 @@ public:
             const std::lock_guard lock(createdMutex);
             created.push_back(fmt::format("{:s} {:s} {:d}", runModeName(mode), name, size));
         }
-        if (std::exchange(outOfMemoryOnce, false))
+        if (outOfMemoryOnce.exchange(false))
             throw std::bad_alloc();
         if (holdCreation) {
             creationStarted.set_value();
@@ -98,7 +98,7 @@ public:
     static inline std::mutex createdMutex;
     static inline std::vector<std::string> created;
     static inline bool holdCreation = false;
-    static inline bool outOfMemoryOnce = false;
+    static inline std::atomic<bool> outOfMemoryOnce = false; // creations run on several threads
     static inline std::promise<void> creationStarted;
     static inline std::promise<void> releaseCreation;
     static inline std::atomic<bool> creationFinished{false};
