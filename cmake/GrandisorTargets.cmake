@@ -29,6 +29,12 @@ option(GRANDISOR_REQUIRE_ONNXRUNTIME "Tests that need ONNX Runtime fail, not ski
 # and would reach the bus of the desktop the tests run from.
 set(GRANDISOR_TEST_ENVIRONMENT "DBUS_SESSION_BUS_ADDRESS=unix:path=/dev/null")
 
+# For tests on an X screen that draw no OpenGL: Qt then loads no GL integration, and with it no
+# Mesa driver. The driver records the processor's cache layout once (on AMD's processors, in a
+# block of its own); a test that closes its display unloads the driver, and the leak check of
+# the sanitizer builds then finds that block with no library left to name it by.
+set(GRANDISOR_TEST_WITHOUT_OPENGL "QT_XCB_GL_INTEGRATION=none")
+
 function(grandisor_library)
   cmake_parse_arguments(A "" "NAME" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   add_library(${A_NAME} STATIC ${A_SOURCES})

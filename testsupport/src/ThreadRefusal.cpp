@@ -9,6 +9,8 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <system_error>
+#include <thread>
 
 namespace Vemra::Testing {
 
@@ -39,13 +41,32 @@ uid_t unusedUserId()
     return static_cast<uid_t>(id);
 }
 
+// What the process may start beyond the limit once it raises its own soft limit to the hard
+// one: the leak check at its end, whose tracer is a process of its own.
+constexpr rlim_t threadsForTheEnd = 4;
+
+// Starts and ends one thread, so that a runtime which starts a helper of its own beside the
+// first thread of the program has it running.
+bool startHelperThreads()
+{
+    try {
+        std::thread([] {}).join();
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
 } // namespace
 
 bool refuseFurtherThreads(int more)
 {
+    if (!startHelperThreads())
+        return false;
     const long threads = statusValue("/proc/self/status", "Threads");
     const uid_t id = unusedUserId();
-    const rlimit limit{static_cast<rlim_t>(threads + more), static_cast<rlim_t>(threads + more)};
+    const auto soft = static_cast<rlim_t>(threads + more);
+    const rlimit limit{soft, soft + threadsForTheEnd};
     return threads > 0 && ::setrlimit(RLIMIT_NPROC, &limit) == 0 && ::setgroups(0, nullptr) == 0 && ::setgid(id) == 0
            && ::setuid(id) == 0;
 }
@@ -54,7 +75,13 @@ void exitRefusingThreads(const std::function<bool()>& holds, int more)
 {
     if (!refuseFurtherThreads(more))
         std::exit(2);
-    std::exit(holds() ? 0 : 1);
+    const bool held = holds();
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NPROC, &limit) == 0) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NPROC, &limit);
+    }
+    std::exit(held ? 0 : 1);
 }
 
 } // namespace Vemra::Testing
