@@ -8,8 +8,11 @@
 namespace EventLoopSpin {
 
 // Runs the event loop until the condition holds; false when it never did within the limit.
+// The limit only keeps a test from waiting for ever for what never comes: a condition that
+// holds ends the wait at once, and a loaded machine under a sanitizer can take many seconds
+// for what takes milliseconds alone.
 template <class Condition>
-bool spinUntil(Condition condition, int limitMs = 5000)
+bool spinUntil(Condition condition, int limitMs = 60000)
 {
     QElapsedTimer clock;
     clock.start();
