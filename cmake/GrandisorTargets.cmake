@@ -75,8 +75,9 @@ function(grandisor_test)
   set(environment "QT_QPA_PLATFORM=${platform}" ${GRANDISOR_TEST_ENVIRONMENT} ${A_ENVIRONMENT})
   if(GRANDISOR_SANITIZE)
     # The end-to-end tests hold the product to a quiet terminal: the leak check's count of the
-    # suppressions it matched would be the only text on it.
-    list(APPEND environment "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0")
+    # suppressions it matched would be the only text on it. The sanitizers split their options
+    # at spaces, which a checkout's path may hold: the suppression files' paths are quoted.
+    list(APPEND environment "LSAN_OPTIONS=suppressions='${CMAKE_SOURCE_DIR}/cmake/lsan.supp':print_suppressions=0")
     # The sanitizer runtime of GCC up to 13 takes some dynamic TLS blocks (those of libraries
     # loaded later, such as Mesa's driver) for the header of glibc before 2.25 and records a
     # made-up range; the leak check's tracer then faults reading it at exit ("Tracer caught
@@ -85,7 +86,7 @@ function(grandisor_test)
     list(APPEND environment "ASAN_OPTIONS=intercept_tls_get_addr=0")
   endif()
   if(GRANDISOR_TSAN)
-    list(APPEND environment "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan.supp:second_deadlock_stack=1")
+    list(APPEND environment "TSAN_OPTIONS=suppressions='${CMAKE_SOURCE_DIR}/cmake/tsan.supp':second_deadlock_stack=1")
   endif()
   set_target_properties(${A_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher};${environment}")
   gtest_discover_tests(${A_NAME}
