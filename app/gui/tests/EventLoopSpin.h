@@ -7,12 +7,14 @@
 
 namespace EventLoopSpin {
 
+// How long a test waits for an event before it gives up. The limit only keeps a test from
+// waiting for ever for what never comes: an event that comes ends the wait at once, and a
+// loaded machine under a sanitizer can take many seconds for what takes milliseconds alone.
+constexpr int eventLimitMs = 60000;
+
 // Runs the event loop until the condition holds; false when it never did within the limit.
-// The limit only keeps a test from waiting for ever for what never comes: a condition that
-// holds ends the wait at once, and a loaded machine under a sanitizer can take many seconds
-// for what takes milliseconds alone.
 template <class Condition>
-bool spinUntil(Condition condition, int limitMs = 60000)
+bool spinUntil(Condition condition, int limitMs = eventLimitMs)
 {
     QElapsedTimer clock;
     clock.start();

@@ -115,7 +115,7 @@ struct WindowGallery : ::testing::Test {
         window = std::make_unique<PluginUI>(document, Vemra::SettingsGroupRW(&settings, QString()), &result,
                                             Vemra::GUI::NewsSource{[] { return QString(); }, 1000});
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 60000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), EventLoopSpin::eventLimitMs));
         ASSERT_TRUE(GuiTest::spinUntil([&] { return window->mainView->hasImage(); }));
         GuiTest::spinFor(300);
     }
