@@ -56,6 +56,11 @@ inline VemraApplication& application()
         Vemra::Style::setStyleSettings(&styleSettings);
         Vemra::Style::setScreenInfoOverride(Vemra::Style::ScreenInfo{QSize(2560, 1440), 96});
         Vemra::Style::registerStyleResources();
+        // The application loads the TLS configuration on a pool thread, and it is never
+        // destroyed, which would wait for that: a test program that ended while the load still
+        // ran crashed in the TLS library's clean-up at exit. The load takes milliseconds.
+        if (!created->noInternet())
+            EXPECT_TRUE(EventLoopSpin::spinUntil([created] { return created->isNetworkReady(); }));
         return created;
     }();
     return *instance;
